@@ -1,0 +1,42 @@
+# Shared build helpers. Sources are globbed per folder so that adding a file
+# needs no edit of a shared CMake list.
+
+set(ZOLVAR_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# zv_glob_sources(OUT DIR...) — every .cpp/.h below each DIR.
+function(zv_glob_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.hpp")
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# zv_test(NAME name [GL] [SERIAL] [LIBS ...] [TIMEOUT s])
+# One GoogleTest binary built from every .cpp in the calling folder.
+# GL binaries run on the real (Xvfb) display; the others on the offscreen platform.
+# SERIAL binaries hold fixed ports or other machine-wide state.
+function(zv_test)
+  cmake_parse_arguments(T "GL;SERIAL" "NAME;TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(target test_${T_NAME})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE zv_test_main zv_zolvar ${T_LIBS})
+  target_compile_options(${target} PRIVATE ${ZOLVAR_WARNINGS})
+  if(T_GL)
+    target_compile_definitions(${target} PRIVATE ZV_TEST_GL=1)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT} LABELS "${T_NAME}")
+  if(T_SERIAL)
+    list(APPEND props RESOURCE_LOCK machine_ports)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${T_NAME}."
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,319 @@
+#include "engine/core/node.h"
+
+#include "engine/core/scene_tree.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+bool is_pattern(const QString& p) { return p.contains(QLatin1Char('*')) || p.contains(QLatin1Char('?')); }
+
+bool name_matches(const QString& name, const QString& pattern, const QRegularExpression* re) {
+  if (!re) return name == pattern;
+  return re->match(name).hasMatch();
+}
+}  // namespace
+
+Node::Node(const QString& name) {
+  static const int reg = qRegisterMetaType<engine::NodeRef>();
+  (void)reg;
+  setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
+}
+
+Node::~Node() {
+  _deleting = true;
+  if (_parent) _parent->remove_child(this);
+  // Children go last-first so that sibling order stays meaningful while they exit.
+  while (!_children.empty()) {
+    Node* c = _children.back();
+    remove_child(c);
+    delete c;
+  }
+}
+
+void Node::set_name(const QString& name) {
+  QString wanted = name.isEmpty() ? QStringLiteral("Node") : name;
+  if (_parent) wanted = _parent->_unique_child_name(wanted, this);
+  if (wanted == objectName()) return;
+  setObjectName(wanted);
+  Q_EMIT renamed();
+}
+
+Node* Node::child(int index) const {
+  if (index < 0) index += int(_children.size());
+  if (index < 0 || index >= int(_children.size())) return nullptr;
+  return _children[size_t(index)];
+}
+
+int Node::get_index() const {
+  if (!_parent) return -1;
+  const auto& v = _parent->_children;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : int(it - v.begin());
+}
+
+QString Node::_unique_child_name(const QString& wanted, const Node* except) const {
+  auto taken = [&](const QString& n) {
+    for (Node* c : _children) {
+      if (c != except && c->objectName() == n) return true;
+    }
+    return false;
+  };
+  if (!taken(wanted)) return wanted;
+  // Strip a trailing number so "Part2" clashing becomes "Part3", not "Part22".
+  QString base = wanted;
+  int i = base.size();
+  while (i > 0 && base[i - 1].isDigit()) --i;
+  int n = 2;
+  if (i < base.size() && i > 0) {
+    n = base.mid(i).toInt() + 1;
+    base = base.left(i);
+  }
+  for (;; ++n) {
+    QString candidate = base + QString::number(n);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+void Node::add_child(Node* child) { add_child_at(child, -1); }
+
+void Node::add_child_at(Node* child, int index) {
+  if (!child || child == this || child->_parent == this || child->is_ancestor_of(this)) return;
+  if (child->_parent) child->_parent->remove_child(child);
+  child->setObjectName(_unique_child_name(child->objectName(), child));
+  if (index < 0 || index > int(_children.size())) index = int(_children.size());
+  _children.insert(_children.begin() + index, child);
+  child->_parent = this;
+  if (_tree) {
+    _tree->_structure_changed();
+    child->_propagate_enter(_tree);
+    Q_EMIT child_entered_tree(child);
+    child->_propagate_ready();
+  }
+}
+
+void Node::remove_child(Node* child) {
+  if (!child || child->_parent != this) return;
+  if (child->_tree) {
+    Q_EMIT child_exiting_tree(child);
+    child->_propagate_exit();
+  }
+  auto it = std::find(_children.begin(), _children.end(), child);
+  if (it != _children.end()) _children.erase(it);
+  child->_parent = nullptr;
+  if (_tree) _tree->_structure_changed();
+}
+
+void Node::move_child(Node* child, int to_index) {
+  if (!child || child->_parent != this) return;
+  auto it = std::find(_children.begin(), _children.end(), child);
+  _children.erase(it);
+  if (to_index < 0) to_index += int(_children.size()) + 1;
+  to_index = std::clamp(to_index, 0, int(_children.size()));
+  _children.insert(_children.begin() + to_index, child);
+  if (_tree) _tree->_structure_changed();
+}
+
+void Node::reparent(Node* new_parent, int index) {
+  if (!new_parent || new_parent == _parent) {
+    if (new_parent && index >= 0) new_parent->move_child(this, index);
+    return;
+  }
+  if (is_ancestor_of(new_parent) || new_parent == this) return;
+  new_parent->add_child_at(this, index);
+}
+
+bool Node::is_ancestor_of(const Node* other) const {
+  for (const Node* p = other ? other->_parent : nullptr; p; p = p->_parent) {
+    if (p == this) return true;
+  }
+  return false;
+}
+
+Node* Node::get_node(const QString& path) const {
+  if (path.isEmpty()) return nullptr;
+  const Node* cur = this;
+  QString rest = path;
+  if (rest.startsWith(QLatin1Char('/'))) {
+    while (cur->_parent) cur = cur->_parent;
+    const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.first() != cur->objectName()) return nullptr;
+    rest = parts.mid(1).join(QLatin1Char('/'));
+    if (rest.isEmpty()) return const_cast<Node*>(cur);
+  }
+  const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      cur = cur->_parent;
+      if (!cur) return nullptr;
+      continue;
+    }
+    const Node* next = nullptr;
+    for (Node* c : cur->_children) {
+      if (c->objectName() == part) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Node*>(cur);
+}
+
+void Node::_collect_children(const QString& pattern, bool recursive, QList<Node*>& out, bool first_only) const {
+  std::unique_ptr<QRegularExpression> re;
+  if (is_pattern(pattern)) {
+    re = std::make_unique<QRegularExpression>(QRegularExpression::wildcardToRegularExpression(
+        pattern, QRegularExpression::UnanchoredWildcardConversion));
+    re->setPattern(QStringLiteral("\\A(?:") + re->pattern() + QStringLiteral(")\\z"));
+  }
+  // Breadth by level like a search of direct children first, then deeper.
+  std::vector<const Node*> level{this};
+  while (!level.empty()) {
+    std::vector<const Node*> next;
+    for (const Node* n : level) {
+      for (Node* c : n->_children) {
+        if (name_matches(c->objectName(), pattern, re.get())) {
+          out.append(c);
+          if (first_only) return;
+        }
+        if (recursive) next.push_back(c);
+      }
+    }
+    level.swap(next);
+  }
+}
+
+Node* Node::find_child(const QString& pattern, bool recursive) const {
+  QList<Node*> out;
+  _collect_children(pattern, recursive, out, true);
+  return out.isEmpty() ? nullptr : out.first();
+}
+
+QList<Node*> Node::find_children(const QString& pattern, bool recursive) const {
+  QList<Node*> out;
+  _collect_children(pattern, recursive, out, false);
+  return out;
+}
+
+QString Node::get_path() const {
+  QStringList parts;
+  for (const Node* n = this; n; n = n->_parent) parts.prepend(n->objectName());
+  return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+void Node::set_meta(const QString& key, const QVariant& value) {
+  if (!value.isValid()) {
+    _meta.remove(key);
+    return;
+  }
+  _meta.insert(key, value);
+}
+
+QVariant Node::get_meta(const QString& key, const QVariant& fallback) const {
+  auto it = _meta.constFind(key);
+  return it == _meta.constEnd() ? fallback : it.value();
+}
+
+void Node::add_to_group(const QString& group) {
+  if (_groups.contains(group)) return;
+  _groups.insert(group);
+  if (_tree) _tree->_groups[group].append(QPointer<Node>(this));
+}
+
+void Node::remove_from_group(const QString& group) {
+  if (!_groups.remove(group)) return;
+  if (_tree) {
+    auto it = _tree->_groups.find(group);
+    if (it != _tree->_groups.end()) it->removeAll(QPointer<Node>(this));
+  }
+}
+
+void Node::queue_free() {
+  if (_queued_free || _deleting) return;
+  _queued_free = true;
+  SceneTree* t = _tree ? _tree : SceneTree::instance();
+  if (t) {
+    t->_queue_free(this);
+  } else {
+    deleteLater();
+  }
+}
+
+void Node::set_process(bool on) {
+  if (_process == on) return;
+  _process = on;
+  if (_tree) _tree->_structure_changed();
+}
+void Node::set_physics_process(bool on) {
+  if (_physics == on) return;
+  _physics = on;
+  if (_tree) _tree->_structure_changed();
+}
+void Node::set_process_input(bool on) {
+  if (_input == on) return;
+  _input = on;
+  if (_tree) _tree->_structure_changed();
+}
+void Node::set_process_unhandled_input(bool on) {
+  if (_unhandled_input == on) return;
+  _unhandled_input = on;
+  if (_tree) _tree->_structure_changed();
+}
+
+bool Node::can_process() const {
+  const Node* n = this;
+  ProcessMode mode = ProcessMode::Inherit;
+  while (n && n->_process_mode == ProcessMode::Inherit) n = n->_parent;
+  mode = n ? n->_process_mode : ProcessMode::Pausable;
+  const bool paused = _tree && _tree->is_paused();
+  switch (mode) {
+    case ProcessMode::Disabled: return false;
+    case ProcessMode::Always: return true;
+    case ProcessMode::WhenPaused: return paused;
+    default: return !paused;
+  }
+}
+
+void Node::_propagate_enter(SceneTree* tree) {
+  _tree = tree;
+  tree->_node_entered(this);
+  enter_tree();
+  Q_EMIT tree_entered();
+  // Copy: enter_tree() of a child may add or remove siblings.
+  const std::vector<Node*> kids = _children;
+  for (Node* c : kids) {
+    if (c->_parent == this && !c->_tree) c->_propagate_enter(tree);
+  }
+}
+
+void Node::_propagate_ready() {
+  const std::vector<Node*> kids = _children;
+  for (Node* c : kids) {
+    if (c->_parent == this && c->_tree) c->_propagate_ready();
+  }
+  if (_tree && !_ready_done) {
+    _ready_done = true;
+    ready();
+    Q_EMIT ready_emitted();
+  }
+}
+
+void Node::_propagate_exit() {
+  Q_EMIT tree_exiting();
+  const std::vector<Node*> kids = _children;
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    if ((*it)->_parent == this && (*it)->_tree) (*it)->_propagate_exit();
+  }
+  exit_tree();
+  SceneTree* t = _tree;
+  if (t) t->_node_exiting(this);
+  _tree = nullptr;
+  Q_EMIT tree_exited();
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "engine/core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using engine::Json;
+
+TEST(Json, AcceptedDocuments) {
+  struct Case {
+    const char* text;
+    QVariant expected;
+  };
+  const Case cases[] = {
+      {"1", QVariant(qlonglong(1))},
+      {"1.0", QVariant(1.0)},
+      {"-0", QVariant(qlonglong(0))},
+      {"1e2", QVariant(100.0)},
+      {"  \"a\\u00e9\\ud83d\\ude00\"  ", QVariant(QString::fromUtf8("a\xC3\xA9\xF0\x9F\x98\x80"))},
+      {"9223372036854775807", QVariant(qlonglong(std::numeric_limits<qint64>::max()))},
+      {"-9223372036854775808", QVariant(qlonglong(std::numeric_limits<qint64>::min()))},
+      {"18446744073709551616", QVariant(18446744073709551616.0)},  // beyond 64 bits: a real
+      {"1e400", QVariant(std::numeric_limits<double>::max())},      // clamped, never inf
+      {"true", QVariant(true)},
+      {"[]", QVariant(QVariantList{})},
+      {"{\"b\":1,\"a\":[null,false]}", QVariant(QVariantMap{{"a", QVariantList{QVariant::fromValue(nullptr), false}},
+                                                           {"b", qlonglong(1)}})},
+  };
+  for (const auto& c : cases) {
+    auto r = Json::parse(QByteArray(c.text));
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.toStdString();
+    EXPECT_EQ(r.value.typeId(), c.expected.typeId()) << c.text;
+    EXPECT_EQ(r.value, c.expected) << c.text;
+  }
+}
+
+TEST(Json, RefusedDocumentsReportLineAndColumn) {
+  struct Case {
+    QByteArray text;
+    int line;
+    int column;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"[1,2,]", 1, 6, "trailing comma"},
+      {"{\"a\":1,}", 1, 8, "trailing comma"},
+      {"[01]", 1, 2, "leading zero"},
+      {"\"\\ud800\"", 1, 8, "lone high surrogate"},
+      {"\"\\udc00\"", 1, 8, "lone low surrogate"},
+      {"{\n  \"a\": tru\n}", 2, 8, "invalid literal"},
+      {"[1]x", 1, 4, "after the document"},
+      {"\"abc", 1, 5, "unfinished string"},
+      {"\"a\tb\"", 1, 3, "control character"},
+      {"{'a':1}", 1, 2, "expected a key"},
+      {"", 1, 1, "end of text"},
+      {"1.", 1, 1, "digit after '.'"},
+      {"NaN", 1, 1, "unexpected character"},
+      {"\"\xC3\x28\"", 1, 2, "invalid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    auto r = Json::parse(c.text);
+    EXPECT_FALSE(r.ok) << c.text.constData();
+    EXPECT_EQ(r.line, c.line) << c.text.constData() << " " << r.error.toStdString();
+    EXPECT_EQ(r.column, c.column) << c.text.constData() << " " << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.what))) << r.error.toStdString();
+  }
+}
+
+TEST(Json, DeepNestingIsRefusedNotACrash) {
+  const QByteArray ok = QByteArray(Json::MAX_DEPTH, '[') + QByteArray(Json::MAX_DEPTH, ']');
+  EXPECT_TRUE(Json::parse(ok).ok);
+  const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+  auto r = Json::parse(deep);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.contains("nesting too deep"));
+}
+
+TEST(Json, WriterOutputIsExact) {
+  const QVariantMap doc{{"b", QVariantList{qlonglong(1), 2.5, 10.0}}, {"a", QVariantMap{}}, {"c", "x\"\n\x01"}};
+  EXPECT_EQ(Json::write(doc), QByteArray("{\"a\":{},\"b\":[1,2.5,10.0],\"c\":\"x\\\"\\n\\u0001\"}"));
+  EXPECT_EQ(Json::write(doc, Json::Indent::Tab),
+            QByteArray("{\n\t\"a\": {},\n\t\"b\": [\n\t\t1,\n\t\t2.5,\n\t\t10.0\n\t],\n\t\"c\": \"x\\\"\\n\\u0001\"\n}"));
+  EXPECT_EQ(Json::write(QVariantMap{{"k", QVariantList{}}}, Json::Indent::TwoSpaces), QByteArray("{\n  \"k\": []\n}"));
+
+  Json::WriteOptions order;
+  order.key_order = {"name", "format"};
+  EXPECT_EQ(Json::write(QVariantMap{{"a", 1}, {"format", 2}, {"name", "n"}}, order),
+            QByteArray("{\"name\":\"n\",\"format\":2,\"a\":1}"));
+}
+
+TEST(Json, NumberText) {
+  const std::pair<double, const char*> cases[] = {
+      {10.0, "10.0"},      {0.1, "0.1"},     {-2.5, "-2.5"},   {0.0, "0.0"},        {1e21, "1e+21"},
+      {123456.0, "123456.0"}, {1e-7, "1e-07"}, {0.30000000000000004, "0.30000000000000004"},
+  };
+  for (auto [v, text] : cases) EXPECT_EQ(Json::number_text(v), QByteArray(text)) << text;
+  // Non-finite values still give JSON the parser reads back.
+  for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    auto r = Json::parse(Json::write(QVariantList{v}));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(std::isfinite(r.value.toList().first().toDouble()));
+  }
+}
+
+TEST(Json, RoundTripKeepsTypes) {
+  const QVariantMap doc{{"i", qlonglong(-5)}, {"r", 3.0}, {"s", QString::fromUtf8("\xE2\x82\xAC")}, {"l", QVariantList{true, QVariant()}}};
+  auto r = Json::parse(Json::write(doc, Json::Indent::Tab));
+  ASSERT_TRUE(r.ok);
+  const QVariantMap back = r.value.toMap();
+  EXPECT_EQ(back["i"].typeId(), QMetaType::LongLong);
+  EXPECT_EQ(back["r"].typeId(), QMetaType::Double);
+  EXPECT_EQ(back["s"].toString(), doc["s"].toString());
+}
+
+TEST(Json, ArbitraryBytesNeverCrash) {
+  // A cheap deterministic fuzz over mutated documents.
+  const QByteArray seed = "{\"a\":[1,2.5e3,\"x\\u0041\",{\"b\":null}],\"c\":true}";
+  quint32 s = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    QByteArray d = seed;
+    for (int k = 0; k < 3; ++k) {
+      s = s * 1664525u + 1013904223u;
+      d[int(s % quint32(d.size()))] = char(s >> 24);
+    }
+    (void)Json::parse(d);
+  }
+  SUCCEED();
+}

@@ -1,0 +1,124 @@
+#include "engine/core/node.h"
+#include "engine/core/scene_tree.h"
+#include "support/test_util.h"
+
+#include <gtest/gtest.h>
+
+using engine::Node;
+
+namespace {
+
+// Records lifecycle calls in one shared log.
+class Probe : public Node {
+public:
+  Probe(const QString& name, QStringList* log) : Node(name), _log(log) {}
+  void enter_tree() override { _log->append(QStringLiteral("enter:") + name()); }
+  void ready() override { _log->append(QStringLiteral("ready:") + name()); }
+  void exit_tree() override { _log->append(QStringLiteral("exit:") + name()); }
+
+private:
+  QStringList* _log;
+};
+
+}  // namespace
+
+TEST(Node, LifecycleOrderEnterTopDownReadyBottomUpExitChildrenFirst) {
+  QStringList log;
+  auto* a = new Probe("A", &log);
+  auto* b = new Probe("B", &log);
+  auto* c = new Probe("C", &log);
+  a->add_child(b);
+  b->add_child(c);
+  EXPECT_TRUE(log.isEmpty());  // nothing happens outside the tree
+  zvtest::tree().root()->add_child(a);
+  EXPECT_EQ(log, (QStringList{"enter:A", "enter:B", "enter:C", "ready:C", "ready:B", "ready:A"}));
+  log.clear();
+  zvtest::tree().root()->remove_child(a);
+  EXPECT_EQ(log, (QStringList{"exit:C", "exit:B", "exit:A"}));
+  log.clear();
+  zvtest::tree().root()->add_child(a);  // ready runs once per node
+  EXPECT_EQ(log, (QStringList{"enter:A", "enter:B", "enter:C"}));
+  zvtest::tree().root()->remove_child(a);
+  delete a;
+}
+
+TEST(Node, PathsNamesAndSearch) {
+  Node root("R");
+  auto* a = new Node("A");
+  auto* b = new Node("B");
+  auto* b2 = new Node("B");
+  root.add_child(a);
+  a->add_child(b);
+  a->add_child(b2);
+  EXPECT_EQ(b2->name(), "B2");  // a clashing sibling name is made unique
+  EXPECT_EQ(root.get_node("A/B"), b);
+  EXPECT_EQ(b->get_node("../B2"), b2);
+  EXPECT_EQ(b->get_node("/R/A"), a);
+  EXPECT_EQ(root.get_node("A/Missing"), nullptr);
+  EXPECT_EQ(root.find_child("B2"), b2);
+  EXPECT_EQ(root.find_child("B2", false), nullptr);
+  EXPECT_EQ(root.find_children("B*").size(), 2);
+  EXPECT_EQ(b->get_path(), "/R/A/B");
+}
+
+TEST(Node, MoveReparentAndCycles) {
+  Node root("R");
+  auto* a = new Node("A");
+  auto* b = new Node("B");
+  auto* c = new Node("C");
+  root.add_child(a);
+  root.add_child(b);
+  root.add_child(c);
+  root.move_child(c, 0);
+  EXPECT_EQ(root.child(0), c);
+  EXPECT_EQ(c->get_index(), 0);
+  EXPECT_EQ(a->get_index(), 1);
+  b->reparent(a);
+  EXPECT_EQ(b->parent_node(), a);
+  EXPECT_EQ(root.child_count(), 2);
+  a->reparent(b);  // would make a cycle: refused
+  EXPECT_EQ(a->parent_node(), &root);
+}
+
+TEST(Node, MetaAndWeakReferences) {
+  Node n("N");
+  auto* other = new Node("O");
+  n.set_meta("id", QStringLiteral("b_1"));
+  n.set_meta("ref", QVariant::fromValue(engine::NodeRef(other)));
+  EXPECT_EQ(n.get_meta("id").toString(), "b_1");
+  EXPECT_EQ(n.get_meta("nope", 7).toInt(), 7);
+  EXPECT_TRUE(n.has_meta("id"));
+  n.remove_meta("id");
+  EXPECT_FALSE(n.has_meta("id"));
+  delete other;
+  EXPECT_TRUE(n.get_meta("ref").value<engine::NodeRef>().isNull());
+}
+
+TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {
+  auto& tree = zvtest::tree();
+  auto* n = new Node("Doomed");
+  tree.root()->add_child(n);
+  QPointer<Node> weak(n);
+  n->add_to_group("g");
+  n->queue_free();
+  EXPECT_TRUE(n->is_queued_for_deletion());
+  EXPECT_EQ(tree.root()->find_child("Doomed", false), n);
+  EXPECT_EQ(tree.get_nodes_in_group("g").size(), 1);
+  bool seen_in_deferred = false;
+  tree.call_deferred([&] { seen_in_deferred = tree.root()->find_child("Doomed", false) != nullptr; });
+  zvtest::pump_frames(1);
+  EXPECT_TRUE(seen_in_deferred);  // deferred calls run before frees
+  EXPECT_TRUE(weak.isNull());
+  EXPECT_TRUE(tree.get_nodes_in_group("g").isEmpty());
+}
+
+TEST(Node, DeletingParentFreesChildrenAndLeavesParent) {
+  Node root("R");
+  auto* a = new Node("A");
+  QPointer<Node> child = new Node("C");
+  a->add_child(child);
+  root.add_child(a);
+  delete a;
+  EXPECT_EQ(root.child_count(), 0);
+  EXPECT_TRUE(child.isNull());
+}
