@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/core/node.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+// A node with a place in 3D. The local basis carries the scale (a block's size
+// is its node's scale). The global transform is cached and recomputed lazily
+// when this node or an ancestor moves.
+class Node3D : public Node {
+  Q_OBJECT
+public:
+  explicit Node3D(const QString& name = QStringLiteral("Node3D"));
+  ~Node3D() override;
+
+  // --- local
+  const Transform3D& transform() const { return _local; }
+  void set_transform(const Transform3D& t);
+  vec3 position() const { return _local.origin; }
+  void set_position(const vec3& p);
+  const mat3& basis() const { return _local.basis; }
+  void set_basis(const mat3& b);
+  // Euler angles (radians, Y·X·Z order) and scale, kept apart so that reading
+  // back what was set gives the same numbers.
+  vec3 rotation() const;
+  void set_rotation(const vec3& euler);
+  vec3 scale() const;
+  void set_scale(const vec3& s);
+  quat quaternion() const { return basis_to_quat(_local.basis); }
+  void set_quaternion(const quat& q);
+
+  // --- global
+  const Transform3D& global_transform() const;
+  void set_global_transform(const Transform3D& t);
+  vec3 global_position() const { return global_transform().origin; }
+  void set_global_position(const vec3& p);
+  vec3 global_rotation() const { return euler_yxz_from_basis(global_transform().basis); }
+  // Turns -Z towards target, Y towards up.
+  void look_at(const vec3& target, const vec3& up = vec3(0, 1, 0));
+  vec3 to_local(const vec3& global_point) const { return global_transform().affine_inverse().xform(global_point); }
+  vec3 to_global(const vec3& local_point) const { return global_transform().xform(local_point); }
+
+  // A top-level node ignores its parent's transform.
+  void set_as_top_level(bool on);
+  bool is_top_level() const { return _top_level; }
+
+  // --- visibility (inherited: hidden when any Node3D ancestor is hidden)
+  bool is_visible() const { return _visible; }
+  void set_visible(bool v);
+  void show() { set_visible(true); }
+  void hide() { set_visible(false); }
+  bool is_visible_in_tree() const;
+
+  // A number unique in the process for this object's lifetime and never reused.
+  quint64 instance_id() const { return _instance_id; }
+
+  // Nearest Node3D ancestor (skipping plain nodes), or null.
+  Node3D* parent_3d() const;
+
+Q_SIGNALS:
+  void transform_changed();
+  void visibility_changed();
+
+protected:
+  // Hooks for subclasses (render instances, bodies) to follow moves and visibility.
+  virtual void on_global_transform_changed() {}
+  virtual void on_visibility_changed() {}
+
+  void enter_tree() override;
+  void exit_tree() override;
+
+private:
+  void _mark_dirty();
+  void _notify_visibility();
+  template <class F> void _for_3d_descendants(Node* n, F&& f);
+
+  Transform3D _local;
+  mutable Transform3D _global;
+  mutable bool _global_dirty = true;
+  vec3 _euler{0.0f};
+  vec3 _scale{1.0f};
+  bool _euler_valid = true;  // _euler/_scale describe _local.basis
+  bool _top_level = false;
+  bool _visible = true;
+  quint64 _instance_id;
+};
+
+}  // namespace engine
