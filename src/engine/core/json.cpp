@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -41,6 +42,9 @@ private:
   const char* _err_at = nullptr;
   QString _err;
   std::unordered_map<std::string_view, QString> _keys;
+  // Records repeat their key order: the key at position i of the last object
+  // at the same depth is the likely key at position i now.
+  std::vector<std::vector<std::pair<std::string_view, QString>>> _predicted;
 
   bool error(const char* what, const char* at = nullptr) {
     if (_err.isEmpty()) {
@@ -83,12 +87,7 @@ private:
     switch (*_p) {
       case '{': return parse_object(out, depth + 1);
       case '[': return parse_array(out, depth + 1);
-      case '"': {
-        QString s;
-        if (!parse_string(s)) return false;
-        out = QVariant(std::move(s));
-        return true;
-      }
+      case '"': return parse_string(emplace<QString>(out));
       case 't':
         if (!literal("true", 4)) return false;
         out = QVariant(true);
@@ -107,14 +106,21 @@ private:
     }
   }
 
+  // Containers and texts are built in place inside the QVariant: Qt 6.4 has no
+  // move constructors from them, and copying costs an atomic pair per value.
+  template <class T> static T& emplace(QVariant& out) {
+    out = QVariant(QMetaType::fromType<T>());
+    return *static_cast<T*>(out.data());
+  }
+
   bool parse_object(QVariant& out, int depth) {
     if (depth > Json::MAX_DEPTH) return error("nesting too deep");
     ++_p;  // {
-    QVariantMap map;
+    QVariantMap& map = emplace<QVariantMap>(out);
+    size_t index = 0;
     skip_ws();
     if (_p < _end && *_p == '}') {
       ++_p;
-      out = QVariant(map);
       return true;
     }
     for (;;) {
@@ -122,15 +128,15 @@ private:
       if (_p >= _end) return error("unexpected end of text in object");
       if (*_p != '"') return error(*_p == '}' ? "trailing comma in object" : "expected a key in quotes");
       QString key;
-      if (!parse_key(key)) return false;
+      if (!parse_key(key, depth, index++)) return false;
       skip_ws();
       if (_p >= _end || *_p != ':') return error("expected ':' after key");
       ++_p;
       skip_ws();
-      QVariant v;
-      if (!parse_value(v, depth)) return false;
       // Keys usually arrive sorted: the end hint makes the insertion constant time.
-      map.insert(map.cend(), key, v);
+      // A repeated key keeps the last value.
+      auto slot = map.insert(map.cend(), key, QVariant());
+      if (!parse_value(*slot, depth)) return false;
       skip_ws();
       if (_p >= _end) return error("unexpected end of text in object");
       if (*_p == ',') {
@@ -139,7 +145,6 @@ private:
       }
       if (*_p == '}') {
         ++_p;
-        out = QVariant(map);
         return true;
       }
       return error("expected ',' or '}' in object");
@@ -149,19 +154,17 @@ private:
   bool parse_array(QVariant& out, int depth) {
     if (depth > Json::MAX_DEPTH) return error("nesting too deep");
     ++_p;  // [
-    QVariantList list;
+    QVariantList& list = emplace<QVariantList>(out);
     skip_ws();
     if (_p < _end && *_p == ']') {
       ++_p;
-      out = QVariant(list);
       return true;
     }
     for (;;) {
       skip_ws();
       if (_p < _end && *_p == ']') return error("trailing comma in array");
-      QVariant v;
-      if (!parse_value(v, depth)) return false;
-      list.append(std::move(v));
+      list.emplace_back();
+      if (!parse_value(list.back(), depth)) return false;
       skip_ws();
       if (_p >= _end) return error("unexpected end of text in array");
       if (*_p == ',') {
@@ -170,7 +173,6 @@ private:
       }
       if (*_p == ']') {
         ++_p;
-        out = QVariant(list);
         return true;
       }
       return error("expected ',' or ']' in array");
@@ -278,20 +280,36 @@ private:
   }
 
   // Keys repeat across records: share one QString per distinct plain key.
-  bool parse_key(QString& out) {
+  bool parse_key(QString& out, int depth, size_t index) {
     const char* s = _p + 1;
     const char* c = s;
     while (c < _end && *c != '"' && *c != '\\' && static_cast<unsigned char>(*c) >= 0x20) ++c;
     if (c < _end && *c == '"') {
       std::string_view view(s, size_t(c - s));
+      if (size_t(depth) >= _predicted.size()) _predicted.resize(size_t(depth) + 1);
+      auto& pred = _predicted[size_t(depth)];
+      if (index < pred.size() && pred[index].first == view) {
+        out = pred[index].second;
+        _p = c + 1;
+        return true;
+      }
+      auto remember = [&](const QString& k) {
+        if (index < pred.size()) {
+          pred[index] = {view, k};
+        } else if (index == pred.size() && index < 256) {
+          pred.emplace_back(view, k);
+        }
+      };
       auto it = _keys.find(view);
       if (it != _keys.end()) {
         out = it->second;
+        remember(out);
         _p = c + 1;
         return true;
       }
       if (!parse_string(out)) return false;
       if (_keys.size() < 4096) _keys.emplace(view, out);
+      remember(out);
       return true;
     }
     return parse_string(out);
