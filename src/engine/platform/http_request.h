@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QNetworkReply>
+
+class QNetworkAccessManager;
+
+namespace engine {
+
+// One HTTP request over the process-wide QNetworkAccessManager.
+// - The time-out covers the whole request (redirects included); Qt's own
+//   transfer time-out only measures silence.
+// - An HTTP answer counts by its status code, 4xx and 5xx included; `error`
+//   is set only when no status arrived at all.
+// - Redirects are followed by hand (or not at all), never from https to http.
+// - A bearer token (or a body marked secret) goes only to https, or to plain
+//   http on a loopback host, and never to an origin other than the first one.
+class HttpRequest : public QObject {
+  Q_OBJECT
+public:
+  enum class Redirects { Follow, Never };
+
+  struct Response {
+    int status = 0;        // HTTP status; 0 when none arrived
+    QByteArray body;
+    QString error;         // "timeout", "cancelled" or Qt's text; empty with a status
+    QUrl final_url;
+    bool ok() const { return status >= 200 && status < 300; }
+  };
+
+  static constexpr int MAX_REDIRECTS = 5;
+
+  explicit HttpRequest(QObject* parent = nullptr);
+  ~HttpRequest() override;
+
+  // Whole-request time-out in seconds; <= 0 waits for ever.
+  void set_timeout(double seconds) { _timeout_s = seconds; }
+  void set_header(const QByteArray& name, const QByteArray& value);
+  // Sent as "Authorization: Bearer <token>" when the address allows it.
+  void set_bearer_token(const QString& token) { _token = token; }
+  // The body holds a secret (a password): same rule as a token.
+  void set_secret_body(bool on) { _secret_body = on; }
+  void set_redirects(Redirects r) { _redirects = r; }
+
+  // False (with one console line) when the request cannot be started: another
+  // one runs, the address is not http(s), or a secret would go where it must not.
+  bool get(const QUrl& url);
+  bool post(const QUrl& url, const QByteArray& body);
+  bool send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray());
+  bool is_running() const { return _reply != nullptr; }
+  // Ends the running request; `finished` comes with the error "cancelled".
+  void cancel();
+  const Response& response() const { return _response; }
+
+  // https anywhere, http only to a loopback host (127.0.0.0/8, ::1, localhost).
+  static bool secure_for_secrets(const QUrl& url);
+  static bool is_loopback_host(const QString& host);
+  static QNetworkAccessManager* manager();
+
+Q_SIGNALS:
+  void finished(const engine::HttpRequest::Response& response);
+
+private:
+  void _issue(const QUrl& url);
+  void _on_finished();
+  void _on_deadline();
+  void _done(Response r);
+  bool _token_allowed(const QUrl& url) const;
+
+  QPointer<QNetworkReply> _reply;
+  QTimer _deadline;
+  QList<QPair<QByteArray, QByteArray>> _headers;
+  QByteArray _method;
+  QByteArray _body;
+  QString _token;
+  QUrl _origin;
+  Response _response;
+  double _timeout_s = 30.0;
+  int _hops = 0;
+  bool _secret_body = false;
+  Redirects _redirects = Redirects::Follow;
+};
+
+}  // namespace engine
+
+Q_DECLARE_METATYPE(engine::HttpRequest::Response)
