@@ -1,0 +1,331 @@
+#include "engine/net/peer.h"
+
+#include "engine/core/console.h"
+
+#include <QRandomGenerator>
+#include <enet/enet.h>
+#include <mutex>
+
+namespace engine::net {
+
+namespace {
+
+// First byte of every packet.
+enum Kind : quint8 {
+  KIND_DATA = 0,
+  KIND_ASSIGN_ID = 1,  // server -> client: 4 bytes, the client's id (big-endian)
+  KIND_READY = 2,      // client -> server: the id arrived
+};
+
+constexpr int MAX_EVENTS_PER_POLL = 100000;
+
+bool ensure_enet() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    ok = enet_initialize() == 0;
+    if (ok) {
+      atexit(enet_deinitialize);
+    } else {
+      print_error(QStringLiteral("❌ Network: the UDP transport could not be initialised"));
+    }
+  });
+  return ok;
+}
+
+QByteArray encode_id(int id) {
+  QByteArray b(4, '\0');
+  b[0] = char((id >> 24) & 0xff);
+  b[1] = char((id >> 16) & 0xff);
+  b[2] = char((id >> 8) & 0xff);
+  b[3] = char(id & 0xff);
+  return b;
+}
+
+int decode_id(const QByteArray& b, int at) {
+  if (b.size() < at + 4) return 0;
+  const auto* u = reinterpret_cast<const quint8*>(b.constData() + at);
+  return int((quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]));
+}
+
+}  // namespace
+
+QString net_error_text(NetError e) {
+  switch (e) {
+    case NetError::Ok: return QStringLiteral("ok");
+    case NetError::InvalidParameter: return QStringLiteral("invalid parameter");
+    case NetError::Unsupported: return QStringLiteral("IPv6 addresses are not supported");
+    case NetError::CantResolve: return QStringLiteral("host name not found");
+    case NetError::CantCreate: return QStringLiteral("could not open the UDP socket");
+    case NetError::AlreadyInUse: return QStringLiteral("peer already open");
+  }
+  return QStringLiteral("unknown error");
+}
+
+Peer::Peer(QObject* parent) : QObject(parent) {}
+
+Peer::~Peer() { close(); }
+
+QString Peer::normalize_address(const QString& address) {
+  QString a = address.trimmed();
+  if (a.startsWith(QLatin1Char('[')) && a.endsWith(QLatin1Char(']')) && a.size() >= 2) {
+    a = a.mid(1, a.size() - 2);
+  }
+  if (a.startsWith(QLatin1String("::ffff:"), Qt::CaseInsensitive)) a = a.mid(7);
+  return a;
+}
+
+NetError Peer::create_server(int port, int max_clients, const QString& bind_address) {
+  if (_host) return NetError::AlreadyInUse;
+  if (port < 0 || port > 65535 || max_clients < 1 || max_clients > 4095) return NetError::InvalidParameter;
+  if (!ensure_enet()) return NetError::CantCreate;
+  ENetAddress addr;
+  addr.host = ENET_HOST_ANY;
+  addr.port = quint16(port);
+  if (!bind_address.isEmpty() && bind_address != QLatin1String("*")) {
+    if (bind_address.contains(QLatin1Char(':'))) return NetError::Unsupported;
+    if (enet_address_set_host_ip(&addr, bind_address.toUtf8().constData()) != 0) return NetError::InvalidParameter;
+  }
+  ENetHost* host = enet_host_create(&addr, size_t(max_clients), CHANNEL_COUNT, 0, 0);
+  if (!host) return NetError::CantCreate;
+  host->maximumPacketSize = size_t(_max_packet) + 1;
+  _host = host;
+  _server = true;
+  _id = SERVER_ID;
+  _status = Status::Connected;
+  return NetError::Ok;
+}
+
+NetError Peer::create_client(const QString& address, int port, int timeout_ms) {
+  if (_host) return NetError::AlreadyInUse;
+  const QString a = normalize_address(address);
+  if (a.isEmpty() || port < 1 || port > 65535) return NetError::InvalidParameter;
+  if (a.contains(QLatin1Char(':'))) {
+    print_warning(QStringLiteral("⚠️ Network: cannot connect to %1: IPv6 addresses are not supported, use IPv4").arg(a));
+    return NetError::Unsupported;
+  }
+  if (!ensure_enet()) return NetError::CantCreate;
+  ENetAddress addr;
+  addr.port = quint16(port);
+  // Numeric addresses never touch the resolver; names may block briefly.
+  if (enet_address_set_host_ip(&addr, a.toUtf8().constData()) != 0 &&
+      enet_address_set_host(&addr, a.toUtf8().constData()) != 0) {
+    return NetError::CantResolve;
+  }
+  ENetHost* host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+  if (!host) return NetError::CantCreate;
+  host->maximumPacketSize = size_t(_max_packet) + 1;
+  ENetPeer* peer = enet_host_connect(host, &addr, CHANNEL_COUNT, 0);
+  if (!peer) {
+    enet_host_destroy(host);
+    return NetError::CantCreate;
+  }
+  _host = host;
+  _server_peer = peer;
+  _server = false;
+  _id = 0;
+  _status = Status::Connecting;
+  _connect_timeout_ms = timeout_ms > 0 ? timeout_ms : DEFAULT_CONNECT_TIMEOUT_MS;
+  _connect_clock.start();
+  enet_host_flush(host);
+  return NetError::Ok;
+}
+
+void Peer::close() {
+  if (!_host) {
+    _reset_state();
+    return;
+  }
+  ENetHost* host = _host;
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer* p = &host->peers[i];
+    if (p->state != ENET_PEER_STATE_DISCONNECTED && p->state != ENET_PEER_STATE_ZOMBIE) {
+      enet_peer_disconnect_now(p, 0);
+    }
+  }
+  enet_host_flush(host);
+  enet_host_destroy(host);
+  _host = nullptr;
+  _reset_state();
+}
+
+void Peer::_reset_state() {
+  _server_peer = nullptr;
+  _server = false;
+  _id = 0;
+  _status = Status::Disconnected;
+  _remotes.clear();
+  _ids.clear();
+  ++_generation;
+}
+
+int Peer::port() const { return _host ? int(_host->address.port) : 0; }
+
+int Peer::_new_client_id() const {
+  for (;;) {
+    const int id = int(QRandomGenerator::global()->bounded(2, 0x7fffffff));
+    if (!_remotes.contains(id)) return id;
+  }
+}
+
+void Peer::poll() {
+  if (!_host) return;
+  const quint64 gen = _generation;
+  ENetEvent ev;
+  for (int n = 0; n < MAX_EVENTS_PER_POLL; ++n) {
+    const int r = enet_host_service(_host, &ev, 0);
+    if (r <= 0) break;
+    switch (ev.type) {
+      case ENET_EVENT_TYPE_CONNECT: _handle_connect(ev.peer); break;
+      case ENET_EVENT_TYPE_DISCONNECT: _handle_disconnect(ev.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        const QByteArray bytes(reinterpret_cast<const char*>(ev.packet->data), int(ev.packet->dataLength));
+        enet_packet_destroy(ev.packet);
+        _handle_receive(ev.peer, bytes, int(ev.channelID));
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    if (gen != _generation || !_host) return;  // a handler closed the peer
+  }
+  // Round-trip times count once a reliable packet of ours was acknowledged.
+  for (auto it = _remotes.begin(); it != _remotes.end(); ++it) {
+    Remote& r = it.value();
+    if (r.sent_reliable && !r.measured && enet_list_empty(&r.peer->sentReliableCommands) &&
+        enet_list_empty(&r.peer->outgoingCommands)) {
+      r.measured = true;
+    }
+  }
+  if (_status == Status::Connecting && _connect_clock.elapsed() > _connect_timeout_ms) {
+    _fail_connect();
+    return;
+  }
+  if (_host) enet_host_flush(_host);
+}
+
+void Peer::_fail_connect() {
+  close();
+  Q_EMIT connection_failed();
+}
+
+void Peer::_handle_connect(ENetPeer* p) {
+  if (!_server) return;  // the client learns its id from the handshake, not here
+  const int id = _new_client_id();
+  Remote r;
+  r.peer = p;
+  _remotes.insert(id, r);
+  _ids.insert(p, id);
+  _send_raw(p, KIND_ASSIGN_ID, encode_id(id), CHANNEL_RELIABLE);
+  _remotes[id].sent_reliable = true;
+  Q_EMIT peer_connected(id);
+}
+
+void Peer::_handle_disconnect(ENetPeer* p) {
+  if (_server) {
+    const int id = _ids.take(p);
+    if (id == 0) return;
+    _remotes.remove(id);
+    Q_EMIT peer_disconnected(id);
+    return;
+  }
+  if (p != _server_peer) return;
+  const bool was_connected = _status == Status::Connected;
+  close();
+  if (was_connected) {
+    Q_EMIT server_disconnected();
+  } else {
+    Q_EMIT connection_failed();
+  }
+}
+
+void Peer::_handle_receive(ENetPeer* p, const QByteArray& bytes, int channel) {
+  if (bytes.isEmpty()) return;
+  if (bytes.size() - 1 > _max_packet) {
+    print_warning(QStringLiteral("⚠️ Network: dropped a packet of %1 bytes (limit %2)").arg(bytes.size() - 1).arg(_max_packet));
+    return;
+  }
+  const quint8 kind = quint8(bytes[0]);
+  if (_server) {
+    const int id = _ids.value(p, 0);
+    if (id == 0) return;
+    if (kind == KIND_DATA) Q_EMIT packet_received(id, bytes.mid(1), channel);
+    return;  // KIND_READY only confirms the handshake
+  }
+  if (p != _server_peer) return;
+  if (kind == KIND_ASSIGN_ID) {
+    const int id = decode_id(bytes, 1);
+    if (_status != Status::Connecting || id <= SERVER_ID) return;
+    _id = id;
+    _status = Status::Connected;
+    Remote r;
+    r.peer = p;
+    r.sent_reliable = true;
+    _remotes.insert(SERVER_ID, r);
+    _ids.insert(p, SERVER_ID);
+    _send_raw(p, KIND_READY, QByteArray(), CHANNEL_RELIABLE);
+    Q_EMIT connected_to_server();
+    return;
+  }
+  if (kind == KIND_DATA && _status == Status::Connected) Q_EMIT packet_received(SERVER_ID, bytes.mid(1), channel);
+}
+
+bool Peer::_send_raw(ENetPeer* p, quint8 kind, const QByteArray& data, int channel) {
+  const enet_uint32 flags = channel == CHANNEL_RELIABLE ? ENET_PACKET_FLAG_RELIABLE : 0;
+  ENetPacket* packet = enet_packet_create(nullptr, size_t(data.size()) + 1, flags);
+  if (!packet) return false;
+  packet->data[0] = kind;
+  if (!data.isEmpty()) memcpy(packet->data + 1, data.constData(), size_t(data.size()));
+  if (enet_peer_send(p, enet_uint8(channel), packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  return true;
+}
+
+bool Peer::send(int target_id, const QByteArray& data, int channel) {
+  if (!_host || _status != Status::Connected) return false;
+  if (channel < 0 || channel >= CHANNEL_COUNT) return false;
+  if (data.size() > _max_packet) {
+    print_warning(QStringLiteral("⚠️ Network: refused to send a packet of %1 bytes (limit %2)").arg(data.size()).arg(_max_packet));
+    return false;
+  }
+  if (target_id == _id) return false;
+  bool any = false;
+  for (auto it = _remotes.begin(); it != _remotes.end(); ++it) {
+    if (target_id != 0 && it.key() != target_id) continue;
+    if (_send_raw(it.value().peer, KIND_DATA, data, channel)) {
+      any = true;
+      if (channel == CHANNEL_RELIABLE) it.value().sent_reliable = true;
+    }
+  }
+  return any;
+}
+
+void Peer::disconnect_peer(int peer_id, bool now) {
+  if (!_host) return;
+  if (!_server) {
+    if (peer_id == SERVER_ID) close();
+    return;
+  }
+  auto it = _remotes.find(peer_id);
+  if (it == _remotes.end()) return;
+  ENetPeer* p = it.value().peer;
+  if (now) {
+    enet_peer_disconnect_now(p, 0);
+    _remotes.erase(it);
+    _ids.remove(p);
+    Q_EMIT peer_disconnected(peer_id);
+  } else {
+    enet_peer_disconnect_later(p, 0);
+  }
+}
+
+QList<int> Peer::peer_ids() const { return _remotes.keys(); }
+
+int Peer::round_trip_time(int peer_id) const {
+  auto it = _remotes.constFind(peer_id);
+  if (it == _remotes.constEnd() || !it.value().measured) return -1;
+  return int(it.value().peer->roundTripTime);
+}
+
+}  // namespace engine::net

@@ -1,0 +1,206 @@
+#include "engine/net/peer.h"
+#include "support/test_util.h"
+
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+using engine::net::NetError;
+using engine::net::Peer;
+
+namespace {
+
+struct Received {
+  int sender;
+  QByteArray data;
+  int channel;
+};
+
+// A peer plus a log of everything it reported.
+struct Probe {
+  Peer peer;
+  QList<Received> got;
+  QList<int> connected, disconnected;
+  int to_server = 0, failed = 0, server_gone = 0;
+  int id_at_connect = -1;
+  Probe() {
+    QObject::connect(&peer, &Peer::packet_received, [this](int s, const QByteArray& d, int c) { got.append({s, d, c}); });
+    QObject::connect(&peer, &Peer::peer_connected, [this](int id) { connected << id; });
+    QObject::connect(&peer, &Peer::peer_disconnected, [this](int id) { disconnected << id; });
+    QObject::connect(&peer, &Peer::connected_to_server, [this] { ++to_server; id_at_connect = peer.unique_id(); });
+    QObject::connect(&peer, &Peer::connection_failed, [this] { ++failed; });
+    QObject::connect(&peer, &Peer::server_disconnected, [this] { ++server_gone; });
+  }
+};
+
+bool run_until(std::initializer_list<Probe*> probes, const std::function<bool()>& pred, int ms = 4000) {
+  return zvtest::wait_until([&] {
+    for (Probe* p : probes) p->peer.poll();
+    return pred();
+  }, ms);
+}
+
+// A host on a free port with n clients connected to it.
+struct Star {
+  Probe host;
+  std::vector<std::unique_ptr<Probe>> guests;
+  explicit Star(int n) {
+    EXPECT_EQ(host.peer.create_server(0, 16, "127.0.0.1"), NetError::Ok);
+    for (int i = 0; i < n; ++i) {
+      guests.push_back(std::make_unique<Probe>());
+      EXPECT_EQ(guests.back()->peer.create_client("127.0.0.1", host.peer.port()), NetError::Ok);
+    }
+    EXPECT_TRUE(pump([&] {
+      for (auto& g : guests) if (g->to_server == 0) return false;
+      return host.connected.size() == n;
+    }));
+  }
+  bool pump(const std::function<bool()>& pred, int ms = 4000) {
+    return zvtest::wait_until([&] {
+      host.peer.poll();
+      for (auto& g : guests) g->peer.poll();
+      return pred();
+    }, ms);
+  }
+};
+
+}  // namespace
+
+TEST(Peer, AddressesAreNormalised) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" [::FFFF:127.0.0.1] ", "127.0.0.1"}, {"::ffff:10.0.0.5", "10.0.0.5"},
+      {"[fe80::1]", "fe80::1"},              {"relay.example.org", "relay.example.org"},
+      {"[]", ""},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(Peer::normalize_address(in), QString(out)) << in;
+}
+
+TEST(Peer, GuestsGetUniqueIdsBeforeConnectedAndBothChannelsCarrySenderIds) {
+  Star s(2);
+  Probe& a = *s.guests[0];
+  Probe& b = *s.guests[1];
+  EXPECT_EQ(s.host.peer.unique_id(), 1);
+  EXPECT_TRUE(s.host.peer.is_server());
+  EXPECT_GT(a.id_at_connect, 1);
+  EXPECT_GT(b.id_at_connect, 1);
+  EXPECT_NE(a.id_at_connect, b.id_at_connect);
+  QList<int> ids = s.host.connected;
+  std::sort(ids.begin(), ids.end());
+  QList<int> expected{a.id_at_connect, b.id_at_connect};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(s.host.peer.peer_ids(), expected);
+  EXPECT_EQ(a.peer.peer_ids(), QList<int>{1});
+
+  // Reliable order on channel 0, unreliable arrival on channel 1 (loopback loses nothing).
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(a.peer.send(1, QByteArray::number(i), Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(b.peer.send(1, "state", Peer::CHANNEL_UNRELIABLE));
+  ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 21; }));
+  int next = 0;
+  for (const Received& r : s.host.got) {
+    if (r.channel == Peer::CHANNEL_RELIABLE) {
+      EXPECT_EQ(r.sender, a.id_at_connect);
+      EXPECT_EQ(r.data, QByteArray::number(next++));
+    } else {
+      EXPECT_EQ(r.sender, b.id_at_connect);
+      EXPECT_EQ(r.data, "state");
+    }
+  }
+  EXPECT_EQ(next, 20);
+
+  // Sending to oneself delivers nothing; a host broadcast reaches both guests, not the host.
+  EXPECT_FALSE(s.host.peer.send(1, "self", Peer::CHANNEL_RELIABLE));
+  s.host.got.clear();
+  ASSERT_TRUE(s.host.peer.broadcast("all", Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(s.pump([&] { return a.got.size() == 1 && b.got.size() == 1; }));
+  EXPECT_EQ(a.got[0].sender, 1);
+  EXPECT_EQ(a.got[0].data, "all");
+  // A guest's broadcast goes to the host only.
+  ASSERT_TRUE(a.peer.broadcast("up", Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 1; }));
+  s.pump([] { return false; }, 100);
+  EXPECT_EQ(a.got.size(), 1);
+  EXPECT_EQ(b.got.size(), 1);
+
+  EXPECT_GE(s.host.peer.round_trip_time(a.id_at_connect), 0);
+  EXPECT_GE(a.peer.round_trip_time(1), 0);
+  EXPECT_EQ(s.host.peer.round_trip_time(12345), -1);
+}
+
+TEST(Peer, KickArrivesBeforeTheDropAndHostKeepsOthers) {
+  Star s(2);
+  Probe& a = *s.guests[0];
+  const int id = a.id_at_connect;
+  bool kick_then_drop = false;
+  QObject::connect(&a.peer, &Peer::server_disconnected, [&] { kick_then_drop = a.got.size() == 1 && a.got[0].data == "kick"; });
+  ASSERT_TRUE(s.host.peer.send(id, "kick", Peer::CHANNEL_RELIABLE));
+  s.host.peer.disconnect_peer(id);
+  ASSERT_TRUE(s.pump([&] { return a.server_gone == 1 && s.host.disconnected.size() == 1; }));
+  EXPECT_TRUE(kick_then_drop);
+  EXPECT_EQ(s.host.disconnected, QList<int>{id});
+  EXPECT_FALSE(a.peer.is_open());
+  EXPECT_EQ(a.peer.unique_id(), 0);
+  EXPECT_EQ(s.host.peer.peer_ids(), QList<int>{s.guests[1]->id_at_connect});
+}
+
+TEST(Peer, HostStopEmitsNothingLocallyAndGuestsSeeServerGone) {
+  Star s(2);
+  s.host.peer.close();
+  EXPECT_FALSE(s.host.peer.is_open());
+  ASSERT_TRUE(s.pump([&] { return s.guests[0]->server_gone == 1 && s.guests[1]->server_gone == 1; }));
+  EXPECT_TRUE(s.host.disconnected.isEmpty());
+  EXPECT_EQ(s.guests[0]->failed, 0);
+  // Closing the guest side is silent too.
+  Star t(1);
+  t.guests[0]->peer.close();
+  EXPECT_EQ(t.guests[0]->server_gone, 0);
+  ASSERT_TRUE(t.pump([&] { return t.host.disconnected.size() == 1; }));
+}
+
+TEST(Peer, JoinToClosedPortFailsWithinItsTimeout) {
+  QUdpSocket probe;  // a port that was free a moment ago and has no listener now
+  ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+  const int port = probe.localPort();
+  probe.close();
+  Probe g;
+  ASSERT_EQ(g.peer.create_client("127.0.0.1", port, 400), NetError::Ok);
+  EXPECT_EQ(g.peer.status(), Peer::Status::Connecting);
+  EXPECT_EQ(g.peer.unique_id(), 0);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(run_until({&g}, [&] { return g.failed == 1; }, 3000));
+  EXPECT_LT(t.elapsed(), 1500);
+  EXPECT_FALSE(g.peer.is_open());
+  EXPECT_EQ(g.to_server, 0);
+}
+
+TEST(Peer, OpenErrors) {
+  Probe h;
+  ASSERT_EQ(h.peer.create_server(0, 16, "127.0.0.1"), NetError::Ok);
+  EXPECT_EQ(h.peer.create_server(0, 16), NetError::AlreadyInUse);
+  Probe other;
+  EXPECT_EQ(other.peer.create_server(h.peer.port(), 16, "127.0.0.1"), NetError::CantCreate);
+  EXPECT_FALSE(other.peer.is_open());
+  EXPECT_EQ(other.peer.unique_id(), 0);
+  EXPECT_EQ(other.peer.create_client("[fe80::1]", 4242), NetError::Unsupported);
+  EXPECT_EQ(other.peer.create_client("", 4242), NetError::InvalidParameter);
+  EXPECT_EQ(other.peer.create_client("127.0.0.1", 0), NetError::InvalidParameter);
+  EXPECT_FALSE(other.peer.is_open());
+  EXPECT_FALSE(other.peer.send(0, "x", 0));
+}
+
+TEST(Peer, OversizedPacketsAreRefused) {
+  Star s(1);
+  Probe& a = *s.guests[0];
+  s.host.peer.set_max_packet_size(1000);
+  a.peer.set_max_packet_size(1000);
+  EXPECT_FALSE(a.peer.send(1, QByteArray(1001, 'x'), Peer::CHANNEL_RELIABLE));
+  // A sender with a larger limit: the receiver drops what exceeds its own.
+  a.peer.set_max_packet_size(100000);
+  ASSERT_TRUE(a.peer.send(1, QByteArray(5000, 'x'), Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(a.peer.send(1, "small", Peer::CHANNEL_UNRELIABLE));
+  ASSERT_TRUE(s.pump([&] { return !s.host.got.isEmpty(); }));
+  s.pump([] { return false; }, 200);
+  ASSERT_EQ(s.host.got.size(), 1);
+  EXPECT_EQ(s.host.got[0].data, "small");
+}
