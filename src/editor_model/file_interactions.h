@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/core/node.h"
+
+#include <QString>
+#include <QVariantMap>
+
+// Reads and writes one project file: JSON with a fall-back to the backup copy,
+// writes through a temporary file and a rename, the project's sky colours and
+// the ".highlight.json" side file.
+class FileInteractions : public engine::Node {
+  Q_OBJECT
+public:
+  static constexpr const char* PROJECT_EXT = "zvproj";
+
+  FileInteractions();
+
+  QString json_path;
+  QString highlight_path;
+  double last_write_time = 0.0;  // seconds since 1970
+
+  void init(const QString& project_path, const QString& side_path = QString());
+  static QString project_highlight_path(const QString& project_path);
+
+  QVariantMap load_json_file(const QString& path);
+  QVariantMap load_json();
+  bool save_json_file(const QString& path, const QVariantMap& document);
+  bool save_json(const QVariantMap& document);
+
+  // The sky shader colours a project overrides ("sky_top", "sky_horizon",
+  // "ground_bottom", "ground_horizon" -> colour texts); empty when the project is
+  // missing, unreadable or keeps the default sky, so the built-in day sky stays.
+  QVariantMap load_sky_from_json();
+  static QVariantMap sky_shader_overrides(const QVariantMap& sky);
+  static bool is_default_sky(const QVariantMap& sky);
+
+  bool write_highlight(const QString& text);
+  QString read_highlight() const;
+  bool has_file_changed() const;
+  double get_last_write_time() const { return last_write_time; }
+  void update_write_time();
+
+  // Test hook: called after the temporary file is written and before the
+  // rename; returning false stops the save there, as a crash would.
+  using AfterTempHook = bool (*)(const QString& tmp_path);
+  static void set_after_temp_hook(AfterTempHook hook);
+};

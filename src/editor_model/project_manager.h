@@ -1,0 +1,73 @@
+#pragma once
+
+#include "editor_model/file_interactions.h"
+#include "engine/core/node.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The project store: the path and the live document of the open project, and
+// every way of making, opening, writing and listing project files.
+class ProjectManager : public engine::Node {
+  Q_OBJECT
+public:
+  static constexpr int FORMAT_VERSION = 2;
+  static QVariantMap DEFAULT_SKY();
+  static QVariantMap DEFAULT_LIGHTING();
+  static QVariantList DEFAULT_BLOCKS() { return {}; }
+  static QVariantList DEFAULT_SCRIPTS() { return {}; }
+
+  ProjectManager();
+
+  QString current_project_path;
+  // The live document; the hub and the shell read and mark it directly.
+  QVariantMap current_project_data;
+  FileInteractions* file_io = nullptr;
+
+  bool create_new_project(const QString& name, const QString& folder = QString());
+  bool load_project(const QString& path);
+  bool import_project(const QString& path);
+  bool save_project();
+  bool save_project_as(const QString& path);
+  bool export_project(const QString& path);
+
+  bool update_blocks(const QVariantList& blocks);
+  bool update_scripts(const QVariantList& scripts);
+  bool update_entities(const QVariantList& entities);
+  bool update_sky(const QVariantMap& sky);
+  bool update_lighting(const QVariantMap& lighting);
+
+  QVariantList get_blocks() const;
+  QVariantList get_scripts() const;
+  QVariantList get_entities() const;
+  QVariantMap get_sky() const;
+  QVariantMap get_lighting() const;
+  QString get_project_name() const;
+  QString get_project_path() const { return current_project_path; }
+
+  // Entries {name, path, modified}; the projects folder when folder is empty.
+  QVariantList list_projects(const QString& folder = QString()) const;
+  static QString projects_folder();
+
+  bool register_file_association();
+  // The texts the registration hands to the registry tool (testable anywhere).
+  static QString file_association_command();
+  static QString file_association_icon();
+  static QList<QStringList> file_association_registry_args();
+
+  QVariantMap _normalize_project_data(const QVariantMap& data, const QString& path) const;
+
+Q_SIGNALS:
+  // Kept for listeners of the store itself; loads and saves go out on ProjectSignals.
+  void project_loaded(const QVariantMap& document);
+  void project_saved(const QVariantMap& document);
+  void project_created(const QString& name);
+
+private:
+  bool _open_file(const QString& path, const QString& not_found, const QString& failed, const QString& done,
+                  bool progress_lines);
+  void _ensure_document();
+  void _point_reader_at(const QString& path);
+};
