@@ -81,3 +81,14 @@ TEST(Os, EnvironmentAndLocalAddresses) {
   EXPECT_FALSE(Os::has_environment("ZV_TEST_VAR"));
   EXPECT_TRUE(Os::local_addresses().contains("127.0.0.1"));
 }
+
+#include "engine/platform/upnp.h"
+
+TEST(Upnp, CallsBeforeDiscoveryReportNoGateway) {
+  engine::Upnp u;
+  EXPECT_FALSE(u.has_gateway());
+  EXPECT_EQ(u.add_port_mapping(4242, "Zolvar"), engine::Upnp::Result::NoGateway);
+  EXPECT_EQ(u.delete_port_mapping(4242), engine::Upnp::Result::NoGateway);
+  EXPECT_TRUE(u.query_external_address().isEmpty());
+  EXPECT_FALSE(engine::Upnp::result_text(engine::Upnp::Result::InvalidGateway).isEmpty());
+}
