@@ -1,0 +1,170 @@
+// Latency and loss of the UDP peer on loopback: 1,000 small messages per second
+// each way between two local peers, on the unreliable and on the reliable
+// channel, beside plain UDP sockets carrying the same traffic in the same run.
+//
+//   bench_net_peer_bench [--seconds N]     (default 5 s per run)
+
+#include "engine/net/peer.h"
+
+#include <QCoreApplication>
+#include <QUdpSocket>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using engine::net::NetError;
+using engine::net::Peer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int RATE = 1000;     // messages per second, each way
+constexpr int PAYLOAD = 32;    // bytes per message
+
+qint64 now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+QByteArray make_message(quint32 seq) {
+  QByteArray b(PAYLOAD, '\0');
+  const qint64 t = now_ns();
+  memcpy(b.data(), &seq, sizeof(seq));
+  memcpy(b.data() + 4, &t, sizeof(t));
+  return b;
+}
+
+struct Stats {
+  std::vector<double> latency_ms;
+  int sent = 0;
+  void record(const QByteArray& b) {
+    if (b.size() < 12) return;
+    qint64 t = 0;
+    memcpy(&t, b.constData() + 4, sizeof(t));
+    latency_ms.push_back(double(now_ns() - t) / 1e6);
+  }
+};
+
+struct Summary {
+  double p50 = 0, p90 = 0, p99 = 0, max = 0, loss = 0;
+};
+
+Summary summarise(std::vector<Stats*> dirs) {
+  std::vector<double> all;
+  int sent = 0;
+  for (Stats* s : dirs) {
+    all.insert(all.end(), s->latency_ms.begin(), s->latency_ms.end());
+    sent += s->sent;
+  }
+  Summary r;
+  if (sent > 0) r.loss = 100.0 * double(sent - int(all.size())) / sent;
+  if (all.empty()) return r;
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double p) { return all[std::min(all.size() - 1, size_t(p * double(all.size())))]; };
+  r.p50 = pct(0.50);
+  r.p90 = pct(0.90);
+  r.p99 = pct(0.99);
+  r.max = all.back();
+  return r;
+}
+
+// Calls send_due(n) so that n messages per direction are out at the planned rate,
+// and pump() as often as possible, for the given seconds plus a drain.
+void drive(double seconds, const std::function<void()>& send_one_each_way, const std::function<void()>& pump) {
+  const auto start = Clock::now();
+  const int total = int(seconds * RATE);
+  int done = 0;
+  for (;;) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const int due = std::min(total, int(elapsed * RATE));
+    while (done < due) {
+      send_one_each_way();
+      ++done;
+    }
+    pump();
+    if (done >= total && elapsed > seconds + 0.5) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+Summary run_peer(double seconds, int channel) {
+  Peer host, guest;
+  Stats to_host, to_guest;
+  QObject::connect(&host, &Peer::packet_received, [&](int, const QByteArray& d, int) { to_host.record(d); });
+  QObject::connect(&guest, &Peer::packet_received, [&](int, const QByteArray& d, int) { to_guest.record(d); });
+  if (host.create_server(0, 16, "127.0.0.1") != NetError::Ok) return {};
+  if (guest.create_client("127.0.0.1", host.port()) != NetError::Ok) return {};
+  bool up = false;
+  QObject::connect(&guest, &Peer::connected_to_server, [&] { up = true; });
+  for (int i = 0; i < 5000 && !up; ++i) {
+    host.poll();
+    guest.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!up) return {};
+  const int guest_id = host.peer_ids().value(0);
+  quint32 seq = 0;
+  drive(
+      seconds,
+      [&] {
+        if (host.send(guest_id, make_message(seq), channel)) ++to_guest.sent;
+        if (guest.send(Peer::SERVER_ID, make_message(seq), channel)) ++to_host.sent;
+        ++seq;
+      },
+      [&] {
+        host.poll();
+        guest.poll();
+      });
+  return summarise({&to_host, &to_guest});
+}
+
+Summary run_udp(double seconds) {
+  QUdpSocket a, b;
+  a.bind(QHostAddress::LocalHost, 0);
+  b.bind(QHostAddress::LocalHost, 0);
+  Stats to_a, to_b;
+  quint32 seq = 0;
+  QByteArray buf(2048, '\0');
+  auto drain = [&](QUdpSocket& s, Stats& st) {
+    while (s.hasPendingDatagrams()) {
+      const qint64 n = s.readDatagram(buf.data(), buf.size());
+      if (n > 0) st.record(buf.left(int(n)));
+    }
+  };
+  drive(
+      seconds,
+      [&] {
+        if (a.writeDatagram(make_message(seq), QHostAddress::LocalHost, b.localPort()) > 0) ++to_b.sent;
+        if (b.writeDatagram(make_message(seq), QHostAddress::LocalHost, a.localPort()) > 0) ++to_a.sent;
+        ++seq;
+      },
+      [&] {
+        drain(a, to_a);
+        drain(b, to_b);
+      });
+  return summarise({&to_a, &to_b});
+}
+
+void print_row(const char* name, const Summary& s, const Summary& base) {
+  std::printf("%-24s p50 %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %8.3f ms  loss %6.2f %%  p50 ratio %6.2f\n", name,
+              s.p50, s.p90, s.p99, s.max, s.loss, base.p50 > 0 ? s.p50 / base.p50 : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  double seconds = 5.0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(0.5, std::atof(argv[i + 1]));
+  }
+  std::printf("%d messages/s each way, %d bytes, %.1f s per run, loopback\n", RATE, PAYLOAD, seconds);
+  const Summary udp = run_udp(seconds);
+  const Summary unreliable = run_peer(seconds, Peer::CHANNEL_UNRELIABLE);
+  const Summary reliable = run_peer(seconds, Peer::CHANNEL_RELIABLE);
+  print_row("plain UDP (baseline)", udp, udp);
+  print_row("peer channel 1", unreliable, udp);
+  print_row("peer channel 0", reliable, udp);
+  return 0;
+}
