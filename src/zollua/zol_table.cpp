@@ -1,0 +1,117 @@
+#include "zollua/zol_table.h"
+
+#include "zollua/zol_string.h"
+
+#include <cstring>
+
+namespace {
+inline uint32_t mix64(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return uint32_t(x);
+}
+}  // namespace
+
+ZolTable::ZolTable() : ZolContainer(ZolKind::Table) {}
+
+ZolTable::~ZolTable() {
+  if (heap()) heap()->add_entries(-int64_t(_entries.size()));
+}
+
+uint32_t ZolTable::key_hash(const ZolValue& key) {
+  switch (key.kind()) {
+    case ZolKind::Nil: return 0x9e3779b9u;
+    case ZolKind::Bool: return key.as_bool() ? 0x85ebca6bu : 0xc2b2ae35u;
+    case ZolKind::Int: return mix64(uint64_t(key.as_int()));
+    case ZolKind::Real: {
+      double d = key.as_real();
+      if (d == 0) d = 0;  // -0.0 and 0.0 are one key
+      uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      return mix64(bits ^ 0x5bd1e995ULL);
+    }
+    case ZolKind::Text: return key.str()->hash();
+    default: return mix64(uint64_t(reinterpret_cast<uintptr_t>(key.heap_ptr())));
+  }
+}
+
+bool ZolTable::key_equal(const ZolValue& a, const ZolValue& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case ZolKind::Nil: return true;
+    case ZolKind::Bool: return a.as_bool() == b.as_bool();
+    case ZolKind::Int: return a.as_int() == b.as_int();
+    case ZolKind::Real: return a.as_real() == b.as_real();
+    case ZolKind::Text: return a.str()->equals(*b.str());
+    default: return a.heap_ptr() == b.heap_ptr();
+  }
+}
+
+int64_t ZolTable::find(const ZolValue& key) const {
+  if (_index.empty()) return -1;
+  const size_t mask = _index.size() - 1;
+  const uint32_t h = key_hash(key);
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    int32_t e = _index[i];
+    if (e < 0) return -1;
+    const Entry& en = _entries[size_t(e)];
+    if (en.hash == h && key_equal(en.key, key)) return e;
+  }
+}
+
+void ZolTable::rehash(size_t cap) {
+  _index.assign(cap, -1);
+  const size_t mask = cap - 1;
+  for (size_t e = 0; e < _entries.size(); ++e) {
+    size_t i = _entries[e].hash & mask;
+    while (_index[i] >= 0) i = (i + 1) & mask;
+    _index[i] = int32_t(e);
+  }
+}
+
+bool ZolTable::set(const ZolValue& key, ZolValue v) {
+  const uint32_t h = key_hash(key);
+  if (!_index.empty()) {
+    const size_t mask = _index.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      int32_t e = _index[i];
+      if (e < 0) break;
+      Entry& en = _entries[size_t(e)];
+      if (en.hash == h && key_equal(en.key, key)) {
+        en.value = std::move(v);
+        return true;
+      }
+    }
+  }
+  if (ZolHeap* hp = heap()) {
+    if (!hp->allows_entry()) return false;
+    hp->add_entries(1);
+  }
+  _entries.push_back(Entry{key, std::move(v), h});
+  if (_entries.size() * 2 > _index.size()) {
+    rehash(_index.empty() ? 8 : _index.size() * 2);
+  } else {
+    const size_t mask = _index.size() - 1;
+    size_t i = h & mask;
+    while (_index[i] >= 0) i = (i + 1) & mask;
+    _index[i] = int32_t(_entries.size() - 1);
+  }
+  return true;
+}
+
+void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const {
+  for (const Entry& e : _entries) {
+    fn(e.key);
+    fn(e.value);
+  }
+}
+
+void ZolTable::gc_clear() {
+  if (heap()) heap()->add_entries(-int64_t(_entries.size()));
+  std::vector<Entry> dropped;
+  dropped.swap(_entries);
+  _index.clear();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "zollua/zol_heap.h"
+
+#include <vector>
+
+// An insertion-ordered map from typed keys to values. Keys are never removed:
+// storing nil keeps the key. The integer 2 and the real 2.0 are different keys.
+class ZolTable : public ZolContainer {
+public:
+  struct Entry {
+    ZolValue key;
+    ZolValue value;
+    uint32_t hash;
+  };
+
+  ZolTable();
+  ~ZolTable() override;
+
+  int64_t size() const { return int64_t(_entries.size()); }
+  const Entry& entry(int64_t i) const { return _entries[size_t(i)]; }
+  int64_t find(const ZolValue& key) const;
+  ZolValue get(const ZolValue& key) const {
+    int64_t i = find(key);
+    return i < 0 ? ZolValue() : _entries[size_t(i)].value;
+  }
+  const ZolValue* lookup(const ZolValue& key) const {
+    int64_t i = find(key);
+    return i < 0 ? nullptr : &_entries[size_t(i)].value;
+  }
+  void set_at(int64_t i, ZolValue v) { _entries[size_t(i)].value = std::move(v); }
+  // False when the script's entry limit stops a new key.
+  bool set(const ZolValue& key, ZolValue v);
+  // Convenience for texts keys.
+  ZolValue get(const char* key) const { return get(ZolValue::text(key)); }
+  bool set(const char* key, ZolValue v) { return set(ZolValue::text(key), std::move(v)); }
+
+  static uint32_t key_hash(const ZolValue& key);
+  static bool key_equal(const ZolValue& a, const ZolValue& b);
+
+  void gc_traverse(const std::function<void(const ZolValue&)>& fn) const override;
+  void gc_clear() override;
+
+private:
+  void rehash(size_t cap);
+
+  std::vector<Entry> _entries;
+  std::vector<int32_t> _index;  // open addressing; -1 empty
+};
