@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   lua5.4 clang libclang-rt-14-dev
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-image-formats-plugins
 )
 
 missing=()

@@ -1,0 +1,23 @@
+#include "engine/scene/world_environment.h"
+
+#include "engine/scene/render_scene.h"
+
+namespace engine {
+
+WorldEnvironment::WorldEnvironment(const QString& name) : Node(name) {}
+
+WorldEnvironment::~WorldEnvironment() {
+  if (_scene) _scene->remove_environment(this);
+}
+
+void WorldEnvironment::enter_tree() {
+  _scene = RenderScene::of(this);
+  if (_scene) _scene->add_environment(this);
+}
+
+void WorldEnvironment::exit_tree() {
+  if (_scene) _scene->remove_environment(this);
+  _scene = nullptr;
+}
+
+}  // namespace engine
