@@ -1,0 +1,123 @@
+// Saves and loads a generated 20,000-block project through the project store,
+// and captures and restores undo steps of a 2,000-block world; prints the
+// milliseconds of each and the ratio to plain JSON writing/reading of the
+// same document in the same run.
+
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/project_manager.h"
+#include "editor_model/undo_history.h"
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QVariantList make_blocks(int n) {
+  QVariantList list;
+  list.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    QVariantMap b;
+    b.insert("Id", QStringLiteral("%1_%2").arg(1000000 + i * 37).arg(i));
+    b.insert("Name", QStringLiteral("Part %1").arg(i));
+    b.insert("Type", i % 2 ? "Block" : "Wedge");
+    b.insert("Color", QStringLiteral("#%1").arg((i * 2654435761u) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
+    b.insert("X", (i % 200) * 1.5 - 150.0);
+    b.insert("Y", 0.5 + (i / 4000) * 1.0);
+    b.insert("Z", (i / 200 % 20) * 2.0);
+    b.insert("SizeX", 1.0 + (i % 5));
+    b.insert("SizeY", 1.0);
+    b.insert("SizeZ", 2.0);
+    b.insert("RotY", (i % 8) * 0.7853981633974483);
+    b.insert("Anchored", true);
+    b.insert("ParentId", QString());
+    list.append(b);
+  }
+  return list;
+}
+
+double best_ms(int runs, const std::function<void()>& fn) {
+  double best = 1e18;
+  for (int r = 0; r < runs; ++r) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  engine::Console::set_echo(false);
+  QTemporaryDir dir;
+  const QString file = dir.path() + QStringLiteral("/bench.zvproj");
+  const QString raw_file = dir.path() + QStringLiteral("/raw.json");
+
+  ProjectManager pm;
+  pm.update_blocks(make_blocks(20000));
+  pm.update_entities({});
+  if (!pm.save_project_as(file)) return 1;
+  const QVariantMap doc = pm.current_project_data;
+
+  const double save_ms = best_ms(5, [&] { pm.save_project(); });
+  const double raw_save_ms = best_ms(5, [&] {
+    QFile f(raw_file);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(engine::Json::write(doc, engine::Json::Indent::Tab));
+  });
+  const double load_ms = best_ms(5, [&] { pm.load_project(file); });
+  const double raw_load_ms = best_ms(5, [&] {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    volatile bool ok = engine::Json::parse(f.readAll()).ok;
+    (void)ok;
+  });
+  std::printf("save 20000 blocks: %.2f ms (plain JSON write %.2f ms, ratio %.2f)\n", save_ms, raw_save_ms,
+              save_ms / raw_save_ms);
+  std::printf("load 20000 blocks: %.2f ms (plain JSON read %.2f ms, ratio %.2f)\n", load_ms, raw_load_ms,
+              load_ms / raw_load_ms);
+
+  // Undo at 2,000 blocks: one edit step (snapshot before and after) and one undo.
+  QVariantMap world{{"blocks", make_blocks(2000)}, {"entities", QVariantList()}, {"scripts", QVariantList()}};
+  EditorUndoManager::Shell shell;
+  shell.has_world_model = [] { return true; };
+  shell.get_world_snapshot = [&] { return world; };
+  shell.restore_world_snapshot = [&](const QVariantMap& m) { world = m; };
+  shell.hub_block_count = [&] { return int(world.value("blocks").toList().size()); };
+  EditorUndoManager manager(nullptr, shell);
+  manager.now_msec = [] { return qint64(0); };  // no crash backup inside the timing
+  manager._last_backup_msec = 0;
+
+  int step = 0;
+  const double capture_ms = best_ms(20, [&] {
+    manager.push_undo(QStringLiteral("move"));
+    QVariantList blocks = world.value("blocks").toList();
+    QVariantMap b = blocks[0].toMap();
+    b.insert("X", double(++step));
+    blocks[0] = b;
+    world.insert("blocks", blocks);
+    manager.finish_undo();
+  });
+  const double restore_ms = best_ms(5, [&] {
+    manager.undo_last();
+    manager.redo_last();
+  }) / 2.0;
+  const double raw_copy_ms = best_ms(20, [&] {
+    volatile int n = int(engine::Json::write(world).size());
+    (void)n;
+  });
+  std::printf("undo step capture at 2000 blocks: %.3f ms; restore: %.3f ms (one compact JSON write of the world "
+              "%.2f ms, ratio %.3f)\n",
+              capture_ms, restore_ms, raw_copy_ms, capture_ms / raw_copy_ms);
+  std::printf("history: %s\n", qPrintable(UndoHistory::debug_info()));
+  return 0;
+}

@@ -1,0 +1,240 @@
+#include "editor_model/editor_undo_manager.h"
+
+#include "editor_model/project_manager.h"
+#include "editor_model/undo_history.h"
+#include "engine/core/clock.h"
+#include "engine/core/console.h"
+#include "engine/core/file_util.h"
+#include "engine/core/json.h"
+#include "engine/core/paths.h"
+#include "engine/core/scene_tree.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using engine::print;
+using engine::print_warning;
+
+EditorUndoManager::EditorUndoManager(engine::Node* builder_node, Shell shell)
+    : engine::Node(QStringLiteral("EditorUndoManager")), builder(builder_node), _shell(std::move(shell)) {
+  now_msec = [] { return engine::Clock::msec(); };
+}
+
+int EditorUndoManager::_depth_for_blocks(int n) {
+  if (n > 2000) return 6;
+  if (n > 1000) return 10;
+  if (n > 500) return 16;
+  if (n > 200) return 25;
+  return 50;
+}
+
+QString EditorUndoManager::backup_path() { return engine::Paths::user_data_file(QLatin1String(BACKUP_FILE)); }
+
+QString EditorUndoManager::backup_prev_path() {
+  return engine::Paths::user_data_file(QLatin1String(BACKUP_PREV_FILE));
+}
+
+// ---------------------------------------------------------------- crash guard
+
+void EditorUndoManager::setup_crash_guard() {
+  if (builder && builder->is_inside_tree()) {
+    if (engine::Node* shared = builder->tree()->root()->find_child(QStringLiteral("CrashGuard"), false)) {
+      _crash_guard = shared;
+      print(QStringLiteral("🛡️ CrashGuard: shared root guard active"));
+      return;
+    }
+  }
+  // CROSS-MODULE: make the shell's CrashGuard here (child of the builder,
+  // it starts itself on entering the tree) once it is on main.
+  print_warning(QStringLiteral("⚠️ CrashGuard: no crash guard could be loaded"));
+}
+
+// ---------------------------------------------------------------- steps
+
+QVariantMap EditorUndoManager::current_world_snapshot() const {
+  if (!_shell.has_world_model || !_shell.has_world_model() || !_shell.get_world_snapshot) return {};
+  return _shell.get_world_snapshot();
+}
+
+void EditorUndoManager::push_undo(const QString& label) {
+  const QVariantMap snapshot = current_world_snapshot();
+  if (snapshot.isEmpty()) return;
+  dump_world_backup(label, snapshot);
+  UndoHistory::force_close(snapshot);
+  UndoHistory::set_max_depth(_depth_for_blocks(UndoHistory::block_count(snapshot)));
+  UndoHistory::begin(label, snapshot);
+  print(QStringLiteral("↩️ Undo begin: %1").arg(label));
+}
+
+void EditorUndoManager::finish_undo() { UndoHistory::end(current_world_snapshot()); }
+
+bool EditorUndoManager::undo_snapshot_now(const QString& kind, const QString& label) {
+  if (!_shell.has_world_model || !_shell.has_world_model()) {
+    print_warning(QStringLiteral("⚠️ undo: GameMain not found (kind=%1)").arg(kind));
+    return false;
+  }
+  if (!_shell.get_world_snapshot) {
+    print_warning(QStringLiteral("⚠️ undo: GameMain has no get_world_snapshot"));
+    return false;
+  }
+  const QVariantMap snapshot = _shell.get_world_snapshot();
+  if (kind == QLatin1String("begin")) {
+    UndoHistory::begin(label, snapshot);
+  } else {
+    UndoHistory::end(snapshot);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- crash backup
+
+bool EditorUndoManager::dump_world_backup(const QString& label, const QVariantMap& snapshot_in) {
+  const QVariantMap snapshot = snapshot_in.isEmpty() ? current_world_snapshot() : snapshot_in;
+  if (snapshot.isEmpty()) return false;
+  const qint64 now = now_msec();
+  if (now - _last_backup_msec < BACKUP_MIN_INTERVAL_MS) return false;
+  // Only a written backup starts the interval: an attempt that wrote nothing
+  // must not keep the next real edit from being saved.
+  const QVariantList blocks = snapshot.value(QStringLiteral("blocks")).toList();
+  if (blocks.isEmpty()) return false;
+
+  const QString path = backup_path();
+  const QString prev = backup_prev_path();
+  if (QFileInfo::exists(path)) {
+    QFile::remove(prev);
+    QFile::copy(path, prev);
+  }
+  const QVariantMap doc{
+      {QStringLiteral("meta"), QVariantMap{{QStringLiteral("name"), QStringLiteral("undo_backup (%1)").arg(label)}}},
+      {QStringLiteral("project_path"), _shell.world_project_path ? _shell.world_project_path() : QString()},
+      {QStringLiteral("blocks"), blocks},
+      {QStringLiteral("entities"), snapshot.value(QStringLiteral("entities")).toList()},
+      {QStringLiteral("scripts"), snapshot.value(QStringLiteral("scripts")).toList()},
+  };
+  if (!engine::write_file_atomic(path, engine::Json::write(doc, engine::Json::Indent::TwoSpaces))) return false;
+  _last_backup_msec = now;
+  return true;
+}
+
+// ---------------------------------------------------------------- undo / redo
+
+bool EditorUndoManager::_can_restore() const {
+  return _shell.has_world_model && _shell.has_world_model() && _shell.restore_world_snapshot;
+}
+
+void EditorUndoManager::undo_last() {
+  if (!_can_restore()) return;
+  if (UndoHistory::has_pending()) UndoHistory::force_close(current_world_snapshot());
+  if (!UndoHistory::can_undo()) {
+    print(QStringLiteral("↩️ can_undo=false: steps=%1 cursor=%2, pending=%3«%4»")
+              .arg(UndoHistory::step_count())
+              .arg(UndoHistory::cursor())
+              .arg(UndoHistory::has_pending() ? QStringLiteral("OPEN") : QStringLiteral("empty"),
+                   UndoHistory::pending_label()));
+    print(QStringLiteral("↩️ Nothing to undo"));
+    return;
+  }
+  // The cursor moves only when the world really goes back, so that the
+  // history and the world never drift apart.
+  UndoHistory::begin_restore();
+  const QVariantMap snapshot = UndoHistory::peek_undo();
+  UndoHistory::end_restore();
+  if (snapshot.isEmpty() || !snapshot.contains(QStringLiteral("blocks"))) {
+    print_warning(QStringLiteral("⚠️ Undo: snapshot is empty or has no blocks — world untouched"));
+    return;
+  }
+  const int snap_blocks = UndoHistory::block_count(snapshot);
+  const int scene_blocks = _shell.hub_block_count ? _shell.hub_block_count() : 0;
+  if (snap_blocks == 0 && scene_blocks > 0) {
+    print_warning(QStringLiteral("🛑 UNDO BLOCKED: snapshot has 0 blocks, but the scene has %1. The world was NOT touched.")
+                      .arg(scene_blocks));
+    return;
+  }
+  UndoHistory::begin_restore();
+  UndoHistory::undo();
+  UndoHistory::end_restore();
+  print(QStringLiteral("↩️ Undo: restoring %1 blocks (currently %2)").arg(snap_blocks).arg(scene_blocks));
+  _shell.restore_world_snapshot(snapshot);
+  resync_after_restore();
+  print(QStringLiteral("↩️ Undo (%1)").arg(UndoHistory::debug_info()));
+}
+
+void EditorUndoManager::redo_last() {
+  if (!_can_restore()) return;
+  if (UndoHistory::has_pending()) UndoHistory::force_close(current_world_snapshot());
+  if (!UndoHistory::can_redo()) {
+    print(QStringLiteral("↪️ Nothing to redo"));
+    return;
+  }
+  UndoHistory::begin_restore();
+  const QVariantMap snapshot = UndoHistory::peek_redo();
+  UndoHistory::end_restore();
+  if (snapshot.isEmpty() || !snapshot.contains(QStringLiteral("blocks"))) {
+    print_warning(QStringLiteral("⚠️ Redo: snapshot is empty or has no blocks — world untouched"));
+    return;
+  }
+  UndoHistory::begin_restore();
+  UndoHistory::redo();
+  UndoHistory::end_restore();
+  _shell.restore_world_snapshot(snapshot);
+  resync_after_restore();
+  print(QStringLiteral("↪️ Redo (%1)").arg(UndoHistory::debug_info()));
+}
+
+void EditorUndoManager::resync_after_restore() {
+  if (!_shell.ensure_connector || !_shell.ensure_connector()) return;
+  if (!_shell.has_world_model || !_shell.has_world_model()) return;
+  QElapsedTimer t;
+  t.start();
+  if (_shell.hub_set_blocks_from_world) _shell.hub_set_blocks_from_world();
+  if (_shell.hub_clear_selection) _shell.hub_clear_selection();
+  if (_shell.refresh_after_world_change) _shell.refresh_after_world_change(QString(), true);
+  print(QStringLiteral("[PERF] resync_after_restore: total_ms=%1").arg(t.elapsed()));
+}
+
+// ---------------------------------------------------------------- project backup
+
+QString EditorUndoManager::_project_file() const {
+  if (!_shell.project_manager) return QString();
+  ProjectManager* pm = _shell.project_manager();
+  if (!pm) return QString();
+  return pm->get_project_path();
+}
+
+int EditorUndoManager::project_blocks_for_guard() const {
+  const QString path = _project_file();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return 0;
+  const std::optional<QByteArray> text = engine::read_file(path);
+  if (!text) return 0;
+  const engine::Json::ParseResult r = engine::Json::parse(*text);
+  if (!r.ok || r.value.typeId() != QMetaType::QVariantMap) return 0;
+  const QVariant blocks = r.value.toMap().value(QStringLiteral("blocks"));
+  if (blocks.typeId() != QMetaType::QVariantList) return 0;
+  return int(blocks.toList().size());
+}
+
+bool EditorUndoManager::backup_project_file() {
+  const QString path = _project_file();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+  if (project_blocks_for_guard() <= 0) return false;
+  const std::optional<QByteArray> text = engine::read_file(path);
+  if (!text) return false;
+  const QString bak = path + QStringLiteral(".bak");
+  const QString tmp = bak + QStringLiteral(".tmp");
+  {
+    QFile t(tmp);
+    if (!t.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (t.write(*text) != text->size() || !t.flush()) {
+      t.close();
+      QFile::remove(tmp);
+      return false;
+    }
+  }
+  if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(bak).constData()) != 0) {
+    QFile::remove(tmp);
+    return false;
+  }
+  return true;
+}

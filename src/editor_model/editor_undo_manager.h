@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/core/node.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class ProjectManager;
+
+// The Studio shell's driver of UndoHistory: edit steps around the shell's
+// commands, depth by world size, guarded undo and redo, crash backups of the
+// world and the backup of the project file before a menu save.
+class EditorUndoManager : public engine::Node {
+  Q_OBJECT
+public:
+  // What the manager uses of the shell, its world model and its world-scene
+  // hub. An unset function means the shell does not have that part.
+  struct Shell {
+    // The world model.
+    std::function<bool()> has_world_model;
+    std::function<QVariantMap()> get_world_snapshot;
+    std::function<void(const QVariantMap&)> restore_world_snapshot;
+    std::function<QString()> world_project_path;
+    // The world-scene hub, made by the shell on demand; false when there is none.
+    std::function<bool()> ensure_connector;
+    std::function<int()> hub_block_count;
+    // Hands the world model's block list to the hub.
+    std::function<void()> hub_set_blocks_from_world;
+    std::function<void()> hub_clear_selection;
+    std::function<void(const QString& focus_id, bool chunked)> refresh_after_world_change;
+    std::function<ProjectManager*()> project_manager;
+  };
+
+  static constexpr qint64 BACKUP_MIN_INTERVAL_MS = 20000;
+  static constexpr const char* BACKUP_FILE = "undo_backup.json";
+  static constexpr const char* BACKUP_PREV_FILE = "undo_backup_prev.json";
+
+  EditorUndoManager(engine::Node* builder, Shell shell);
+
+  engine::Node* builder = nullptr;
+  QPointer<engine::Node> _crash_guard;
+  // Milliseconds since start of the last backup written.
+  qint64 _last_backup_msec = -1000000;
+  // The clock of the backup interval (tests replace it).
+  std::function<qint64()> now_msec;
+
+  static int _depth_for_blocks(int blocks);
+  static QString backup_path();
+  static QString backup_prev_path();
+
+  void setup_crash_guard();
+  void push_undo(const QString& label = QString());
+  void finish_undo();
+  bool undo_snapshot_now(const QString& kind, const QString& label);
+  QVariantMap current_world_snapshot() const;
+  // True when a backup file was written.
+  bool dump_world_backup(const QString& label, const QVariantMap& snapshot = {});
+  void undo_last();
+  void redo_last();
+  void resync_after_restore();
+  // True when the backup was replaced.
+  bool backup_project_file();
+  int project_blocks_for_guard() const;
+
+private:
+  bool _can_restore() const;
+  QString _project_file() const;
+  Shell _shell;
+};
