@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "engine/audio/audio_server.h"
 #include "engine/core/config_file.h"
 #include "engine/core/file_util.h"
 #include "engine/core/paths.h"
@@ -313,10 +314,10 @@ void Settings::set_day_cycle_length(double seconds) {
 // --- audio
 
 void Settings::apply_audio() {
-  if (!master_bus) return;
-  const bool muted = master_volume <= 0.001;
-  const double db = 20.0 * std::log10(std::max(master_volume, 0.001));
-  master_bus(muted, db);
+  // The audio server is the master bus; it keeps the values while silent.
+  engine::AudioServer* bus = engine::AudioServer::instance();
+  bus->set_master_mute(master_volume <= 0.001);
+  bus->set_master_volume_db(float(20.0 * std::log10(std::max(master_volume, 0.001))));
 }
 
 // --- display and windows

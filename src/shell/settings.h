@@ -3,7 +3,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // The user's preferences that both faces share, kept in "settings.cfg" of the
@@ -80,10 +79,6 @@ public:
   static QString settings_path();
   // The older per-user file the values are migrated from.
   static QString legacy_settings_path();
-
-  // The audio output's master bus: applies (muted, volume in dB) and answers
-  // false when there is no bus named "Master". Set by the audio side.
-  static inline std::function<bool(bool muted, double volume_db)> master_bus;
 
   // Sub-windows of this build are separate system windows; unset means embedded.
   static inline std::optional<bool> embedded_subwindows_option = false;

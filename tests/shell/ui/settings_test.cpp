@@ -1,3 +1,4 @@
+#include "engine/audio/audio_server.h"
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
 #include "engine/ui/windows.h"
@@ -49,6 +50,8 @@ void write_general(const QString& path, const QVariantMap& values) {
   ASSERT_TRUE(cfg.save(path));
 }
 
+engine::AudioServer* bus() { return engine::AudioServer::instance(); }
+
 QVariant stored(const QString& key) {
   return read_cfg(Settings::settings_path()).get_value(QStringLiteral("general"), key);
 }
@@ -57,13 +60,11 @@ class SettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Settings::unload();
-    Settings::master_bus = nullptr;
     Settings::screen_override.reset();
     Stylesheet::apply_theme(QStringLiteral("dark"));
   }
   void TearDown() override {
     Settings::unload();
-    Settings::master_bus = nullptr;
     Settings::screen_override.reset();
     engine::ui::Windows::set_main_window(nullptr);
   }
@@ -208,11 +209,6 @@ TEST_F(SettingsTest, MigrationTakesTheOlderFileAndKeepsItWhole) {
                                                    {"terms_version", 1},
                                                    {"camera_sensitivity", 9.0},
                                                    {"day_cycle", true}});
-  std::vector<std::pair<bool, double>> applied;
-  Settings::master_bus = [&](bool muted, double db) {
-    applied.emplace_back(muted, db);
-    return true;
-  };
   EXPECT_DOUBLE_EQ(Settings::get_master_volume(), 0.5);
   EXPECT_EQ(Settings::get_editor_theme(), "dark");
   EXPECT_EQ(Stylesheet::current_theme, "dark");
@@ -220,8 +216,7 @@ TEST_F(SettingsTest, MigrationTakesTheOlderFileAndKeepsItWhole) {
   EXPECT_FALSE(Settings::has_accepted_terms());
   EXPECT_DOUBLE_EQ(Settings::get_camera_sensitivity(), 3.0);
   EXPECT_TRUE(Settings::get_day_cycle());
-  ASSERT_EQ(applied.size(), 1u);
-  EXPECT_NEAR(applied[0].second, 20.0 * std::log10(0.5), 1e-9);
+  EXPECT_NEAR(bus()->master_volume_db(), 20.0 * std::log10(0.5), 1e-4) << "the migration applies the volume";
 
   // One later setter must not drop the other migrated values.
   Settings::set_fps_counter(true);
@@ -245,28 +240,21 @@ TEST_F(SettingsTest, DamagedFileMigratesToo) {
 }
 
 TEST_F(SettingsTest, VolumeGoesToTheMasterBus) {
-  std::vector<std::pair<bool, double>> applied;
-  Settings::master_bus = [&](bool muted, double db) {
-    applied.emplace_back(muted, db);
-    return true;
+  write_general(Settings::settings_path(), {{"master_volume", 0.1}});
+  EXPECT_DOUBLE_EQ(Settings::get_master_volume(), 0.1);
+  EXPECT_NEAR(bus()->master_volume_db(), -20.0, 1e-4) << "the load applies the volume";
+  struct Case {
+    double volume;
+    bool muted;
+    double db;
   };
-  Settings::set_master_volume(0.0);
-  Settings::set_master_volume(0.001);
-  Settings::set_master_volume(0.5);
-  Settings::set_master_volume(1.0);
-  // The first entry is the load's own application.
-  ASSERT_EQ(applied.size(), 5u);
-  EXPECT_FALSE(applied[0].first);
-  EXPECT_TRUE(applied[1].first);
-  EXPECT_NEAR(applied[1].second, -60.0, 1e-9);
-  EXPECT_TRUE(applied[2].first);
-  EXPECT_FALSE(applied[3].first);
-  EXPECT_NEAR(applied[3].second, -6.0206, 1e-3);
-  EXPECT_NEAR(applied[4].second, 0.0, 1e-9);
-
-  Settings::master_bus = nullptr;
-  Settings::set_master_volume(0.3);  // no bus: stored only
-  EXPECT_DOUBLE_EQ(stored("master_volume").toDouble(), 0.3);
+  const std::vector<Case> cases = {{0.0, true, -60.0}, {0.001, true, -60.0}, {0.5, false, -6.0206},
+                                   {1.0, false, 0.0},  {1.4, false, 0.0},    {-1.0, true, -60.0}};
+  for (const Case& c : cases) {
+    Settings::set_master_volume(c.volume);
+    EXPECT_EQ(bus()->is_master_muted(), c.muted) << c.volume;
+    EXPECT_NEAR(bus()->master_volume_db(), c.db, 1e-3) << c.volume;
+  }
 }
 
 TEST_F(SettingsTest, ThemeIsHandedToTheStyleKit) {
