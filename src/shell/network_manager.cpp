@@ -1,0 +1,160 @@
+#include "shell/network_manager.h"
+
+#include "engine/core/console.h"
+#include "engine/core/variant_util.h"
+
+using engine::net::NetError;
+using engine::net::Peer;
+
+namespace {
+QPointer<NetworkManager> g_instance;
+}
+
+NetworkManager::NetworkManager(const QString& name) : engine::Node(name) {
+  if (!g_instance) g_instance = this;
+  set_process_mode(ProcessMode::Always);
+  set_process(true);
+}
+
+NetworkManager::~NetworkManager() {
+  _teardown();
+}
+
+NetworkManager* NetworkManager::instance() { return g_instance; }
+
+bool NetworkManager::is_networked() const { return _peer && _peer->is_open(); }
+
+NetError NetworkManager::host(int port, int max_players) {
+  _intentional_stop = false;
+  _had_peers = false;
+  _teardown();
+  auto* p = new Peer(this);
+  const NetError err = p->create_server(port, max_players);
+  if (err != NetError::Ok) {
+    delete p;
+    return err;
+  }
+  _peer = p;
+  _links << connect(p, &Peer::peer_connected, this, &NetworkManager::_on_peer_connected);
+  _links << connect(p, &Peer::peer_disconnected, this, &NetworkManager::_on_peer_disconnected);
+  _links << connect(p, &Peer::packet_received, this, &NetworkManager::_on_packet);
+  _is_host = true;
+  _my_id = Peer::SERVER_ID;
+  engine::print(QStringLiteral("🖥️ Host started on port %1 (max %2 players)").arg(port).arg(max_players));
+  return NetError::Ok;
+}
+
+NetError NetworkManager::join(const QString& ip, int port) {
+  _intentional_stop = false;
+  _had_peers = false;
+  _teardown();
+  const QString address = Peer::normalize_address(ip);
+  auto* p = new Peer(this);
+  const NetError err = p->create_client(address, port, JOIN_TIMEOUT_MS);
+  if (err != NetError::Ok) {
+    delete p;
+    return err;
+  }
+  _peer = p;
+  _links << connect(p, &Peer::connected_to_server, this, &NetworkManager::_on_connected);
+  _links << connect(p, &Peer::connection_failed, this, &NetworkManager::_on_failed);
+  _links << connect(p, &Peer::server_disconnected, this, &NetworkManager::_on_server_gone);
+  _links << connect(p, &Peer::packet_received, this, &NetworkManager::_on_packet);
+  _is_host = false;
+  _my_id = 0;
+  engine::print(QStringLiteral("🔌 Connecting to %1:%2").arg(address).arg(port));
+  return NetError::Ok;
+}
+
+void NetworkManager::stop() {
+  _intentional_stop = true;
+  if (is_networked()) _had_peers = !_peer->peer_ids().isEmpty();
+  _teardown();
+}
+
+void NetworkManager::_teardown() {
+  for (const auto& c : _links) disconnect(c);
+  _links.clear();
+  if (_peer) {
+    Peer* p = _peer;
+    _peer = nullptr;
+    p->close();
+    // May be inside one of its own signals: delete once it has returned.
+    p->setParent(nullptr);
+    p->deleteLater();
+  }
+  _is_host = false;
+  _my_id = 0;
+}
+
+void NetworkManager::process(double) {
+  if (_peer) _peer->poll();
+}
+
+void NetworkManager::send_to(int target_id, const QString& msg, const QVariantMap& payload, bool state) {
+  if (!is_networked() || target_id <= 0 || target_id == _my_id) return;
+  _send(target_id, msg, payload, state);
+}
+
+void NetworkManager::broadcast(const QString& msg, const QVariantMap& payload, bool state) {
+  if (!is_networked()) return;
+  _send(0, msg, payload, state);
+}
+
+void NetworkManager::broadcast_all(const QString& msg, const QVariantMap& payload, bool state) {
+  broadcast(msg, payload, state);
+  QVariantMap local = engine::deep_copy(payload);
+  local.remove(QStringLiteral("t"));
+  Q_EMIT message_received(_my_id, msg, local);
+}
+
+void NetworkManager::_send(int target_id, const QString& msg, const QVariantMap& payload, bool state) {
+  _peer->send(target_id, NetProtocol::pack_utf8(msg, payload),
+              state ? NetProtocol::CH_STATE : NetProtocol::CH_RELIABLE);
+}
+
+void NetworkManager::_on_packet(int sender, const QByteArray& data, int) {
+  if (data.size() > MAX_MESSAGE_BYTES) {
+    engine::print_warning(QStringLiteral("⚠️ Network: dropped a message of %1 bytes from peer %2 (limit %3)")
+                              .arg(data.size()).arg(sender).arg(MAX_MESSAGE_BYTES));
+    return;
+  }
+  const QVariantMap m = NetProtocol::unpack_utf8(data);
+  Q_EMIT message_received(sender, m.value(QStringLiteral("t")).toString(), m);
+}
+
+void NetworkManager::_on_peer_connected(int id) {
+  engine::print(QStringLiteral("🔗 Peer connected: %1").arg(id));
+  Q_EMIT peer_connected(id);
+}
+
+void NetworkManager::_on_peer_disconnected(int id) {
+  engine::print(QStringLiteral("🔌 Peer disconnected: %1").arg(id));
+  Q_EMIT peer_disconnected(id);
+}
+
+void NetworkManager::_on_connected() {
+  _my_id = _peer ? _peer->unique_id() : 0;
+  engine::print(QStringLiteral("✅ Connected to server (my id: %1)").arg(_my_id));
+  Q_EMIT connected_to_server();
+}
+
+void NetworkManager::_on_failed() {
+  engine::print(QStringLiteral("❌ Connection failed"));
+  _teardown();
+  Q_EMIT connection_failed();
+}
+
+void NetworkManager::_on_server_gone() {
+  engine::print(QStringLiteral("🛑 Server disconnected"));
+  _teardown();
+  Q_EMIT server_disconnected();
+}
+
+QList<int> NetworkManager::peer_ids() const { return _peer ? _peer->peer_ids() : QList<int>(); }
+
+void NetworkManager::disconnect_peer(int peer_id) {
+  if (_peer) _peer->disconnect_peer(peer_id);
+}
+
+int NetworkManager::round_trip_time(int peer_id) const { return _peer ? _peer->round_trip_time(peer_id) : -1; }
