@@ -3,6 +3,8 @@
 #include "engine/core/clock.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/shader_material.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -156,13 +158,31 @@ QVariantMap FileInteractions::sky_shader_overrides(const QVariantMap& sky) {
   return out;
 }
 
-QVariantMap FileInteractions::load_sky_from_json() {
+QVariantMap FileInteractions::sky_overrides_from_json() {
   if (json_path.isEmpty() || !QFileInfo::exists(json_path)) return {};
   const QVariantMap doc = load_json_file(json_path);
   if (doc.isEmpty()) return {};
   const QVariantMap sky = doc.value(QStringLiteral("sky")).toMap();
   if (is_default_sky(sky)) return {};
   return sky_shader_overrides(sky);
+}
+
+void FileInteractions::apply_sky_overrides(engine::Environment& environment, const QVariantMap& overrides) {
+  if (!environment.sky || !environment.sky->material) return;
+  auto* shader = dynamic_cast<engine::ShaderMaterial*>(environment.sky->material.get());
+  if (!shader) return;
+  for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+    const QVariant old = shader->get_shader_parameter(it.key());
+    const engine::Color fallback =
+        old.metaType() == QMetaType::fromType<engine::Color>() ? old.value<engine::Color>() : engine::variant_to_color(old);
+    shader->set_shader_parameter(it.key(), QVariant::fromValue(engine::variant_to_color(it.value(), fallback)));
+  }
+}
+
+engine::EnvironmentPtr FileInteractions::load_sky_from_json(const engine::EnvironmentPtr& day_environment) {
+  const QVariantMap overrides = sky_overrides_from_json();
+  if (day_environment && !overrides.isEmpty()) apply_sky_overrides(*day_environment, overrides);
+  return day_environment;
 }
 
 bool FileInteractions::write_highlight(const QString& text) {

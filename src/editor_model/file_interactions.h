@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/node.h"
+#include "engine/scene/environment.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -27,11 +28,16 @@ public:
   bool save_json_file(const QString& path, const QVariantMap& document);
   bool save_json(const QVariantMap& document);
 
-  // The sky shader colours a project overrides ("sky_top", "sky_horizon",
-  // "ground_bottom", "ground_horizon" -> colour texts); empty when the project is
-  // missing, unreadable or keeps the default sky, so the built-in day sky stays.
-  QVariantMap load_sky_from_json();
+  // The sky environment of the project: the atmosphere's day environment,
+  // with the project's colours on its sky shader unless the project is missing,
+  // unreadable or keeps the default sky.
+  engine::EnvironmentPtr load_sky_from_json(const engine::EnvironmentPtr& day_environment);
+  // The sky shader colours the project overrides ("sky_top", "sky_horizon",
+  // "ground_bottom", "ground_horizon" -> colour texts); empty for the cases above.
+  QVariantMap sky_overrides_from_json();
   static QVariantMap sky_shader_overrides(const QVariantMap& sky);
+  // Sets the colours on the environment's sky when a shader draws it.
+  static void apply_sky_overrides(engine::Environment& environment, const QVariantMap& overrides);
   static bool is_default_sky(const QVariantMap& sky);
 
   bool write_highlight(const QString& text);

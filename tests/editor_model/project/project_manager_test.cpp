@@ -2,6 +2,8 @@
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/shader_material.h"
 #include "engine/platform/os.h"
 #include "support/test_util.h"
 
@@ -359,13 +361,30 @@ TEST(FileInteractionsSky, DefaultOrMissingSkyKeepsTheBuiltInSky) {
   QTemporaryDir dir;
   FileInteractions io;
   io.init(dir.path() + QStringLiteral("/missing.zvproj"));
-  EXPECT_TRUE(io.load_sky_from_json().isEmpty());
+  EXPECT_TRUE(io.sky_overrides_from_json().isEmpty());
   const QString file = dir.path() + QStringLiteral("/p.zvproj");
   write_all(file, R"({"sky":{"top_color":"#4A90D9","horizon_color":"#87CEEB","ground_color":"#000000"}})");
   io.init(file);
-  EXPECT_TRUE(io.load_sky_from_json().isEmpty());
-  write_all(file, R"({"sky":{"top_color":"#101010","ground_color":"#000000"}})");
-  EXPECT_EQ(io.load_sky_from_json().value("ground_bottom").toString(), QStringLiteral("#101010"));
+  EXPECT_TRUE(io.sky_overrides_from_json().isEmpty());
+
+  auto day = engine::Environment::create();
+  auto shader = engine::ShaderMaterial::create();
+  shader->set_shader_parameter("ground_bottom", QVariant::fromValue(engine::Color(0.2f, 0.55f, 0.92f)));
+  day->sky = engine::Sky::create(shader);
+  EXPECT_EQ(io.load_sky_from_json(day), day);
+  EXPECT_EQ(shader->shader_parameters().size(), 1);  // default sky: unchanged
+
+  write_all(file, R"({"sky":{"top_color":"#FF0000","ground_color":"#000000"}})");
+  EXPECT_EQ(io.sky_overrides_from_json().value("ground_bottom").toString(), QStringLiteral("#FF0000"));
+  io.load_sky_from_json(day);
+  EXPECT_EQ(shader->get_shader_parameter("ground_bottom").value<engine::Color>(), engine::Color(1, 0, 0));
+  EXPECT_EQ(shader->get_shader_parameter("sky_top").value<engine::Color>(), engine::Color(1, 0, 0));
+  EXPECT_FALSE(shader->has_shader_parameter("sky_horizon"));
+
+  // A sky that no shader draws keeps its look.
+  auto plain = engine::Environment::create();
+  EXPECT_EQ(io.load_sky_from_json(plain), plain);
+  EXPECT_EQ(io.load_sky_from_json(nullptr), nullptr);
 }
 
 TEST(FileInteractionsSide, HighlightFileAndItsChangeCheck) {
