@@ -17,9 +17,14 @@ SnapCheck::SnapCheck(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  // A box, not a bar: layouts keep it at its own size.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize SnapCheck::sizeHint() const { return QSize(int(BOX_SIZE), int(BOX_SIZE)); }
+QSize SnapCheck::sizeHint() const {
+  const QSize min = minimumSize();
+  return min.isEmpty() ? QSize(int(BOX_SIZE), int(BOX_SIZE)) : min;
+}
 
 void SnapCheck::set_checked(bool value) {
   _checked = value;

@@ -2,6 +2,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/ui/layer.h"
 #include "engine/ui/outline_effect.h"
 #include "engine/ui/windows.h"
 #include "shell/settings.h"
@@ -116,6 +117,10 @@ void UIScale::walk(QObject* node, double scale, QSet<QObject*>& seen) {
   }
   const QObjectList kids = node->children();
   for (QObject* c : kids) walk(c, scale, seen);
+  // A layer's controls sit on its host but belong to the layer's owner.
+  if (auto* layer = qobject_cast<engine::ui::Layer*>(node)) {
+    for (QWidget* w : layer->controls()) walk(w, scale, seen);
+  }
 }
 
 void UIScale::control_subtree(QWidget* root, double scale) {

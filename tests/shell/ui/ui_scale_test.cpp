@@ -1,3 +1,5 @@
+#include "engine/core/node.h"
+#include "engine/ui/layer.h"
 #include "engine/ui/outline_effect.h"
 #include "engine/ui/windows.h"
 #include "shell/settings.h"
@@ -168,6 +170,19 @@ TEST_F(UIScaleTest, TheTreeRootReachesTopLevelWindows) {
   EXPECT_EQ(window->size(), QSize(600, 450));
   UIScale::apply(root, 1.0);
   EXPECT_EQ(window->size(), QSize(400, 300));
+  // Menus of a layer's controls are reached through the node that owns the layer.
+  QWidget host;
+  auto* owner = new engine::Node("Hud");
+  root->add_child(owner);
+  auto* layer = new engine::ui::Layer(&host, 100, owner);
+  auto* button = new QPushButton("Menu");
+  auto* menu = new QMenu(button);
+  layer->add(button, engine::ui::Anchors::top_left(0, 0, 50, 20));
+  UIScale::apply(owner, 2.0);
+  EXPECT_EQ(UIScale::popup_metrics(menu).font_size, 32);
+  root->remove_child(owner);
+  delete owner;
+
   UIScale::apply(nullptr, 2.0);
   UIScale::apply_single_window(nullptr, 2.0);
 }
