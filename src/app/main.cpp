@@ -1,12 +1,17 @@
 // main() of both executables: the Studio build and the Client build
-// (ZOLVAR_CLIENT_BUILD). Creates the tree and opens the start scene.
+// (ZOLVAR_CLIENT_BUILD). Creates the tree, the process-wide nodes and the
+// start scene.
 
+#include "client/client_session.h"
+#include "editor_model/project_signals.h"
 #include "engine/core/console.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "shell/bootstrap.h"
+#include "shell/discord_presence.h"
+#include "shell/placeholder_scene.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <cstring>
 
@@ -14,31 +19,11 @@ namespace {
 
 bool has_arg(int argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
     if (std::strcmp(argv[i], flag) == 0) return true;
   }
   return false;
 }
-
-// Shown until the faces' own scenes exist.
-class PlaceholderScene : public engine::Node {
-public:
-  PlaceholderScene() : engine::Node(QStringLiteral("Placeholder")) {}
-  void ready() override {
-    if (tree()->is_headless()) return;
-    _window = new QMainWindow();
-    _window->setWindowTitle(QStringLiteral("Zolvar"));
-    auto* label = new QLabel(QStringLiteral("Zolvar"), _window);
-    label->setAlignment(Qt::AlignCenter);
-    _window->setCentralWidget(label);
-    _window->resize(1280, 720);
-    _window->show();
-    QObject::connect(qApp, &QApplication::lastWindowClosed, this, [this] { tree()->quit(0); });
-  }
-  ~PlaceholderScene() override { delete _window; }
-
-private:
-  QMainWindow* _window = nullptr;
-};
 
 }  // namespace
 
@@ -48,11 +33,37 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zolvar"));
   QApplication::setQuitOnLastWindowClosed(false);
+#ifdef ZOLVAR_CLIENT_BUILD
+  ClientSession::set_client_build(true);
+#endif
 
   engine::SceneTree tree;
   tree.set_headless(headless);
-  tree.register_scene(QStringLiteral("Placeholder"), [] { return new PlaceholderScene(); });
-  tree.change_scene(QStringLiteral("Placeholder"));
+
+  // The one main window; scenes put their content into it.
+  std::unique_ptr<QMainWindow> window;
+  if (!headless) {
+    window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(QStringLiteral("Zolvar"));
+    window->resize(1280, 720);
+    window->show();
+    QObject::connect(&app, &QApplication::lastWindowClosed, &tree, [&tree] { tree.quit(0); });
+  }
+
+  // Process-wide nodes, before any scene.
+  tree.root()->add_child(new ClientSession());
+  // TODO(NetworkManager): add the network transport node here once it exists.
+  tree.root()->add_child(new ProjectSignals());
+  tree.root()->add_child(new DiscordPresence());
+
+  tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE), [] { return new Bootstrap(); });
+  // The faces' scenes are not built yet: each stands in with its name.
+  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE, Bootstrap::GAME_SCENE}) {
+    const QString scene = QString::fromLatin1(name);
+    if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
+  }
+  tree.change_scene(QString::fromLatin1(Bootstrap::START_SCENE));
   tree.start();
-  return app.exec();
+  const int rc = app.exec();
+  return rc;
 }

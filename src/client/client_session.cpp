@@ -1,0 +1,62 @@
+#include "client/client_session.h"
+
+#include "client/client_protocol.h"
+#include "engine/core/console.h"
+#include "engine/platform/os.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+ClientSession::ClientSession() : engine::Node(QString::fromLatin1(NODE_NAME)) {
+  // Sign-in codes never reach the console, whoever prints them.
+  engine::Console::set_filter(&ClientSession::mask_secrets);
+}
+
+ClientSession::~ClientSession() {
+  engine::Console::set_filter({});
+  if (_ipc_server) _ipc_server->close();
+  if (_forward_peer) _forward_peer->abort();
+}
+
+namespace {
+bool g_client_build = false;
+}  // namespace
+
+void ClientSession::set_client_build(bool on) { g_client_build = on; }
+bool ClientSession::is_client_build() { return g_client_build; }
+
+ClientSession* ClientSession::find(const engine::SceneTree* tree) {
+  if (!tree || !tree->root()) return nullptr;
+  return qobject_cast<ClientSession*>(tree->root()->find_child(QString::fromLatin1(NODE_NAME), false));
+}
+
+// The start-up order; runs before the start scene's.
+void ClientSession::ready() {
+  _args = engine::Os::all_args();
+  _headless_arg = engine::Os::cmdline_args().contains(QStringLiteral("--headless"));
+  if (is_client_build()) client_mode = true;
+  if (_args.contains(QStringLiteral("--client"))) client_mode = true;
+  _ipc_disabled = engine::Os::get_environment(QStringLiteral("ZOLVAR_NO_IPC")) == QLatin1String("1") ||
+                  _args.contains(QStringLiteral("--no-ipc"));
+  load_config();
+  apply_command_line(_args);
+  if (client_mode) {
+    write_log(QStringLiteral("=== Zolvar Client %1 ===\nOS: %2\nargs: %3\n")
+                  .arg(QString::fromLatin1(CLIENT_BUILD), engine::Os::name(), _args.join(QLatin1Char(' '))));
+  }
+#if defined(Q_OS_WIN) || defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+  if (_registration_enabled && (_register_play || !ClientProtocol::is_current())) ClientProtocol::register_scheme();
+#endif
+  _setup_ipc();
+  if (client_mode && tree()) tree()->call_deferred([this] { _start_usage_reporting(); }, this);
+}
+
+void ClientSession::process(double) {
+  if (_forward_peer) {
+    _poll_forwarding();
+    return;
+  }
+  if (_ipc_server) _poll_listening();
+}
+
+void ClientSession::_update_processing() { set_process(_forward_peer || _ipc_server); }

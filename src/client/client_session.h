@@ -1,0 +1,188 @@
+#pragma once
+
+// The process-wide client session service: one node named "ClientSession"
+// directly under the root, made before the first scene, in both faces.
+// Its operations are spread over several units by concern:
+//   client_session.cpp            start-up order, shutdown
+//   client_session_config.cpp     client.cfg, the bearer token, command line, environment
+//   client_session_log.cpp        client log, masking of sign-in codes
+//   client_session_telemetry.cpp  usage identity, usage events, account posts
+//   client_session_links.cpp      game links and their validation
+//   client_session_ipc.cpp        the single-instance channel
+
+#include "engine/core/node.h"
+#include "engine/core/scene_tree.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// Offered by a scene that can leave a running game for the Client menu
+// (the game scene); the single-instance channel calls it for a new link.
+class LeavesToMenu {
+public:
+  virtual ~LeavesToMenu() = default;
+  virtual void leave_to_menu(bool stop_session) = 0;
+};
+
+class ClientSession : public engine::Node {
+  Q_OBJECT
+public:
+  static constexpr const char* NODE_NAME = "ClientSession";
+  static constexpr const char* CONFIG_PATH = "client.cfg";
+  static constexpr const char* SECTION = "client";
+  static constexpr const char* DEFAULT_SITE = "https://zolvar.example";
+  static constexpr const char* DEFAULT_IP = "127.0.0.1";
+  static constexpr int DEFAULT_PORT = 4242;
+  static constexpr const char* CLIENT_BUILD = "0.7 client-b202";
+  static constexpr qint64 LOG_MAX_BYTES = 262144;
+  static constexpr const char* LOG_PATH = "client.log";
+  static constexpr const char* METRICS_ID_PATH = "metrics_id.txt";
+  static constexpr double METRICS_HEARTBEAT_SEC = 60.0;
+  static constexpr int IPC_PORT = 47321;
+  static constexpr const char* IPC_HOST = "127.0.0.1";
+  static constexpr const char* IPC_BANNER = "ZOLVAR_IPC 1\n";
+  static constexpr int FORWARD_TIMEOUT_MS = 4000;
+  // Longest line the channel accepts; a link is far shorter.
+  static constexpr int IPC_MAX_LINE = 2048;
+  // Where the bearer token lives in the credential store.
+  static constexpr const char* CREDENTIAL_SERVICE = "Zolvar Client";
+  static constexpr const char* CREDENTIAL_ACCOUNT = "bearer_token";
+  static constexpr const char* SIGN_IN_CODE_MASK = "********";
+
+  ClientSession();
+  ~ClientSession() override;
+
+  // The build carries the feature flag "client" (set by main() of zolvar-client).
+  static void set_client_build(bool on);
+  static bool is_client_build();
+
+  // The service under the tree's root, or null.
+  static ClientSession* find(const engine::SceneTree* tree);
+
+  // --- launch state (1.103)
+  bool client_mode = false;
+  QString mode = QStringLiteral("offline");
+  QString host_ip = QString::fromLatin1(DEFAULT_IP);
+  int port = DEFAULT_PORT;
+  QString world_path;
+  QString site_url = QString::fromLatin1(DEFAULT_SITE);
+  QString token;
+  QString username;
+  QString role;
+  QString skin_color = QStringLiteral("#d0b76b");
+  QString shirt_color = QStringLiteral("#8fd06b");
+  QString face = QStringLiteral("happy_smiley");
+  QString worn_shirt;
+  QVariantMap accessories;
+  bool muted = false;
+  QString pending_game_id;
+  QString pending_code;
+  QString pending_join_code;
+  QString current_game_id;
+  QString current_game_name;
+  QString session_code;
+  QString joined_session_code;
+  QString join_fallback_host;
+  int join_fallback_port = 0;
+  QString relay_host;
+  int relay_port = 0;
+  QString relay_token;
+  bool relay_active = false;
+  bool upnp_open = false;
+  QString upnp_message;
+  QString metrics_id;
+  QVariantMap custom_catalog;
+
+  // --- configuration (client_session_config.cpp)
+  void load_config();
+  void save_config();
+  QString config_path() const;
+  // The command line in processing order: before "--", then after it.
+  QStringList arguments() const { return _args; }
+  // Applies the command-line table to the fields (start-up step 5).
+  void apply_command_line(const QStringList& args);
+  // Signed in: token and user name both held.
+  bool is_signed_in() const { return !token.isEmpty() && !username.isEmpty(); }
+  // The saved token is still being read from the credential store.
+  bool is_token_pending() const { return _token_pending; }
+  bool register_play_requested() const { return _register_play; }
+
+  // --- client log (client_session_log.cpp)
+  void write_log(const QString& text);
+  QString log_path() const;
+  // Every game link in the text with its play-link sign-in code masked.
+  static QString mask_secrets(const QString& text);
+
+  // --- telemetry (client_session_telemetry.cpp)
+  void send_metric(const QString& event_name, const QVariantMap& extra = QVariantMap());
+  void log_chat(const QString& text, const QString& kind, const QString& to);
+  void log_play(const QString& game_id, const QString& game_name);
+  bool metrics_allowed() const;
+  // Loads or makes the usage identity (metrics_id).
+  QString ensure_metrics_id();
+
+  // --- game links (client_session_links.cpp)
+  void _parse_play_link(const QString& uri);
+  static bool is_valid_game_id(const QString& value);
+  static bool is_valid_sign_in_code(const QString& value);
+  static bool is_valid_session_code(const QString& value);
+
+  // --- single-instance channel (client_session_ipc.cpp)
+  bool is_forwarding() const { return _forwarding; }
+  bool is_ipc_listening() const { return _ipc_server != nullptr; }
+  // Tests use another port than the fixed one; set before the node enters the tree.
+  void set_ipc_port(int p) { _ipc_port = p; }
+  int ipc_port() const { return _ipc_port; }
+  // Skips the game-link registration at start-up (tests).
+  void set_link_registration_enabled(bool on) { _registration_enabled = on; }
+
+  void ready() override;
+  void process(double delta) override;
+
+Q_SIGNALS:
+  void forward_failed();
+  // The saved token arrived from the credential store (or none was there).
+  void token_loaded();
+
+private:
+  // start-up pieces
+  void _start_usage_reporting();
+  void _load_token_from_store();
+  bool _site_acceptable(const QString& url) const;
+  QString _base_url() const;
+  void _post_account(const QString& path, const QVariantMap& body);
+  // single-instance channel
+  void _setup_ipc();
+  QString _link_to_forward() const;
+  void _poll_forwarding();
+  void _poll_listening();
+  void _fail_forwarding(const QString& reason);
+  void _handle_ipc_command(const QString& line);
+  void _raise_window();
+  void _update_processing();
+
+  QStringList _args;
+  bool _register_play = false;
+  bool _headless_arg = false;
+  bool _token_pending = false;
+  bool _registration_enabled = true;
+  bool _usage_started = false;
+  bool _ipc_disabled = false;
+  int _ipc_port = IPC_PORT;
+  QPointer<QTcpServer> _ipc_server;
+  QPointer<QTcpSocket> _ipc_peer;
+  QString _ipc_buffer;
+  bool _ipc_overflow = false;
+  bool _forwarding = false;
+  QPointer<QTcpSocket> _forward_peer;
+  QString _forward_payload;
+  qint64 _forward_deadline = 0;
+  bool _forward_ack = false;
+  QString _forward_buffer;
+  engine::TimerHandle _heartbeat_timer;
+};

@@ -1,0 +1,295 @@
+#include "shell/bootstrap.h"
+
+#include "client/client_session.h"
+#include "engine/core/console.h"
+#include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
+#include "shell/crash_guard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QVBoxLayout>
+
+namespace {
+
+QMainWindow* main_window() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* mw = qobject_cast<QMainWindow*>(w)) return mw;
+  }
+  return nullptr;
+}
+
+QString size_text(const QSize& s) { return QStringLiteral("(%1, %2)").arg(s.width()).arg(s.height()); }
+
+bool has_world_option(const QStringList& args) {
+  for (const QString& a : args) {
+    if (a.startsWith(QLatin1String("--world="))) return true;
+  }
+  return false;
+}
+
+QString gpu_name(bool headless) {
+  if (headless) return QStringLiteral("(none)");
+  QOpenGLContext ctx;
+  if (!ctx.create()) return QStringLiteral("(unknown)");
+  QOffscreenSurface surface;
+  surface.create();
+  if (!ctx.makeCurrent(&surface)) return QStringLiteral("(unknown)");
+  const auto* renderer = reinterpret_cast<const char*>(ctx.functions()->glGetString(GL_RENDERER));
+  const QString name = renderer ? QString::fromLatin1(renderer) : QStringLiteral("(unknown)");
+  ctx.doneCurrent();
+  return name;
+}
+
+// The interface scale in use.
+// TODO(Settings): Settings::get_ui_scale() once the per-user settings exist.
+double ui_scale() { return 1.0; }
+
+}  // namespace
+
+Bootstrap::Bootstrap() : engine::Node(QStringLiteral("Bootstrap")) {}
+
+void Bootstrap::ready() {
+  _apply_interface_defaults();
+  ClientSession* session = ClientSession::find(tree());
+  if (session && session->is_forwarding()) {
+    set_process(false);
+    connect(
+        session, &ClientSession::forward_failed, this,
+        [this] {
+          set_process(true);
+          _normal_start();
+        },
+        Qt::SingleShotConnection);
+    return;
+  }
+  _normal_start();
+}
+
+void Bootstrap::_apply_interface_defaults() {
+  // TODO(Stylesheet): the shared font as fallback and default font, and square
+  // corners on the buttons of the default theme, once the style kit exists.
+}
+
+void Bootstrap::_normal_start() {
+  if (_started) return;
+  _started = true;
+  _install_crash_guard();
+
+  // TODO(Settings): Settings::apply_window_scale(Settings::get_ui_scale()).
+
+  // Linux under X11: vertical sync off unless asked for.
+#if defined(Q_OS_LINUX)
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const bool keep = engine::Os::all_args().contains(QStringLiteral("--vsync")) ||
+                      engine::Os::get_environment(QStringLiteral("ZOLVAR_VSYNC")) == QLatin1String("1");
+    if (!keep) {
+      QSurfaceFormat fmt = QSurfaceFormat::defaultFormat();
+      fmt.setSwapInterval(0);
+      QSurfaceFormat::setDefaultFormat(fmt);
+    }
+  }
+#endif
+  // The 3D image is always rendered at the window's full resolution here.
+  _log_display();
+
+  tree()->set_max_fps(MAX_FPS);
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+
+  CrashGuard::begin_scene_switch();
+  tree()->call_deferred([this] { _open_chosen_scene(); }, this);
+}
+
+void Bootstrap::_install_crash_guard() {
+  engine::Node* root = tree()->root();
+  _crash_guard = qobject_cast<CrashGuard*>(root->find_child(QString::fromLatin1(CrashGuard::NODE_NAME), false));
+  if (!_crash_guard) {
+    auto* guard = new CrashGuard();
+    guard->start();
+    _crash_guard = guard;
+    QPointer<engine::Node> root_ref(root);
+    tree()->call_deferred([root_ref, guard] {
+      if (root_ref) root_ref->add_child(guard);
+      else delete guard;
+    });
+  }
+  const QString report = _crash_guard ? _crash_guard->ReadCrashReport() : QString();
+  if (report.trimmed().isEmpty() || tree()->is_headless()) return;
+  if (ClientSession* session = ClientSession::find(tree())) {
+    session->send_metric(QStringLiteral("crash"), {{QStringLiteral("detail"), report.left(CRASH_DETAIL_CHARS)}});
+  }
+  QPointer<engine::Node> root_ref(root);
+  tree()->call_deferred([root_ref, report] {
+    if (root_ref) show_crash_dialog(root_ref, report);
+  });
+}
+
+void Bootstrap::_log_display() {
+  QMainWindow* window = main_window();
+  QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QSize win = window ? window->size() : QSize();
+  const QSize view = window && window->centralWidget() ? window->centralWidget()->size() : win;
+  const QSize scr = screen ? screen->size() : QSize();
+  const double scale = screen ? screen->devicePixelRatio() : 1.0;
+  const int dpi = screen ? int(screen->logicalDotsPerInch() + 0.5) : 0;
+  const double content = window ? window->devicePixelRatioF() : 1.0;
+  QString mode = QStringLiteral("windowed");
+  if (window && window->isFullScreen()) mode = QStringLiteral("fullscreen");
+  else if (window && window->isMaximized()) mode = QStringLiteral("maximized");
+  else if (window && window->isMinimized()) mode = QStringLiteral("minimized");
+  const QString platform = QGuiApplication::platformName();
+  const QString gpu = gpu_name(tree()->is_headless());
+  // TODO(Settings): the settings file's path.
+  const QString settings_path;
+  engine::print(QStringLiteral("🖥 Display: server=%1 window=%2 view=%3 screen=%4 scale=%5 dpi=%6 content=%7 "
+                               "content_size=%8 mode=%9 ui=%10 settings=%11 HOME=%12 SNAP_REAL_HOME=%13 "
+                               "render_scale=1.0 final_scale=1.0 screen_scale=%14")
+                    .arg(platform, size_text(win), size_text(view), size_text(scr))
+                    .arg(scale, 0, 'f', 2)
+                    .arg(dpi)
+                    .arg(content, 0, 'f', 2)
+                    .arg(size_text(view), mode)
+                    .arg(ui_scale(), 0, 'f', 2)
+                    .arg(settings_path, engine::Os::get_environment(QStringLiteral("HOME")),
+                         engine::Os::get_environment(QStringLiteral("SNAP_REAL_HOME")))
+                    .arg(scale, 0, 'f', 2));
+  engine::print(QStringLiteral("🎮 GPU: ") + gpu);
+  if (ClientSession* session = ClientSession::find(tree())) {
+    session->write_log(QStringLiteral("Display: %1 window=%2 screen=%3 scale=%4 dpi=%5 content=%6 ui=%7 gpu=%8 log=%9\n")
+                           .arg(platform, size_text(win), size_text(scr))
+                           .arg(scale, 0, 'f', 2)
+                           .arg(dpi)
+                           .arg(content, 0, 'f', 2)
+                           .arg(ui_scale(), 0, 'f', 2)
+                           .arg(gpu, session->log_path()));
+  }
+}
+
+QString Bootstrap::choose_scene(bool client_face, const ClientSession* session, const QStringList& args) {
+  if (!client_face) return QString::fromLatin1(STUDIO_SCENE);
+  if (!session) return QString::fromLatin1(CLIENT_MENU_SCENE);
+  if (!session->pending_code.isEmpty() || !session->pending_game_id.isEmpty()) return QString::fromLatin1(CLIENT_MENU_SCENE);
+  if (!session->pending_join_code.isEmpty()) return QString::fromLatin1(CLIENT_MENU_SCENE);
+  if (has_world_option(args) && !session->world_path.isEmpty()) return QString::fromLatin1(GAME_SCENE);
+  if (session->mode == QLatin1String("host") || session->mode == QLatin1String("join")) {
+    return QString::fromLatin1(GAME_SCENE);
+  }
+  return QString::fromLatin1(CLIENT_MENU_SCENE);
+}
+
+void Bootstrap::_open_chosen_scene() {
+  ClientSession* session = ClientSession::find(tree());
+  const bool client_face = session ? session->client_mode : ClientSession::is_client_build();
+  const QString scene = choose_scene(client_face, session, engine::Os::all_args());
+  engine::print(QStringLiteral("Bootstrap: opening ") + scene);
+  if (session) session->write_log(QStringLiteral("Bootstrap: opening ") + scene + QLatin1Char('\n'));
+  tree()->change_scene(scene);
+  CrashGuard::end_scene_switch();
+}
+
+void Bootstrap::show_crash_dialog(engine::Node* root, const QString& report) {
+  if (!root || root->find_child(QString::fromLatin1(CRASH_DIALOG_LAYER), false)) return;
+  QMainWindow* window = main_window();
+  if (!window) return;
+  auto* layer = new engine::Node(QString::fromLatin1(CRASH_DIALOG_LAYER));
+  layer->set_meta(QStringLiteral("layer"), CRASH_DIALOG_LAYER_NUMBER);
+  root->add_child(layer);
+
+  // Dimmed sheet over the whole window; it takes every click.
+  auto* backdrop = new QWidget(window);
+  backdrop->setObjectName(QStringLiteral("CrashDialogBackdrop"));
+  backdrop->setAttribute(Qt::WA_StyledBackground);
+  backdrop->setStyleSheet(QStringLiteral("#CrashDialogBackdrop { background: rgba(0, 0, 0, 128); }"));
+  backdrop->setGeometry(window->rect());
+  QObject::connect(layer, &QObject::destroyed, backdrop, &QObject::deleteLater);
+
+  auto* panel = new QWidget(backdrop);
+  panel->setObjectName(QStringLiteral("CrashDialogPanel"));
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet(QStringLiteral("#CrashDialogPanel { background: #23262b; border-radius: 0px; }"));
+  const int w = std::clamp(int(window->width() * 0.92), 320, 820);
+  const int h = std::clamp(int(window->height() * 0.90), 300, 560);
+  panel->setMinimumSize(w, h);
+  panel->setGeometry((window->width() - w) / 2, (window->height() - h) / 2, w, h);
+
+  auto* column = new QVBoxLayout(panel);
+  column->setSpacing(10);
+  auto* title = new QLabel(QStringLiteral("Zolvar was closed not properly"), panel);
+  title->setTextFormat(Qt::PlainText);
+  title->setWordWrap(true);
+  QFont f = title->font();
+  f.setPixelSize(22);
+  title->setFont(f);
+  auto* subtitle = new QLabel(QStringLiteral("Here's a log:"), panel);
+  subtitle->setTextFormat(Qt::PlainText);
+  f.setPixelSize(15);
+  subtitle->setFont(f);
+  subtitle->setStyleSheet(QStringLiteral("color: #9aa0a6;"));
+  auto* text = new QPlainTextEdit(panel);
+  text->setObjectName(QStringLiteral("CrashReportText"));
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text->setPlainText(report);
+  f.setPixelSize(13);
+  text->setFont(f);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  f.setPixelSize(15);
+  auto make_button = [&](const QString& label, const QString& name) {
+    auto* b = new QPushButton(label, panel);
+    b->setObjectName(name);
+    b->setMinimumSize(130, 38);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("border-radius: 0px;"));
+    row->addWidget(b);
+    return b;
+  };
+  QPushButton* copy = make_button(QStringLiteral("Copy log"), QStringLiteral("CopyLogButton"));
+  QPushButton* close = make_button(QStringLiteral("Close"), QStringLiteral("CloseButton"));
+  column->addWidget(title);
+  column->addWidget(subtitle);
+  column->addWidget(text, 1);
+  column->addLayout(row);
+  QObject::connect(copy, &QPushButton::clicked, copy, [copy, report] {
+    QGuiApplication::clipboard()->setText(report);
+    copy->setText(QStringLiteral("Copied!"));
+  });
+  QPointer<engine::Node> layer_ref(layer);
+  QObject::connect(close, &QPushButton::clicked, backdrop, [layer_ref] {
+    if (layer_ref) layer_ref->queue_free();
+  });
+  backdrop->show();
+  backdrop->raise();
+}
+
+void Bootstrap::fit_window() {
+  QMainWindow* window = main_window();
+  if (!window || window->isFullScreen() || window->isMaximized() || window->isMinimized()) return;
+  const QStringList args = engine::Os::all_args();
+  for (const char* flag : {"--resolution", "-f", "--fullscreen", "-m", "--maximized"}) {
+    if (args.contains(QString::fromLatin1(flag))) return;
+  }
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  if (area.isEmpty()) return;
+  // TODO(Settings): Settings::target_window_size(ui_scale()).
+  const QSize target(int(1280 * ui_scale()), int(720 * ui_scale()));
+  const int w = std::clamp(target.width(), MIN_WINDOW.width(), std::max(MIN_WINDOW.width(), int(area.width() * 0.9)));
+  const int h = std::clamp(target.height(), MIN_WINDOW.height(), std::max(MIN_WINDOW.height(), int(area.height() * 0.9)));
+  if (window->size() == QSize(w, h)) return;
+  window->resize(w, h);
+  window->move(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
+}

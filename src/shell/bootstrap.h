@@ -1,0 +1,51 @@
+#pragma once
+
+// The start scene: prepares the interface defaults, waits while a game link is
+// handed to a running Client, installs the crash guard and shows the previous
+// run's report, sets up the window and the frame rate, then replaces itself
+// by the Studio, the Client menu or the game scene.
+
+#include "engine/core/node.h"
+
+#include <QSize>
+#include <QString>
+
+class ClientSession;
+class CrashGuard;
+
+class Bootstrap : public engine::Node {
+  Q_OBJECT
+public:
+  static constexpr const char* START_SCENE = "scenes/bootstrap";
+  static constexpr const char* STUDIO_SCENE = "scenes/studio";
+  static constexpr const char* CLIENT_MENU_SCENE = "scenes/client_menu";
+  static constexpr const char* GAME_SCENE = "scenes/game";
+  static constexpr const char* CRASH_DIALOG_LAYER = "CrashDialogLayer";
+  static constexpr int CRASH_DIALOG_LAYER_NUMBER = 200;
+  static constexpr int CRASH_DETAIL_CHARS = 420;
+  static inline const QSize MIN_WINDOW{960, 600};
+  static constexpr int MAX_FPS = 180;
+
+  Bootstrap();
+
+  // The scene the first matching rule chooses.
+  static QString choose_scene(bool client_face, const ClientSession* session, const QStringList& args);
+  // Shows the report over the main window once (nothing while one is shown).
+  static void show_crash_dialog(engine::Node* root, const QString& report);
+  // Fits the window to the interface scale (nothing calls it at start).
+  void fit_window();
+
+  CrashGuard* crash_guard() const { return _crash_guard; }
+
+  void ready() override;
+
+private:
+  void _normal_start();
+  void _apply_interface_defaults();
+  void _install_crash_guard();
+  void _log_display();
+  void _open_chosen_scene();
+
+  CrashGuard* _crash_guard = nullptr;
+  bool _started = false;
+};
