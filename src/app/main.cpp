@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "shell/bootstrap.h"
 #include "shell/discord_presence.h"
+#include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
   // Process-wide nodes, before any scene.
   tree.root()->add_child(new ClientSession());
-  // TODO(NetworkManager): add the network transport node here once it exists.
+  tree.root()->add_child(new NetworkManager());
   tree.root()->add_child(new ProjectSignals());
   tree.root()->add_child(new DiscordPresence());
 
