@@ -1,0 +1,246 @@
+#include "engine/physics/collision_object.h"
+
+#include "engine/physics/bullet_util.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+namespace engine {
+
+using bullet::from_bt;
+using bullet::to_bt;
+
+struct CollisionObject::BuiltShape {
+  btCollisionShape* shape;
+  btTransform local;  // in the Bullet object's frame
+};
+
+namespace {
+// Bit flags kept in the Bullet object's second user index (read by the contact combine callbacks).
+constexpr int FLAG_ROUGH = 1;
+constexpr int FLAG_ABSORBENT = 2;
+
+vec3 abs_scale(const mat3& b) { return glm::abs(basis_scale(b)); }
+}  // namespace
+
+CollisionObject::CollisionObject(Kind kind, const QString& name) : Node3D(name), _kind(kind) {}
+
+CollisionObject::~CollisionObject() { _remove_from_world(); }
+
+PhysicsWorld* CollisionObject::physics_world() const { return _world.data(); }
+
+CollisionObject* CollisionObject::from_bullet(const btCollisionObject* o) {
+  return o ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
+}
+
+void CollisionObject::set_collision_layer(uint32_t layer) {
+  if (_layer == layer) return;
+  _layer = layer;
+  _mark_filter_dirty();
+}
+
+void CollisionObject::set_collision_mask(uint32_t mask) {
+  if (_mask == mask) return;
+  _mask = mask;
+  _mark_filter_dirty();
+}
+
+void CollisionObject::_mark_filter_dirty() {
+  if (_world && _bt) _world->_queue_filter(this);
+}
+
+void CollisionObject::set_physics_material(const PhysicsMaterial& m) {
+  _material = m;
+  _apply_material();
+}
+
+void CollisionObject::_apply_material() {
+  if (!_bt) return;
+  _bt->setFriction(_material.friction);
+  _bt->setRestitution(_material.bounce);
+  _bt->setUserIndex2((_material.rough ? FLAG_ROUGH : 0) | (_material.absorbent ? FLAG_ABSORBENT : 0));
+}
+
+QList<CollisionShape*> CollisionObject::shape_nodes() const {
+  QList<CollisionShape*> out;
+  for (Node* c : children()) {
+    if (auto* s = qobject_cast<CollisionShape*>(c)) out.append(s);
+  }
+  return out;
+}
+
+void CollisionObject::enter_tree() {
+  Node3D::enter_tree();
+  PhysicsWorld* w = PhysicsWorld::find(this);
+  if (!w) return;
+  _world = w;
+  w->_register(this);
+  _shapes_changed();
+}
+
+void CollisionObject::exit_tree() {
+  _remove_from_world();
+  Node3D::exit_tree();
+}
+
+void CollisionObject::_remove_from_world() {
+  if (_world) _world->_unregister(this);
+  _in_bt_world = false;
+  _world = nullptr;
+  _rebuild_pending = false;
+  _bt.reset();
+  _root_shape = nullptr;
+  _built.clear();
+  _owned_shapes.clear();
+  _keepalive.clear();
+}
+
+void CollisionObject::_shapes_changed() {
+  if (!_world || _rebuild_pending) return;
+  _rebuild_pending = true;
+  _world->_queue_rebuild(this);
+}
+
+btTransform CollisionObject::_bullet_pose() const {
+  btTransform t = to_bt(global_transform());
+  const vec3 off = _bullet_origin_offset();
+  if (off != vec3(0.0f)) t.setOrigin(t * to_bt(off));
+  return t;
+}
+
+Transform3D CollisionObject::_node_pose_from_bullet(const btTransform& t) const {
+  btTransform n = t;
+  const vec3 off = _bullet_origin_offset();
+  if (off != vec3(0.0f)) n.setOrigin(t * to_bt(-off));
+  Transform3D pose = from_bt(n);
+  pose.basis = basis_scaled(pose.basis, abs_scale(global_transform().basis));
+  return pose;
+}
+
+void CollisionObject::_set_pose_from_physics(const Transform3D& t) {
+  _applying_physics = true;
+  set_global_transform(t);
+  _applying_physics = false;
+}
+
+void CollisionObject::_push_pose() {
+  if (!_bt) return;
+  _bt->setWorldTransform(_bullet_pose());
+  _bt->setInterpolationWorldTransform(_bt->getWorldTransform());
+  if (_in_bt_world && _world) _world->bullet_world()->updateSingleAabb(_bt.get());
+}
+
+void CollisionObject::on_global_transform_changed() {
+  if (_applying_physics || !_bt || _rebuild_pending) return;
+  const vec3 s = abs_scale(global_transform().basis);
+  if (!is_equal_approx(s, _built_scale, 1e-6f)) {
+    _shapes_changed();
+    return;
+  }
+  _push_pose();
+}
+
+btConvexShape* CollisionObject::_first_convex_shape(btTransform* local) const {
+  for (const BuiltShape& b : _built) {
+    if (b.shape->isConvex()) {
+      if (local) *local = b.local;
+      return static_cast<btConvexShape*>(b.shape);
+    }
+  }
+  return nullptr;
+}
+
+void CollisionObject::_rebuild() {
+  _rebuild_pending = false;
+  if (!_world) return;
+  const bool was_in = _in_bt_world;
+  if (was_in) {
+    _world->bullet_world()->removeCollisionObject(_bt.get());
+    _in_bt_world = false;
+  }
+  std::vector<std::unique_ptr<btCollisionShape>> old_shapes;
+  old_shapes.swap(_owned_shapes);
+  std::vector<std::shared_ptr<const void>> old_keep;
+  old_keep.swap(_keepalive);
+  _built.clear();
+
+  // Each shape's pose in the body with the body's scale folded in; Bullet objects carry no scale.
+  const Transform3D& g = global_transform();
+  const vec3 body_scale = abs_scale(g.basis);
+  _built_scale = body_scale;
+  const vec3 off = _bullet_origin_offset();
+  for (CollisionShape* node : shape_nodes()) {
+    if (node->is_disabled()) continue;
+    const Shape shape = node->shape();
+    if (!shape.is_valid()) continue;
+    const Transform3D& local = node->transform();
+    const mat3 m = mat3(body_scale.x, 0, 0, 0, body_scale.y, 0, 0, 0, body_scale.z) * local.basis;
+    const vec3 origin = body_scale * local.origin - off;
+    btCollisionShape* bs = shape.create_bullet_shape(abs_scale(m));
+    if (!bs) continue;
+    _owned_shapes.emplace_back(bs);
+    if (auto keep = shape.bullet_keepalive()) _keepalive.push_back(std::move(keep));
+    _built.push_back({bs, btTransform(to_bt(orthonormalized(m)), to_bt(origin))});
+  }
+
+  btCollisionShape* root = nullptr;
+  if (_built.size() == 1) {
+    // A lone shape at the origin needs no compound around it.
+    const btTransform& l = _built[0].local;
+    bool identity = l.getOrigin().length2() < 1e-12;
+    for (int r = 0; r < 3 && identity; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(l.getBasis()[r][c] - (r == c ? 1.0 : 0.0)) > 1e-6) identity = false;
+      }
+    }
+    if (identity) root = _built[0].shape;
+  }
+  if (!root) {
+    auto* compound = new btCompoundShape(_built.size() > 1);
+    for (const BuiltShape& b : _built) compound->addChildShape(b.local, b.shape);
+    _owned_shapes.emplace_back(compound);
+    root = compound;
+  }
+  _root_shape = root;
+
+  if (!_bt) {
+    _bt.reset(_create_bullet_object(root));
+    _bt->setUserPointer(this);
+  } else {
+    _bt->setCollisionShape(root);
+  }
+  _bt->setWorldTransform(_bullet_pose());
+  _bt->setInterpolationWorldTransform(_bt->getWorldTransform());
+  _apply_material();
+  _configure_bullet_object();
+  _add_to_world();
+}
+
+void CollisionObject::_add_to_world() {
+  if (!_world || !_bt || _in_bt_world) return;
+  auto* w = _world->bullet_world();
+  if (auto* rb = btRigidBody::upcast(_bt.get())) {
+    w->addRigidBody(rb, int(_layer), int(_mask));
+  } else {
+    w->addCollisionObject(_bt.get(), int(_layer), int(_mask));
+  }
+  _in_bt_world = true;
+}
+
+void CollisionObject::_reinsert() {
+  if (!_world || !_bt || !_in_bt_world) return;
+  _world->bullet_world()->removeCollisionObject(_bt.get());
+  _in_bt_world = false;
+  _configure_bullet_object();
+  _add_to_world();
+}
+
+void CollisionObject::_sync_filter() {
+  if (!_bt || !_in_bt_world) return;
+  const btBroadphaseProxy* p = _bt->getBroadphaseHandle();
+  if (p && p->m_collisionFilterGroup == int(_layer) && p->m_collisionFilterMask == int(_mask)) return;
+  _reinsert();
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/physics/physics_material.h"
+#include "engine/scene/node3d.h"
+
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class btCollisionObject;
+class btCollisionShape;
+class btTransform;
+class btConvexShape;
+
+namespace engine {
+
+class CollisionShape;
+class PhysicsWorld;
+
+// Common base of StaticBody, RigidBody, CharacterBody and Area: a node with
+// collision shapes (its direct CollisionShape children), a collision layer and
+// mask, and a place in the PhysicsWorld found above it (see PhysicsWorld::find).
+//
+// Two objects collide when either one's mask contains the other's layer; a
+// query hits an object when the query's mask contains the object's layer.
+// Layer and mask 0 take an object out of every contact.
+class CollisionObject : public Node3D {
+  Q_OBJECT
+public:
+  ~CollisionObject() override;
+
+  uint32_t collision_layer() const { return _layer; }
+  void set_collision_layer(uint32_t layer);
+  uint32_t collision_mask() const { return _mask; }
+  void set_collision_mask(uint32_t mask);
+
+  // Pointer picking through PhysicsWorld rays that ask for pickable objects only.
+  bool is_ray_pickable() const { return _ray_pickable; }
+  void set_ray_pickable(bool on) { _ray_pickable = on; }
+
+  // Static and rigid bodies; see PhysicsMaterial for how two surfaces combine.
+  const PhysicsMaterial& physics_material() const { return _material; }
+  void set_physics_material(const PhysicsMaterial& m);
+
+  // The world this object is in (null outside the tree).
+  PhysicsWorld* physics_world() const;
+  QList<CollisionShape*> shape_nodes() const;
+
+  // The object that a Bullet object belongs to (physics internals).
+  static CollisionObject* from_bullet(const btCollisionObject* o);
+  // Whether this object and another may touch (layer and mask rule).
+  bool collides_with(const CollisionObject* other) const {
+    return (_mask & other->_layer) != 0 || (other->_mask & _layer) != 0;
+  }
+
+protected:
+  enum class Kind { Static, Rigid, Character, Area };
+  CollisionObject(Kind kind, const QString& name);
+
+  Kind kind() const { return _kind; }
+
+  void enter_tree() override;
+  void exit_tree() override;
+  void on_global_transform_changed() override;
+
+  // --- for subclasses
+  // A new Bullet object for the shape (ownership passes to the base).
+  virtual btCollisionObject* _create_bullet_object(btCollisionShape* shape) = 0;
+  // After the shape changed, before the object goes back into the world.
+  virtual void _configure_bullet_object() {}
+  // Where the Bullet origin sits in the body's frame (rigid bodies: centre of mass).
+  virtual vec3 _bullet_origin_offset() const { return vec3(0.0f); }
+  // Moves the Bullet object to the node's pose (teleport).
+  virtual void _push_pose();
+  // The node's pose for a Bullet transform, the node's own scale kept.
+  Transform3D _node_pose_from_bullet(const btTransform& t) const;
+  btTransform _bullet_pose() const;
+  // Sets the node's global pose without pushing it back to Bullet.
+  void _set_pose_from_physics(const Transform3D& t);
+
+  btCollisionObject* _bt_object() const { return _bt.get(); }
+  btCollisionShape* _bt_root_shape() const { return _root_shape; }
+  bool _has_shapes() const { return !_built.empty(); }
+  // The first convex shape and its pose in the Bullet object's frame (character sweeps).
+  btConvexShape* _first_convex_shape(btTransform* local) const;
+  // Re-inserts the Bullet object so that flags, mass or filters take effect.
+  void _reinsert();
+  void _mark_filter_dirty();
+  void _shapes_changed();
+  // Leaves the world and drops the Bullet object (destructors of subclasses call it first).
+  void _remove_from_world();
+
+private:
+  friend class PhysicsWorld;
+  friend class CollisionShape;
+  // Builds shapes and the Bullet object; called by the world before it steps or queries.
+  void _rebuild();
+  void _add_to_world();
+  void _apply_material();
+  void _sync_filter();
+
+  struct BuiltShape;
+  Kind _kind;
+  uint32_t _layer = 1;
+  uint32_t _mask = 1;
+  bool _ray_pickable = true;
+  PhysicsMaterial _material;
+  QPointer<PhysicsWorld> _world;
+  std::unique_ptr<btCollisionObject> _bt;
+  btCollisionShape* _root_shape = nullptr;
+  std::vector<std::unique_ptr<btCollisionShape>> _owned_shapes;
+  std::vector<std::shared_ptr<const void>> _keepalive;
+  std::vector<BuiltShape> _built;
+  vec3 _built_scale{1.0f};
+  bool _in_bt_world = false;
+  bool _rebuild_pending = false;
+  bool _applying_physics = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,269 @@
+#include "engine/physics/physics_world.h"
+
+#include "engine/core/node.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/area.h"
+#include "engine/physics/bullet_util.h"
+#include "engine/physics/collision_object.h"
+#include "engine/physics/rigid_body.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+namespace engine {
+
+using bullet::from_bt;
+using bullet::to_bt;
+
+namespace {
+
+constexpr int FLAG_ROUGH = 1;
+constexpr int FLAG_ABSORBENT = 2;
+
+// Surface combine rules (see PhysicsMaterial). Objects that are not ours keep Bullet's products.
+btScalar combine_friction(const btCollisionObject* a, const btCollisionObject* b) {
+  if (!a->getUserPointer() || !b->getUserPointer()) return a->getFriction() * b->getFriction();
+  const bool ra = a->getUserIndex2() & FLAG_ROUGH;
+  const bool rb = b->getUserIndex2() & FLAG_ROUGH;
+  const btScalar fa = a->getFriction(), fb = b->getFriction();
+  if (ra && !rb) return fa;
+  if (rb && !ra) return fb;
+  return ra ? std::max(fa, fb) : std::min(fa, fb);
+}
+
+btScalar combine_bounce(const btCollisionObject* a, const btCollisionObject* b) {
+  if (!a->getUserPointer() || !b->getUserPointer()) return a->getRestitution() * b->getRestitution();
+  const btScalar ba = (a->getUserIndex2() & FLAG_ABSORBENT) ? -a->getRestitution() : a->getRestitution();
+  const btScalar bb = (b->getUserIndex2() & FLAG_ABSORBENT) ? -b->getRestitution() : b->getRestitution();
+  return std::clamp<btScalar>(ba + bb, 0, 1);
+}
+
+// Contact pairs: either mask holds the other's layer. Areas find their overlaps
+// by queries, and two unmoving objects never need a pair.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 ||
+           (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+  }
+};
+
+bool is_area_object(const btCollisionObject* o) {
+  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const RayQuery& q) : ClosestRayResultCallback(to_bt(q.from), to_bt(q.to)), query(q) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const CollisionObject* o = CollisionObject::from_bullet(co);
+    if (!o || (o->collision_layer() & query.collision_mask) == 0) return false;
+    if (is_area_object(co) ? !query.collide_with_areas : !query.collide_with_bodies) return false;
+    if (query.pickable_only && !o->is_ray_pickable()) return false;
+    return std::find(query.exclude.begin(), query.exclude.end(), o) == query.exclude.end();
+  }
+  const RayQuery& query;
+};
+
+struct AreaCallback : btCollisionWorld::ContactResultCallback {
+  explicit AreaCallback(Area* a) : area(a) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    CollisionObject* o = CollisionObject::from_bullet(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!o || o == area || !area->collides_with(o)) return false;
+    if (auto* other = qobject_cast<Area*>(o)) return other->is_monitorable();
+    return true;
+  }
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    CollisionObject* a = CollisionObject::from_bullet(w0->getCollisionObject());
+    CollisionObject* b = CollisionObject::from_bullet(w1->getCollisionObject());
+    CollisionObject* other = a == area ? b : a;
+    if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
+    return 0;
+  }
+  Area* area;
+  std::vector<CollisionObject*> found;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter filter;
+};
+
+PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
+  static const bool installed = [] {
+    gCalculateCombinedFrictionCallback = &combine_friction;
+    gCalculateCombinedRestitutionCallback = &combine_bounce;
+    return true;
+  }();
+  (void)installed;
+  _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->filter);
+  _impl->world.setGravity(to_bt(_gravity));
+  // Thousands of static blocks: their boxes are refreshed only when they move.
+  _impl->world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  const auto objects = _objects;
+  for (CollisionObject* o : objects) o->_remove_from_world();
+}
+
+PhysicsWorld* PhysicsWorld::attach(Node* owner) {
+  if (!owner) return nullptr;
+  if (PhysicsWorld* w = owned_by(owner)) return w;
+  return new PhysicsWorld(owner);
+}
+
+PhysicsWorld* PhysicsWorld::owned_by(const Node* owner) {
+  return owner ? owner->findChild<PhysicsWorld*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::find(const Node* node) {
+  if (!node) return nullptr;
+  for (const Node* n = node; n; n = n->parent_node()) {
+    if (PhysicsWorld* w = owned_by(n)) return w;
+  }
+  if (!node->tree()) return nullptr;
+  return attach(node->tree()->root());
+}
+
+Node* PhysicsWorld::owner() const { return qobject_cast<Node*>(parent()); }
+
+btDiscreteDynamicsWorld* PhysicsWorld::bullet_world() const { return &_impl->world; }
+
+void PhysicsWorld::set_gravity(const vec3& g) {
+  _gravity = g;
+  _impl->world.setGravity(to_bt(g));
+  for (CollisionObject* o : _objects) {
+    if (auto* b = qobject_cast<RigidBody*>(o)) {
+      b->_apply_gravity();
+      b->wake_up();
+    }
+  }
+}
+
+void PhysicsWorld::_connect_tree(SceneTree* tree) {
+  if (!tree || _tree == tree) return;
+  if (_tree) disconnect(_tree, nullptr, this, nullptr);
+  _tree = tree;
+  connect(tree, &SceneTree::physics_step, this, &PhysicsWorld::_on_tree_step);
+}
+
+void PhysicsWorld::_on_tree_step(double delta) {
+  Node* o = owner();
+  if (o && (!o->is_inside_tree() || !o->can_process())) return;
+  step(delta);
+}
+
+void PhysicsWorld::_register(CollisionObject* o) {
+  _connect_tree(o->tree());
+  _objects.insert(o);
+  if (auto* a = qobject_cast<Area*>(o)) _areas.push_back(a);
+}
+
+void PhysicsWorld::_unregister(CollisionObject* o) {
+  if (o->_in_bt_world) {
+    _impl->world.removeCollisionObject(o->_bt.get());
+    o->_in_bt_world = false;
+  }
+  auto erase = [](auto& v, auto* p) {
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it != v.end()) v.erase(it);
+  };
+  _objects.remove(o);
+  if (auto* b = qobject_cast<RigidBody*>(o)) {
+    // The write-back may be running: leave a hole rather than shifting.
+    std::replace(_moved.begin(), _moved.end(), b, static_cast<RigidBody*>(nullptr));
+    erase(_damped, b);
+  }
+  if (auto* a = qobject_cast<Area*>(o)) std::replace(_areas.begin(), _areas.end(), a, static_cast<Area*>(nullptr));
+}
+
+void PhysicsWorld::_queue_rebuild(CollisionObject* o) { _pending.emplace_back(o); }
+
+void PhysicsWorld::_queue_filter(CollisionObject* o) { _filter_pending.emplace_back(o); }
+
+void PhysicsWorld::_body_moved(RigidBody* b) { _moved.push_back(b); }
+
+void PhysicsWorld::_set_damped(RigidBody* b, bool damped) {
+  auto it = std::find(_damped.begin(), _damped.end(), b);
+  if (damped && it == _damped.end()) _damped.push_back(b);
+  if (!damped && it != _damped.end()) _damped.erase(it);
+}
+
+void PhysicsWorld::flush() {
+  while (!_pending.empty()) {
+    std::vector<QPointer<CollisionObject>> pending;
+    pending.swap(_pending);
+    for (const auto& o : pending) {
+      if (o && o->_world == this && o->_rebuild_pending) o->_rebuild();
+    }
+  }
+  if (!_filter_pending.empty()) {
+    std::vector<QPointer<CollisionObject>> pending;
+    pending.swap(_filter_pending);
+    for (const auto& o : pending) {
+      if (o && o->_world == this) o->_sync_filter();
+    }
+  }
+}
+
+void PhysicsWorld::step(double delta) {
+  if (delta <= 0.0 || _stepping) return;
+  flush();
+  _stepping = true;
+  const float dt = float(delta);
+  for (RigidBody* b : _damped) b->_apply_damping(dt);
+  _impl->world.stepSimulation(btScalar(delta), 0);
+  for (size_t i = 0; i < _moved.size(); ++i) {
+    if (RigidBody* b = _moved[i]) b->_pose_from_physics();
+  }
+  _moved.clear();
+  _update_areas();
+  _stepping = false;
+  Q_EMIT stepped(delta);
+}
+
+void PhysicsWorld::_update_areas() {
+  if (_areas.empty()) return;
+  for (size_t i = 0; i < _areas.size(); ++i) {
+    Area* a = _areas[i];
+    if (!a) continue;
+    std::vector<CollisionObject*> now;
+    if (a->is_monitoring() && a->_bt && a->_in_bt_world && a->_has_shapes()) {
+      AreaCallback cb(a);
+      _impl->world.contactTest(a->_bt.get(), cb);
+      now = std::move(cb.found);
+    }
+    a->_set_overlaps(now);
+  }
+  _areas.erase(std::remove(_areas.begin(), _areas.end(), nullptr), _areas.end());
+}
+
+std::optional<RayHit> PhysicsWorld::intersect_ray(const RayQuery& query) {
+  if (glm::dot(query.to - query.from, query.to - query.from) < 1e-18f) return std::nullopt;
+  flush();
+  RayCallback cb(query);
+  _impl->world.rayTest(to_bt(query.from), to_bt(query.to), cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RayHit hit;
+  hit.collider = CollisionObject::from_bullet(cb.m_collisionObject);
+  hit.position = from_bt(cb.m_hitPointWorld);
+  const btVector3 n = cb.m_hitNormalWorld.length2() > 0 ? cb.m_hitNormalWorld.normalized() : cb.m_hitNormalWorld;
+  hit.normal = from_bt(n);
+  if (!hit.collider) return std::nullopt;
+  return hit;
+}
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+#include "physics_fixture.h"
+
+using namespace engine;
+
+TEST_F(PhysicsTest, BoxDroppedOnFloorRestsOnItThroughTheTreeLoop) {
+  floor();
+  auto* box = body_with<RigidBody>(Shape::box(vec3(1)), vec3(0.3f, 3, -0.2f));
+  EXPECT_EQ(box->physics_world(), world);
+  zvtest::pump_frames(150);
+  EXPECT_NEAR(box->global_position().y, 0.5f, 0.01f);
+  EXPECT_NEAR(box->global_position().x, 0.3f, 0.01f);
+  EXPECT_LT(glm::length(box->linear_velocity()), 0.05f);
+}
+
+TEST_F(PhysicsTest, NodesWithoutAnOwnWorldShareTheTreeDefault) {
+  auto* plain = new Node3D("NoWorld");
+  zvtest::tree().root()->add_child(plain);
+  auto* b = new StaticBody();
+  plain->add_child(b);
+  EXPECT_EQ(b->physics_world(), PhysicsWorld::owned_by(zvtest::tree().root()));
+  EXPECT_NE(b->physics_world(), world);
+  b->reparent(root);
+  EXPECT_EQ(b->physics_world(), world);
+  delete plain;
+}
+
+struct LayerCase {
+  uint32_t floor_layer, floor_mask, box_layer, box_mask;
+  bool collide;
+};
+
+TEST_F(PhysicsTest, LayerAndMaskDecideWhoHitsWhom) {
+  const LayerCase cases[] = {
+      {1, 1, 1, 1, true},    // blocks on blocks
+      {1, 1, 4, 1, true},    // debris hits the world
+      {2, 1, 4, 1, false},   // debris passes players
+      {4, 1, 4, 1, false},   // debris passes debris
+      {2, 1, 1, 1, true},    // a loose block meets a player's layer through the player's mask
+      {16, 0, 1, 1, false},  // editor pick bodies take part in nothing
+      {1, 0, 0, 1, true},    // one side's mask is enough
+      {0, 0, 1, 1, false},   // layer and mask 0: disabled
+      {1, 1, 0, 0, false},
+  };
+  int i = 0;
+  for (const LayerCase& c : cases) {
+    auto* fl = box_static(vec3(4, 1, 4), vec3(i * 10.0f, -0.5f, 0));
+    fl->set_collision_layer(c.floor_layer);
+    fl->set_collision_mask(c.floor_mask);
+    auto* box = body_with<RigidBody>(Shape::box(vec3(1)), vec3(i * 10.0f, 1, 0));
+    box->set_collision_layer(c.box_layer);
+    box->set_collision_mask(c.box_mask);
+    box->set_meta("case", i++);
+  }
+  steps(90);
+  for (Node* n : root->children()) {
+    auto* box = qobject_cast<RigidBody*>(n);
+    if (!box) continue;
+    const LayerCase& c = cases[box->get_meta("case").toInt()];
+    EXPECT_EQ(box->global_position().y > 0.4f, c.collide) << "case " << box->get_meta("case").toInt();
+  }
+}
+
+TEST_F(PhysicsTest, ChangingTheLayerLetsARestingBoxFallThrough) {
+  auto* fl = floor();
+  auto* box = body_with<RigidBody>(Shape::box(vec3(1)), vec3(0, 0.6f, 0));
+  box->set_can_sleep(false);
+  steps(30);
+  EXPECT_NEAR(box->global_position().y, 0.5f, 0.01f);
+  fl->set_collision_layer(0);
+  fl->set_collision_mask(0);
+  steps(30);
+  EXPECT_LT(box->global_position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, RayHonoursExclusionsAreasMaskAndPickability) {
+  auto* area = body_with<Area>(Shape::box(vec3(1)), vec3(2, 0, 0));
+  area->set_collision_layer(256);
+  auto* a = box_static(vec3(1), vec3(4, 0, 0));
+  auto* b = box_static(vec3(1), vec3(6, 0, 0));
+  b->set_collision_layer(16);
+  auto* hidden = box_static(vec3(1), vec3(8, 0, 0));
+  hidden->set_collision_layer(0);
+  hidden->set_collision_mask(0);
+
+  struct Case {
+    const char* what;
+    RayQuery q;
+    CollisionObject* expected;
+  };
+  RayQuery base;
+  base.from = vec3(0, 0, 0);
+  base.to = vec3(10, 0, 0);
+  auto with = [&](auto f) {
+    RayQuery q = base;
+    f(q);
+    return q;
+  };
+  const Case cases[] = {
+      {"bodies only by default", base, a},
+      {"excluded body", with([&](RayQuery& q) { q.exclude = {a}; }), b},
+      {"areas when asked", with([&](RayQuery& q) { q.collide_with_areas = true; }), area},
+      {"areas only, layer 256", with([&](RayQuery& q) {
+         q.collide_with_areas = true;
+         q.collide_with_bodies = false;
+         q.collision_mask = 256;
+       }), area},
+      {"mask 16 skips layer 1", with([&](RayQuery& q) { q.collision_mask = 16; }), b},
+      {"mask matching nothing", with([&](RayQuery& q) { q.collision_mask = 4; }), nullptr},
+      {"excluded everything", with([&](RayQuery& q) { q.exclude = {a, b}; }), nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto hit = world->intersect_ray(c.q);
+    EXPECT_EQ(hit ? hit->collider : nullptr, c.expected) << c.what;
+  }
+  const auto hit = world->intersect_ray(base);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->position.x, 3.5f, 0.01f);
+  EXPECT_TRUE(is_equal_approx(hit->normal, vec3(-1, 0, 0), 1e-4f));
+
+  a->set_ray_pickable(false);
+  RayQuery pick = base;
+  pick.pickable_only = true;
+  EXPECT_EQ(world->intersect_ray(pick)->collider, b);
+  EXPECT_EQ(world->intersect_ray(base)->collider, a);
+}
+
+TEST_F(PhysicsTest, StaticBodiesFollowTheirNodeWithScale) {
+  // A unit box under a block node scaled 4 × 1 × 2, as block colliders are built.
+  auto* block = add(new Node3D("Block"));
+  block->set_scale(vec3(4, 1, 2));
+  auto* body = body_with<StaticBody>(Shape::box(vec3(1)), vec3(0), block);
+  RayQuery q;
+  q.from = vec3(0, 0, 10);
+  q.to = vec3(0, 0, -10);
+  EXPECT_NEAR(world->intersect_ray(q)->position.z, 1.0f, 0.01f);
+  block->set_position(vec3(0, 0, 3));
+  block->set_scale(vec3(4, 1, 6));
+  const auto hit = world->intersect_ray(q);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, body);
+  EXPECT_NEAR(hit->position.z, 6.0f, 0.01f);
+}
+
+TEST_F(PhysicsTest, ShapesAreValuesAndBadMeshesAreRefused) {
+  Shape a = Shape::box(vec3(1, 2, 3));
+  Shape b = a;
+  b.set_size(vec3(5));
+  EXPECT_EQ(a.size(), vec3(1, 2, 3));
+  EXPECT_EQ(a.margin(), 0.002f);
+  auto* node = new CollisionShape(a);
+  Shape c = node->shape();
+  c.set_size(vec3(9));
+  EXPECT_EQ(node->shape().size(), vec3(1, 2, 3));
+  delete node;
+
+  const std::vector<vec3> v = {vec3(0), vec3(1, 0, 0), vec3(0, 0, 1)};
+  EXPECT_TRUE(Shape::triangle_mesh(v, {0, 1, 2}).is_valid());
+  EXPECT_FALSE(Shape::triangle_mesh(v, {0, 1, 3}).is_valid());  // index outside the vertices
+  EXPECT_FALSE(Shape::triangle_mesh(v, {0, 1}).is_valid());     // not a triple
+  EXPECT_FALSE(Shape::convex_hull({}).is_valid());
+}
+
+TEST_F(PhysicsTest, HullAndTriangleMeshCollideAtTheirNodeScale) {
+  // A unit wedge-like hull scaled 2 × 1 × 2 and a ground of two triangles scaled 10.
+  const std::vector<vec3> tri = {vec3(-1, 0, -1), vec3(1, 0, -1), vec3(1, 0, 1), vec3(-1, 0, 1)};
+  auto* ground = new StaticBody();
+  auto* gs = new CollisionShape(Shape::triangle_mesh(tri, {0, 2, 1, 0, 3, 2}));
+  gs->set_scale(vec3(10, 1, 10));
+  ground->add_child(gs);
+  add(ground);
+  const std::vector<vec3> cube = {vec3(-.5f, -.5f, -.5f), vec3(.5f, -.5f, -.5f), vec3(.5f, -.5f, .5f),
+                                  vec3(-.5f, -.5f, .5f),  vec3(-.5f, .5f, -.5f), vec3(.5f, .5f, -.5f),
+                                  vec3(.5f, .5f, .5f),    vec3(-.5f, .5f, .5f)};
+  auto* hull_body = new RigidBody();
+  auto* hs = new CollisionShape(Shape::convex_hull(cube));
+  hs->set_scale(vec3(2, 1, 2));
+  hull_body->add_child(hs);
+  hull_body->set_position(vec3(7, 2, 0));  // inside the scaled ground only
+  add(hull_body);
+  steps(120);
+  EXPECT_NEAR(hull_body->global_position().y, 0.5f, 0.02f);
+  RayQuery q;
+  q.from = vec3(7.9f, 5, 0);
+  q.to = vec3(7.9f, -5, 0);
+  const auto hit = world->intersect_ray(q);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, hull_body);
+  EXPECT_NEAR(hit->position.y, 1.0f, 0.03f);
+}
