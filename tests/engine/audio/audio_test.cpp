@@ -55,6 +55,7 @@ TEST(Audio, WavAndOggStreamsDecodeAndPlayToTheirEnd) {
   const Case cases[] = {
       {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, AudioStream::Format::Wav},
       {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, AudioStream::Format::OggVorbis},
+      {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, AudioStream::Format::Mp3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -62,7 +63,8 @@ TEST(Audio, WavAndOggStreamsDecodeAndPlayToTheirEnd) {
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->format(), c.kind);
     EXPECT_EQ(stream->channels(), c.channels);
-    EXPECT_NEAR(stream->length_seconds(), 0.15, 0.01);
+    // MP3 adds encoder padding.
+    EXPECT_NEAR(stream->length_seconds(), 0.15, c.kind == AudioStream::Format::Mp3 ? 0.08 : 0.01);
 
     auto* player = new AudioPlayer();
     zvtest::tree().root()->add_child(player);
