@@ -1,0 +1,390 @@
+#include "editor_model/game_main.h"
+
+#include "editor_model/project_manager.h"
+#include "world/block_shapes.h"
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/physics/static_body.h"
+#include "engine/scene/mesh_node.h"
+#include "support/test_util.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using engine::MeshNode;
+using engine::vec3;
+
+namespace {
+
+class Lines {
+public:
+  Lines() { _id = engine::Console::add_listener([this](const QString& l, engine::LogLevel) { all << l; }); }
+  ~Lines() { engine::Console::remove_listener(_id); }
+  int count(const QString& part) const {
+    int n = 0;
+    for (const QString& l : all) n += l.contains(part) ? 1 : 0;
+    return n;
+  }
+  QString first(const QString& part) const {
+    for (const QString& l : all) {
+      if (l.contains(part)) return l;
+    }
+    return QString();
+  }
+  QStringList all;
+
+private:
+  int _id = 0;
+};
+
+// A world scene: the hub, its project store and the model under it.
+class Store : public ::testing::Test {
+protected:
+  void SetUp() override {
+    hub = new engine::Node(QStringLiteral("Hub"));
+    zvtest::tree().root()->add_child(hub);
+    pm = new ProjectManager();
+    hub->add_child(pm);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, pm, pm->file_io);
+  }
+  void TearDown() override {
+    hub->queue_free();
+    zvtest::pump_frames(1);
+  }
+
+  QVariantList doc_blocks() const { return pm->current_project_data.value("blocks").toList(); }
+
+  engine::Node* hub = nullptr;
+  ProjectManager* pm = nullptr;
+  GameMain* gm = nullptr;
+};
+
+QVariantMap record(const QString& id, const QString& type = "Cube", double x = 0) {
+  return {{"Id", id}, {"Type", type}, {"X", x}, {"Name", "B" + id}};
+}
+
+}  // namespace
+
+TEST_F(Store, NewBlocksGetTheirDefaults) {
+  MeshNode* seat = gm->add_block("SeatBlock", vec3(1, 2, 3));
+  ASSERT_NE(seat, nullptr);
+  const QVariantMap r = gm->block_metadata.value(seat);
+  EXPECT_EQ(r["color"].toString(), "#111111");
+  EXPECT_EQ(r["name"].toString(), "SeatBlock");
+  EXPECT_EQ(seat->scale(), vec3(1, 0.12f, 1));
+  EXPECT_EQ(seat->position(), vec3(1, 2, 3));
+  EXPECT_EQ(seat->get_meta("color").toString(), "111111");
+  EXPECT_EQ(seat->parent_node(), hub);
+
+  auto* body = qobject_cast<engine::StaticBody*>(seat->find_child("BlockBody", false));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->collision_layer(), 1u);
+  EXPECT_EQ(body->collision_mask(), 1u);
+  EXPECT_TRUE(body->is_ray_pickable());
+  ASSERT_EQ(body->shape_nodes().size(), 1);
+  EXPECT_EQ(body->shape_nodes()[0]->shape().size(), vec3(1.0f));
+
+  MeshNode* pad = gm->add_block("SpawnBlock");
+  EXPECT_EQ(pad->scale(), vec3(1, 0.1f, 1));
+  EXPECT_NE(pad->find_child("Decal", false), nullptr);
+  EXPECT_EQ(gm->block_metadata.value(pad)["color"].toString(), "#FF8C00");
+
+  // add_block sends no notification of its own.
+  EXPECT_EQ(gm->blocks_revision, 0);
+  EXPECT_EQ(gm->blocks.size(), 2);
+}
+
+TEST_F(Store, IdsCountUpFromOne) {
+  const QRegularExpression form("^[0-9]+_([0-9]+)$");
+  QStringList ends;
+  for (int i = 0; i < 3; ++i) {
+    const QString id = gm->_generate_unique_id();
+    const auto m = form.match(id);
+    ASSERT_TRUE(m.hasMatch()) << id.toStdString();
+    ends << m.captured(1);
+  }
+  EXPECT_EQ(ends, QStringList({"1", "2", "3"}));
+  // Blocks and scripts draw from the same counter.
+  EXPECT_TRUE(gm->add_block()->get_meta("id").toString().endsWith("_4"));
+  EXPECT_TRUE(gm->add_script("S")["Id"].toString().endsWith("_5"));
+}
+
+TEST_F(Store, AddFromMetadataKeepsOnlyUnusedIds) {
+  EXPECT_EQ(gm->add_block_from_metadata(QString("nope")), nullptr);
+  MeshNode* a = gm->add_block_from_metadata(QVariantMap{{"id", "keep"}, {"type", "Wedge"}, {"x", 2.0}, {"color", "#00FF00"},
+                                                        {"transparency", 0.0}, {"size_x", 1.0}, {"size_y", 1.0}, {"size_z", 1.0}});
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->get_meta("id").toString(), "keep");
+  EXPECT_EQ(a->get_meta("name").toString(), "Block");
+  EXPECT_EQ(a->mesh(), BlockShapes::create_mesh("Wedge"));
+  EXPECT_EQ(a->position().x, 2.0f);
+  MeshNode* b = gm->add_block_from_metadata(QVariantMap{{"id", "keep"}, {"color", "#00FF00"}, {"transparency", 0.0}});
+  const QString bid = b->get_meta("id").toString();
+  EXPECT_NE(bid, "keep");
+  EXPECT_EQ(gm->block_metadata.value(b)["id"].toString(), bid);
+  MeshNode* c = gm->add_block_from_metadata(QVariantMap{{"id", ""}, {"color", "#00FF00"}, {"transparency", 0.0}});
+  EXPECT_FALSE(c->get_meta("id").toString().isEmpty());
+  EXPECT_EQ(gm->get_block_by_id("keep"), a);
+  EXPECT_EQ(gm->get_block_by_id(bid), b);
+  EXPECT_EQ(gm->blocks_revision, 3);
+}
+
+TEST_F(Store, UpdatePropertyRefusesNonFiniteNumbers) {
+  MeshNode* b = gm->add_block();
+  zvtest::pump_frames(1);
+  const QVariantList before = doc_blocks();
+  gm->update_block_property(b, "size_x", std::numeric_limits<double>::quiet_NaN());
+  gm->update_block_property(b, "x", std::numeric_limits<double>::infinity());
+  EXPECT_EQ(gm->blocks_revision, 0);
+  EXPECT_EQ(b->scale().x, 1.0f);
+
+  gm->update_block_property(b, "x", 3);
+  EXPECT_EQ(b->position().x, 3.0f);
+  EXPECT_EQ(gm->blocks_revision, 1);
+  gm->update_block_property(b, "size_z", 2.5);
+  EXPECT_EQ(b->scale().z, 2.5f);
+  gm->update_block_property(b, "rot_y", 0.5);
+  EXPECT_NEAR(b->rotation().y, 0.5f, 1e-6);
+  gm->update_block_property(b, "color", "00ff00");
+  EXPECT_EQ(b->get_meta("color").toString(), "00ff00");
+  auto m = std::dynamic_pointer_cast<engine::StandardMaterial>(b->surface_override_material(0));
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->albedo_color().is_equal_approx(engine::Color(0, 1, 0, 1)));
+  gm->update_block_property(b, "transparency", 0.25);
+  m = std::dynamic_pointer_cast<engine::StandardMaterial>(b->surface_override_material(0));
+  EXPECT_NEAR(m->albedo_color().a, 0.75f, 1e-6);
+  EXPECT_EQ(m->transparency(), engine::StandardMaterial::Transparency::Alpha);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(doc_blocks(), before);  // the document waits for a block notification or a save
+}
+
+TEST_F(Store, MaterialsAreSharedByLookButOwnedPerBlock) {
+  MeshNode* a = gm->add_block();
+  MeshNode* b = gm->add_block("Cube", vec3(5, 0, 0));
+  auto ma = std::dynamic_pointer_cast<engine::StandardMaterial>(a->surface_override_material(0));
+  auto mb = std::dynamic_pointer_cast<engine::StandardMaterial>(b->surface_override_material(0));
+  ASSERT_TRUE(ma && mb);
+  EXPECT_NE(ma, mb);
+  EXPECT_EQ(ma->albedo_texture(), mb->albedo_texture());
+  EXPECT_EQ(ma->batch_key(), mb->batch_key());
+  // Negated blocks show the red see-through look.
+  gm->update_block_property(a, "sculpt_negate", true);
+  auto neg = std::dynamic_pointer_cast<engine::StandardMaterial>(a->surface_override_material(0));
+  EXPECT_TRUE(neg->albedo_color().is_equal_approx(engine::Color(0.9f, 0.2f, 0.2f, 0.45f)));
+  EXPECT_EQ(neg->cull_mode(), engine::StandardMaterial::CullMode::Disabled);
+  EXPECT_TRUE(gm->_is_negated_block(a));
+  // ...while the record keeps the block's own colour.
+  EXPECT_EQ(gm->_block_entry(a)["Color"].toString(), "#FF8C00");
+}
+
+TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
+  MeshNode* b = gm->add_block();
+  EXPECT_TRUE(doc_blocks().isEmpty());
+  gm->rename_block(b, "n0");
+  // Runs after the first scheduled copy: a second copy would overwrite it.
+  zvtest::tree().call_deferred([this] { pm->current_project_data.insert("blocks", QVariantList{QString("marker")}); });
+  for (int i = 1; i < 10; ++i) gm->rename_block(b, QStringLiteral("n%1").arg(i));
+  EXPECT_EQ(gm->blocks_revision, 10);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(doc_blocks(), QVariantList{QString("marker")});
+
+  gm->rename_block(b, "final");
+  zvtest::pump_frames(1);
+  ASSERT_EQ(doc_blocks().size(), 1);
+  EXPECT_EQ(doc_blocks()[0].toMap()["Name"].toString(), "final");
+}
+
+TEST_F(Store, BulkSyncDefersToTheLastEnd) {
+  MeshNode* b = gm->add_block();
+  gm->begin_bulk_sync();
+  gm->begin_bulk_sync();
+  gm->rename_block(b, "x");
+  gm->add_script("S");
+  gm->end_bulk_sync();
+  zvtest::pump_frames(1);
+  EXPECT_TRUE(doc_blocks().isEmpty());
+  EXPECT_TRUE(pm->current_project_data.value("scripts").toList().isEmpty());
+  gm->end_bulk_sync();
+  zvtest::pump_frames(1);
+  EXPECT_EQ(doc_blocks().size(), 1);
+  EXPECT_EQ(pm->current_project_data.value("scripts").toList().size(), 1);
+
+  // An unmatched end still sends all three notifications.
+  const qint64 br = gm->blocks_revision, er = gm->entities_revision, sr = gm->scripts_revision;
+  gm->end_bulk_sync();
+  EXPECT_EQ(gm->blocks_revision, br + 1);
+  EXPECT_EQ(gm->entities_revision, er + 1);
+  EXPECT_EQ(gm->scripts_revision, sr + 1);
+}
+
+TEST_F(Store, CopiesToTheDocumentAreCleaned) {
+  MeshNode* b = gm->add_block();
+  gm->block_metadata[b].insert("transparency", "0.5");
+  gm->rename_block(b, "t");
+  zvtest::pump_frames(1);
+  EXPECT_EQ(doc_blocks()[0].toMap()["Transparency"], QVariant(0.5));
+}
+
+TEST_F(Store, EmptyWorldNeverOverwritesSavedBlocks) {
+  const QString path = zvtest::temp_home() + "/guard.zvproj";
+  QVariantList twelve;
+  for (int i = 0; i < 12; ++i) twelve << record(QString::number(i));
+  const QByteArray text = engine::Json::write(QVariantMap{{"blocks", twelve}});
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  pm->current_project_path = path;
+  pm->current_project_data = {{"blocks", QVariantList()}};
+  Lines lines;
+  EXPECT_FALSE(gm->save_project());
+  EXPECT_EQ(lines.first("🛑 SAVE BLOCKED"),
+            "🛑 SAVE BLOCKED: blocks in scene = 0, but file has 12 block(s). The file was NOT overwritten.");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), text);
+
+  // The open document's blocks are checked first.
+  pm->current_project_data = {{"blocks", QVariantList{record("a"), record("b")}}};
+  EXPECT_FALSE(gm->save_project());
+  EXPECT_TRUE(lines.first("project has 2 block(s)").startsWith("🛑 SAVE BLOCKED: blocks in scene = 0, but project has 2"));
+}
+
+TEST_F(Store, SavesTheWorldAndAnEmptyOneOverNothing) {
+  const QString path = zvtest::temp_home() + "/saved.zvproj";
+  QFile::remove(path);
+  pm->current_project_path = path;
+  pm->current_project_data = {{"blocks", QVariantList()}};
+  EXPECT_TRUE(gm->save_project());
+  EXPECT_TRUE(QFile::exists(path));
+
+  gm->add_block("Sphere", vec3(1, 2, 3));
+  gm->add_script("Hello", "", "print(1)");
+  EXPECT_TRUE(gm->save_project());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QVariantMap doc = engine::Json::parse(f.readAll()).value.toMap();
+  ASSERT_EQ(doc["blocks"].toList().size(), 1);
+  EXPECT_EQ(doc["blocks"].toList()[0].toMap()["Type"].toString(), "Sphere");
+  EXPECT_EQ(doc["scripts"].toList()[0].toMap()["Source"].toString(), "print(1)");
+}
+
+TEST_F(Store, SavingWithoutAProjectFileSaysNothingWasSaved) {
+  gm->add_block();
+  pm->current_project_path.clear();
+  Lines lines;
+  EXPECT_FALSE(gm->save_project());
+  EXPECT_EQ(lines.count("Nothing saved"), 1);
+  EXPECT_EQ(lines.count("blocks in scene: 1"), 1);
+
+  auto* bare = new GameMain();
+  hub->add_child(bare);
+  EXPECT_FALSE(bare->save_project());  // finds the hub's store by itself only through init
+  EXPECT_EQ(lines.count("No ProjectManager - cannot save (blocks in scene: 0)"), 1);
+}
+
+TEST_F(Store, DuplicateCopiesScriptsAndComponents) {
+  MeshNode* src = gm->add_block("Cube", vec3(1, 2, 3));
+  const QString sid = src->get_meta("id").toString();
+  gm->add_script("A", sid);
+  gm->add_script("B", sid);
+  gm->add_script("Other", "");
+  gm->entities.append({{"Id", "d1"}, {"Type", "Decal"}, {"ParentId", sid}, {"Name", "Sticker"}});
+  gm->entities.append({{"Id", "m1"}, {"Type", "Model"}, {"ParentId", sid}});
+  MeshNode* copy = gm->duplicate_block(src);
+  ASSERT_NE(copy, nullptr);
+  const QString nid = copy->get_meta("id").toString();
+  EXPECT_NE(nid, sid);
+  EXPECT_EQ(copy->position(), vec3(2, 2, 4));
+  int copied_scripts = 0;
+  for (const QVariantMap& s : gm->scripts) copied_scripts += s["ParentId"].toString() == nid ? 1 : 0;
+  EXPECT_EQ(copied_scripts, 2);
+  EXPECT_EQ(gm->scripts.size(), 5);
+  int decals = 0;
+  for (const QVariantMap& e : gm->entities) {
+    if (e["ParentId"].toString() != nid) continue;
+    EXPECT_EQ(e["Type"].toString(), "Decal");
+    EXPECT_EQ(e["Name"].toString(), "Sticker");
+    EXPECT_NE(e["Id"].toString(), "d1");
+    ++decals;
+  }
+  EXPECT_EQ(decals, 1);
+  EXPECT_EQ(gm->duplicate_block(src, true)->position(), vec3(1, 2, 3));
+}
+
+TEST_F(Store, RemoveDropsAttachedComponentsButNotScripts) {
+  MeshNode* b = gm->add_block();
+  const QString id = b->get_meta("id").toString();
+  for (const char* t : {"Light", "Sound", "TouchDetector", "Model"})
+    gm->entities.append({{"Id", QString("e_") + t}, {"Type", t}, {"ParentId", id}});
+  gm->add_script("Keep", id);
+  QPointer<MeshNode> ref(b);
+  gm->remove_block(b);
+  EXPECT_EQ(gm->entities.size(), 1);
+  EXPECT_EQ(gm->entities[0]["Type"].toString(), "Model");
+  EXPECT_EQ(gm->scripts[0]["ParentId"].toString(), id);
+  EXPECT_EQ(gm->get_block_by_id(id), nullptr);
+  EXPECT_TRUE(gm->blocks.isEmpty());
+  EXPECT_TRUE(ref);  // freed at the end of the frame
+  zvtest::pump_frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(gm->remove_block_by_id(id));
+}
+
+TEST_F(Store, LookupFollowsTheFirstOfRepeatedIds) {
+  gm->_apply_blocks_data({record("same", "Cube", 1), record("same", "Cube", 2), QString("junk"), record("other")});
+  ASSERT_EQ(gm->blocks.size(), 3);
+  MeshNode* first = gm->get_block_by_id("same");
+  EXPECT_EQ(first->position().x, 1.0f);
+  gm->remove_block(first);
+  ASSERT_NE(gm->get_block_by_id("same"), nullptr);
+  EXPECT_EQ(gm->get_block_by_id("same")->position().x, 2.0f);
+  EXPECT_EQ(gm->get_block_by_id(""), nullptr);
+}
+
+TEST_F(Store, GapFillPrism) {
+  EXPECT_EQ(gm->add_gap_fill_block({vec3(0), vec3(1), vec3(2), vec3(3), vec3(4)}), nullptr);
+  const QList<vec3> pts = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 4}, {2, 0, 4}, {0, 2, 4}};
+  MeshNode* g = gm->add_gap_fill_block(pts);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(engine::is_equal_approx(g->position(), vec3(2.0f / 3, 2.0f / 3, 2), 1e-5f));
+  const QVariantList gap = gm->block_metadata.value(g)["gap_points"].toList();
+  ASSERT_EQ(gap.size(), 18);
+  for (int axis = 0; axis < 3; ++axis) {
+    double sum = 0;
+    for (int i = axis; i < 18; i += 3) sum += gap[i].toDouble();
+    EXPECT_NEAR(sum, 0.0, 1e-5);
+  }
+  EXPECT_EQ(g->mesh()->surface(0).positions.size(), 24u);
+  EXPECT_NE(g->mesh(), BlockShapes::create_mesh("Cube"));
+  auto* body = qobject_cast<engine::StaticBody*>(g->find_child("BlockBody", false));
+  EXPECT_EQ(body->shape_nodes()[0]->shape().type(), engine::Shape::Type::ConvexHull);
+  // Written out and read back, the prism survives under _meta.
+  const QVariantMap out = gm->_block_entry(g);
+  EXPECT_EQ(out["_meta"].toMap()["gap_points"].toList(), gap);
+}
+
+TEST_F(Store, LoadedByConnectorIsLeftAlone) {
+  gm->add_block();
+  Lines lines;
+  gm->_on_project_loaded({{"blocks", QVariantList{record("x"), record("y")}}, {"_loaded_by_connector", true}});
+  EXPECT_EQ(gm->blocks.size(), 1);
+  EXPECT_EQ(lines.count("GameMain: project already loaded by Connector, skipping"), 1);
+  gm->_on_project_loaded({{"blocks", QVariantList{record("x"), record("y")}},
+                          {"scripts", QVariantList{QVariantMap{{"Id", "s"}, {"Name", "S"}}}}});
+  EXPECT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->scripts.size(), 1);
+  EXPECT_EQ(lines.count("Loaded 2 blocks from ProjectManager"), 1);
+  gm->load_blocks_from_data({{"nothing", 1}});
+  EXPECT_EQ(lines.count("ERROR: Unknown data format"), 1);
+  EXPECT_EQ(gm->blocks.size(), 2);
+}

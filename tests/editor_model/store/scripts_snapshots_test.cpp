@@ -1,0 +1,214 @@
+#include "editor_model/game_main.h"
+
+#include "editor_model/project_manager.h"
+#include "engine/core/console.h"
+#include "engine/scene/mesh_node.h"
+#include "support/test_util.h"
+
+#include <gtest/gtest.h>
+
+using engine::MeshNode;
+using engine::vec3;
+
+namespace {
+
+class Lines {
+public:
+  Lines() { _id = engine::Console::add_listener([this](const QString& l, engine::LogLevel) { all << l; }); }
+  ~Lines() { engine::Console::remove_listener(_id); }
+  int count(const QString& part) const {
+    int n = 0;
+    for (const QString& l : all) n += l.contains(part) ? 1 : 0;
+    return n;
+  }
+  QStringList all;
+
+private:
+  int _id = 0;
+};
+
+class World : public ::testing::Test {
+protected:
+  void SetUp() override {
+    hub = new engine::Node(QStringLiteral("Hub"));
+    zvtest::tree().root()->add_child(hub);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    hub->queue_free();
+    zvtest::pump_frames(1);
+  }
+  int block_nodes() const {
+    int n = 0;
+    for (engine::Node* c : hub->children()) n += (qobject_cast<MeshNode*>(c) && !c->is_queued_for_deletion()) ? 1 : 0;
+    return n;
+  }
+  engine::Node* hub = nullptr;
+  GameMain* gm = nullptr;
+};
+
+}  // namespace
+
+TEST_F(World, ScriptRecordsAndLookups) {
+  QVariantMap& s = gm->add_script("New Script");
+  EXPECT_EQ(s["Enabled"], QVariant(true));
+  EXPECT_EQ(s["ParentId"].toString(), "");
+  EXPECT_EQ(s["Source"].toString(), "");
+  EXPECT_FALSE(s.contains("Server"));
+  const QString id = s["Id"].toString();
+  EXPECT_EQ(gm->get_script_by_id(id), &gm->scripts[0]);  // the live record
+  EXPECT_EQ(gm->get_script_by_id("missing"), nullptr);
+
+  const QString src = "local x = 1\r\n\tprint( x )  -- kept as typed\n";
+  EXPECT_TRUE(gm->update_script(id, {{"Source", src}, {"Server", true}}));
+  EXPECT_EQ(gm->get_script_by_id(id)->value("Source").toString(), src);
+  EXPECT_TRUE(gm->rename_script(id, "Renamed"));
+  EXPECT_EQ(gm->scripts[0]["Name"].toString(), "Renamed");
+  EXPECT_EQ(gm->scripts_revision, 3);
+  EXPECT_FALSE(gm->update_script("missing", {{"Name", "x"}}));
+
+  // A lookup still finds records after callers edited the live list.
+  gm->scripts.prepend({{"Id", "front"}, {"Name", "F"}});
+  EXPECT_EQ(gm->get_script_by_id(id)->value("Name").toString(), "Renamed");
+  EXPECT_EQ(gm->get_script_by_id("front"), &gm->scripts[0]);
+}
+
+TEST_F(World, ScriptClipboard) {
+  const QString id = gm->add_script("Door", "block_1")["Id"].toString();
+  EXPECT_FALSE(gm->has_script_clipboard());
+  EXPECT_EQ(gm->paste_script_from_clipboard(), "");
+  EXPECT_TRUE(gm->copy_script_to_clipboard(id));
+  const QString p1 = gm->paste_script_from_clipboard();
+  const QString p2 = gm->paste_script_from_clipboard("block_9");
+  EXPECT_NE(p1, p2);
+  EXPECT_EQ(gm->get_script_by_id(p1)->value("Name").toString(), "Door Copy");
+  EXPECT_EQ(gm->get_script_by_id(p2)->value("Name").toString(), "Door Copy");
+  EXPECT_EQ(gm->get_script_by_id(p1)->value("ParentId").toString(), "block_1");
+  EXPECT_EQ(gm->get_script_by_id(p2)->value("ParentId").toString(), "block_9");
+
+  EXPECT_TRUE(gm->cut_script_to_clipboard(id));
+  EXPECT_EQ(gm->get_script_by_id(id), nullptr);
+  const QString back = gm->paste_script_from_clipboard();
+  EXPECT_NE(back, id);
+  EXPECT_NE(gm->get_script_by_id(back), nullptr);
+
+  const QString dup = gm->duplicate_script(back);
+  EXPECT_EQ(gm->get_script_by_id(dup)->value("Name").toString(), "Door Copy Copy");
+  EXPECT_EQ(gm->duplicate_script("missing"), "");
+  EXPECT_FALSE(gm->cut_script_to_clipboard("missing"));
+
+  // Loading another world keeps the clipboard.
+  gm->load_scripts_from_data({{"scripts", QVariantList{}}});
+  EXPECT_TRUE(gm->has_script_clipboard());
+}
+
+TEST_F(World, RemoveScriptRefusesOtherObjects) {
+  MeshNode* b = gm->add_block();
+  gm->entities.append({{"Id", "ent"}, {"Type", "Model"}});
+  Lines lines;
+  const QString bid = b->get_meta("id").toString();
+  EXPECT_FALSE(gm->remove_script(bid));
+  EXPECT_EQ(lines.count(QStringLiteral("remove_script: %1 — this is a block, not a script. The object was NOT deleted.").arg(bid)), 1);
+  EXPECT_FALSE(gm->remove_script("ent"));
+  EXPECT_EQ(lines.count("remove_script: ent — this is a entity, not a script."), 1);
+  EXPECT_FALSE(gm->remove_script("ghost"));
+  EXPECT_EQ(lines.count("remove_script: script ghost not found"), 1);
+  EXPECT_EQ(gm->blocks.size(), 1);
+
+  const QString sid = gm->add_script("S")["Id"].toString();
+  EXPECT_TRUE(gm->remove_script(sid));
+  EXPECT_EQ(lines.count("Script removed: " + sid), 1);
+}
+
+TEST_F(World, RestoreReusesNodesThatOnlyMoved) {
+  MeshNode* keep = gm->add_block("Cube", vec3(0, 0, 0));
+  MeshNode* gone = gm->add_block("Cube", vec3(5, 0, 0));
+  MeshNode* morph = gm->add_block("Cube", vec3(9, 0, 0));
+  // The snapshot an undo would bring back: one block moved, one deleted, one re-shaped.
+  QVariantMap snap = gm->get_world_snapshot();
+  QVariantList blocks = snap["blocks"].toList();
+  QVariantMap k = blocks[0].toMap();
+  k["X"] = 3.0;
+  blocks[0] = k;
+  QVariantMap m = blocks[2].toMap();
+  m["Type"] = "Sphere";
+  blocks[2] = m;
+  blocks.removeAt(1);
+  snap["blocks"] = blocks;
+
+  QPointer<MeshNode> gone_ref(gone), morph_ref(morph);
+  gm->restore_world_snapshot(snap);
+  ASSERT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->blocks[0], keep);
+  EXPECT_EQ(keep->position().x, 3.0f);
+  EXPECT_NE(gm->blocks[1], morph);  // its type changed: a new node
+  EXPECT_EQ(gm->blocks[1]->get_meta("type").toString(), "Sphere");
+  zvtest::pump_frames(1);
+  EXPECT_FALSE(gone_ref);
+  EXPECT_FALSE(morph_ref);
+  EXPECT_EQ(block_nodes(), 2);
+
+  // Moving back reuses every node and builds nothing.
+  QList<MeshNode*> nodes;
+  for (const auto& b : gm->blocks) nodes << b;
+  QVariantMap moved = gm->get_world_snapshot();
+  QVariantList mb = moved["blocks"].toList();
+  QVariantMap first = mb[0].toMap();
+  first["X"] = -7.0;
+  mb[0] = first;
+  moved["blocks"] = mb;
+  gm->restore_world_snapshot(moved);
+  zvtest::pump_frames(1);
+  ASSERT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->blocks[0], nodes[0]);
+  EXPECT_EQ(gm->blocks[1], nodes[1]);
+  EXPECT_EQ(nodes[0]->position().x, -7.0f);
+  EXPECT_EQ(block_nodes(), 2);
+  EXPECT_EQ(gm->get_block_by_id(nodes[0]->get_meta("id").toString()), nodes[0]);
+}
+
+TEST_F(World, EmptySnapshotNeverEmptiesAWorld) {
+  gm->add_block();
+  gm->add_script("S");
+  Lines lines;
+  gm->restore_world_snapshot({{"blocks", QVariantList()}, {"scripts", QVariantList()}});
+  EXPECT_EQ(gm->blocks.size(), 1);
+  EXPECT_EQ(gm->scripts.size(), 1);
+  EXPECT_EQ(lines.count("🛑 UNDO BLOCKED: snapshot contains 0 blocks, but the scene has 1."), 1);
+  gm->restore_world_snapshot({});
+  EXPECT_EQ(gm->blocks.size(), 1);
+}
+
+TEST_F(World, EmptySnapshotOntoEmptyWorldReplacesTheRest) {
+  gm->add_script("Old");
+  gm->restore_world_snapshot({{"scripts", QVariantList{QVariantMap{{"Id", "n"}, {"Name", "New"}}, 7}},
+                              {"entities", QVariantList{QVariantMap{{"Id", "e"}, {"Type", "Folder"}}}}});
+  ASSERT_EQ(gm->scripts.size(), 1);
+  EXPECT_EQ(gm->scripts[0]["Name"].toString(), "New");
+  EXPECT_EQ(gm->entities.size(), 1);
+  gm->restore_world_snapshot({{"scripts", "not a list"}});
+  EXPECT_TRUE(gm->scripts.isEmpty());
+  EXPECT_TRUE(gm->entities.isEmpty());
+}
+
+TEST_F(World, SnapshotRoundTripKeepsRecords) {
+  MeshNode* b = gm->add_block("Wedge", vec3(1, 2, 3));
+  gm->update_block_property(b, "rot_y", 1.0);
+  gm->update_block_property(b, "material", "Granite");
+  gm->update_block_property(b, "custom_key", "kept");
+  gm->add_script("S", b->get_meta("id").toString(), "x = 1");
+  const QVariantMap snap = gm->get_world_snapshot();
+  EXPECT_EQ(snap["blocks"].toList()[0].toMap()["_meta"].toMap()["custom_key"].toString(), "kept");
+  gm->_clear_blocks();
+  gm->scripts.clear();
+  gm->restore_world_snapshot(snap);
+  ASSERT_EQ(gm->blocks.size(), 1);
+  const QVariantMap r = gm->block_metadata.value(gm->blocks[0]);
+  EXPECT_EQ(r["material"].toString(), "Granite");
+  EXPECT_EQ(r["custom_key"].toString(), "kept");
+  EXPECT_NEAR(gm->blocks[0]->rotation().y, 1.0f, 1e-5);
+  EXPECT_EQ(gm->get_world_snapshot()["blocks"], snap["blocks"]);
+  EXPECT_EQ(gm->scripts[0]["Source"].toString(), "x = 1");
+}
