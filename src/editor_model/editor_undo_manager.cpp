@@ -3,6 +3,7 @@
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/clock.h"
+#include "shell/crash_guard.h"
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
@@ -46,9 +47,15 @@ void EditorUndoManager::setup_crash_guard() {
       return;
     }
   }
-  // CROSS-MODULE: make the shell's CrashGuard here (child of the builder,
-  // it starts itself on entering the tree) once it is on main.
-  print_warning(QStringLiteral("⚠️ CrashGuard: no crash guard could be loaded"));
+  // This build has one guard implementation; it starts itself on entering the tree.
+  if (!builder) {
+    print_warning(QStringLiteral("⚠️ CrashGuard: no crash guard could be loaded"));
+    return;
+  }
+  auto* guard = new CrashGuard();
+  builder->add_child(guard);
+  _crash_guard = guard;
+  print(QStringLiteral("🛡️ CrashGuard: using CrashGuard"));
 }
 
 // ---------------------------------------------------------------- steps

@@ -3,6 +3,7 @@
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/json.h"
+#include "shell/crash_guard.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -357,4 +358,20 @@ TEST(UndoCrashGuard, UsesTheSharedRootGuard) {
   delete shell_root;
   root->remove_child(guard);
   delete guard;
+}
+
+TEST(UndoCrashGuard, MakesItsOwnGuardUnderTheShellWithoutASharedOne) {
+  engine::Node* root = zvtest::tree().root();
+  ASSERT_EQ(root->find_child(QStringLiteral("CrashGuard"), false), nullptr);
+  auto* shell_root = new engine::Node(QStringLiteral("StudioRoot"));
+  root->add_child(shell_root);
+  EditorUndoManager m(shell_root, {});
+  m.setup_crash_guard();
+  ASSERT_NE(m._crash_guard.data(), nullptr);
+  EXPECT_EQ(m._crash_guard->parent_node(), shell_root);
+  auto* guard = qobject_cast<CrashGuard*>(m._crash_guard.data());
+  ASSERT_NE(guard, nullptr);
+  EXPECT_TRUE(guard->is_started());
+  root->remove_child(shell_root);
+  delete shell_root;
 }
