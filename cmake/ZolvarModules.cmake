@@ -23,6 +23,7 @@ function(zv_test)
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   set(target test_${T_NAME})
   add_executable(${target} ${srcs})
+  zv_autogen_refresh(${target} ${srcs})
   target_link_libraries(${target} PRIVATE zv_test_main zv_zolvar ${T_LIBS})
   target_compile_options(${target} PRIVATE ${ZOLVAR_WARNINGS})
   if(T_GL)
@@ -39,4 +40,15 @@ function(zv_test)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${T_NAME}."
     PROPERTIES ${props})
+endfunction()
+
+# zv_autogen_refresh(TARGET FILES...) — with Ninja, moc does not rerun when a
+# glob picks up a new header (its dependency file lists only the headers it saw
+# before). When the globbed list changes, drop the autogen stamp so it reruns.
+function(zv_autogen_refresh target)
+  string(SHA1 hash "${ARGN}")
+  if(NOT "${hash}" STREQUAL "${ZV_AUTOGEN_LIST_${target}}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    set(ZV_AUTOGEN_LIST_${target} "${hash}" CACHE INTERNAL "")
+  endif()
 endfunction()
