@@ -288,7 +288,7 @@ TEST_F(Store, SavingWithoutAProjectFileSaysNothingWasSaved) {
 
   auto* bare = new GameMain();
   hub->add_child(bare);
-  EXPECT_FALSE(bare->save_project());  // finds the hub's store by itself only through init
+  EXPECT_FALSE(bare->save_project());
   EXPECT_EQ(lines.count("No ProjectManager - cannot save (blocks in scene: 0)"), 1);
 }
 
@@ -387,4 +387,45 @@ TEST_F(Store, LoadedByConnectorIsLeftAlone) {
   gm->load_blocks_from_data({{"nothing", 1}});
   EXPECT_EQ(lines.count("ERROR: Unknown data format"), 1);
   EXPECT_EQ(gm->blocks.size(), 2);
+}
+
+TEST_F(Store, UpsertUpdatesInPlaceOrBuilds) {
+  gm->_apply_blocks_data({record("a", "Wedge", 1)});
+  MeshNode* a = gm->get_block_by_id("a");
+  const engine::MeshPtr mesh = a->mesh();
+  const qint64 rev = gm->blocks_revision;
+  QVariantMap changed = record("a", "Wedge", 4);
+  changed["Name"] = "Moved";
+  EXPECT_EQ(gm->apply_block_data(changed), a);
+  EXPECT_EQ(a->position().x, 4.0f);
+  EXPECT_EQ(a->get_meta("name").toString(), "Moved");
+  EXPECT_EQ(a->mesh(), mesh);
+  // Lower-case records are read the same way.
+  MeshNode* b = gm->apply_block_data(QVariantMap{{"id", "b"}, {"type", "Sphere"}, {"y", 2.0}});
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(b->position().y, 2.0f);
+  EXPECT_EQ(gm->get_block_by_id("b"), b);
+  EXPECT_EQ(gm->apply_block_data(QVariantList()), nullptr);
+  EXPECT_EQ(gm->blocks_revision, rev);
+  EXPECT_EQ(gm->get_block_data("b")["Type"].toString(), "Sphere");
+  EXPECT_TRUE(gm->get_block_data("nope").isEmpty());
+}
+
+TEST_F(Store, LoadsBlocksFromTheProjectFile) {
+  const QString path = zvtest::temp_home() + "/load.zvproj";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(engine::Json::write(QVariantMap{{"blocks", QVariantList{record("1"), 5, record("2", "SpawnBlock")}},
+                                          {"entities", QVariantList{QVariantMap{{"Id", "e"}, {"Type", "Folder"}}}}}));
+  f.close();
+  pm->file_io->init(path);
+  Lines lines;
+  gm->load_blocks_from_json();
+  EXPECT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->entities.size(), 1);
+  EXPECT_EQ(lines.count("WARNING: Skipping non-dictionary item"), 1);
+  EXPECT_EQ(lines.count("Loaded 2 blocks from JSON"), 1);
+  EXPECT_EQ(gm->get_block_by_id("2")->scale().y, 0.1f);
+  EXPECT_EQ(gm->blocks_revision, 0);
 }
