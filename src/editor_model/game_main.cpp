@@ -85,7 +85,7 @@ GameMain::~GameMain() = default;
 
 // ---------------------------------------------------------------- wiring
 
-void GameMain::init(engine::Node* hub_node, engine::Node3D* camera_node, ProjectManager* store, FileInteractions* reader) {
+void GameMain::init(engine::Node* hub_node, engine::Camera3D* camera_node, ProjectManager* store, FileInteractions* reader) {
   hub = hub_node;
   camera = camera_node;
   project_manager = store;

@@ -2,6 +2,7 @@
 
 #include "engine/core/node.h"
 #include "engine/math/math.h"
+#include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/standard_material.h"
@@ -29,7 +30,7 @@ public:
 
   // --- state other parts read directly
   QPointer<engine::Node> hub;  // every block node is its direct child
-  QPointer<engine::Node3D> camera;
+  QPointer<engine::Camera3D> camera;
   QList<BlockRef> blocks;  // creation and load order
   QHash<engine::MeshNode*, QVariantMap> block_metadata;
   QList<QVariantMap> entities;
@@ -43,8 +44,8 @@ public:
   QVariantMap script_clipboard;
 
   // --- wiring
-  void init(engine::Node* hub_node, engine::Node3D* camera_node, ProjectManager* store, FileInteractions* reader);
-  void set_camera(engine::Node3D* camera_node) { camera = camera_node; }
+  void init(engine::Node* hub_node, engine::Camera3D* camera_node, ProjectManager* store, FileInteractions* reader);
+  void set_camera(engine::Camera3D* camera_node) { camera = camera_node; }
 
   // --- loading
   void load_blocks_from_data(const QVariantMap& document);
