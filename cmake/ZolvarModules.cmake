@@ -27,6 +27,9 @@ function(zv_test)
   target_link_libraries(${target} PRIVATE zv_test_main zv_zolvar ${T_LIBS})
   target_compile_options(${target} PRIVATE ${ZOLVAR_WARNINGS})
   if(T_GL)
+    # The shared main picks the display platform at compile time, so GL
+    # binaries build their own copy of it with ZV_TEST_GL set.
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
     target_compile_definitions(${target} PRIVATE ZV_TEST_GL=1)
   endif()
   if(NOT T_TIMEOUT)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/math/math.h"
+
+#include <QString>
+#include <memory>
+
+class QOpenGLExtraFunctions;
+
+namespace engine {
+
+class RenderScene;
+class Camera3D;
+
+// Draws a RenderScene with OpenGL 3.3 core into the bound framebuffer:
+// a cascaded shadow map for the sun, opaque instanced batches (one per mesh
+// surface and material kind), the sky, sorted transparency and an overlay
+// pass without depth test. All GL calls happen with the caller's context
+// current. One renderer per context.
+class GLRenderer {
+public:
+  struct Stats {
+    int draw_calls = 0;
+    int objects = 0;     // instances drawn in the main pass
+    int culled = 0;      // instances left out by the frustum or visibility range
+    int batches = 0;     // live instanced batches
+    int lights = 0;      // omni and spot lights in view
+    double prepare_ms = 0.0;  // CPU time of the last prepare()
+  };
+
+  GLRenderer();
+  ~GLRenderer();
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  // Compiles the built-in shaders. False (and one console line) when the
+  // context cannot run them.
+  bool initialize(QOpenGLExtraFunctions* gl);
+  bool is_initialized() const;
+  // Frees every GL object (the context must be current).
+  void release();
+
+  // CPU side of a frame: syncs the scene, culls, batches and uploads instance
+  // data and light lists. Uses the scene's current camera when camera is null.
+  void prepare(RenderScene* scene, Camera3D* camera, int width, int height);
+  // GL side: draws what prepare() gathered into framebuffer fbo.
+  void draw(unsigned fbo);
+  void render(RenderScene* scene, Camera3D* camera, unsigned fbo, int width, int height) {
+    prepare(scene, camera, width, height);
+    draw(fbo);
+  }
+
+  const Stats& stats() const;
+  QString adapter_name() const;
+  // Seconds since the renderer started (the sky's TIME).
+  double time() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#include "engine/render/viewport3d.h"
+
+#include "engine/core/console.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/viewport_gl_widget.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/render_scene.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+
+namespace engine {
+
+bool Viewport3D::gl_available() {
+  static int state = -1;
+  if (state >= 0) return state == 1;
+  state = 0;
+  const QString platform = QGuiApplication::platformName();
+  if (!qGuiApp || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  QSurfaceFormat fmt;
+  fmt.setRenderableType(QSurfaceFormat::OpenGL);
+  fmt.setVersion(3, 3);
+  fmt.setProfile(QSurfaceFormat::CoreProfile);
+  QOpenGLContext ctx;
+  ctx.setFormat(fmt);
+  if (!ctx.create() || ctx.isOpenGLES() || ctx.format().version() < qMakePair(3, 3)) return false;
+  QOffscreenSurface surf;
+  surf.setFormat(ctx.format());
+  surf.create();
+  if (!surf.isValid() || !ctx.makeCurrent(&surf)) return false;
+  ctx.doneCurrent();
+  state = 1;
+  return true;
+}
+
+Viewport3D::Viewport3D(QWidget* parent) : QWidget(parent), _renderer(std::make_unique<GLRenderer>()) {
+  setMinimumSize(16, 16);
+  setFocusPolicy(Qt::StrongFocus);
+  if (gl_available()) {
+    _gl = new ViewportGLWidget(this);
+    _gl->setGeometry(rect());
+    _gl->lower();
+  } else {
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      print_warning(QStringLiteral("Viewport3D: no OpenGL 3.3 context; the 3D view stays empty"));
+    }
+  }
+  // Redraw once per frame of the tree.
+  if (SceneTree* tree = SceneTree::instance()) {
+    connect(tree, &SceneTree::draw_requested, this, [this] {
+      if (_gl) _gl->update();
+    });
+  }
+}
+
+Viewport3D::~Viewport3D() {
+  delete _gl;
+  _gl = nullptr;
+}
+
+void Viewport3D::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (_gl) _gl->setGeometry(rect());
+}
+
+void Viewport3D::set_scene(RenderScene* scene) {
+  _scene = scene;
+  if (_gl) _gl->update();
+}
+
+Camera3D* Viewport3D::camera() const {
+  if (_camera) return _camera;
+  return _scene ? _scene->current_camera() : nullptr;
+}
+
+bool Viewport3D::has_gl() const { return _gl && _gl->gl_ok(); }
+
+QImage Viewport3D::grab_image() {
+  if (!_gl) return QImage();
+  QImage img = _gl->grabFramebuffer();
+  return _gl->gl_ok() ? img : QImage();
+}
+
+QString Viewport3D::adapter_name() const { return has_gl() ? _renderer->adapter_name() : QString(); }
+
+int Viewport3D::draw_calls() const { return _renderer->stats().draw_calls; }
+
+int Viewport3D::object_count() const { return _renderer->stats().objects; }
+
+double Viewport3D::prepare_ms() const { return _renderer->stats().prepare_ms; }
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace engine {
+
+class RenderScene;
+class Camera3D;
+class GLRenderer;
+class ViewportGLWidget;
+
+// A widget that shows a RenderScene through its current camera (or the one
+// set here). The 3D image is drawn by an OpenGL 3.3 child widget
+// (a QOpenGLWidget) that lies under every other child, so HUDs and panels
+// added as children are composited over it; mouse and key events reach this
+// widget. Where no OpenGL 3.3 context can be made (headless, the offscreen
+// platform) there is no GL child: the viewport says so once on the console
+// and draws nothing.
+class Viewport3D : public QWidget {
+  Q_OBJECT
+public:
+  explicit Viewport3D(QWidget* parent = nullptr);
+  ~Viewport3D() override;
+
+  RenderScene* scene() const { return _scene; }
+  void set_scene(RenderScene* scene);
+  // Null: the scene's current camera.
+  void set_camera(Camera3D* camera) { _camera = camera; }
+  Camera3D* camera() const;
+
+  // Draws a frame now and returns it (a null image without GL).
+  QImage grab_image();
+  bool has_gl() const;
+  QString adapter_name() const;
+  int draw_calls() const;
+  int object_count() const;
+  // CPU milliseconds of the last frame's preparation.
+  double prepare_ms() const;
+  GLRenderer* renderer() const { return _renderer.get(); }
+
+  // Whether this process can make an OpenGL 3.3 core context (tested once).
+  static bool gl_available();
+
+Q_SIGNALS:
+  void frame_drawn();
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  friend class ViewportGLWidget;
+  QPointer<RenderScene> _scene;
+  QPointer<Camera3D> _camera;
+  std::unique_ptr<GLRenderer> _renderer;
+  ViewportGLWidget* _gl = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#include "engine/render/viewport_gl_widget.h"
+
+#include "engine/core/console.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/viewport3d.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/render_scene.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+namespace engine {
+
+ViewportGLWidget::ViewportGLWidget(Viewport3D* owner) : QOpenGLWidget(owner), _owner(owner) {
+  QSurfaceFormat fmt = format();
+  fmt.setRenderableType(QSurfaceFormat::OpenGL);
+  fmt.setVersion(3, 3);
+  fmt.setProfile(QSurfaceFormat::CoreProfile);
+  fmt.setDepthBufferSize(24);
+  fmt.setStencilBufferSize(8);
+  fmt.setSamples(0);
+  setFormat(fmt);
+  // Input goes to the viewport, which users subclass or filter.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+ViewportGLWidget::~ViewportGLWidget() { _release(); }
+
+void ViewportGLWidget::_release() {
+  if (!_gl_ok || !context()) return;
+  makeCurrent();
+  _owner->_renderer->release();
+  doneCurrent();
+  _gl_ok = false;
+}
+
+void ViewportGLWidget::initializeGL() {
+  QOpenGLContext* ctx = context();
+  const bool usable = ctx && ctx->isValid() && !ctx->isOpenGLES() && ctx->format().version() >= qMakePair(3, 3);
+  if (!usable) {
+    print_warning(QStringLiteral("Viewport3D: the OpenGL context is not 3.3 core; the 3D view stays empty"));
+    return;
+  }
+  connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, &ViewportGLWidget::_release, Qt::UniqueConnection);
+  _gl_ok = _owner->_renderer->initialize(ctx->extraFunctions());
+}
+
+void ViewportGLWidget::paintGL() {
+  if (!_gl_ok) return;
+  const qreal dpr = devicePixelRatioF();
+  _owner->_renderer->render(_owner->_scene, _owner->camera(), defaultFramebufferObject(), int(width() * dpr),
+                            int(height() * dpr));
+  Q_EMIT _owner->frame_drawn();
+}
+
+}  // namespace engine

@@ -1,0 +1,229 @@
+#include "engine/geometry/primitives.h"
+#include "engine/render/viewport3d.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/directional_light.h"
+#include "engine/scene/environment.h"
+#include "engine/scene/label3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/omni_light.h"
+#include "engine/scene/procedural_sky_material.h"
+#include "engine/scene/shader_material.h"
+#include "engine/scene/standard_material.h"
+#include "engine/scene/world3d.h"
+#include "engine/scene/world_environment.h"
+#include "support/test_util.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+// A red box lit by the sun over a grey floor, sky above.
+struct SmallScene : ::testing::Test {
+  World3D* world = nullptr;
+  Camera3D* cam = nullptr;
+  MeshNode* box = nullptr;
+  DirectionalLight* sun = nullptr;
+  WorldEnvironment* env_node = nullptr;
+  std::unique_ptr<Viewport3D> view;
+
+  void SetUp() override {
+    world = new World3D();
+    zvtest::tree().root()->add_child(world);
+    auto floor_mat = StandardMaterial::create();
+    floor_mat->set_albedo_color(Color(0.5f, 0.5f, 0.5f));
+    auto* floor = new MeshNode("Floor");
+    floor->set_mesh(Primitives::box(vec3(1), floor_mat));
+    floor->set_scale(vec3(40, 0.2f, 40));
+    floor->set_position(vec3(0, -0.1f, 0));
+    world->add_child(floor);
+    auto red = StandardMaterial::create();
+    red->set_albedo_color(Color(0.9f, 0.05f, 0.05f));
+    box = new MeshNode("Box");
+    box->set_mesh(Primitives::box());
+    box->set_surface_override_material(0, red);
+    box->set_scale(vec3(2, 2, 2));
+    box->set_position(vec3(0, 1, 0));
+    world->add_child(box);
+    sun = new DirectionalLight("Sun");
+    sun->set_shadow_enabled(true);
+    sun->set_energy(1.2f);
+    world->add_child(sun);
+    // Sun high in the +x, +z quarter: the shadow falls towards -x, -z.
+    sun->look_at(vec3(-1, -1.6f, -0.6f));
+    env_node = new WorldEnvironment();
+    auto env = Environment::create();
+    env->background_mode = Environment::Background::Sky;
+    auto sky = ProceduralSkyMaterial::create();
+    sky->set_sky_top_color(Color(0.1f, 0.3f, 0.9f));
+    sky->set_sky_horizon_color(Color(0.5f, 0.7f, 0.95f));
+    env->sky = Sky::create(sky);
+    env->ambient_source = Environment::AmbientSource::Color;
+    env->ambient_light_color = Color(0.6f, 0.6f, 0.65f);
+    env->ambient_light_energy = 0.4f;
+    env_node->set_environment(env);
+    world->add_child(env_node);
+    cam = new Camera3D();
+    world->add_child(cam);
+    cam->set_position(vec3(4, 5, 9));
+    cam->look_at(vec3(-1, 0.5f, 0));
+
+    view = std::make_unique<Viewport3D>();
+    view->set_scene(world->render_scene());
+    view->resize(320, 240);
+    view->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    view.reset();
+    delete world;
+  }
+
+  QImage frame() {
+    QImage img = view->grab_image();
+    EXPECT_FALSE(img.isNull());
+    if (qEnvironmentVariableIsSet("ZV_SAVE_FRAMES")) {
+      static int n = 0;
+      img.save(QStringLiteral("/tmp/zv_frame_%1.png").arg(n++));
+    }
+    return img.convertToFormat(QImage::Format_RGB32);
+  }
+  QColor at(const QImage& img, const vec3& world_point) {
+    const vec2 p = cam->unproject_position(world_point);
+    return img.pixelColor(int(p.x), int(p.y));
+  }
+  static int luma(const QColor& c) { return c.red() + c.green() + c.blue(); }
+};
+
+}  // namespace
+
+TEST_F(SmallScene, SkyBoxLitFaceAndShadow) {
+  ASSERT_TRUE(view->has_gl()) << "no GL context";
+  const QImage img = frame();
+  ASSERT_EQ(img.width(), 320);
+  EXPECT_FALSE(view->adapter_name().isEmpty());
+  // Sky at the top: blue dominates.
+  const QColor sky = img.pixelColor(160, 2);
+  EXPECT_GT(sky.blue(), sky.red() + 40) << sky.name().toStdString();
+  // The box's lit top face is red.
+  const QColor top = at(img, vec3(0, 2.0f, 0));
+  EXPECT_GT(top.red(), 120) << top.name().toStdString();
+  EXPECT_GT(top.red(), top.green() * 2 + 20) << top.name().toStdString();
+  // Floor in the box's shadow is darker than open floor.
+  const QColor shaded = at(img, vec3(-2.2f, 0.0f, -1.4f));
+  const QColor lit = at(img, vec3(3.0f, 0.0f, 2.0f));
+  EXPECT_LT(luma(shaded) + 60, luma(lit)) << shaded.name().toStdString() << " vs " << lit.name().toStdString();
+  EXPECT_GE(view->draw_calls(), 3);  // floor, box, sky
+  EXPECT_EQ(view->object_count(), 2);
+}
+
+TEST_F(SmallScene, HiddenAndFreedNodesVanishAndSharedMeshesBatch) {
+  ASSERT_TRUE(view->has_gl());
+  box->hide();
+  QImage img = frame();
+  QColor c = at(img, vec3(0, 2.0f, 0));
+  EXPECT_LT(c.red(), c.green() + 40) << c.name().toStdString();
+  box->show();
+  img = frame();
+  c = at(img, vec3(0, 2.0f, 0));
+  EXPECT_GT(c.red(), c.green() * 2);
+
+  // Fifty boxes of one mesh and one material kind, ten colours: one draw call.
+  sun->set_shadow_enabled(false);
+  auto mesh = Primitives::box();
+  for (int i = 0; i < 50; ++i) {
+    auto m = StandardMaterial::create();
+    m->set_albedo_color(Color(float(i % 10) / 10.0f, 0.5f, 0.5f));
+    auto* b = new MeshNode();
+    b->set_mesh(mesh);
+    b->set_surface_override_material(0, m);
+    b->set_position(vec3(-6 + (i % 10), 0.25f, -4 - i / 10));
+    b->set_scale(vec3(0.5f));
+    world->add_child(b);
+  }
+  frame();
+  // Floor, red box, the fifty, sky.
+  EXPECT_EQ(view->draw_calls(), 4);
+  EXPECT_EQ(view->object_count(), 52);
+  delete box;
+  box = nullptr;
+  frame();
+  EXPECT_EQ(view->object_count(), 51);
+  EXPECT_EQ(view->draw_calls(), 3);
+}
+
+TEST_F(SmallScene, TransparentOverlayLabelsAndLights) {
+  ASSERT_TRUE(view->has_gl());
+  // A green overlay quad in front of the box shows through nothing: drawn on top.
+  auto over = StandardMaterial::create();
+  over->set_albedo_color(Color(0, 1, 0, 1));
+  over->set_shading_mode(StandardMaterial::ShadingMode::Unshaded);
+  over->set_no_depth_test(true);
+  over->set_transparency(StandardMaterial::Transparency::Alpha);
+  over->set_render_priority(20);
+  auto* q = new MeshNode("Overlay");
+  q->set_mesh(Primitives::quad(vec2(0.5f), over));
+  q->set_position(vec3(0, 1, -1.5f));  // behind the box as seen from the camera
+  q->look_at(vec3(0, 1, -1.5f) - (cam->global_position() - vec3(0, 1, -1.5f)));
+  world->add_child(q);
+  // A label without depth test, also behind the box.
+  auto* label = new Label3D();
+  label->set_text("Hi");
+  label->set_font_size(64);
+  label->set_pixel_size(0.02f);
+  label->set_modulate(Color(1, 1, 0, 1));
+  label->set_no_depth_test(true);
+  label->set_billboard(Label3D::Billboard::Enabled);
+  label->set_position(vec3(-1, 1, -1.2f));
+  world->add_child(label);
+  // An omni light right over the floor brightens it.
+  const QImage before = frame();
+  auto* lamp = new OmniLight();
+  lamp->set_color(Color(1, 1, 1));
+  lamp->set_energy(4);
+  lamp->set_range(3);
+  lamp->set_position(vec3(3, 0.5f, 2));
+  world->add_child(lamp);
+  const QImage img = frame();
+  const QColor g = at(img, vec3(0, 1, -1.5f));
+  EXPECT_GT(g.green(), 200) << g.name().toStdString();
+  EXPECT_LT(g.red(), 80) << g.name().toStdString();
+  EXPECT_GT(luma(at(img, vec3(3.0f, 0.0f, 2.0f))), luma(at(before, vec3(3.0f, 0.0f, 2.0f))) + 60);
+  // Some yellow text pixels show around the label.
+  const vec2 lp = cam->unproject_position(label->global_position());
+  int yellow = 0;
+  for (int y = int(lp.y) - 15; y < int(lp.y) + 15; ++y) {
+    for (int x = int(lp.x) - 25; x < int(lp.x) + 25; ++x) {
+      const QColor c = img.pixelColor(std::clamp(x, 0, 319), std::clamp(y, 0, 239));
+      if (c.red() > 200 && c.green() > 200 && c.blue() < 90) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 10);
+}
+
+TEST_F(SmallScene, ShaderSkyWithNamedUniforms) {
+  ASSERT_TRUE(view->has_gl());
+  auto sky = ShaderMaterial::create(
+      "uniform vec3 top_color = vec3(1.0, 0.0, 1.0);\n"
+      "uniform bool tint_on;\n"
+      "vec3 sky(vec3 d) { return tint_on ? srgb_to_linear(top_color) : vec3(0.0); }\n");
+  sky->set_shader_parameter("tint_on", true);
+  auto env = env_node->environment();
+  env->sky = Sky::create(sky);
+  QImage img = frame();
+  QColor c = img.pixelColor(160, 2);
+  EXPECT_GT(c.red(), 240);
+  EXPECT_LT(c.green(), 20);
+  sky->set_shader_parameter("top_color", QVariant::fromValue(vec3(0, 1, 0)));
+  img = frame();
+  c = img.pixelColor(160, 2);
+  EXPECT_GT(c.green(), 240);
+  EXPECT_LT(c.red(), 20);
+  // Broken code: no sky, no crash; the background colour shows.
+  sky->set_code("vec3 sky(vec3 d) { return oops; }");
+  env->background_color = Color(0, 0, 0);
+  img = frame();
+  EXPECT_LT(luma(img.pixelColor(160, 2)), 30);
+}
