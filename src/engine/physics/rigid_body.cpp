@@ -34,6 +34,11 @@ RigidBody::~RigidBody() { _remove_from_world(); }
 
 btRigidBody* RigidBody::_rb() const { return static_cast<btRigidBody*>(_bt_object()); }
 
+btRigidBody* RigidBody::_built_rb() {
+  if (!_rb() && physics_world()) physics_world()->flush();
+  return _rb();
+}
+
 btCollisionObject* RigidBody::_create_bullet_object(btCollisionShape* shape) {
   _motion->pose = _bullet_pose();
   btRigidBody::btRigidBodyConstructionInfo info(_mass, _motion.get(), shape);
@@ -150,7 +155,7 @@ bool RigidBody::is_sleeping() const {
 }
 
 void RigidBody::wake_up() {
-  if (btRigidBody* rb = _rb(); rb && !_frozen) rb->activate(true);
+  if (btRigidBody* rb = _built_rb(); rb && !_frozen) rb->activate(true);
 }
 
 void RigidBody::set_angular_lock(int axis, bool locked) {
@@ -197,14 +202,14 @@ void RigidBody::set_freeze_mode(FreezeMode m) {
 }
 
 void RigidBody::apply_central_force(const vec3& force) {
-  btRigidBody* rb = _rb();
+  btRigidBody* rb = _built_rb();
   if (!rb || _frozen) return;
   rb->activate(true);
   rb->applyCentralForce(to_bt(force));
 }
 
 void RigidBody::apply_central_impulse(const vec3& impulse) {
-  btRigidBody* rb = _rb();
+  btRigidBody* rb = _built_rb();
   if (!rb || _frozen) return;
   rb->activate(true);
   rb->applyCentralImpulse(to_bt(impulse));

@@ -75,6 +75,8 @@ private:
   void _pose_from_physics();
   bool _is_dynamic() const { return !_frozen; }
   void _update_damped();
+  // Builds the Bullet body now when it is still pending (forces must not be lost).
+  btRigidBody* _built_rb();
 
   float _mass = 1.0f;
   vec3 _com{0.0f};

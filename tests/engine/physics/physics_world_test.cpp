@@ -12,6 +12,18 @@ TEST_F(PhysicsTest, BoxDroppedOnFloorRestsOnItThroughTheTreeLoop) {
   EXPECT_LT(glm::length(box->linear_velocity()), 0.05f);
 }
 
+TEST_F(PhysicsTest, APausedTreeHoldsTheWorldAndNewBodiesTakeForcesAtOnce) {
+  auto* box = body_with<RigidBody>(Shape::box(vec3(1)), vec3(0, 10, 0));
+  box->apply_central_impulse(vec3(2, 0, 0));  // before the body was ever stepped
+  zvtest::tree().set_paused(true);
+  zvtest::pump_frames(10);
+  zvtest::tree().set_paused(false);
+  EXPECT_NEAR(box->global_position().y, 10.0f, 1e-6f);
+  zvtest::pump_frames(1);
+  EXPECT_LT(box->global_position().y, 10.0f);
+  EXPECT_NEAR(box->linear_velocity().x, 2.0f, 0.01f);
+}
+
 TEST_F(PhysicsTest, NodesWithoutAnOwnWorldShareTheTreeDefault) {
   auto* plain = new Node3D("NoWorld");
   zvtest::tree().root()->add_child(plain);
