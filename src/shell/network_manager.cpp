@@ -79,8 +79,7 @@ void NetworkManager::_teardown() {
     Peer* p = _peer;
     _peer = nullptr;
     p->close();
-    // May be inside one of its own signals: delete once it has returned.
-    p->setParent(nullptr);
+    // May be inside one of its own signals: freed later (or with this node, its parent).
     p->deleteLater();
   }
   _is_host = false;

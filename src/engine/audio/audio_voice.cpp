@@ -26,6 +26,7 @@ bool AudioVoice::_ensure_source() {
   _source = s;
   _generation = AudioServer::device_generation();
   alSourcef(_source, AL_PITCH, _pitch);
+  alSourcef(_source, AL_MAX_GAIN, 64.0f);  // levels above 0 dB are allowed
   return true;
 }
 

@@ -100,10 +100,7 @@ NetError Peer::create_client(const QString& address, int port, int timeout_ms) {
   if (_host) return NetError::AlreadyInUse;
   const QString a = normalize_address(address);
   if (a.isEmpty() || port < 1 || port > 65535) return NetError::InvalidParameter;
-  if (a.contains(QLatin1Char(':'))) {
-    print_warning(QStringLiteral("⚠️ Network: cannot connect to %1: IPv6 addresses are not supported, use IPv4").arg(a));
-    return NetError::Unsupported;
-  }
+  if (a.contains(QLatin1Char(':'))) return NetError::Unsupported;  // the transport speaks IPv4 only
   if (!ensure_enet()) return NetError::CantCreate;
   ENetAddress addr;
   addr.port = quint16(port);
