@@ -8,6 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 #include "shell/bootstrap.h"
+#include "engine/ui/windows.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     window = std::make_unique<QMainWindow>();
     window->setWindowTitle(QStringLiteral("Zolvar"));
     window->resize(1280, 720);
+    engine::ui::Windows::set_main_window(window.get());
     window->show();
     QObject::connect(&app, &QApplication::lastWindowClosed, &tree, [&tree] { tree.quit(0); });
   }

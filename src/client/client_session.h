@@ -135,6 +135,7 @@ public:
   // --- single-instance channel (client_session_ipc.cpp)
   bool is_forwarding() const { return _forwarding; }
   bool is_ipc_listening() const { return _ipc_server != nullptr; }
+  int ipc_listen_port() const { return _ipc_server ? int(_ipc_server->serverPort()) : 0; }
   // Tests use another port than the fixed one; set before the node enters the tree.
   void set_ipc_port(int p) { _ipc_port = p; }
   int ipc_port() const { return _ipc_port; }

@@ -7,6 +7,7 @@
 #include "engine/core/console.h"
 #include "shell/bootstrap.h"
 #include "shell/crash_guard.h"
+#include "shell/network_manager.h"
 
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -83,7 +84,10 @@ void ClientSession::_setup_ipc() {
 void ClientSession::_poll_forwarding() {
   QTcpSocket* peer = _forward_peer;
   if (!peer) return;
-  if (peer->error() != QAbstractSocket::UnknownSocketError || engine::Clock::msec() > _forward_deadline) {
+  // A closed connection is no polling error: it ends below as "disconnected".
+  const auto error = peer->error();
+  if ((error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError) ||
+      engine::Clock::msec() > _forward_deadline) {
     _fail_forwarding(QStringLiteral("timeout"));
     return;
   }
@@ -187,8 +191,8 @@ void ClientSession::_handle_ipc_command(const QString& line) {
   pending_code.clear();
   _parse_play_link(line);
   if (pending_join_code.isEmpty() && pending_game_id.isEmpty()) return;
-  // TODO(NetworkManager): also require that the transport is the host, once it exists.
-  const bool transport_is_host = !session_code.isEmpty();
+  NetworkManager* net = NetworkManager::instance();
+  const bool transport_is_host = net && net->is_host();
   if (!pending_join_code.isEmpty() && pending_join_code == session_code && transport_is_host) {
     write_log(QStringLiteral("IPC: join to own session ignored\n"));
     engine::print(QStringLiteral("🎮 IPC: already hosting session %1 — join ignored").arg(session_code));

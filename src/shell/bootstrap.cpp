@@ -4,7 +4,13 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/os.h"
+#include "engine/ui/backdrop.h"
+#include "engine/ui/font.h"
+#include "engine/ui/layer.h"
+#include "engine/ui/windows.h"
 #include "shell/crash_guard.h"
+#include "shell/settings.h"
+#include "shell/stylesheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,12 +29,7 @@
 
 namespace {
 
-QMainWindow* main_window() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* mw = qobject_cast<QMainWindow*>(w)) return mw;
-  }
-  return nullptr;
-}
+QMainWindow* main_window() { return qobject_cast<QMainWindow*>(engine::ui::Windows::main_window()); }
 
 QString size_text(const QSize& s) { return QStringLiteral("(%1, %2)").arg(s.width()).arg(s.height()); }
 
@@ -52,9 +53,7 @@ QString gpu_name(bool headless) {
   return name;
 }
 
-// The interface scale in use.
-// TODO(Settings): Settings::get_ui_scale() once the per-user settings exist.
-double ui_scale() { return 1.0; }
+double ui_scale() { return Settings::get_ui_scale(); }
 
 }  // namespace
 
@@ -78,8 +77,9 @@ void Bootstrap::ready() {
 }
 
 void Bootstrap::_apply_interface_defaults() {
-  // TODO(Stylesheet): the shared font as fallback and default font, and square
-  // corners on the buttons of the default theme, once the style kit exists.
+  // A missing font file leaves the platform's font. Buttons need no change:
+  // Qt's own styles draw no flat style boxes, and the style kit's are square.
+  engine::ui::Font::apply_to_application();
 }
 
 void Bootstrap::_normal_start() {
@@ -87,7 +87,7 @@ void Bootstrap::_normal_start() {
   _started = true;
   _install_crash_guard();
 
-  // TODO(Settings): Settings::apply_window_scale(Settings::get_ui_scale()).
+  Settings::apply_window_scale(Settings::get_ui_scale());
 
   // Linux under X11: vertical sync off unless asked for.
 #if defined(Q_OS_LINUX)
@@ -150,8 +150,7 @@ void Bootstrap::_log_display() {
   else if (window && window->isMinimized()) mode = QStringLiteral("minimized");
   const QString platform = QGuiApplication::platformName();
   const QString gpu = gpu_name(tree()->is_headless());
-  // TODO(Settings): the settings file's path.
-  const QString settings_path;
+  const QString settings_path = Settings::settings_path();
   engine::print(QStringLiteral("🖥 Display: server=%1 window=%2 view=%3 screen=%4 scale=%5 dpi=%6 content=%7 "
                                "content_size=%8 mode=%9 ui=%10 settings=%11 HOME=%12 SNAP_REAL_HOME=%13 "
                                "render_scale=1.0 final_scale=1.0 screen_scale=%14")
@@ -202,57 +201,46 @@ void Bootstrap::show_crash_dialog(engine::Node* root, const QString& report) {
   if (!root || root->find_child(QString::fromLatin1(CRASH_DIALOG_LAYER), false)) return;
   QMainWindow* window = main_window();
   if (!window) return;
-  auto* layer = new engine::Node(QString::fromLatin1(CRASH_DIALOG_LAYER));
-  layer->set_meta(QStringLiteral("layer"), CRASH_DIALOG_LAYER_NUMBER);
-  root->add_child(layer);
+  auto* node = new engine::Node(QString::fromLatin1(CRASH_DIALOG_LAYER));
+  root->add_child(node);
+  // The layer (and with it every control) goes with the node.
+  auto* layer = new engine::ui::Layer(window, CRASH_DIALOG_LAYER_NUMBER, node);
+  layer->setObjectName(QString::fromLatin1(CRASH_DIALOG_LAYER));
+  layer->add(new engine::ui::Backdrop(), engine::ui::Anchors::full_rect());
 
-  // Dimmed sheet over the whole window; it takes every click.
-  auto* backdrop = new QWidget(window);
-  backdrop->setObjectName(QStringLiteral("CrashDialogBackdrop"));
-  backdrop->setAttribute(Qt::WA_StyledBackground);
-  backdrop->setStyleSheet(QStringLiteral("#CrashDialogBackdrop { background: rgba(0, 0, 0, 128); }"));
-  backdrop->setGeometry(window->rect());
-  QObject::connect(layer, &QObject::destroyed, backdrop, &QObject::deleteLater);
-
-  auto* panel = new QWidget(backdrop);
+  auto* panel = new QWidget();
   panel->setObjectName(QStringLiteral("CrashDialogPanel"));
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#CrashDialogPanel { background: #23262b; border-radius: 0px; }"));
+  panel->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#CrashDialogPanel")));
   const int w = std::clamp(int(window->width() * 0.92), 320, 820);
   const int h = std::clamp(int(window->height() * 0.90), 300, 560);
   panel->setMinimumSize(w, h);
-  panel->setGeometry((window->width() - w) / 2, (window->height() - h) / 2, w, h);
 
   auto* column = new QVBoxLayout(panel);
   column->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("Zolvar was closed not properly"), panel);
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);
-  QFont f = title->font();
-  f.setPixelSize(22);
-  title->setFont(f);
+  title->setFont(engine::ui::Font::font(22));
   auto* subtitle = new QLabel(QStringLiteral("Here's a log:"), panel);
   subtitle->setTextFormat(Qt::PlainText);
-  f.setPixelSize(15);
-  subtitle->setFont(f);
-  subtitle->setStyleSheet(QStringLiteral("color: #9aa0a6;"));
+  subtitle->setFont(engine::ui::Font::font(15));
+  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Stylesheet::LABEL_COLOR.lerp(Stylesheet::PANEL_BG, 0.4f).to_html()));
   auto* text = new QPlainTextEdit(panel);
   text->setObjectName(QStringLiteral("CrashReportText"));
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text->setPlainText(report);
-  f.setPixelSize(13);
-  text->setFont(f);
+  text->setFont(engine::ui::Font::font(13));
   auto* row = new QHBoxLayout();
   row->addStretch(1);
-  f.setPixelSize(15);
   auto make_button = [&](const QString& label, const QString& name) {
     auto* b = new QPushButton(label, panel);
     b->setObjectName(name);
     b->setMinimumSize(130, 38);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFont(f);
-    b->setStyleSheet(QStringLiteral("border-radius: 0px;"));
+    b->setFont(engine::ui::Font::font(15));
+    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 0px; }"));
     row->addWidget(b);
     return b;
   };
@@ -262,16 +250,15 @@ void Bootstrap::show_crash_dialog(engine::Node* root, const QString& report) {
   column->addWidget(subtitle);
   column->addWidget(text, 1);
   column->addLayout(row);
+  layer->add(panel, engine::ui::Anchors::center(w, h));
   QObject::connect(copy, &QPushButton::clicked, copy, [copy, report] {
     QGuiApplication::clipboard()->setText(report);
     copy->setText(QStringLiteral("Copied!"));
   });
-  QPointer<engine::Node> layer_ref(layer);
-  QObject::connect(close, &QPushButton::clicked, backdrop, [layer_ref] {
-    if (layer_ref) layer_ref->queue_free();
+  QPointer<engine::Node> node_ref(node);
+  QObject::connect(close, &QPushButton::clicked, panel, [node_ref] {
+    if (node_ref) node_ref->queue_free();
   });
-  backdrop->show();
-  backdrop->raise();
 }
 
 void Bootstrap::fit_window() {
@@ -285,8 +272,7 @@ void Bootstrap::fit_window() {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   if (area.isEmpty()) return;
-  // TODO(Settings): Settings::target_window_size(ui_scale()).
-  const QSize target(int(1280 * ui_scale()), int(720 * ui_scale()));
+  const QSize target = Settings::target_window_size(ui_scale());
   const int w = std::clamp(target.width(), MIN_WINDOW.width(), std::max(MIN_WINDOW.width(), int(area.width() * 0.9)));
   const int h = std::clamp(target.height(), MIN_WINDOW.height(), std::max(MIN_WINDOW.height(), int(area.height() * 0.9)));
   if (window->size() == QSize(w, h)) return;

@@ -6,6 +6,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
+#include "engine/ui/windows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -185,7 +186,10 @@ void CrashGuard::exit_tree() {
 bool CrashGuard::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->isWindow() && !w->parentWidget() && w->windowType() == Qt::Window) {
+    const bool main = engine::ui::Windows::main_window()
+                          ? engine::ui::Windows::is_main_window(w)
+                          : (w && w->isWindow() && !w->parentWidget() && w->windowType() == Qt::Window);
+    if (main) {
       expect_exit(QStringLiteral("window close"));
     }
   }

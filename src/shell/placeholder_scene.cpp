@@ -2,18 +2,14 @@
 
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
+#include "engine/ui/windows.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 
 namespace {
-QMainWindow* main_window() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* mw = qobject_cast<QMainWindow*>(w)) return mw;
-  }
-  return nullptr;
-}
+QMainWindow* main_window() { return qobject_cast<QMainWindow*>(engine::ui::Windows::main_window()); }
 }  // namespace
 
 PlaceholderScene::PlaceholderScene(const QString& scene_name)

@@ -1,0 +1,142 @@
+#include "links_util.h"
+
+#include "shell/bootstrap.h"
+#include "shell/crash_guard.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ID = QStringLiteral("abcdefabcdefabcdefabcdef");
+
+class Channel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto& t = zvtest::tree();
+    for (const char* name : {Bootstrap::CLIENT_MENU_SCENE}) {
+      t.register_scene(QString::fromLatin1(name), [name] { return new engine::Node(QString::fromLatin1("Menu")); });
+    }
+  }
+  // Connects like a second Client, reads the banner and sends raw bytes.
+  QByteArray send_raw(int port, const QByteArray& bytes) {
+    QTcpSocket sock;
+    sock.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    EXPECT_TRUE(zvtest::wait_until([&] { return sock.state() == QAbstractSocket::ConnectedState; }, 2000));
+    QByteArray banner;
+    zvtest::wait_until([&] {
+      banner += sock.readAll();
+      return banner.size() >= 13;
+    }, 2000);
+    sock.write(bytes);
+    sock.flush();
+    zvtest::wait_until([&] { return sock.bytesToWrite() == 0; }, 1000);
+    sock.disconnectFromHost();
+    zvtest::pump_frames(5);
+    zvtest::wait_until([] { return false; }, 100);
+    return banner;
+  }
+};
+
+}  // namespace
+
+TEST_F(Channel, BannerThenOneJoinLinkOpensTheClientMenu) {
+  SessionUnderTest a({QStringLiteral("--client")});
+  ASSERT_TRUE(a->is_ipc_listening());
+  a->pending_game_id = ID;  // cleared by the command
+  const QByteArray banner = send_raw(a->ipc_listen_port(), "zolvar://join?code=ab12cd\r\nzolvar://join?code=zz99yy\n");
+  EXPECT_EQ(banner, QByteArray("ZOLVAR_IPC 1\n"));
+  zvtest::wait_until([&] { return !a->pending_join_code.isEmpty(); }, 1000);
+  EXPECT_EQ(a->pending_join_code, QStringLiteral("AB12CD"));  // one line per connection
+  EXPECT_TRUE(a->pending_game_id.isEmpty());
+  zvtest::pump_frames(2);
+  EXPECT_EQ(zvtest::tree().current_scene_name(), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
+  EXPECT_FALSE(CrashGuard::scene_switch_in_progress);
+  const QByteArray log = read_all(a->log_path());
+  EXPECT_TRUE(log.contains("IPC command: zolvar://join?code=ab12cd\n"));
+  EXPECT_TRUE(log.contains("IPC: opening the linked game\n"));
+}
+
+TEST_F(Channel, SignInCodeAloneStaysPendingAndIsMaskedInTheLog) {
+  SessionUnderTest a({QStringLiteral("--client")});
+  const QString code(48, QLatin1Char('d'));
+  send_raw(a->ipc_listen_port(), ("zolvar://play?code=" + code + "\n").toUtf8());
+  zvtest::wait_until([&] { return !a->pending_code.isEmpty(); }, 1000);
+  EXPECT_EQ(a->pending_code, code);
+  zvtest::pump_frames(2);
+  EXPECT_NE(zvtest::tree().current_scene_name(), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
+  EXPECT_FALSE(read_all(a->log_path()).contains(code.toUtf8()));
+}
+
+TEST_F(Channel, AcceptsNothingButAWellFormedLink) {
+  SessionUnderTest a({QStringLiteral("--client")});
+  const int port = a->ipc_listen_port();
+  send_raw(port, "--world=/etc/passwd\n");
+  send_raw(port, "zolvar://open?id=" + ID.toUtf8() + "\n");
+  send_raw(port, "zolvar://play?id=" + ID.toUtf8() + " --host\n");
+  send_raw(port, QByteArray(ClientSession::IPC_MAX_LINE + 10, 'z'));  // no line end, too long
+  send_raw(port, "zolvar://play?id=" + ID.toUtf8());                  // left without a line end
+  EXPECT_TRUE(a->pending_game_id.isEmpty());
+  EXPECT_EQ(a->mode, QStringLiteral("offline"));
+  EXPECT_FALSE(read_all(a->log_path()).contains("IPC command"));
+  // Still listening afterwards.
+  send_raw(port, "zolvar://play?id=" + ID.toUtf8() + "\n");
+  EXPECT_EQ(a->pending_game_id, ID);
+}
+
+TEST_F(Channel, SecondClientHandsItsLinkOverAndQuits) {
+  SessionUnderTest a({QStringLiteral("--client")});
+  const int port = a->ipc_listen_port();
+  ConsoleLines console;
+  SessionUnderTest b({QStringLiteral("--client"), QStringLiteral("zolvar://play?id=") + ID}, true, port);
+  EXPECT_FALSE(b->is_ipc_listening());
+  EXPECT_TRUE(b->is_forwarding());
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: another client is running, forwarding link")));
+  ASSERT_TRUE(zvtest::wait_until([&] { return a->pending_game_id == ID; }, 3000));
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: link forwarded, closing this instance")));
+  EXPECT_EQ(CrashGuard::expected_exit_reason, QStringLiteral("IPC link forwarded"));
+  EXPECT_TRUE(zvtest::tree().quit_requested());
+  EXPECT_TRUE(read_all(b->log_path()).contains("IPC: forwarding zolvar://play?id=" + ID.toUtf8() + "\n"));
+}
+
+TEST_F(Channel, BusyPortWithoutLinkStartsNormally) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+  SessionUnderTest b({QStringLiteral("--client")}, true, other.serverPort());
+  EXPECT_FALSE(b->is_forwarding());
+  EXPECT_FALSE(b->is_ipc_listening());
+  EXPECT_TRUE(read_all(b->log_path()).contains("IPC: port busy, no link — starting normally\n"));
+}
+
+TEST_F(Channel, HandOverFailsWhenTheOtherSideHangsUp) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&other, &QTcpServer::newConnection, &other, [&] {
+    while (QTcpSocket* s = other.nextPendingConnection()) s->abort();
+  });
+  ConsoleLines console;
+  SessionUnderTest b({QStringLiteral("--client"), QStringLiteral("zolvar://join?code=ab12cd")}, true, other.serverPort());
+  bool failed = false;
+  QObject::connect(b.session, &ClientSession::forward_failed, b.session, [&] { failed = true; });
+  ASSERT_TRUE(zvtest::wait_until([&] { return failed; }, 3000));
+  EXPECT_FALSE(b->is_forwarding());
+  EXPECT_EQ(b->pending_join_code, QStringLiteral("AB12CD"));  // still pending for the normal start
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: forwarding failed (disconnected) — starting normally")));
+  EXPECT_TRUE(read_all(b->log_path()).contains("IPC: forwarding failed (disconnected), starting normally\n"));
+  EXPECT_FALSE(zvtest::tree().quit_requested());
+}
+
+TEST_F(Channel, HandOverGivesUpAfterFourSeconds) {
+  QTcpServer silent;  // accepts, never sends the banner
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  ConsoleLines console;
+  SessionUnderTest b({QStringLiteral("--client"), QStringLiteral("zolvar://join?code=ab12cd")}, true, silent.serverPort());
+  bool failed = false;
+  QObject::connect(b.session, &ClientSession::forward_failed, b.session, [&] { failed = true; });
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(zvtest::wait_until([&] { return failed; }, 6000));
+  EXPECT_GE(t.elapsed(), 3500);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: forwarding failed (timeout) — starting normally")));
+}
