@@ -8,6 +8,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/layer.h"
 #include "engine/ui/windows.h"
+#include "shell/client_ui_kit.h"
 #include "shell/crash_guard.h"
 #include "shell/settings.h"
 #include "shell/stylesheet.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using engine::Color;
 
 QMainWindow* main_window() { return qobject_cast<QMainWindow*>(engine::ui::Windows::main_window()); }
 
@@ -218,29 +221,27 @@ void Bootstrap::show_crash_dialog(engine::Node* root, const QString& report) {
 
   auto* column = new QVBoxLayout(panel);
   column->setSpacing(10);
-  auto* title = new QLabel(QStringLiteral("Zolvar was closed not properly"), panel);
-  title->setTextFormat(Qt::PlainText);
+  QLabel* title = ClientUiKit::make_label(QStringLiteral("Zolvar was closed not properly"), 22, Color(1, 1, 1));
   title->setWordWrap(true);
-  title->setFont(engine::ui::Font::font(22));
-  auto* subtitle = new QLabel(QStringLiteral("Here's a log:"), panel);
-  subtitle->setTextFormat(Qt::PlainText);
-  subtitle->setFont(engine::ui::Font::font(15));
-  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Stylesheet::LABEL_COLOR.lerp(Stylesheet::PANEL_BG, 0.4f).to_html()));
+  QLabel* subtitle = ClientUiKit::make_label(QStringLiteral("Here's a log:"), 15,
+                                             Stylesheet::LABEL_COLOR.lerp(Stylesheet::PANEL_BG, 0.35f));
   auto* text = new QPlainTextEdit(panel);
   text->setObjectName(QStringLiteral("CrashReportText"));
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text->setPlainText(report);
   text->setFont(engine::ui::Font::font(13));
+  text->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2; border: 1px solid %3; }")
+                          .arg(Stylesheet::css(Stylesheet::TREE_BG), Stylesheet::css(Stylesheet::LABEL_COLOR),
+                               Stylesheet::css(Stylesheet::PANEL_BORDER)));
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   auto make_button = [&](const QString& label, const QString& name) {
-    auto* b = new QPushButton(label, panel);
+    QPushButton* b = ClientUiKit::make_button(label, 38);
     b->setObjectName(name);
-    b->setMinimumSize(130, 38);
+    b->setMinimumWidth(130);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFont(engine::ui::Font::font(15));
-    b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 0px; }"));
     row->addWidget(b);
     return b;
   };
