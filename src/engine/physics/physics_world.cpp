@@ -6,6 +6,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/scene/world3d.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <btBulletDynamicsCommon.h>
@@ -133,6 +134,8 @@ PhysicsWorld* PhysicsWorld::find(const Node* node) {
   if (!node) return nullptr;
   for (const Node* n = node; n; n = n->parent_node()) {
     if (PhysicsWorld* w = owned_by(n)) return w;
+    // A World3D is a world of its own for physics too.
+    if (auto* w3 = qobject_cast<const World3D*>(n)) return attach(const_cast<World3D*>(w3));
   }
   if (!node->tree()) return nullptr;
   return attach(node->tree()->root());

@@ -42,10 +42,11 @@ struct RayHit {
 //
 // Ownership and lookup: a world belongs to a node (attach(node) makes it a
 // QObject child of that node, so it dies with it). A body entering the tree
-// uses the world of its nearest ancestor (itself included) that owns one; when
-// none does, the world of the tree's root, created on first use. So the game
-// scene and the Studio's view each attach their own world to their root, and
-// anything else shares the tree's default world.
+// uses the world of its nearest ancestor (itself included) that owns one or is
+// a World3D (which gets one on first use, as it has its own render scene);
+// when there is none, the world of the tree's root, also made on first use. So
+// the game scene and the Studio's view each attach their own world to their
+// root (or are World3D nodes), and anything else shares the tree's default world.
 //
 // Stepping: the world steps on SceneTree::physics_step (after the nodes'
 // physics_process), only while its owner node can process (pause), and then

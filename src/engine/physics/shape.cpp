@@ -2,6 +2,7 @@
 
 #include "engine/core/console.h"
 #include "engine/physics/bullet_util.h"
+#include "engine/scene/mesh.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <btBulletCollisionCommon.h>
@@ -106,6 +107,27 @@ Shape Shape::triangle_mesh(const std::vector<vec3>& vertices, const std::vector<
   s._mesh->points = vertices;
   s._mesh->indices = indices;
   return s;
+}
+
+Shape Shape::convex_hull(const Mesh& mesh) {
+  std::vector<vec3> points;
+  for (const Mesh::Surface& s : mesh.surfaces()) {
+    if (s.primitive == Mesh::Primitive::Triangles) points.insert(points.end(), s.positions.begin(), s.positions.end());
+  }
+  return convex_hull(points);
+}
+
+Shape Shape::triangle_mesh(const Mesh& mesh) {
+  std::vector<vec3> vertices;
+  std::vector<uint32_t> indices;
+  for (const Mesh::Surface& s : mesh.surfaces()) {
+    if (s.primitive != Mesh::Primitive::Triangles) continue;
+    const auto base = uint32_t(vertices.size());
+    vertices.insert(vertices.end(), s.positions.begin(), s.positions.end());
+    const int n = s.element_count() - s.element_count() % 3;
+    for (int i = 0; i < n; ++i) indices.push_back(base + s.index(i));
+  }
+  return triangle_mesh(vertices, indices);
 }
 
 void Shape::set_size(const vec3& size) { _size = glm::abs(size); }

@@ -10,6 +10,8 @@ class btCollisionShape;
 
 namespace engine {
 
+class Mesh;
+
 // A collision shape as a value: copies are independent (changing one never
 // changes another), so a shape handed out from a cache is always a fresh copy.
 // Vertex data of hulls and triangle meshes is immutable and shared between
@@ -32,6 +34,9 @@ public:
   // Triangles as index triples into vertices; None (with a console line) when
   // the indices are not triples or point outside the vertices, or no triangle is left.
   static Shape triangle_mesh(const std::vector<vec3>& vertices, const std::vector<uint32_t>& indices);
+  // The same from the positions (hull) or triangles (mesh) of every triangle surface.
+  static Shape convex_hull(const Mesh& mesh);
+  static Shape triangle_mesh(const Mesh& mesh);
 
   Type type() const { return _type; }
   bool is_valid() const { return _type != Type::None; }

@@ -1,5 +1,8 @@
 #include "physics_fixture.h"
 
+#include "engine/scene/mesh.h"
+#include "engine/scene/world3d.h"
+
 using namespace engine;
 
 TEST_F(PhysicsTest, BoxDroppedOnFloorRestsOnItThroughTheTreeLoop) {
@@ -33,6 +36,13 @@ TEST_F(PhysicsTest, NodesWithoutAnOwnWorldShareTheTreeDefault) {
   EXPECT_NE(b->physics_world(), world);
   b->reparent(root);
   EXPECT_EQ(b->physics_world(), world);
+
+  // A World3D below this world is a world of its own.
+  auto* sub = add(new World3D());
+  auto* inner = new StaticBody();
+  sub->add_child(inner);
+  EXPECT_EQ(inner->physics_world(), PhysicsWorld::owned_by(sub));
+  EXPECT_NE(inner->physics_world(), world);
   delete plain;
 }
 
@@ -170,6 +180,21 @@ TEST_F(PhysicsTest, ShapesAreValuesAndBadMeshesAreRefused) {
   EXPECT_FALSE(Shape::triangle_mesh(v, {0, 1, 3}).is_valid());  // index outside the vertices
   EXPECT_FALSE(Shape::triangle_mesh(v, {0, 1}).is_valid());     // not a triple
   EXPECT_FALSE(Shape::convex_hull({}).is_valid());
+
+  // From a mesh: the triangles of every triangle surface, line surfaces left out.
+  Mesh::Surface tris;
+  tris.positions = v;
+  tris.indices = {0, 1, 2};
+  Mesh::Surface more;
+  more.positions = {vec3(0, 1, 0), vec3(1, 1, 0), vec3(0, 1, 1)};
+  Mesh::Surface lines;
+  lines.primitive = Mesh::Primitive::Lines;
+  lines.positions = {vec3(5), vec3(6)};
+  const MeshPtr mesh = Mesh::create({tris, more, lines});
+  const Shape from_mesh = Shape::triangle_mesh(*mesh);
+  EXPECT_EQ(from_mesh.points().size(), 6u);
+  EXPECT_EQ(from_mesh.indices(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Shape::convex_hull(*mesh).points().size(), 6u);
 }
 
 TEST_F(PhysicsTest, HullAndTriangleMeshCollideAtTheirNodeScale) {
