@@ -1,6 +1,8 @@
 #include "engine/audio/audio_player_3d.h"
 
 #include "engine/audio/audio_server.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/render_scene.h"
 
 namespace engine {
 
@@ -13,12 +15,21 @@ void AudioPlayer3D::set_volume_db(float db) {
 }
 
 void AudioPlayer3D::_update_spatial() {
+  _follow_camera();
   _voice.set_spatial(global_position(), _unit_size, _attenuation == Attenuation::Disabled ? 0.0f : _max_distance,
                      _attenuation == Attenuation::Disabled ? 0.0f : 1.0f);
 }
 
+void AudioPlayer3D::_follow_camera() const {
+  // The camera that draws this player's scene hears it (one listener for the program).
+  if (RenderScene* scene = RenderScene::of(this)) {
+    if (Camera3D* cam = scene->current_camera()) AudioServer::instance()->set_listener_transform(cam->global_transform());
+  }
+}
+
 float AudioPlayer3D::distance_gain() const {
   if (_attenuation == Attenuation::Disabled) return 1.0f;
+  _follow_camera();
   const float d = glm::length(global_position() - AudioServer::instance()->listener_transform().origin);
   if (_max_distance > 0.0f && d > _max_distance) return 0.0f;
   const float ref = std::max(_unit_size, 0.001f);

@@ -8,7 +8,8 @@ namespace engine {
 
 // Plays a stream from its node's global position: full level up to unit_size,
 // then falling with the inverse of the distance, silent beyond max_distance
-// (0: no limit).
+// (0: no limit). The listener is the current camera of the player's scene
+// (else whatever AudioServer::set_listener_transform set).
 class AudioPlayer3D : public Node3D {
   Q_OBJECT
 public:
@@ -45,6 +46,7 @@ protected:
 
 private:
   void _update_spatial();
+  void _follow_camera() const;
 
   AudioVoice _voice;
   float _volume_db = 0.0f;

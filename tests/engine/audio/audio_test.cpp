@@ -2,6 +2,7 @@
 #include "engine/audio/audio_player_3d.h"
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_stream.h"
+#include "engine/scene/camera3d.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -119,8 +120,17 @@ TEST(Audio, PositionalFalloffFollowsTheNode) {
     parent->set_position(vec3(c.x, 0, 0));  // the parent moves, the player follows
     EXPECT_NEAR(p->distance_gain(), c.gain, 1e-4) << c.x;
   }
+  // The current camera of the scene is the listener.
+  parent->set_position(vec3(0, 0, 0));
+  auto* cam = new Camera3D();
+  zvtest::tree().root()->add_child(cam);
+  cam->make_current();
+  cam->set_position(vec3(0, 0, 9));
+  EXPECT_NEAR(p->distance_gain(), 0.5f, 1e-4);
+  EXPECT_EQ(AudioServer::instance()->listener_transform().origin, vec3(0, 0, 9));
   p->set_attenuation(AudioPlayer3D::Attenuation::Disabled);
   EXPECT_FLOAT_EQ(p->distance_gain(), 1.0f);
+  delete cam;
   delete parent;
 }
 
