@@ -114,10 +114,12 @@ void RigidBody::_push_pose() {
   const btTransform t = _bullet_pose();
   _motion->pose = t;
   if (_frozen && _freeze_mode == FreezeMode::Kinematic) {
-    // Bullet moves it to the motion state's pose at the next step, deriving its contact velocity.
-    return;
+    // The step takes the motion state's pose and derives the contact velocity from the
+    // previous one (the interpolation pose, left alone here); queries see the new pose at once.
+    rb->setWorldTransform(t);
+  } else {
+    rb->setCenterOfMassTransform(t);
   }
-  rb->setCenterOfMassTransform(t);
   if (physics_world() && rb->isInWorld()) physics_world()->bullet_world()->updateSingleAabb(rb);
   if (!_frozen) rb->activate(true);
 }

@@ -71,6 +71,11 @@ TEST_F(PhysicsTest, FrozenBodiesStayOrMoveOnlyWhenPlaced) {
   EXPECT_NEAR(kin->global_position().x, 59 * 0.05f, 1e-5f);
   EXPECT_TRUE(is_equal_approx(kin->linear_velocity(), vec3(3, 0, 0)));
   EXPECT_GT(pushed->global_position().x, 3.4f);
+  kin->set_global_position(vec3(-8, 0.5f, 0));  // rays see a placed body before the next step
+  RayQuery q;
+  q.from = vec3(-8, 5, 0);
+  q.to = vec3(-8, -5, 0);
+  EXPECT_EQ(world->intersect_ray(q)->collider, kin);
 
   // Unfrozen, it falls like any other body.
   frozen->set_freeze_enabled(false);
