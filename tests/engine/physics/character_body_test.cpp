@@ -48,6 +48,22 @@ TEST_F(CharacterTest, LandsOnTheFloorAndStaysThere) {
   EXPECT_NEAR(c->velocity().y, 0.0f, 1e-4f);
 }
 
+TEST_F(CharacterTest, WalksOverAFloorOfBlocksWithoutCatchingOnSeams) {
+  for (int x = -6; x <= 6; ++x) {
+    for (int z = -6; z <= 6; ++z) box_static(vec3(1), vec3(float(x), -0.5f, float(z)));
+  }
+  auto* c = character(vec3(-4.3f, HALF + 0.03f, -4.1f));
+  for (int i = 0; i < 20 && !c->is_on_floor(); ++i) frame(c, vec3(0));
+  const vec3 start = c->global_position();
+  for (int i = 0; i < 90; ++i) {
+    frame(c, vec3(4, 0, 3));
+    EXPECT_TRUE(c->is_on_floor()) << i;
+    EXPECT_NEAR(c->global_position().y, start.y, 0.005f) << i;
+  }
+  EXPECT_NEAR(c->global_position().x - start.x, 6.0f, 0.05f);
+  EXPECT_NEAR(c->global_position().z - start.z, 4.5f, 0.05f);
+}
+
 TEST_F(CharacterTest, WalkingIntoAWallSlidesAlongIt) {
   floor();
   auto* wall = box_static(vec3(1, 4, 40), vec3(2.5f, 2, 0));  // face at x = 2
