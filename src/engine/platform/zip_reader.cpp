@@ -54,11 +54,7 @@ bool ZipReader::is_safe_entry_name(const QString& name) {
   if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return false;
   if (name.contains(QLatin1Char(':'))) return false;  // drive letters, alternate streams
   if (name.contains(QChar(0))) return false;
-  const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-  for (const QString& p : parts) {
-    if (p == QLatin1String("..")) return false;
-  }
-  return true;
+  return !name.contains(QLatin1String(".."));
 }
 
 QByteArray ZipReader::read_file(const QString& name) {
@@ -115,12 +111,14 @@ ZipReader::ExtractResult ZipReader::extract_all(const QString& folder) {
       r.refused << name;
       continue;
     }
-    const QString target = QDir::cleanPath(base + QLatin1Char('/') + name);
+    // Archives made on Windows may separate folders with backslashes.
+    const QString rel = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString target = QDir::cleanPath(base + QLatin1Char('/') + rel);
     if (!target.startsWith(base + QLatin1Char('/'))) {
       r.refused << name;
       continue;
     }
-    if (name.endsWith(QLatin1Char('/'))) {
+    if (rel.endsWith(QLatin1Char('/'))) {
       if (!QDir().mkpath(target)) r.failed << name;
       continue;
     }

@@ -9,7 +9,8 @@ struct zip;
 namespace engine {
 
 // Reads ZIP archives (libzip). Entry names are checked before anything is
-// written: absolute names, ".." parts, drive letters and ":" are refused.
+// written: absolute names and names holding ".." or ":" (drive letters) are
+// refused; backslashes separate folders like slashes.
 class ZipReader {
 public:
   ZipReader() = default;

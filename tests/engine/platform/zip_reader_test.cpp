@@ -44,19 +44,21 @@ TEST(ZipReader, UnsafeNamesAreRefusedAndTheRestExtracted) {
                                               {"/abs.txt", "x"},
                                               {"C:/drive.txt", "x"},
                                               {"stream:name", "x"},
-                                              {"..\\win.txt", "x"}});
+                                              {"..\\win.txt", "x"},
+                                              {"win\\sub.txt", "w"}});
   ZipReader z;
   ASSERT_TRUE(z.open(path)) << z.error().toStdString();
-  EXPECT_EQ(z.files().size(), 9);
+  EXPECT_EQ(z.files().size(), 10);
   const QString out = zvtest::temp_home() + "/out/a";
   auto r = z.extract_all(out);
-  EXPECT_EQ(r.extracted, 2);
+  EXPECT_EQ(r.extracted, 3);
   EXPECT_EQ(r.refused.size(), 6);
   EXPECT_TRUE(r.failed.isEmpty());
   QFile top(out + "/top.txt");
   ASSERT_TRUE(top.open(QIODevice::ReadOnly));
   EXPECT_EQ(top.readAll(), "top");
   EXPECT_TRUE(QFile::exists(out + "/dir/inner.txt"));
+  EXPECT_TRUE(QFile::exists(out + "/win/sub.txt"));
   // Nothing landed outside the target folder.
   EXPECT_FALSE(QFile::exists(out + "/../escape.txt"));
   EXPECT_FALSE(QFile::exists(zvtest::temp_home() + "/out/escape2.txt"));
