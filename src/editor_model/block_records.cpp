@@ -13,15 +13,15 @@ namespace {
 
 enum class Kind { Text, Real, Bool, AsStored, OpsList };
 
-struct FieldSpec {
+struct FieldDef {
   const char* record_key;
   const char* metadata_key;
   Kind kind;
   QVariant fallback;
 };
 
-const QList<FieldSpec>& specs() {
-  static const QList<FieldSpec> s = {
+const QList<FieldDef>& field_defs() {
+  static const QList<FieldDef> s = {
       {"Id", "id", Kind::Text, QString()},
       {"Name", "name", Kind::Text, QStringLiteral("Brick")},
       {"Type", "type", Kind::Text, QStringLiteral("Cube")},
@@ -71,7 +71,7 @@ const QVariant* find_either(const QVariantMap& m, const QString& a, const QStrin
 const QList<BlockRecords::Field>& BlockRecords::fields() {
   static const QList<Field> f = [] {
     QList<Field> out;
-    for (const FieldSpec& s : specs()) out.append({QString::fromLatin1(s.record_key), QString::fromLatin1(s.metadata_key)});
+    for (const FieldDef& s : field_defs()) out.append({QString::fromLatin1(s.record_key), QString::fromLatin1(s.metadata_key)});
     return out;
   }();
   return f;
@@ -80,7 +80,7 @@ const QList<BlockRecords::Field>& BlockRecords::fields() {
 const QStringList& BlockRecords::metadata_keys() {
   static const QStringList k = [] {
     QStringList out;
-    for (const FieldSpec& s : specs()) out.append(QString::fromLatin1(s.metadata_key));
+    for (const FieldDef& s : field_defs()) out.append(QString::fromLatin1(s.metadata_key));
     return out;
   }();
   return k;
@@ -92,9 +92,9 @@ QVariantMap BlockRecords::metadata_from_entry(const QVariantMap& entry) {
   if (meta != entry.constEnd() && engine::is_map(*meta)) out = deep_copy(meta->toMap());
 
   const QList<Field>& keys = fields();
-  const QList<FieldSpec>& sp = specs();
-  for (int i = 0; i < sp.size(); ++i) {
-    const FieldSpec& s = sp[i];
+  const QList<FieldDef>& defs = field_defs();
+  for (int i = 0; i < defs.size(); ++i) {
+    const FieldDef& s = defs[i];
     const QVariant* found = find_either(entry, keys[i].record_key, keys[i].metadata_key);
     QVariant v;
     if (!found) {

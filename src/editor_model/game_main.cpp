@@ -14,6 +14,7 @@
 #include "engine/scene/mesh_node.h"
 #include "world/block_shapes.h"
 #include "world/materials.h"
+#include "world/seat_block.h"
 #include "world/spawn_block.h"
 #include "zollua/zol_lua_color.h"
 
@@ -454,7 +455,7 @@ MeshNode* GameMain::add_block(const QString& shape_name, const vec3& position) {
   const bool seat = shape_name == QLatin1String("SeatBlock");
   double size_y = 1.0;
   if (shape_name == QLatin1String("SpawnBlock")) size_y = SpawnBlock::THICKNESS;
-  if (seat) size_y = 0.12;
+  if (seat) size_y = SeatBlock::SEAT_THICKNESS;
   const QVariantMap r = {
       {K_ID, id},
       {K_TYPE, shape_name},
