@@ -429,3 +429,14 @@ TEST_F(Store, LoadsBlocksFromTheProjectFile) {
   EXPECT_EQ(gm->get_block_by_id("2")->scale().y, 0.1f);
   EXPECT_EQ(gm->blocks_revision, 0);
 }
+
+TEST_F(Store, InitFindsTheStoreAndMakesAReader) {
+  Lines lines;
+  auto* other = new GameMain();
+  hub->add_child(other);
+  other->init(hub, nullptr, nullptr, nullptr);
+  EXPECT_EQ(other->project_manager, pm);
+  EXPECT_EQ(lines.count("✅ GameMain: ProjectManager found by self-search"), 1);
+  ASSERT_NE(other->file_io, nullptr);
+  EXPECT_EQ(other->file_io->parent_node(), other);
+}
