@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 
 ClientSession::ClientSession() : engine::Node(QString::fromLatin1(NODE_NAME)) {
+  // The channel is polled while the game is paused too.
+  set_process_mode(ProcessMode::Always);
   // Sign-in codes never reach the console, whoever prints them.
   engine::Console::set_filter(&ClientSession::mask_secrets);
 }

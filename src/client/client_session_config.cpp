@@ -108,6 +108,8 @@ void ClientSession::save_config() {
   cfg.erase_section_key(s, QStringLiteral("token"));
   cfg.save(config_path());
   auto* store = engine::CredentialStore::instance();
+  // Before the saved token has arrived, an empty field says nothing about it.
+  if (token.isEmpty() && _token_pending) return;
   if (token.isEmpty()) {
     store->remove(QString::fromLatin1(CREDENTIAL_SERVICE), QString::fromLatin1(CREDENTIAL_ACCOUNT));
   } else {

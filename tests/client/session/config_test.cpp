@@ -128,3 +128,18 @@ TEST(ClientSessionConfig, StartUpDoesNotSaveCommandLineValues) {
   EXPECT_TRUE(read_all(cfg_path()).contains("1.1.1.1"));
   EXPECT_FALSE(read_all(cfg_path()).contains("99"));
 }
+
+TEST(ClientSessionConfig, SaveBeforeTheStoredTokenArrivesKeepsIt) {
+  engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
+  bool saved = false;
+  engine::CredentialStore::instance()->save(QString::fromLatin1(ClientSession::CREDENTIAL_SERVICE),
+                                            QString::fromLatin1(ClientSession::CREDENTIAL_ACCOUNT),
+                                            QStringLiteral("kept"), [&](bool) { saved = true; });
+  ASSERT_TRUE(zvtest::wait_until([&] { return saved; }, 2000));
+  SessionUnderTest s({});
+  ASSERT_TRUE(s->is_token_pending());
+  s->save_config();  // e.g. a scene saving its launch fields right away
+  ASSERT_TRUE(zvtest::wait_until([&] { return !s->is_token_pending(); }, 2000));
+  EXPECT_EQ(s->token, QStringLiteral("kept"));
+  EXPECT_EQ(stored_token(), std::optional<QString>(QStringLiteral("kept")));
+}
