@@ -235,7 +235,6 @@ void PhysicsWorld::step(double delta) {
   _moved.clear();
   _update_areas();
   _stepping = false;
-  Q_EMIT stepped(delta);
 }
 
 void PhysicsWorld::_update_areas() {

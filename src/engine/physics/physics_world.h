@@ -82,12 +82,8 @@ public:
   // (steps, queries and character motion start with it).
   void flush();
 
-  int object_count() const { return int(_objects.size()); }
   // Bullet's world (tests and benchmarks).
   btDiscreteDynamicsWorld* bullet_world() const;
-
-Q_SIGNALS:
-  void stepped(double delta);
 
 private:
   explicit PhysicsWorld(Node* owner);

@@ -5,6 +5,7 @@
 #include "engine/scene/mesh.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -85,7 +86,16 @@ Shape Shape::convex_hull(const std::vector<vec3>& points) {
   if (points.empty()) return s;
   s._type = Type::ConvexHull;
   s._mesh = std::make_shared<MeshData>();
-  s._mesh->points = points;
+  // Only the outer points: contact tests walk every point of a hull.
+  static_assert(sizeof(vec3) == 3 * sizeof(float));
+  btConvexHullComputer hull;
+  hull.compute(&points[0].x, int(sizeof(vec3)), int(points.size()), 0, 0);
+  if (hull.vertices.size() > 0) {
+    s._mesh->points.reserve(size_t(hull.vertices.size()));
+    for (int i = 0; i < hull.vertices.size(); ++i) s._mesh->points.push_back(bullet::from_bt(hull.vertices[i]));
+  } else {
+    s._mesh->points = points;
+  }
   return s;
 }
 

@@ -29,7 +29,7 @@ public:
   static Shape cylinder(float radius, float height);
   // height is the whole length, caps included (at least 2 × radius).
   static Shape capsule(float radius, float height);
-  // None when there are no points.
+  // None when there are no points. Keeps only the points on the hull.
   static Shape convex_hull(const std::vector<vec3>& points);
   // Triangles as index triples into vertices; None (with a console line) when
   // the indices are not triples or point outside the vertices, or no triangle is left.

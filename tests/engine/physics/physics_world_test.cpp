@@ -195,6 +195,12 @@ TEST_F(PhysicsTest, ShapesAreValuesAndBadMeshesAreRefused) {
   EXPECT_EQ(from_mesh.points().size(), 6u);
   EXPECT_EQ(from_mesh.indices(), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(Shape::convex_hull(*mesh).points().size(), 6u);
+
+  // Inner points are dropped from a hull.
+  std::vector<vec3> cloud;
+  for (int i = 0; i < 8; ++i) cloud.push_back(vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+  for (int i = 0; i < 50; ++i) cloud.push_back(vec3(std::sin(float(i)), std::cos(float(i)), 0.0f) * 0.5f);
+  EXPECT_EQ(Shape::convex_hull(cloud).points().size(), 8u);
 }
 
 TEST_F(PhysicsTest, HullAndTriangleMeshCollideAtTheirNodeScale) {
