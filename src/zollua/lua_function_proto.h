@@ -12,6 +12,16 @@ struct LuaUpvalDesc {
   int idx = 0;
 };
 
+// The machine's own form of an instruction: either one instruction or a run of
+// several fused into one dispatch (count says how many it stands for).
+struct LuaXInstr {
+  uint8_t op = 0;
+  uint8_t count = 1;
+  uint8_t sub = 0;
+  int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
+  int32_t line = 0;
+};
+
 // A compiled function body (the program counts as one).
 struct LuaFunctionProto {
   std::vector<LuaInstruction> code;
@@ -23,4 +33,9 @@ struct LuaFunctionProto {
   std::vector<ZolValue> constants;
   std::vector<std::shared_ptr<LuaFunctionProto>> protos;
   int slot_count = 0;  // slots the function numbers, parameters included
+
+  // Filled by the machine on first use: the code with and without fused runs,
+  // and the deepest the value stack gets inside one call.
+  std::vector<LuaXInstr> xfused, xplain;
+  int max_stack = -1;
 };

@@ -158,16 +158,6 @@ double ZolOps::length(const ZolValue& v) {
   }
 }
 
-double ZolOps::mod(double a, double b) {
-  if (b == 0) return std::nan("");
-  return std::fmod(a, b);
-}
-
-double ZolOps::div(double a, double b) {
-  if (b == 0) return a == 0 ? 0.0 : HUGE_VAL;
-  return a / b;
-}
-
 bool ZolOps::binop(LuaBinOp op, const ZolValue& l, const ZolValue& r, ZolValue& out, QString& error) {
   const bool nums = l.is_number() && r.is_number();
   switch (op) {

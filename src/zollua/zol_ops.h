@@ -4,6 +4,8 @@
 #include "zollua/zol_value.h"
 
 #include <QString>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 // The language's operator rules, text forms and type names.
@@ -25,6 +27,23 @@ public:
   // sets error to the message.
   static bool binop(LuaBinOp op, const ZolValue& l, const ZolValue& r, ZolValue& out, QString& error);
   static ZolValue unop(LuaUnOp op, const ZolValue& v);
-  static double mod(double a, double b);
-  static double div(double a, double b);
+  // The remainder of truncating division (sign of the dividend); NaN for a zero divisor.
+  static inline double mod(double a, double b) {
+    if (b == 0) return std::nan("");
+    // Whole operands (the common case) take the integer remainder, which is
+    // exact and much cheaper than fmod.
+    if (std::fabs(a) < 9.0e15 && std::fabs(b) < 9.0e15) {
+      const int64_t x = int64_t(a), y = int64_t(b);
+      if (double(x) == a && double(y) == b) {
+        const int64_t r = x % y;
+        return r == 0 && a < 0 ? -0.0 : double(r);
+      }
+    }
+    return std::fmod(a, b);
+  }
+  // Division; a zero divisor gives 0 for a zero dividend, else +inf.
+  static inline double div(double a, double b) {
+    if (b == 0) return a == 0 ? 0.0 : HUGE_VAL;
+    return a / b;
+  }
 };

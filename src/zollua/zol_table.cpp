@@ -50,7 +50,28 @@ bool ZolTable::key_equal(const ZolValue& a, const ZolValue& b) {
   }
 }
 
+bool ZolTable::whole_key(const ZolValue& key, int64_t& v) {
+  constexpr double LIMIT = 9007199254740992.0;  // 2^53
+  if (key.kind() == ZolKind::Int) {
+    v = key.as_int();
+    return v > -int64_t(LIMIT) && v < int64_t(LIMIT);
+  }
+  if (key.kind() == ZolKind::Real) {
+    const double d = key.as_real();
+    if (!(d > -LIMIT && d < LIMIT) || d != double(int64_t(d))) return false;
+    v = int64_t(d);
+    return true;
+  }
+  return false;
+}
+
 int64_t ZolTable::find(const ZolValue& key) const {
+  int64_t v;
+  if (whole_key(key, v)) {
+    const Run& r = run_for(key);
+    if (!r.pos.empty() && v >= r.base && uint64_t(v - r.base) < r.pos.size())
+      return r.pos[size_t(v - r.base)];
+  }
   if (_index.empty()) return -1;
   const size_t mask = _index.size() - 1;
   const uint32_t h = key_hash(key);
@@ -66,6 +87,7 @@ void ZolTable::rehash(size_t cap) {
   _index.assign(cap, -1);
   const size_t mask = cap - 1;
   for (size_t e = 0; e < _entries.size(); ++e) {
+    if (_entries[e].in_run) continue;
     size_t i = _entries[e].hash & mask;
     while (_index[i] >= 0) i = (i + 1) & mask;
     _index[i] = int32_t(e);
@@ -73,31 +95,39 @@ void ZolTable::rehash(size_t cap) {
 }
 
 bool ZolTable::set(const ZolValue& key, ZolValue v) {
-  const uint32_t h = key_hash(key);
-  if (!_index.empty()) {
-    const size_t mask = _index.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      int32_t e = _index[i];
-      if (e < 0) break;
-      Entry& en = _entries[size_t(e)];
-      if (en.hash == h && key_equal(en.key, key)) {
-        en.value = std::move(v);
-        return true;
-      }
-    }
+  const int64_t found = find(key);
+  if (found >= 0) {
+    _entries[size_t(found)].value = std::move(v);
+    return true;
   }
   if (ZolHeap* hp = heap()) {
     if (!hp->allows_entry()) return false;
     hp->add_entries(1);
   }
-  _entries.push_back(Entry{key, std::move(v), h});
-  if (_entries.size() * 2 > _index.size()) {
+  const int32_t e = int32_t(_entries.size());
+  int64_t n;
+  if (whole_key(key, n)) {
+    // A key that is absent and continues (or starts) its run joins the run; the
+    // run never covers a key that already sits in the hash index, since that key
+    // would have been found above.
+    Run& r = run_for(key);
+    if (r.pos.empty() || n == r.base + int64_t(r.pos.size())) {
+      if (r.pos.empty()) r.base = n;
+      r.pos.push_back(e);
+      _entries.push_back(Entry{key, std::move(v), 0, true});
+      return true;
+    }
+  }
+  const uint32_t h = key_hash(key);
+  _entries.push_back(Entry{key, std::move(v), h, false});
+  ++_hashed;
+  if (_hashed * 2 > _index.size()) {
     rehash(_index.empty() ? 8 : _index.size() * 2);
   } else {
     const size_t mask = _index.size() - 1;
     size_t i = h & mask;
     while (_index[i] >= 0) i = (i + 1) & mask;
-    _index[i] = int32_t(_entries.size() - 1);
+    _index[i] = e;
   }
   return true;
 }
@@ -114,4 +144,7 @@ void ZolTable::gc_clear() {
   std::vector<Entry> dropped;
   dropped.swap(_entries);
   _index.clear();
+  _hashed = 0;
+  _int_run = Run();
+  _real_run = Run();
 }

@@ -12,6 +12,7 @@ public:
     ZolValue key;
     ZolValue value;
     uint32_t hash;
+    bool in_run;  // found through a run of whole-number keys, not the hash index
   };
 
   ZolTable();
@@ -42,8 +43,22 @@ public:
   void gc_clear() override;
 
 private:
+  // Consecutive whole-number keys (1, 2, 3 ... as a loop fills a table) are found
+  // by position: key base + i is entry pos[i]. One run for integer keys, one for
+  // real keys (they are different keys). Keys outside a run go to the hash index.
+  struct Run {
+    int64_t base = 0;
+    std::vector<int32_t> pos;
+  };
+  static bool whole_key(const ZolValue& key, int64_t& v);
+  Run& run_for(const ZolValue& key) { return key.kind() == ZolKind::Int ? _int_run : _real_run; }
+  const Run& run_for(const ZolValue& key) const {
+    return key.kind() == ZolKind::Int ? _int_run : _real_run;
+  }
   void rehash(size_t cap);
 
   std::vector<Entry> _entries;
   std::vector<int32_t> _index;  // open addressing; -1 empty
+  size_t _hashed = 0;           // entries in the hash index
+  Run _int_run, _real_run;
 };

@@ -90,6 +90,19 @@ public:
   static ZolValue heap(ZolHeapObject* o);
   static ZolValue new_table();
 
+  // In-place writes of immediates (the machine's number paths).
+  void set_real(double r) {
+    if (is_heap()) _u.o->release();
+    _kind = ZolKind::Real;
+    _u.r = r;
+  }
+  void set_bool(bool b) {
+    if (is_heap()) _u.o->release();
+    _kind = ZolKind::Bool;
+    _u.i = 0;
+    _u.b = b;
+  }
+
   ZolKind kind() const { return _kind; }
   bool is_nil() const { return _kind == ZolKind::Nil; }
   bool is_heap() const { return _kind >= ZolKind::Text; }

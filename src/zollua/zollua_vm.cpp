@@ -13,8 +13,6 @@
 
 namespace {
 
-LuaInstruction g_return_only{OP_RET, 0, -1, 0};
-
 ZolTable* table_view(const ZolValue& v) {
   switch (v.kind()) {
     case ZolKind::Table: return v.table();
@@ -50,8 +48,6 @@ const char* ZolLuaVM::tick_result_name(TickResult r) {
 
 ZolLuaVM::ZolLuaVM() : _heap(new ZolHeap) {
   _heap->retain();
-  _stack.reserve(1024);
-  _slots.reserve(1024);
   _frames.reserve(64);
 }
 
@@ -59,11 +55,166 @@ ZolLuaVM::~ZolLuaVM() {
   ZolHeap::Scope scope(_heap);
   _pending_calls.clear();
   _frames.clear();
-  _stack.clear();
-  _slots.clear();
+  _stack.truncate(0);
+  _slots.truncate(0);
   _globals = ZolValue();
   _heap->collect_cycles();
   _heap->release();
+}
+
+namespace {
+
+// Fused runs of instructions; the plain opcodes keep their numbers below them.
+enum XOp : uint8_t {
+  X_BIN_LL = OP_COUNT,  // GETL a, GETL b, BINOP
+  X_BIN_LK,             // GETL a, PUSHK b, BINOP
+  X_BIN_SL,             // GETL a, BINOP (left operand on the stack)
+  X_BIN_SK,             // PUSHK b, BINOP
+  X_BIN_LL_SET,         // GETL a, GETL b, BINOP, SETL c
+  X_BIN_LK_SET,         // GETL a, PUSHK b, BINOP, SETL c
+  X_BIN_SET,            // BINOP, SETL a
+  X_BIN_LK_JF,          // GETL a, PUSHK b, BINOP, JF d
+  X_BIN_LL_JF,          // GETL a, GETL b, BINOP, JF d
+  X_FORCHECK_L,         // GETL a, GETL b, GETL c, FORCHECK d
+  X_FORLOOP,            // step a by b, JMP back, then the check against c: exit d, body e
+  X_GETF_LK,            // GETL a, PUSHK b, GETF
+  X_GETF_LL,            // GETL a, GETL b, GETF
+};
+// The longest fused run; below this many steps left only plain code runs, so
+// the step budgets count exactly.
+constexpr int64_t MAX_FUSED = 9;
+
+bool fusable(const LuaInstruction& in) {
+  return in.op == OP_BINOP && LuaBinOp(in.a) != LuaBinOp::Concat && LuaBinOp(in.a) != LuaBinOp::And &&
+         LuaBinOp(in.a) != LuaBinOp::Or;
+}
+
+int stack_effect(const LuaInstruction& in) {
+  switch (in.op) {
+    case OP_PUSHK: case OP_GETG: case OP_GETL: case OP_NEWTBL: case OP_DUP: case OP_SELF:
+    case OP_CLOSURE: case OP_GETU: return 1;
+    case OP_ITER_NEXT: return 2;
+    case OP_SETG: case OP_SETL: case OP_GETF: case OP_POP: case OP_JF: case OP_JT: case OP_BINOP:
+    case OP_WAIT: case OP_SETU: return -1;
+    case OP_TBLSET: return -2;
+    case OP_SETF: case OP_FORCHECK: return -3;
+    case OP_CALL: return -in.a;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void ZolLuaVM::prepare(LuaFunctionProto& p) {
+  if (p.max_stack >= 0) return;
+  std::vector<LuaInstruction> code = p.code;
+  if (code.empty()) code.push_back(LuaInstruction{OP_RET, 0, -1, 0});
+  const int n = int(code.size());
+  p.xplain.assign(size_t(n), LuaXInstr());
+  for (int i = 0; i < n; ++i) {
+    const LuaInstruction& in = code[size_t(i)];
+    LuaXInstr& x = p.xplain[size_t(i)];
+    x.op = in.op;
+    x.count = 1;
+    x.a = in.a;
+    x.b = in.b;
+    x.e = -1;
+    x.line = in.line;
+    if (in.op == OP_BINOP || in.op == OP_UNOP) x.sub = uint8_t(in.a);
+  }
+  p.xfused = p.xplain;
+  auto at = [&](int i, LuaOpcode op) { return i < n && code[size_t(i)].op == op; };
+  auto c = [&](int i) -> const LuaInstruction& { return code[size_t(i)]; };
+  for (int i = 0; i < n; ++i) {
+    LuaXInstr x;
+    x.line = c(i).line;
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_BINOP) && LuaBinOp(c(i + 2).a) == LuaBinOp::Add &&
+        at(i + 3, OP_SETL) && c(i + 3).a == c(i).a && at(i + 4, OP_JMP)) {
+      const int t = c(i + 4).a;
+      if (t >= 0 && at(t, OP_GETL) && c(t).a == c(i).a && at(t + 1, OP_GETL) && at(t + 2, OP_GETL) &&
+          c(t + 2).a == c(i + 1).a && at(t + 3, OP_FORCHECK)) {
+        x.op = X_FORLOOP;
+        x.count = 9;
+        x.a = c(i).a;
+        x.b = c(i + 1).a;
+        x.c = c(t + 1).a;
+        x.d = c(t + 3).a;
+        x.e = t + 4;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && at(i + 3, OP_FORCHECK)) {
+      x.op = X_FORCHECK_L;
+      x.count = 4;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 2).a;
+      x.d = c(i + 3).a;
+    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && i + 2 < n && fusable(c(i + 2))) {
+      const bool k = c(i + 1).op == OP_PUSHK;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
+      if (at(i + 3, OP_JF)) {
+        x.op = k ? X_BIN_LK_JF : X_BIN_LL_JF;
+        x.count = 4;
+        x.d = c(i + 3).a;
+      } else if (at(i + 3, OP_SETL)) {
+        x.op = k ? X_BIN_LK_SET : X_BIN_LL_SET;
+        x.count = 4;
+        x.c = c(i + 3).a;
+      } else {
+        x.op = k ? X_BIN_LK : X_BIN_LL;
+        x.count = 3;
+      }
+    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && at(i + 2, OP_GETF)) {
+      x.op = c(i + 1).op == OP_PUSHK ? X_GETF_LK : X_GETF_LL;
+      x.count = 3;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+    } else if (fusable(c(i)) && at(i + 1, OP_SETL)) {
+      x.op = X_BIN_SET;
+      x.count = 2;
+      x.sub = uint8_t(c(i).a);
+      x.a = c(i + 1).a;
+    } else if ((at(i, OP_GETL) || at(i, OP_PUSHK)) && i + 1 < n && fusable(c(i + 1))) {
+      x.op = c(i).op == OP_GETL ? X_BIN_SL : X_BIN_SK;
+      x.count = 2;
+      x.a = c(i).a;
+      x.b = c(i).a;
+      x.sub = uint8_t(c(i + 1).a);
+    } else {
+      continue;
+    }
+    p.xfused[size_t(i)] = x;
+  }
+  // The deepest the value stack gets within one call.
+  std::vector<int> depth(size_t(n), -1);
+  std::vector<int> work{0};
+  depth[0] = 0;
+  int max_depth = 0;
+  while (!work.empty()) {
+    const int i = work.back();
+    work.pop_back();
+    const LuaInstruction& in = code[size_t(i)];
+    const int d = depth[size_t(i)];
+    const int after = std::max(0, d + stack_effect(in));
+    max_depth = std::max({max_depth, d, d + (in.op == OP_SELF ? 2 : 0), after});
+    auto flow = [&](int to) {
+      if (to >= 0 && to < n && depth[size_t(to)] < 0) {
+        depth[size_t(to)] = after;
+        work.push_back(to);
+      }
+    };
+    switch (in.op) {
+      case OP_RET: case OP_STOP: break;
+      case OP_JMP: flow(in.a); break;
+      case OP_JF: case OP_JT: case OP_FORCHECK: flow(in.a); flow(i + 1); break;
+      default: flow(i + 1); break;
+    }
+  }
+  p.max_stack = max_depth + 4;
 }
 
 void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, const QString& name) {
@@ -72,15 +223,17 @@ void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, c
   _main = std::move(main);
   _script_name = name;
   _frames.clear();
-  _stack.clear();
-  _slots.clear();
+  _stack.truncate(0);
+  _slots.truncate(0);
   _pending_calls.clear();
+  prepare(*_main);
   LuaFrame fr;
   fr.proto = _main.get();
-  fr.code = _main->code.empty() ? &g_return_only : _main->code.data();
-  fr.code_size = _main->code.empty() ? 1 : int(_main->code.size());
+  fr.fused = _main->xfused.data();
+  fr.plain = _main->xplain.data();
   fr.slot_base = 0;
-  _slots.resize(size_t(std::max(_main->slot_count, 0)));
+  _slots.push_nils(size_t(std::max(_main->slot_count, 0)));
+  _stack.reserve_more(size_t(_main->max_stack));
   _frames.push_back(std::move(fr));
   _now = 0.0;
   _wake_time = -1.0;
@@ -129,27 +282,29 @@ bool ZolLuaVM::has_active_handler(const QString& name) const {
   return false;
 }
 
-void ZolLuaVM::push_frame(LuaClosure* fn, const ZolValue& fn_value, const ZolValue* args, int argc,
+void ZolLuaVM::push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* args, int argc,
                           bool is_event) {
-  const LuaFunctionProto* p = fn->proto().get();
-  LuaFrame fr;
-  fr.proto = p;
-  fr.code = p->code.empty() ? &g_return_only : const_cast<LuaInstruction*>(p->code.data());
-  fr.code_size = p->code.empty() ? 1 : int(p->code.size());
-  fr.slot_base = _slots.size();
-  fr.base = _stack.size();
-  fr.closure = fn_value;
-  fr.is_event = is_event;
+  LuaFunctionProto* p = fn->proto().get();
+  if (p->max_stack < 0) prepare(*p);
+  const size_t slot_base = _slots.size();
   const size_t nslots = size_t(std::max(p->slot_count, p->params));
-  _slots.resize(fr.slot_base + nslots);
-  ZolValue* slots = _slots.data() + fr.slot_base;
+  _slots.push_nils(nslots);
+  ZolValue* slots = _slots.data() + slot_base;
   const int n = std::min(argc, p->params);
   for (int i = 0; i < n; ++i) slots[i] = args[i];
   for (int s : p->boxed_params) {
-    if (s >= 0 && size_t(s) < nslots)
-      slots[s] = ZolValue::heap(new ZolLuaBox(std::move(slots[s])));
+    if (s >= 0 && size_t(s) < nslots) slots[s] = ZolValue::heap(new ZolLuaBox(std::move(slots[s])));
   }
-  _frames.push_back(std::move(fr));
+  LuaFrame& fr = _frames.emplace_back();
+  fr.proto = p;
+  fr.fused = p->xfused.data();
+  fr.plain = p->xplain.data();
+  fr.slot_base = slot_base;
+  fr.base = _stack.size();
+  fr.upv = fn->upvals().data();
+  fr.nupv = fn->upvals().size();
+  fr.closure = std::move(fn_value);
+  fr.is_event = is_event;
 }
 
 void ZolLuaVM::start_pending_call() {
@@ -159,7 +314,9 @@ void ZolLuaVM::start_pending_call() {
     _main_wake = _wake_time;
     _wake_time = -1.0;
   }
-  push_frame(call.func.closure(), call.func, call.args.data(), int(call.args.size()), true);
+  LuaClosure* fn = call.func.closure();
+  push_frame(fn, std::move(call.func), call.args.data(), int(call.args.size()), true);
+  _stack.reserve_more(size_t(_frames.back().proto->max_stack));
 }
 
 ZolLuaVM::TickResult ZolLuaVM::tick(double now) {
@@ -264,168 +421,239 @@ ZolValue ZolLuaVM::method_lookup(const ZolValue& obj, const ZolValue& name) {
   return {};
 }
 
-bool ZolLuaVM::iter_next(const ZolValue& itv) {
+bool ZolLuaVM::iter_next(const ZolValue& itv, ZolValue& key, ZolValue& value) {
   if (itv.kind() != ZolKind::Iterator) return false;
   LuaIterator* it = itv.iterator();
   it->i += 1;
   if (it->i > int64_t(it->keys.size())) return false;
-  const ZolValue& key = it->keys[size_t(it->i - 1)];
-  ZolValue value;
+  key = it->keys[size_t(it->i - 1)];
   if (ZolTable* t = table_view(it->t)) {
     value = t->get(key);
   } else if (it->t.kind() == ZolKind::List) {
     const auto& items = it->t.list()->items;
     if (size_t(it->i - 1) < items.size()) value = items[size_t(it->i - 1)];
   }
-  _stack.push_back(key);
-  _stack.push_back(std::move(value));
   return true;
 }
 
+namespace {
+
+[[gnu::always_inline]] inline const ZolValue& through(const ZolValue& s) {
+  return s.kind() == ZolKind::Cell ? s.cell()->v : s;
+}
+[[gnu::always_inline]] inline void store(ZolValue& s, ZolValue&& v) {
+  if (s.kind() == ZolKind::Cell) s.cell()->v = std::move(v);
+  else s = std::move(v);
+}
+
+[[gnu::always_inline]] inline bool both_numbers(const ZolValue& l, const ZolValue& r) { return l.is_number() && r.is_number(); }
+
+// An operator the fused code handles, on two numbers, written into dst.
+[[gnu::always_inline]] inline void num_op(LuaBinOp op, double a, double b, ZolValue& dst) {
+  switch (op) {
+    case LuaBinOp::Add: dst.set_real(a + b); return;
+    case LuaBinOp::Sub: dst.set_real(a - b); return;
+    case LuaBinOp::Mul: dst.set_real(a * b); return;
+    case LuaBinOp::Div: dst.set_real(ZolOps::div(a, b)); return;
+    case LuaBinOp::Mod: dst.set_real(ZolOps::mod(a, b)); return;
+    case LuaBinOp::Pow: dst.set_real(std::pow(a, b)); return;
+    case LuaBinOp::Lt: dst.set_bool(a < b); return;
+    case LuaBinOp::Gt: dst.set_bool(a > b); return;
+    case LuaBinOp::Le: dst.set_bool(a <= b); return;
+    case LuaBinOp::Ge: dst.set_bool(a >= b); return;
+    case LuaBinOp::Eq: dst.set_bool(a == b); return;
+    case LuaBinOp::Ne: dst.set_bool(a != b); return;
+    default: return;
+  }
+}
+
+[[gnu::always_inline]] inline ZolValue& slot_ref(ZolValue& s) { return s.kind() == ZolKind::Cell ? s.cell()->v : s; }
+
+[[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
+  if (!l.is_number() || !r.is_number()) return false;
+  const double a = l.number(), b = r.number();
+  switch (op) {
+    case LuaBinOp::Lt: out = a < b; return true;
+    case LuaBinOp::Gt: out = a > b; return true;
+    case LuaBinOp::Le: out = a <= b; return true;
+    case LuaBinOp::Ge: out = a >= b; return true;
+    case LuaBinOp::Eq: out = a == b; return true;
+    case LuaBinOp::Ne: out = a != b; return true;
+    case LuaBinOp::Add: case LuaBinOp::Sub: case LuaBinOp::Mul: case LuaBinOp::Div:
+    case LuaBinOp::Mod: case LuaBinOp::Pow: out = true; return true;  // numbers are truthy
+    default: return false;
+  }
+}
+
+}  // namespace
+
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   LuaFrame* f = &_frames.back();
-  LuaInstruction* code = f->code;
-  const ZolValue* K = f->proto->constants.data();
+  ZolValue* stk = _stack.data();
+  ZolValue* sp = stk + _stack.size();
   ZolValue* slots = _slots.data() + f->slot_base;
-  int ip = f->ip;
+  const ZolValue* K = f->proto->constants.data();
+  LuaXInstr* fbase = f->fused;
+  LuaXInstr* pc = fbase + f->ip;
+  ptrdiff_t to_plain = f->plain - f->fused;
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
 
-#define ZV_RELOAD()                                    \
-  do {                                                 \
-    f = &_frames.back();                               \
-    code = f->code;                                    \
-    K = f->proto->constants.data();                    \
-    slots = _slots.data() + f->slot_base;              \
-    ip = f->ip;                                        \
+#define ZV_SYNC() _stack.set_size(size_t(sp - stk))
+#define ZV_RELOAD()                           \
+  do {                                        \
+    f = &_frames.back();                      \
+    stk = _stack.data();                      \
+    sp = stk + _stack.size();                 \
+    slots = _slots.data() + f->slot_base;     \
+    K = f->proto->constants.data();           \
+    fbase = f->fused;                         \
+    pc = fbase + f->ip;                       \
+    to_plain = f->plain - f->fused;           \
   } while (0)
-#define ZV_LEAVE(result)                               \
-  do {                                                 \
-    executed = max_steps - left;                       \
-    if (!_frames.empty()) _frames.back().ip = ip;      \
-    return result;                                     \
+#define ZV_LEAVE(result)                          \
+  do {                                            \
+    ZV_SYNC();                                    \
+    executed = max_steps - left;                  \
+    if (!_frames.empty()) _frames.back().ip = int(pc - fbase); \
+    return result;                                \
   } while (0)
-#define ZV_FAIL(line, msg)                             \
-  do {                                                 \
-    fail_at(line, msg);                                \
-    ZV_LEAVE(StepEnd::Error);                          \
+#define ZV_FAIL(line, msg)  \
+  do {                      \
+    fail_at(line, msg);     \
+    ZV_LEAVE(StepEnd::Error); \
+  } while (0)
+// The value is made before sp moves (DUP copies sp[-1]).
+#define ZV_PUSH(v)      \
+  do {                  \
+    new (sp) ZolValue(v); \
+    ++sp;               \
+  } while (0)
+#define ZV_PUSH_MOVE(v)            \
+  do {                             \
+    new (sp) ZolValue(std::move(v)); \
+    ++sp;                          \
+  } while (0)
+#define ZV_DROP() (--sp)->~ZolValue()
+#define ZV_DEOPT()              \
+  do {                          \
+    left += xi->count;          \
+    xi = pc + to_plain;         \
+    goto dispatch;              \
   } while (0)
 
   while (left > 0) {
-    --left;
-    // Every code list ends with OP_RET (an empty one is replaced by a lone
-    // OP_RET) and jumps stay inside it, so ip never runs past the end.
-    LuaInstruction& in = code[ip++];
-    switch (in.op) {
-      case OP_PUSHK: _stack.push_back(K[in.a]); break;
+    LuaXInstr* xi = left >= MAX_FUSED ? pc : pc + to_plain;
+  dispatch:
+    left -= xi->count;
+    switch (xi->op) {
+      case OP_PUSHK: ZV_PUSH(K[xi->a]); ++pc; break;
       case OP_GETG: {
-        const ZolValue& name = K[in.a];
-        int64_t i = in.b;
+        const ZolValue& name = K[xi->a];
+        int64_t i = xi->e;
         if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
           i = G->find(name);
-          in.b = int32_t(i);
+          xi->e = int32_t(i);
         }
-        if (i >= 0) _stack.push_back(G->entry(i).value);
-        else _stack.emplace_back();
+        if (i >= 0) ZV_PUSH(G->entry(i).value);
+        else new (sp++) ZolValue();
+        ++pc;
         break;
       }
       case OP_SETG: {
-        const ZolValue& name = K[in.a];
-        int64_t i = in.b;
+        const ZolValue& name = K[xi->a];
+        int64_t i = xi->e;
         if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
           i = G->find(name);
-          in.b = int32_t(i);
+          xi->e = int32_t(i);
         }
-        if (i >= 0) {
-          G->set_at(i, std::move(_stack.back()));
-          _stack.pop_back();
-        } else {
-          ZolValue v = std::move(_stack.back());
-          _stack.pop_back();
-          if (!G->set(name, std::move(v))) ZV_FAIL(in.line, _heap->limit_message());
-        }
+        ZolValue v = std::move(sp[-1]);
+        ZV_DROP();
+        ++pc;
+        if (i >= 0) G->set_at(i, std::move(v));
+        else if (!G->set(name, std::move(v))) ZV_FAIL(xi->line, _heap->limit_message());
         break;
       }
-      case OP_GETL: {
-        const ZolValue& s = slots[in.a];
-        if (s.kind() == ZolKind::Cell) _stack.push_back(s.cell()->v);
-        else _stack.push_back(s);
+      case OP_GETL: ZV_PUSH(through(slots[xi->a])); ++pc; break;
+      case OP_SETL:
+        store(slots[xi->a], std::move(sp[-1]));
+        ZV_DROP();
+        ++pc;
         break;
-      }
-      case OP_SETL: {
-        ZolValue& s = slots[in.a];
-        if (s.kind() == ZolKind::Cell) s.cell()->v = std::move(_stack.back());
-        else s = std::move(_stack.back());
-        _stack.pop_back();
-        break;
-      }
       case OP_GETF: {
-        ZolValue key = std::move(_stack.back());
-        _stack.pop_back();
-        ZolValue& obj = _stack.back();
+        ZolValue key = std::move(sp[-1]);
+        ZV_DROP();
+        ZolValue& obj = sp[-1];
+        ++pc;
         if (obj.kind() == ZolKind::Table) {
           const ZolValue* v = obj.table()->lookup(key);
           obj = v ? *v : ZolValue();
         } else {
           ZolValue r = field_read(obj, key);
           obj = std::move(r);
-          if (_heap->over_limit()) ZV_FAIL(in.line, _heap->limit_message());
+          if (_heap->over_limit()) ZV_FAIL(xi->line, _heap->limit_message());
         }
         break;
       }
       case OP_SETF: {
-        const size_t n = _stack.size();
-        ZolValue value = std::move(_stack[n - 1]);
-        ZolValue key = std::move(_stack[n - 2]);
-        ZolValue obj = std::move(_stack[n - 3]);
-        _stack.resize(n - 3);
+        ZolValue value = std::move(sp[-1]);
+        ZolValue key = std::move(sp[-2]);
+        ZolValue obj = std::move(sp[-3]);
+        ZV_DROP();
+        ZV_DROP();
+        ZV_DROP();
+        ++pc;
         if (!field_write(obj, key, std::move(value)) || _heap->over_limit())
-          ZV_FAIL(in.line, _heap->limit_message());
+          ZV_FAIL(xi->line, _heap->limit_message());
         break;
       }
       case OP_NEWTBL:
+        ++pc;
         if (_heap->wants_collection()) _heap->collect_cycles();
-        if (!_heap->allows_entry()) ZV_FAIL(in.line, _heap->limit_message());
-        _stack.push_back(ZolValue::new_table());
+        if (!_heap->allows_entry()) ZV_FAIL(xi->line, _heap->limit_message());
+        new (sp++) ZolValue(ZolValue::new_table());
         break;
       case OP_TBLSET: {
-        const size_t n = _stack.size();
-        ZolValue value = std::move(_stack[n - 1]);
-        ZolValue key = std::move(_stack[n - 2]);
-        _stack.resize(n - 2);
-        if (ZolTable* t = table_view(_stack.back())) {
-          if (!t->set(key, std::move(value))) ZV_FAIL(in.line, _heap->limit_message());
+        ZolValue value = std::move(sp[-1]);
+        ZolValue key = std::move(sp[-2]);
+        ZV_DROP();
+        ZV_DROP();
+        ++pc;
+        if (ZolTable* t = table_view(sp[-1])) {
+          if (!t->set(key, std::move(value))) ZV_FAIL(xi->line, _heap->limit_message());
         }
         break;
       }
-      case OP_DUP: _stack.push_back(_stack.back()); break;
+      case OP_DUP: ZV_PUSH(sp[-1]); ++pc; break;
       case OP_CALL: {
-        const int n = in.a;
-        if (n < 0) ZV_FAIL(in.line, QStringLiteral("bad argument count"));
-        const size_t callee_i = _stack.size() - 1 - size_t(n);
-        ZolValue& callee = _stack[callee_i];
-        switch (callee.kind()) {
+        const int n = xi->a;
+        if (n < 0) ZV_FAIL(xi->line, QStringLiteral("bad argument count"));
+        ZolValue* callee = sp - 1 - n;
+        switch (callee->kind()) {
           case ZolKind::Function: {
             if (_frames.size() >= max_frames)
-              ZV_FAIL(in.line, QStringLiteral("stack overflow (recursion too deep)"));
-            LuaClosure* c = callee.closure();
+              ZV_FAIL(xi->line, QStringLiteral("stack overflow (recursion too deep)"));
+            LuaClosure* c = callee->closure();
             if (!c->proto()->error.empty())
-              ZV_FAIL(in.line, QStringLiteral("internal: function compile error %1")
-                                   .arg(QString::fromStdString(c->proto()->error)));
-            f->ip = ip;
-            ZolValue fn = std::move(callee);
-            push_frame(c, fn, _stack.data() + callee_i + 1, n, false);
-            _stack.resize(callee_i);
+              ZV_FAIL(xi->line, QStringLiteral("internal: function compile error %1")
+                                    .arg(QString::fromStdString(c->proto()->error)));
+            f->ip = int(pc - fbase) + 1;
+            ZolValue fn = std::move(*callee);
+            const size_t callee_i = size_t(callee - stk);
+            ZV_SYNC();
+            push_frame(c, std::move(fn), callee + 1, n, false);
+            _stack.truncate(callee_i);
             _frames.back().base = callee_i;
+            _stack.reserve_more(size_t(c->proto()->max_stack));
             ZV_RELOAD();
             break;
           }
           case ZolKind::Callable: {
-            ZolCallable* c = callee.callable();
+            ZolCallable* c = callee->callable();
             bool of_class = false;
             if (c->is_bound() && c->object()->zol_is_instance() && is_wait_for_child(c->method(), of_class)) {
               ZolObject* o = c->object();
-              const ZolValue* args = _stack.data() + callee_i + 1;
+              const ZolValue* args = callee + 1;
               int first = 0;
               if (n > 0 && args[0].kind() == ZolKind::Object && args[0].object() == o) first = 1;
               if (n - first > 0) {
@@ -435,18 +663,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
                 if (o->zol_has_child(wanted, of_class)) {
                   f->wait_child_ip = -1;
                 } else {
-                  const int call_pos = ip - 1;
-                  if (f->wait_child_ip != call_pos) {
-                    f->wait_child_ip = call_pos;
+                  const int here = int(pc - fbase);
+                  if (f->wait_child_ip != here) {
+                    f->wait_child_ip = here;
                     f->wait_child_start = _now;
                   }
                   if (has_timeout && _now - f->wait_child_start >= timeout) {
-                    _stack.resize(callee_i);
-                    _stack.emplace_back();
+                    while (sp > callee) ZV_DROP();
+                    new (sp++) ZolValue();
                     f->wait_child_ip = -1;
+                    ++pc;
                     break;
                   }
-                  ip = call_pos;
                   _wake_time = _now + 0.03;
                   ZV_LEAVE(StepEnd::Wait);
                 }
@@ -454,176 +682,258 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             }
             ZolCallContext ctx;
             ctx.vm = this;
-            ZolValue keep = callee;  // the call may not outlive its callable
-            ZolValue result = c->call(ctx, _stack.data() + callee_i + 1, n);
-            _stack.resize(callee_i);
-            _stack.push_back(std::move(result));
-            if (!ctx.error.isEmpty()) ZV_FAIL(in.line, ctx.error);
-            if (_heap->over_limit()) ZV_FAIL(in.line, _heap->limit_message());
+            ZolValue keep = *callee;  // the callable must outlive its call
+            ZolValue result = c->call(ctx, callee + 1, n);
+            while (sp > callee) ZV_DROP();
+            ZV_PUSH_MOVE(result);
+            ++pc;
+            if (!ctx.error.isEmpty()) ZV_FAIL(xi->line, ctx.error);
+            if (_heap->over_limit()) ZV_FAIL(xi->line, _heap->limit_message());
             break;
           }
           case ZolKind::Table:
           case ZolKind::Iterator:
-            ZV_FAIL(in.line, QStringLiteral("attempt to call a table value"));
+            ZV_FAIL(xi->line, QStringLiteral("attempt to call a table value"));
           default:
-            ZV_FAIL(in.line, QStringLiteral("attempt to call a %1 value")
-                                 .arg(QLatin1String(ZolOps::type_name(callee))));
+            ZV_FAIL(xi->line, QStringLiteral("attempt to call a %1 value")
+                                  .arg(QLatin1String(ZolOps::type_name(*callee))));
         }
         break;
       }
       case OP_SELF: {
-        ZolValue obj = std::move(_stack.back());
-        _stack.back() = method_lookup(obj, K[in.a]);
-        _stack.push_back(std::move(obj));
+        ZolValue obj = std::move(sp[-1]);
+        sp[-1] = method_lookup(obj, K[xi->a]);
+        ZV_PUSH_MOVE(obj);
+        ++pc;
         break;
       }
       case OP_RET: {
         ZolValue result;
-        if (_stack.size() > f->base) result = std::move(_stack.back());
-        _stack.resize(f->base);
-        _slots.resize(f->slot_base);
+        ZolValue* base = stk + f->base;
+        if (sp > base) result = std::move(sp[-1]);
+        while (sp > base) ZV_DROP();
+        ZV_SYNC();
+        _slots.truncate(f->slot_base);
         const bool was_event = f->is_event;
         _frames.pop_back();
         if (_frames.empty()) {
           executed = max_steps - left;
           return StepEnd::Done;
         }
-        if (!was_event) _stack.push_back(std::move(result));
         ZV_RELOAD();
+        if (!was_event) ZV_PUSH_MOVE(result);
         if (was_event && _frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
         break;
       }
-      case OP_POP: _stack.pop_back(); break;
-      case OP_JMP: ip = in.a; break;
+      case OP_POP: ZV_DROP(); ++pc; break;
+      case OP_JMP: pc = fbase + xi->a; break;
       case OP_JF: {
-        const bool t = _stack.back().truthy();
-        _stack.pop_back();
-        if (!t) ip = in.a;
+        const bool t = sp[-1].truthy();
+        ZV_DROP();
+        pc = t ? pc + 1 : fbase + xi->a;
         break;
       }
       case OP_JT: {
-        const bool t = _stack.back().truthy();
-        _stack.pop_back();
-        if (t) ip = in.a;
+        const bool t = sp[-1].truthy();
+        ZV_DROP();
+        pc = t ? fbase + xi->a : pc + 1;
         break;
       }
       case OP_FORCHECK: {
-        const size_t n = _stack.size();
-        const ZolValue& step = _stack[n - 1];
-        const ZolValue& limit = _stack[n - 2];
-        const ZolValue& cur = _stack[n - 3];
+        const ZolValue& step = sp[-1];
+        const ZolValue& limit = sp[-2];
+        const ZolValue& cur = sp[-3];
         if (!step.is_number() || !limit.is_number() || !cur.is_number()) {
-          _stack.resize(n - 3);
-          ZV_FAIL(in.line, QStringLiteral("for loop value is not a number"));
+          ZV_DROP();
+          ZV_DROP();
+          ZV_DROP();
+          ZV_FAIL(xi->line, QStringLiteral("for loop value is not a number"));
         }
         const double s = step.number(), l = limit.number(), c = cur.number();
-        _stack.resize(n - 3);
-        if ((s >= 0 && c > l) || (s < 0 && c < l)) ip = in.a;
+        ZV_DROP();
+        ZV_DROP();
+        ZV_DROP();
+        pc = ((s >= 0 && c > l) || (s < 0 && c < l)) ? fbase + xi->a : pc + 1;
         break;
       }
       case OP_ITER_NEXT: {
-        const ZolValue& s = slots[in.a];
-        ZolValue it = s.kind() == ZolKind::Cell ? s.cell()->v : s;
-        if (!iter_next(it)) {
-          _stack.emplace_back();
-          _stack.emplace_back();
-        }
+        ZolValue it = through(slots[xi->a]);
+        ZolValue key, value;
+        iter_next(it, key, value);
+        ZV_PUSH_MOVE(key);
+        ZV_PUSH_MOVE(value);
+        ++pc;
         break;
       }
       case OP_BINOP: {
-        const size_t n = _stack.size();
-        ZolValue& l = _stack[n - 2];
-        const ZolValue& r = _stack[n - 1];
-        const LuaBinOp op = LuaBinOp(in.a);
-        if (l.is_number() && r.is_number()) {
+        ZolValue& l = sp[-2];
+        const ZolValue& r = sp[-1];
+        const LuaBinOp op = LuaBinOp(xi->sub);
+        ++pc;
+        if (both_numbers(l, r) && op != LuaBinOp::Concat) {
           const double a = l.number(), b = r.number();
-          switch (op) {
-            case LuaBinOp::Add: l = ZolValue::real(a + b); break;
-            case LuaBinOp::Sub: l = ZolValue::real(a - b); break;
-            case LuaBinOp::Mul: l = ZolValue::real(a * b); break;
-            case LuaBinOp::Div: l = ZolValue::real(ZolOps::div(a, b)); break;
-            case LuaBinOp::Mod: l = ZolValue::real(ZolOps::mod(a, b)); break;
-            case LuaBinOp::Pow: l = ZolValue::real(std::pow(a, b)); break;
-            case LuaBinOp::Lt: l = ZolValue::boolean(a < b); break;
-            case LuaBinOp::Gt: l = ZolValue::boolean(a > b); break;
-            case LuaBinOp::Le: l = ZolValue::boolean(a <= b); break;
-            case LuaBinOp::Ge: l = ZolValue::boolean(a >= b); break;
-            case LuaBinOp::Eq: l = ZolValue::boolean(a == b); break;
-            case LuaBinOp::Ne: l = ZolValue::boolean(a != b); break;
-            default: goto slow_binop;
-          }
-          _stack.pop_back();
+          --sp;  // a number needs no destructor
+          num_op(op, a, b, sp[-1]);
           break;
         }
-      slow_binop: {
         ZolValue out;
         QString err;
         if (!ZolOps::binop(op, l, r, out, err)) {
-          _stack.resize(n - 2);
-          ZV_FAIL(in.line, err);
+          ZV_DROP();
+          ZV_DROP();
+          ZV_FAIL(xi->line, err);
         }
-        _stack.pop_back();
-        _stack.back() = std::move(out);
+        ZV_DROP();
+        sp[-1] = std::move(out);
         break;
       }
-      }
-      case OP_UNOP: _stack.back() = ZolOps::unop(LuaUnOp(in.a), _stack.back()); break;
-      case OP_LEN: _stack.back() = ZolValue::real(ZolOps::length(_stack.back())); break;
+      case OP_UNOP: sp[-1] = ZolOps::unop(LuaUnOp(xi->sub), sp[-1]); ++pc; break;
+      case OP_LEN: sp[-1] = ZolValue::real(ZolOps::length(sp[-1])); ++pc; break;
       case OP_WAIT: {
-        const ZolValue d = std::move(_stack.back());
-        _stack.pop_back();
+        const ZolValue d = std::move(sp[-1]);
+        ZV_DROP();
+        ++pc;
         const double secs = d.is_number() ? std::max(0.0, d.number()) : 0.0;
         _wake_time = _now + (std::isnan(secs) ? 0.0 : secs);
         ZV_LEAVE(StepEnd::Wait);
       }
       case OP_STOP:
+        ZV_SYNC();
         _frames.clear();
         executed = max_steps - left;
         return StepEnd::Done;
       case OP_DECL:
-        if (in.a) slots[in.b] = ZolValue::heap(new ZolLuaBox);
-        else slots[in.b] = ZolValue();
+        if (xi->a) slots[xi->b] = ZolValue::heap(new ZolLuaBox);
+        else slots[xi->b] = ZolValue();
+        ++pc;
         break;
       case OP_CLOSURE: {
+        ++pc;
         if (_heap->wants_collection()) _heap->collect_cycles();
-        if (!_heap->allows_entry()) ZV_FAIL(in.line, _heap->limit_message());
-        const std::shared_ptr<LuaFunctionProto>& p = f->proto->protos[size_t(in.a)];
+        if (!_heap->allows_entry()) ZV_FAIL(xi->line, _heap->limit_message());
+        const std::shared_ptr<LuaFunctionProto>& p = f->proto->protos[size_t(xi->a)];
         auto* c = new LuaClosure(p);
         ZolValue cv = ZolValue::heap(c);
         c->upvals().reserve(p->upvals.size());
+        LuaClosure* self = f->closure.kind() == ZolKind::Function ? f->closure.closure() : nullptr;
         for (const LuaUpvalDesc& d : p->upvals) {
           if (d.from_local) {
             const ZolValue& s = slots[d.idx];
             if (s.kind() == ZolKind::Cell) c->upvals().emplace_back(s.cell());
             else c->upvals().emplace_back(new ZolLuaBox(s));
+          } else if (self && size_t(d.idx) < self->upvals().size()) {
+            c->upvals().push_back(self->upvals()[size_t(d.idx)]);
           } else {
-            LuaClosure* self = f->closure.kind() == ZolKind::Function ? f->closure.closure() : nullptr;
-            if (self && size_t(d.idx) < self->upvals().size()) c->upvals().push_back(self->upvals()[size_t(d.idx)]);
-            else c->upvals().emplace_back(new ZolLuaBox);
+            c->upvals().emplace_back(new ZolLuaBox);
           }
         }
-        _stack.push_back(std::move(cv));
+        ZV_PUSH_MOVE(cv);
         break;
       }
       case OP_GETU: {
-        LuaClosure* self = f->closure.kind() == ZolKind::Function ? f->closure.closure() : nullptr;
-        if (self && size_t(in.a) < self->upvals().size()) _stack.push_back(self->upvals()[size_t(in.a)]->v);
-        else _stack.emplace_back();
+        if (size_t(xi->a) < f->nupv) ZV_PUSH(f->upv[xi->a]->v);
+        else new (sp++) ZolValue();
+        ++pc;
         break;
       }
       case OP_SETU: {
-        LuaClosure* self = f->closure.kind() == ZolKind::Function ? f->closure.closure() : nullptr;
-        if (self && size_t(in.a) < self->upvals().size())
-          self->upvals()[size_t(in.a)]->v = std::move(_stack.back());
-        _stack.pop_back();
+        if (size_t(xi->a) < f->nupv) f->upv[xi->a]->v = std::move(sp[-1]);
+        ZV_DROP();
+        ++pc;
+        break;
+      }
+
+      // Fused runs: the common number and table cases; anything else runs the plain code.
+      case X_BIN_LL:
+      case X_BIN_LK: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = xi->op == X_BIN_LL ? through(slots[xi->b]) : K[xi->b];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        const double a = l.number(), b = r.number();
+        new (sp) ZolValue();
+        num_op(LuaBinOp(xi->sub), a, b, *sp);
+        ++sp;
+        pc += 3;
+        break;
+      }
+      case X_BIN_LL_SET:
+      case X_BIN_LK_SET: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = xi->op == X_BIN_LL_SET ? through(slots[xi->b]) : K[xi->b];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), slot_ref(slots[xi->c]));
+        pc += 4;
+        break;
+      }
+      case X_BIN_LK_JF:
+      case X_BIN_LL_JF: {
+        const ZolValue& r = xi->op == X_BIN_LL_JF ? through(slots[xi->b]) : K[xi->b];
+        bool t;
+        if (!fast_truth(LuaBinOp(xi->sub), through(slots[xi->a]), r, t)) ZV_DEOPT();
+        pc = t ? pc + 4 : fbase + xi->d;
+        break;
+      }
+      case X_BIN_SL:
+      case X_BIN_SK: {
+        const ZolValue& r = xi->op == X_BIN_SL ? through(slots[xi->a]) : K[xi->b];
+        ZolValue& l = sp[-1];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), l);
+        pc += 2;
+        break;
+      }
+      case X_BIN_SET: {
+        const ZolValue& l = sp[-2];
+        const ZolValue& r = sp[-1];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        const double a = l.number(), b = r.number();
+        sp -= 2;  // numbers need no destructor
+        num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->a]));
+        pc += 2;
+        break;
+      }
+      case X_FORCHECK_L: {
+        const ZolValue& cur = through(slots[xi->a]);
+        const ZolValue& limit = through(slots[xi->b]);
+        const ZolValue& step = through(slots[xi->c]);
+        if (!step.is_number() || !limit.is_number() || !cur.is_number()) ZV_DEOPT();
+        const double s = step.number(), l = limit.number(), c = cur.number();
+        pc = ((s >= 0 && c > l) || (s < 0 && c < l)) ? fbase + xi->d : pc + 4;
+        break;
+      }
+      case X_FORLOOP: {
+        ZolValue& var = slots[xi->a];
+        const ZolValue& step = through(slots[xi->b]);
+        const ZolValue& limit = through(slots[xi->c]);
+        const ZolValue& cur = through(var);
+        if (!step.is_number() || !limit.is_number() || !cur.is_number()) ZV_DEOPT();
+        const double s = step.number(), l = limit.number(), c = cur.number() + s;
+        slot_ref(var).set_real(c);
+        pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
+        break;
+      }
+      case X_GETF_LK:
+      case X_GETF_LL: {
+        const ZolValue& obj = through(slots[xi->a]);
+        if (obj.kind() != ZolKind::Table) ZV_DEOPT();
+        const ZolValue& key = xi->op == X_GETF_LL ? through(slots[xi->b]) : K[xi->b];
+        const ZolValue* v = obj.table()->lookup(key);
+        if (v) ZV_PUSH(*v);
+        else new (sp++) ZolValue();
+        pc += 3;
         break;
       }
       default:
-        ZV_FAIL(in.line, QStringLiteral("unknown opcode %1").arg(int(in.op)));
+        ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));
     }
   }
   ZV_LEAVE(StepEnd::Continue);
+#undef ZV_SYNC
 #undef ZV_RELOAD
 #undef ZV_LEAVE
 #undef ZV_FAIL
+#undef ZV_PUSH
+#undef ZV_PUSH_MOVE
+#undef ZV_DROP
+#undef ZV_DEOPT
 }

@@ -5,6 +5,7 @@
 #include "zollua/zol_heap.h"
 #include "zollua/zol_table.h"
 #include "zollua/zol_value.h"
+#include "zollua/zol_value_stack.h"
 
 #include <QString>
 #include <deque>
@@ -13,13 +14,15 @@
 
 // One call frame of the machine.
 struct LuaFrame {
-  LuaInstruction* code = nullptr;
-  int code_size = 0;
+  LuaXInstr* fused = nullptr;  // the prepared code of proto
+  LuaXInstr* plain = nullptr;
   int ip = 0;
   const LuaFunctionProto* proto = nullptr;
   size_t slot_base = 0;  // first slot in the machine's slot list
   size_t base = 0;       // value stack size when the frame began
   ZolValue closure;      // the function value (keeps its cells); nil for the main chunk
+  ZolRef<ZolLuaBox>* upv = nullptr;  // its captured cells
+  size_t nupv = 0;
   bool is_event = false;
   int wait_child_ip = -1;
   double wait_child_start = 0.0;
@@ -62,6 +65,8 @@ public:
   const QString& script_name() const { return _script_name; }
   size_t frame_count() const { return _frames.size(); }
   size_t stack_size() const { return _stack.size(); }
+  // Prepares a prototype for running (fused code, stack depth); done once.
+  static void prepare(LuaFunctionProto& p);
   int64_t total_steps() const { return _total_steps; }
 
   int64_t steps_per_tick = 20000;
@@ -74,7 +79,7 @@ private:
   enum class StepEnd { Continue, Done, Wait, Error };
 
   StepEnd run(int64_t max_steps, int64_t& executed);
-  void push_frame(LuaClosure* fn, const ZolValue& fn_value, const ZolValue* args, int argc,
+  void push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* args, int argc,
                   bool is_event);
   void start_pending_call();
   void fail_at(int line, const QString& message);
@@ -82,12 +87,12 @@ private:
   ZolValue field_read(const ZolValue& obj, const ZolValue& key);
   bool field_write(const ZolValue& obj, const ZolValue& key, ZolValue value);
   ZolValue method_lookup(const ZolValue& obj, const ZolValue& name);
-  bool iter_next(const ZolValue& it);
+  bool iter_next(const ZolValue& it, ZolValue& key, ZolValue& value);
 
   ZolHeap* _heap = nullptr;
   std::vector<LuaFrame> _frames;
-  std::vector<ZolValue> _stack;
-  std::vector<ZolValue> _slots;
+  ZolValueStack _stack;
+  ZolValueStack _slots;
   ZolValue _globals;
   std::shared_ptr<LuaFunctionProto> _main;
   double _now = 0.0;

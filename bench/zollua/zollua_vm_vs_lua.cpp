@@ -1,0 +1,135 @@
+// Runs five programs, written in the subset that ZolLua and Lua share with the
+// same meaning, on our machine and on the system's lua5.4 in the same run; checks
+// both print the same result and prints the time ratio (target: at most 2.0).
+#include "zollua/zol_callable.h"
+#include "zollua/zol_ops.h"
+#include "zollua/zollua_compiler.h"
+#include "zollua/zollua_lexer.h"
+#include "zollua/zollua_parser.h"
+#include "zollua/zollua_runtime.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* source;
+};
+
+const Program PROGRAMS[] = {
+  {"fib(27)",
+   "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+   "print(fib(27))\n"},
+  {"nested loops",
+   "local s = 0\n"
+   "for i = 1, 1000 do\n"
+   "  for j = 1, 1000 do\n"
+   "    s = s + (i * j) % 7\n"
+   "  end\n"
+   "end\n"
+   "print(s)\n"},
+  {"table fill+sum 200k",
+   "local t = {}\n"
+   "for i = 1, 200000 do t[i] = i * 2 end\n"
+   "local sum = 0\n"
+   "for i = 1, 200000 do sum = sum + t[i] end\n"
+   "print(sum)\n"},
+  {"string build 100k",
+   "local count = 0\n"
+   "local line = \"\"\n"
+   "for i = 1, 100000 do\n"
+   "  line = line .. i .. \",\"\n"
+   "  if i % 100 == 0 then count = count + #line line = \"\" end\n"
+   "end\n"
+   "print(count)\n"},
+  {"closures 1M calls",
+   "local function make_adder(k) return function(x) return x + k end end\n"
+   "local add = make_adder(3)\n"
+   "local acc = 0\n"
+   "for i = 1, 1000000 do acc = add(acc) end\n"
+   "print(acc)\n"},
+};
+
+// Seconds for one run on our machine; the printed text goes to out.
+double run_ours(const char* source, QString& out) {
+  ZolLuaRuntime rt;
+  ScriptGlobals g;
+  g.values.emplace_back(QStringLiteral("print"),
+                        ZolCallable::make_host(QStringLiteral("print"),
+                                               [&out](ZolCallContext&, const ZolValue* a, int n) {
+                                                 out += ZolOps::qtext_of(n > 0 ? a[0] : ZolValue());
+                                                 out += QLatin1Char('\n');
+                                                 return ZolValue();
+                                               }));
+  RunScriptResult r = rt.run_script(QStringLiteral("bench"), QString::fromLatin1(source), g);
+  if (!r.ok) {
+    out = QStringLiteral("start error: ") + r.error;
+    return 0;
+  }
+  ZolLuaVM& vm = *r.entry->vm;
+  vm.steps_per_tick = INT64_MAX / 4;
+  vm.max_total_steps = INT64_MAX / 2;
+  QElapsedTimer t;
+  t.start();
+  rt.process_frame(0.016);
+  const double secs = double(t.nsecsElapsed()) / 1e9;
+  if (r.entry->state != ScriptState::Done) out += QStringLiteral("not done: ") + vm.error();
+  return secs;
+}
+
+// Seconds for one run of lua5.4 (measured inside Lua, after its compile).
+double run_lua(const QString& lua, const QString& dir, const char* source, QString& out) {
+  const QString path = dir + QStringLiteral("/prog.lua");
+  QFile f(path);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write("local __t0 = os.clock()\n");
+  f.write(source);
+  f.write("io.stderr:write(string.format('%.6f', os.clock() - __t0))\n");
+  f.close();
+  QProcess p;
+  p.start(lua, {path});
+  p.waitForFinished(120000);
+  out = QString::fromUtf8(p.readAllStandardOutput());
+  return QString::fromUtf8(p.readAllStandardError()).trimmed().toDouble();
+}
+
+}  // namespace
+
+int main() {
+  const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
+  if (lua.isEmpty()) {
+    std::printf("lua5.4 not found; install the Debian package lua5.4\n");
+    return 1;
+  }
+  QTemporaryDir dir;
+  bool all_ok = true;
+  double worst = 0;
+  std::printf("%-22s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "result");
+  for (const Program& prog : PROGRAMS) {
+    double ours = 1e30, theirs = 1e30;
+    QString our_out, lua_out;
+    for (int round = 0; round < 5; ++round) {
+      QString o, l;
+      ours = std::min(ours, run_ours(prog.source, o));
+      theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source, l));
+      our_out = o;
+      lua_out = l;
+    }
+    const bool same = our_out == lua_out;
+    all_ok = all_ok && same;
+    const double ratio = theirs > 0 ? ours / theirs : 0;
+    worst = std::max(worst, ratio);
+    std::printf("%-22s %10.1f %10.1f %7.2f  %s%s\n", prog.name, ours * 1e3, theirs * 1e3, ratio,
+                qPrintable(our_out.trimmed()),
+                same ? "" : qPrintable(QStringLiteral("  MISMATCH (lua: ") + lua_out.trimmed() + ")"));
+  }
+  std::printf("worst ratio %.2f (target <= 2.00): %s\n", worst, worst <= 2.0 ? "ok" : "OVER");
+  return all_ok ? 0 : 1;
+}

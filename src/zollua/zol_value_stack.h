@@ -1,0 +1,50 @@
+#pragma once
+
+#include "zollua/zol_value.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// A growable array of values for the machine's value stack and slots. Values
+// move by plain copy of their bytes (a reference count does not care where it
+// lives) and an all-zero value is nil, so growing and moving are memset/memcpy.
+class ZolValueStack {
+public:
+  ZolValueStack() = default;
+  ZolValueStack(const ZolValueStack&) = delete;
+  ZolValueStack& operator=(const ZolValueStack&) = delete;
+  ~ZolValueStack() {
+    truncate(0);
+    std::free(_data);
+  }
+
+  ZolValue* data() const { return _data; }
+  size_t size() const { return _size; }
+  // Room for n more values without moving; may move the array.
+  void reserve_more(size_t n) {
+    if (_size + n <= _cap) return;
+    size_t cap = _cap ? _cap * 2 : 256;
+    while (cap < _size + n) cap *= 2;
+    void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(ZolValue));
+    if (!p) throw std::bad_alloc();
+    _data = static_cast<ZolValue*>(p);
+    _cap = cap;
+  }
+  void push_nils(size_t n) {
+    reserve_more(n);
+    std::memset(static_cast<void*>(_data + _size), 0, n * sizeof(ZolValue));
+    _size += n;
+  }
+  void truncate(size_t n) {
+    while (_size > n) _data[--_size].~ZolValue();
+  }
+  // The machine writes values past size() directly and then sets the size.
+  void set_size(size_t n) { _size = n; }
+  size_t capacity() const { return _cap; }
+
+private:
+  ZolValue* _data = nullptr;
+  size_t _size = 0;
+  size_t _cap = 0;
+};
