@@ -1,15 +1,17 @@
 // Saves and loads a generated 20,000-block project through the project store,
 // and captures and restores undo steps of a 2,000-block world; prints the
-// milliseconds of each and the ratio to plain JSON writing/reading of the
-// same document in the same run.
+// milliseconds of each and the ratio to a baseline measured in the same run
+// (plain JSON writing/reading of the document, the world model's snapshots).
 
 #include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include "engine/core/scene_tree.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,7 +58,8 @@ double best_ms(int runs, const std::function<void()>& fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   engine::Console::set_echo(false);
   QTemporaryDir dir;
   const QString file = dir.path() + QStringLiteral("/bench.zvproj");
@@ -86,38 +89,41 @@ int main(int argc, char** argv) {
   std::printf("load 20000 blocks: %.2f ms (plain JSON read %.2f ms, ratio %.2f)\n", load_ms, raw_load_ms,
               load_ms / raw_load_ms);
 
-  // Undo at 2,000 blocks: one edit step (snapshot before and after) and one undo.
-  QVariantMap world{{"blocks", make_blocks(2000)}, {"entities", QVariantList()}, {"scripts", QVariantList()}};
+  // Undo at 2,000 blocks on the real world model: one edit step (a snapshot
+  // before and after the change) and one undo plus redo (restores reconcile the
+  // block nodes).
+  engine::SceneTree tree;
+  tree.set_headless(true);
+  auto* hub = new engine::Node(QStringLiteral("Hub"));
+  tree.root()->add_child(hub);
+  auto* gm = new GameMain();
+  hub->add_child(gm);
+  gm->init(hub, nullptr, nullptr, nullptr);
+  for (int i = 0; i < 2000; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 50), 0.0f, float(i / 50)));
+  tree.step(1.0 / 60.0);
   EditorUndoManager::Shell shell;
-  shell.has_world_model = [] { return true; };
-  shell.get_world_snapshot = [&] { return world; };
-  shell.restore_world_snapshot = [&](const QVariantMap& m) { world = m; };
-  shell.hub_block_count = [&] { return int(world.value("blocks").toList().size()); };
+  EditorUndoManager::bind_world_model(shell, gm);
+  shell.hub_block_count = [gm] { return int(gm->blocks.size()); };
   EditorUndoManager manager(nullptr, shell);
   manager.now_msec = [] { return qint64(0); };  // no crash backup inside the timing
   manager._last_backup_msec = 0;
 
   int step = 0;
-  const double capture_ms = best_ms(20, [&] {
+  const double capture_ms = best_ms(10, [&] {
     manager.push_undo(QStringLiteral("move"));
-    QVariantList blocks = world.value("blocks").toList();
-    QVariantMap b = blocks[0].toMap();
-    b.insert("X", double(++step));
-    blocks[0] = b;
-    world.insert("blocks", blocks);
+    gm->update_block_property(gm->blocks[0].data(), QStringLiteral("x"), double(++step));
     manager.finish_undo();
   });
+  const double snapshot_ms = best_ms(10, [&] { (void)gm->get_world_snapshot(); });
   const double restore_ms = best_ms(5, [&] {
-    manager.undo_last();
-    manager.redo_last();
-  }) / 2.0;
-  const double raw_copy_ms = best_ms(20, [&] {
-    volatile int n = int(engine::Json::write(world).size());
-    (void)n;
-  });
-  std::printf("undo step capture at 2000 blocks: %.3f ms; restore: %.3f ms (one compact JSON write of the world "
-              "%.2f ms, ratio %.3f)\n",
-              capture_ms, restore_ms, raw_copy_ms, capture_ms / raw_copy_ms);
+                              manager.undo_last();
+                              tree.step(1.0 / 60.0);
+                              manager.redo_last();
+                              tree.step(1.0 / 60.0);
+                            }) / 2.0;
+  std::printf("undo step capture at 2000 blocks: %.2f ms (two world snapshots %.2f ms, ratio %.2f); "
+              "undo restore: %.2f ms\n",
+              capture_ms, 2.0 * snapshot_ms, capture_ms / (2.0 * snapshot_ms), restore_ms);
   std::printf("history: %s\n", qPrintable(UndoHistory::debug_info()));
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "editor_model/editor_undo_manager.h"
 
+#include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/clock.h"
@@ -21,6 +22,18 @@ using engine::print_warning;
 EditorUndoManager::EditorUndoManager(engine::Node* builder_node, Shell shell)
     : engine::Node(QStringLiteral("EditorUndoManager")), builder(builder_node), _shell(std::move(shell)) {
   now_msec = [] { return engine::Clock::msec(); };
+}
+
+void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
+  const QPointer<GameMain> gm(game_main);
+  shell.has_world_model = [gm] { return !gm.isNull(); };
+  shell.get_world_snapshot = [gm] { return gm ? gm->get_world_snapshot() : QVariantMap(); };
+  shell.restore_world_snapshot = [gm](const QVariantMap& snapshot) {
+    if (gm) gm->restore_world_snapshot(snapshot);
+  };
+  shell.world_project_path = [gm] {
+    return gm && gm->project_manager ? gm->project_manager->get_project_path() : QString();
+  };
 }
 
 int EditorUndoManager::_depth_for_blocks(int n) {

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class GameMain;
 class ProjectManager;
 
 // The Studio shell's driver of UndoHistory: edit steps around the shell's
@@ -38,6 +39,10 @@ public:
   static constexpr const char* BACKUP_PREV_FILE = "undo_backup_prev.json";
 
   EditorUndoManager(engine::Node* builder, Shell shell);
+
+  // Fills the world-model part of a shell from the Studio's world model; the
+  // functions see "no world model" once it is gone.
+  static void bind_world_model(Shell& shell, GameMain* game_main);
 
   engine::Node* builder = nullptr;
   QPointer<engine::Node> _crash_guard;

@@ -1,5 +1,6 @@
 #include "console_capture.h"
 #include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/json.h"
@@ -374,4 +375,65 @@ TEST(UndoCrashGuard, MakesItsOwnGuardUnderTheShellWithoutASharedOne) {
   EXPECT_TRUE(guard->is_started());
   root->remove_child(shell_root);
   delete shell_root;
+}
+
+namespace {
+class WithGameMain : public History {
+protected:
+  void SetUp() override {
+    History::SetUp();
+    hub = new engine::Node(QStringLiteral("Hub"));
+    zvtest::tree().root()->add_child(hub);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, nullptr, nullptr);
+    EditorUndoManager::Shell shell;
+    EditorUndoManager::bind_world_model(shell, gm);
+    shell.hub_block_count = [this] { return int(gm->blocks.size()); };
+    manager = std::make_unique<EditorUndoManager>(nullptr, shell);
+    manager->now_msec = [] { return qint64(0); };
+  }
+  void TearDown() override {
+    manager.reset();
+    hub->queue_free();
+    zvtest::pump_frames(1);
+    History::TearDown();
+  }
+  QStringList ids() const {
+    QStringList out;
+    for (const QVariant& b : gm->get_all_blocks_data()) out << b.toMap().value("Id").toString();
+    return out;
+  }
+  engine::Node* hub = nullptr;
+  GameMain* gm = nullptr;
+  std::unique_ptr<EditorUndoManager> manager;
+};
+}  // namespace
+
+TEST_F(WithGameMain, UndoAndRedoGoThroughTheWorldModel) {
+  for (int i = 0; i < 3; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i), 0.0f, 0.0f));
+  const QStringList all = ids();
+  ASSERT_EQ(all.size(), 3);
+
+  manager->push_undo(QStringLiteral("delete"));
+  gm->remove_block_by_id(all[1]);
+  manager->finish_undo();
+  zvtest::pump_frames(1);
+  EXPECT_EQ(ids(), (QStringList{all[0], all[2]}));
+
+  manager->undo_last();
+  zvtest::pump_frames(1);
+  EXPECT_EQ(ids(), all);
+  manager->redo_last();
+  zvtest::pump_frames(1);
+  EXPECT_EQ(ids(), (QStringList{all[0], all[2]}));
+  EXPECT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=1 cursor=1"));
+
+  // Gone world model: nothing is taken or restored any more.
+  delete gm;
+  gm = nullptr;
+  EXPECT_TRUE(manager->current_world_snapshot().isEmpty());
+  EXPECT_FALSE(manager->undo_snapshot_now(QStringLiteral("begin"), QStringLiteral("x")));
+  manager->undo_last();
+  EXPECT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=1 cursor=1"));
 }
