@@ -15,7 +15,10 @@ struct Case {
 TEST(ParseColor, ReadsEveryAcceptedForm) {
   const Case cases[] = {
       {"red", Color(1, 0, 0)},
-      {"  LIME ", Color(0, 1, 0)},
+      {"  LIME ", Color::from_rgba8(191, 255, 0)},
+      {"pink", Color::from_rgba8(255, 105, 180)},
+      {"brown", Color::from_rgba8(139, 69, 19)},
+      {"green", Color(0, 1, 0)},
       {"Grey", Color::from_rgba8(128, 128, 128)},
       {"gray", Color::from_rgba8(128, 128, 128)},
       {"#FF8C00", Color::from_rgba8(255, 140, 0)},
@@ -25,6 +28,10 @@ TEST(ParseColor, ReadsEveryAcceptedForm) {
       {"1,1,1", Color(1, 1, 1)},
       {"2,2,2", Color(2 / 255.0f, 2 / 255.0f, 2 / 255.0f)},
       {"255, 128, 0", Color(1.0f, 128 / 255.0f, 0.0f)},
+      // Each part is the number it begins with, 0 when none.
+      {"a,b,c", Color(0, 0, 0)},
+      {"nan,0,0", Color(0, 0, 0)},
+      {"0.5x, 1, 0", Color(0.5f, 1.0f, 0.0f)},
   };
   for (const Case& c : cases) {
     const Color got = ZolLuaColor::parse_color(QString::fromUtf8(c.text));
@@ -34,8 +41,8 @@ TEST(ParseColor, ReadsEveryAcceptedForm) {
 }
 
 TEST(ParseColor, AnythingElseIsOpaqueWhite) {
-  const char* bad[] = {"#GG0000", "", "#fff", "fff", "#FF8C00FF", "ff8c0", "1,2", "1,2,3,4", "a,b,c",
-                       "nan,0,0", "magenta", "#ff8c00 x", "##ff8c00"};
+  const char* bad[] = {"#GG0000", "", "#fff", "fff", "#FF8C00FF", "ff8c0", "1,2", "1,2,3,4",
+                       "magenta", "#ff8c00 x", "##ff8c00"};
   for (const char* t : bad) EXPECT_EQ(ZolLuaColor::parse_color(QString::fromUtf8(t)), Color(1, 1, 1, 1)) << t;
 }
 
