@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     window = std::make_unique<QMainWindow>();
     window->setWindowTitle(QStringLiteral("Zolvar"));
     window->resize(1280, 720);
+    // Shown by the start scene, so a Client that only hands a link over never opens one.
     engine::ui::Windows::set_main_window(window.get());
-    window->show();
     QObject::connect(&app, &QApplication::lastWindowClosed, &tree, [&tree] { tree.quit(0); });
   }
 

@@ -91,6 +91,7 @@ void Bootstrap::_normal_start() {
   _install_crash_guard();
 
   Settings::apply_window_scale(Settings::get_ui_scale());
+  if (QMainWindow* window = main_window(); window && !tree()->is_headless()) window->show();
 
   // Linux under X11: vertical sync off unless asked for.
 #if defined(Q_OS_LINUX)
