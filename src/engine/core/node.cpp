@@ -35,10 +35,37 @@ Node::~Node() {
 
 void Node::set_name(const QString& name) {
   QString wanted = name.isEmpty() ? QStringLiteral("Node") : name;
-  if (_parent) wanted = _parent->_unique_child_name(wanted, this);
   if (wanted == objectName()) return;
-  setObjectName(wanted);
+  if (_parent) {
+    wanted = _parent->_unique_child_name(wanted, this);
+    if (wanted == objectName()) return;
+    _parent->_unindex_child(this);
+    setObjectName(wanted);
+    _parent->_index_child(this);
+  } else {
+    setObjectName(wanted);
+  }
   Q_EMIT renamed();
+}
+
+void Node::_index_child(Node* child) { _name_index.insert(child->objectName(), child); }
+
+void Node::_unindex_child(Node* child) {
+  auto it = _name_index.find(child->objectName());
+  if (it != _name_index.end() && it.value() == child) _name_index.erase(it);
+}
+
+Node* Node::_child_named(const QString& name) const {
+  Node* hit = _name_index.value(name, nullptr);
+  if (hit && hit->_parent == this && hit->objectName() == name) return hit;
+  // Renamed behind our back (QObject::setObjectName): fall back to a scan.
+  for (Node* c : _children) {
+    if (c->objectName() == name) {
+      const_cast<Node*>(this)->_name_index.insert(name, c);
+      return c;
+    }
+  }
+  return nullptr;
 }
 
 Node* Node::child(int index) const {
@@ -56,10 +83,8 @@ int Node::get_index() const {
 
 QString Node::_unique_child_name(const QString& wanted, const Node* except) const {
   auto taken = [&](const QString& n) {
-    for (Node* c : _children) {
-      if (c != except && c->objectName() == n) return true;
-    }
-    return false;
+    Node* c = _child_named(n);
+    return c && c != except;
   };
   if (!taken(wanted)) return wanted;
   // Strip a trailing number so "Part2" clashing becomes "Part3", not "Part22".
@@ -71,9 +96,14 @@ QString Node::_unique_child_name(const QString& wanted, const Node* except) cons
     n = base.mid(i).toInt() + 1;
     base = base.left(i);
   }
+  // Many siblings of one base name: resume where the last search ended.
+  n = std::max(n, _next_suffix.value(base, 2));
   for (;; ++n) {
     QString candidate = base + QString::number(n);
-    if (!taken(candidate)) return candidate;
+    if (!taken(candidate)) {
+      _next_suffix.insert(base, n + 1);
+      return candidate;
+    }
   }
 }
 
@@ -86,6 +116,7 @@ void Node::add_child_at(Node* child, int index) {
   if (index < 0 || index > int(_children.size())) index = int(_children.size());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;
+  _index_child(child);
   if (_tree) {
     _tree->_structure_changed();
     child->_propagate_enter(_tree);
@@ -100,8 +131,10 @@ void Node::remove_child(Node* child) {
     Q_EMIT child_exiting_tree(child);
     child->_propagate_exit();
   }
-  auto it = std::find(_children.begin(), _children.end(), child);
-  if (it != _children.end()) _children.erase(it);
+  // The last child goes most often (frees, rebuilds): search from the back.
+  auto rit = std::find(_children.rbegin(), _children.rend(), child);
+  if (rit != _children.rend()) _children.erase(std::next(rit).base());
+  _unindex_child(child);
   child->_parent = nullptr;
   if (_tree) _tree->_structure_changed();
 }
@@ -151,13 +184,7 @@ Node* Node::get_node(const QString& path) const {
       if (!cur) return nullptr;
       continue;
     }
-    const Node* next = nullptr;
-    for (Node* c : cur->_children) {
-      if (c->objectName() == part) {
-        next = c;
-        break;
-      }
-    }
+    const Node* next = cur->_child_named(part);
     if (!next) return nullptr;
     cur = next;
   }
@@ -189,6 +216,7 @@ void Node::_collect_children(const QString& pattern, bool recursive, QList<Node*
 }
 
 Node* Node::find_child(const QString& pattern, bool recursive) const {
+  if (!recursive && !is_pattern(pattern)) return _child_named(pattern);
   QList<Node*> out;
   _collect_children(pattern, recursive, out, true);
   return out.isEmpty() ? nullptr : out.first();

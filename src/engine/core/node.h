@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -127,8 +128,16 @@ private:
   QString _unique_child_name(const QString& wanted, const Node* except) const;
   void _collect_children(const QString& pattern, bool recursive, QList<Node*>& out, bool first_only) const;
 
+  void _index_child(Node* child);
+  void _unindex_child(Node* child);
+  Node* _child_named(const QString& name) const;
+
   Node* _parent = nullptr;
   std::vector<Node*> _children;
+  // Name -> child, so that adds, renames and path lookups stay constant time
+  // with tens of thousands of siblings; and the next number to try per base name.
+  QHash<QString, Node*> _name_index;
+  mutable QHash<QString, int> _next_suffix;
   SceneTree* _tree = nullptr;
   QVariantMap _meta;
   QSet<QString> _groups;

@@ -179,8 +179,10 @@ void SceneTree::flush_frees() {
   while (!_free_queue.empty()) {
     auto batch = std::move(_free_queue);
     _free_queue.clear();
-    for (auto& p : batch) {
-      Node* n = p.data();
+    // Last queued first: freeing a whole list of siblings (clearing a world)
+    // then removes each from the end of its parent's list, not the front.
+    for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+      Node* n = it->data();
       if (!n) continue;
       if (Node* parent = n->parent_node()) parent->remove_child(n);
       delete n;

@@ -122,3 +122,22 @@ TEST(Node, DeletingParentFreesChildrenAndLeavesParent) {
   EXPECT_EQ(root.child_count(), 0);
   EXPECT_TRUE(child.isNull());
 }
+
+TEST(Node, ManySiblingsKeepUniqueNamesAndFastLookups) {
+  Node root("R");
+  for (int i = 0; i < 3000; ++i) root.add_child(new Node("Part"));
+  EXPECT_EQ(root.child(0)->name(), "Part");
+  EXPECT_EQ(root.child(1)->name(), "Part2");
+  EXPECT_EQ(root.child(2999)->name(), "Part3000");
+  EXPECT_EQ(root.get_node("Part1500"), root.child(1499));
+  // A freed name is found free again, and renames keep the index right.
+  Node* n = root.child(10);
+  n->set_name("Other");
+  EXPECT_EQ(root.find_child("Other", false), n);
+  EXPECT_EQ(root.find_child("Part11", false), nullptr);
+  root.child(11)->setObjectName("Sneaky");  // renamed behind the node's back
+  EXPECT_EQ(root.find_child("Sneaky", false), root.child(11));
+  auto* again = new Node("Part11");
+  root.add_child(again);
+  EXPECT_EQ(again->name(), "Part11");
+}
