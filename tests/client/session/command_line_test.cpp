@@ -1,4 +1,4 @@
-#include "session_util.h"
+#include "client/client_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session_util.h"
+#include "client/client_test_util.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

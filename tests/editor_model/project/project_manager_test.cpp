@@ -1,4 +1,4 @@
-#include "console_capture.h"
+#include "support/console_capture.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/json.h"
@@ -80,7 +80,7 @@ TEST_F(ProjectFiles, CreateWritesTabIndentedSortedDefaultsAndRefusesASecondTime)
   EXPECT_EQ(doc.value("sky").toMap(), ProjectManager::DEFAULT_SKY());
   EXPECT_EQ(doc.value("sky").toMap().value("ground_color").toString(), QStringLiteral("#2C3E50"));
 
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   ProjectManager other;
   EXPECT_FALSE(other.create_new_project(QStringLiteral("A")));
   EXPECT_TRUE(console.has(QStringLiteral("Project already exists: ") + file));
@@ -97,7 +97,7 @@ TEST_F(ProjectFiles, LoadKeepsUnknownKeysAndCreationTimeButTakesTheFileName) {
   bool own_signal = false;
   QObject::connect(store.get(), &ProjectManager::project_loaded, [&](const QVariantMap&) { own_signal = true; });
 
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   ASSERT_TRUE(store->load_project(file));
   const QVariantMap doc = store->current_project_data;
   const QVariantMap meta = doc.value("meta").toMap();
@@ -164,7 +164,7 @@ TEST_F(ProjectFiles, DamagedFilesFallBackToTheirBackup) {
     write_all(file, c.text);
     if (!c.backup.isEmpty()) write_all(file + QStringLiteral(".bak"), c.backup);
     ProjectManager pm;
-    ConsoleCapture console;
+    zvtest::ConsoleCapture console;
     EXPECT_EQ(pm.load_project(file), c.loads);
     EXPECT_TRUE(console.has(QString::fromLatin1(c.line)));
     if (c.loads) {
@@ -186,7 +186,7 @@ TEST_F(ProjectFiles, FailedOpenLeavesTheOpenProjectAlone) {
 
   const QString bad = path(QStringLiteral("bad.zvproj"));
   write_all(bad, "{oops");
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_FALSE(store->load_project(bad));
   EXPECT_FALSE(store->import_project(path(QStringLiteral("missing.zvproj"))));
   EXPECT_TRUE(console.has(QStringLiteral("Import file not found: ")));
@@ -233,7 +233,7 @@ TEST_F(ProjectFiles, SaveAsKeepsTheNameAndFoldsOldEntities) {
 }
 
 TEST_F(ProjectFiles, SaveUpdatesMetaAndNotifies) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_FALSE(store->save_project());
   EXPECT_TRUE(console.has(QStringLiteral("No project loaded")));
 
@@ -274,7 +274,7 @@ TEST_F(ProjectFiles, SaveInterruptedAfterTheTemporaryFileLeavesTheProjectWhole) 
 }
 
 TEST_F(ProjectFiles, ExportWritesTwoSpacesAndKeepsTheOpenProject) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_FALSE(store->export_project(path(QStringLiteral("e.json"))));
   EXPECT_TRUE(console.has(QStringLiteral("No project data to export")));
   const QString file = path(QStringLiteral("p.zvproj"));
@@ -326,7 +326,7 @@ TEST_F(ProjectFiles, ListProjectsShowsProjectFilesOnly) {
   names.sort();
   EXPECT_EQ(names, (QStringList{"a", "b"}));
 
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_TRUE(store->list_projects(path(QStringLiteral("absent"))).isEmpty());
   EXPECT_TRUE(console.has(QStringLiteral("Projects folder not found: ") + path(QStringLiteral("absent"))));
 }
@@ -406,7 +406,7 @@ TEST(FileInteractionsSide, HighlightFileAndItsChangeCheck) {
 
   FileInteractions none;
   EXPECT_FALSE(none.write_highlight(QStringLiteral("CLEAR")));
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_TRUE(none.load_json().isEmpty());
   EXPECT_FALSE(none.save_json({}));
   EXPECT_EQ(console.count(QStringLiteral("json_path is empty!")), 2);
@@ -425,7 +425,7 @@ TEST(FileAssociation, BuildsTheCommandButRunsNothingHere) {
                                   "/t", "REG_NONE", "/f"}));
 #ifndef Q_OS_WIN
   ProjectManager pm;
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EXPECT_FALSE(pm.register_file_association());
   EXPECT_EQ(console.lines, QStringList{QStringLiteral("🪟 File association: non-Windows, skipped")});
 #endif

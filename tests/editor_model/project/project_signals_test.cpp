@@ -1,4 +1,4 @@
-#include "console_capture.h"
+#include "support/console_capture.h"
 #include "editor_model/project_signals.h"
 #include "engine/platform/os.h"
 #include "support/test_util.h"
@@ -34,7 +34,7 @@ protected:
 }  // namespace
 
 TEST_F(FpsLog, ReportsAtStartAndEveryTwoSeconds) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   start({QStringLiteral("--"), QStringLiteral("--fps-log")});
   EXPECT_EQ(ProjectSignals::get_instance(), node);
   EXPECT_EQ(console.count(QStringLiteral("FPS=")), 1);
@@ -52,7 +52,7 @@ TEST_F(FpsLog, ReportsAtStartAndEveryTwoSeconds) {
 }
 
 TEST_F(FpsLog, SilentWithoutTheOptionOrWithoutAWindow) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   start({});
   zvtest::pump_frames(130);
   EXPECT_EQ(console.count(QStringLiteral("FPS=")), 0);

@@ -1,4 +1,4 @@
-#include "console_capture.h"
+#include "support/console_capture.h"
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
@@ -120,7 +120,7 @@ TEST_F(History, StepsUndoRedoAndTheRedoTail) {
 }
 
 TEST_F(History, IgnoredAndSkippedSteps) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   UndoHistory::begin(QStringLiteral("x"), {});
   EXPECT_FALSE(UndoHistory::has_pending());
   UndoHistory::end(snap(3));
@@ -195,7 +195,7 @@ TEST_F(Manager, DepthFollowsEachEditAndTrimsAtOnce) {
 
 TEST_F(Manager, UndoAndRedoRestoreTheWorldAndResyncTheViews) {
   world.blocks = blocks_of(2);
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   edit(QStringLiteral("delete"), [&] { world.blocks.removeLast(); });
   EXPECT_TRUE(console.has(QStringLiteral("↩️ Undo begin: delete")));
   manager->undo_last();
@@ -223,7 +223,7 @@ TEST_F(Manager, BlockedUndoLeavesWorldAndCursorInStep) {
   edit(QStringLiteral("build"), [&] { world.blocks = blocks_of(2, QStringLiteral("new")); });
   ASSERT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=2 cursor=2"));
 
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   manager->undo_last();
   EXPECT_TRUE(console.has(QStringLiteral("🛑 UNDO BLOCKED: snapshot has 0 blocks, but the scene has 2. The world was NOT touched.")));
   EXPECT_EQ(world.blocks, blocks_of(2, QStringLiteral("new")));
@@ -247,7 +247,7 @@ TEST_F(Manager, UndoClosesAnOpenToolStepFirst) {
   world.blocks = blocks_of(1);
   UndoHistory::begin(QStringLiteral("drag"), manager->current_world_snapshot());
   world.blocks[0] = QVariantMap{{"id", "b0"}, {"moved", true}};
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   manager->undo_last();
   EXPECT_TRUE(console.has(QStringLiteral("📚 history: force-closing a dangling step \"drag\"")));
   EXPECT_FALSE(UndoHistory::has_pending());
@@ -256,7 +256,7 @@ TEST_F(Manager, UndoClosesAnOpenToolStepFirst) {
 }
 
 TEST_F(Manager, SnapshotNowNeedsAWorldModelThatOffersSnapshots) {
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   EditorUndoManager none(nullptr, {});
   EXPECT_FALSE(none.undo_snapshot_now(QStringLiteral("begin"), QStringLiteral("x")));
   EXPECT_TRUE(console.has(QStringLiteral("⚠️ undo: GameMain not found (kind=begin)")));
@@ -350,7 +350,7 @@ TEST(UndoCrashGuard, UsesTheSharedRootGuard) {
   root->add_child(shell_root);
   const int children_before = shell_root->child_count();
   EditorUndoManager m(shell_root, {});
-  ConsoleCapture console;
+  zvtest::ConsoleCapture console;
   m.setup_crash_guard();
   EXPECT_EQ(m._crash_guard.data(), guard);
   EXPECT_EQ(shell_root->child_count(), children_before);

@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include "support/console_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,26 +24,7 @@ using engine::vec3;
 
 namespace {
 
-class Lines {
-public:
-  Lines() { _id = engine::Console::add_listener([this](const QString& l, engine::LogLevel) { all << l; }); }
-  ~Lines() { engine::Console::remove_listener(_id); }
-  int count(const QString& part) const {
-    int n = 0;
-    for (const QString& l : all) n += l.contains(part) ? 1 : 0;
-    return n;
-  }
-  QString first(const QString& part) const {
-    for (const QString& l : all) {
-      if (l.contains(part)) return l;
-    }
-    return QString();
-  }
-  QStringList all;
-
-private:
-  int _id = 0;
-};
+using Lines = zvtest::ConsoleCapture;
 
 // A world scene: the hub, its project store and the model under it.
 class Store : public ::testing::Test {

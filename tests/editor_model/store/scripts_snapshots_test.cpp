@@ -5,6 +5,8 @@
 #include "engine/scene/mesh_node.h"
 #include "support/test_util.h"
 
+#include "support/console_capture.h"
+
 #include <gtest/gtest.h>
 
 using engine::MeshNode;
@@ -12,20 +14,7 @@ using engine::vec3;
 
 namespace {
 
-class Lines {
-public:
-  Lines() { _id = engine::Console::add_listener([this](const QString& l, engine::LogLevel) { all << l; }); }
-  ~Lines() { engine::Console::remove_listener(_id); }
-  int count(const QString& part) const {
-    int n = 0;
-    for (const QString& l : all) n += l.contains(part) ? 1 : 0;
-    return n;
-  }
-  QStringList all;
-
-private:
-  int _id = 0;
-};
+using Lines = zvtest::ConsoleCapture;
 
 class World : public ::testing::Test {
 protected:

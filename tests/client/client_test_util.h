@@ -5,6 +5,7 @@
 #include "engine/core/paths.h"
 #include "engine/platform/credential_store.h"
 #include "engine/platform/os.h"
+#include "support/console_capture.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -15,12 +16,12 @@
 // A ClientSession started under the test tree with the given command line,
 // without touching the link registration or the fixed channel port.
 struct SessionUnderTest {
-  explicit SessionUnderTest(const QStringList& args, bool start = true) {
+  explicit SessionUnderTest(const QStringList& args, bool start = true, int ipc_port = 0) {
     engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
     engine::Os::set_command_line(args);
     session = new ClientSession();
     session->set_link_registration_enabled(false);
-    session->set_ipc_port(0);
+    session->set_ipc_port(ipc_port);
     if (start) zvtest::tree().root()->add_child(session);
   }
   ~SessionUnderTest() {
@@ -45,20 +46,4 @@ inline void write_all(const QString& path, const QByteArray& data) {
   f.write(data);
 }
 
-class ConsoleLines {
-public:
-  ConsoleLines() {
-    _id = engine::Console::add_listener([this](const QString& l, engine::LogLevel) { lines << l; });
-  }
-  ~ConsoleLines() { engine::Console::remove_listener(_id); }
-  bool has(const QString& text) const {
-    for (const QString& l : lines) {
-      if (l.contains(text)) return true;
-    }
-    return false;
-  }
-  QStringList lines;
-
-private:
-  int _id = 0;
-};
+using ConsoleLines = zvtest::ConsoleCapture;
