@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/scene/camera3d.h"
+#include "engine/scene/render_scene.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -7,8 +10,6 @@
 
 namespace engine {
 
-class RenderScene;
-class Camera3D;
 class GLRenderer;
 class ViewportGLWidget;
 

@@ -147,6 +147,13 @@ TEST_F(SmallScene, HiddenAndFreedNodesVanishAndSharedMeshesBatch) {
   // Floor, red box, the fifty, sky.
   EXPECT_EQ(view->draw_calls(), 4);
   EXPECT_EQ(view->object_count(), 52);
+  // Beyond its visibility range a node is not drawn.
+  box->set_visibility_range_end(5.0f);
+  frame();
+  EXPECT_EQ(view->object_count(), 51);
+  box->set_visibility_range_end(50.0f);
+  frame();
+  EXPECT_EQ(view->object_count(), 52);
   delete box;
   box = nullptr;
   frame();
