@@ -33,7 +33,11 @@ public:
   }
   void push_nils(size_t n) {
     reserve_more(n);
-    std::memset(static_cast<void*>(_data + _size), 0, n * sizeof(ZolValue));
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) new (_data + _size + i) ZolValue();
+    } else {
+      std::memset(static_cast<void*>(_data + _size), 0, n * sizeof(ZolValue));
+    }
     _size += n;
   }
   void truncate(size_t n) {

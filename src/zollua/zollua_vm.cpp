@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -79,6 +80,7 @@ enum XOp : uint8_t {
   X_FORLOOP,            // step a by b, JMP back, then the check against c: exit d, body e
   X_GETF_LK,            // GETL a, PUSHK b, GETF
   X_GETF_LL,            // GETL a, GETL b, GETF
+  X_BIN_LU,             // GETL a, GETU b, BINOP
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
@@ -168,6 +170,12 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
         x.op = k ? X_BIN_LK : X_BIN_LL;
         x.count = 3;
       }
+    } else if (at(i, OP_GETL) && at(i + 1, OP_GETU) && i + 2 < n && fusable(c(i + 2))) {
+      x.op = X_BIN_LU;
+      x.count = 3;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
     } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && at(i + 2, OP_GETF)) {
       x.op = c(i + 1).op == OP_PUSHK ? X_GETF_LK : X_GETF_LL;
       x.count = 3;
@@ -603,8 +611,11 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_DROP();
         ZV_DROP();
         ++pc;
-        if (!field_write(obj, key, std::move(value)) || _heap->over_limit())
+        if (obj.kind() == ZolKind::Table) {
+          if (!obj.table()->set(key, std::move(value))) ZV_FAIL(xi->line, _heap->limit_message());
+        } else if (!field_write(obj, key, std::move(value)) || _heap->over_limit()) {
           ZV_FAIL(xi->line, _heap->limit_message());
+        }
         break;
       }
       case OP_NEWTBL:
@@ -638,13 +649,35 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
               ZV_FAIL(xi->line, QStringLiteral("internal: function compile error %1")
                                     .arg(QString::fromStdString(c->proto()->error)));
             f->ip = int(pc - fbase) + 1;
-            ZolValue fn = std::move(*callee);
+            LuaFunctionProto* p = c->proto().get();
+            if (p->max_stack < 0) prepare(*p);
+            // The arguments move into the new frame's slots byte for byte (no
+            // reference counting); the extra ones are dropped.
+            const size_t slot_base = _slots.size();
+            const size_t nslots = size_t(std::max(p->slot_count, p->params));
+            _slots.push_nils(nslots);
+            ZolValue* ns = _slots.data() + slot_base;
+            const int m = std::min(n, p->params);
+            for (int i = 0; i < m; ++i)
+              std::memcpy(static_cast<void*>(ns + i), static_cast<const void*>(callee + 1 + i), sizeof(ZolValue));
+            for (ZolValue* x = callee + 1 + m; x < sp; ++x) x->~ZolValue();
+            for (int b : p->boxed_params) {
+              if (b >= 0 && size_t(b) < nslots) ns[b] = ZolValue::heap(new ZolLuaBox(std::move(ns[b])));
+            }
             const size_t callee_i = size_t(callee - stk);
+            LuaFrame& fr = _frames.emplace_back();
+            fr.proto = p;
+            fr.fused = p->xfused.data();
+            fr.plain = p->xplain.data();
+            fr.slot_base = slot_base;
+            fr.base = callee_i;
+            fr.upv = c->upvals().data();
+            fr.nupv = c->upvals().size();
+            new (&fr.closure) ZolValue(std::move(*callee));
+            callee->~ZolValue();
+            sp = callee;
             ZV_SYNC();
-            push_frame(c, std::move(fn), callee + 1, n, false);
-            _stack.truncate(callee_i);
-            _frames.back().base = callee_i;
-            _stack.reserve_more(size_t(c->proto()->max_stack));
+            _stack.reserve_more(size_t(p->max_stack));
             ZV_RELOAD();
             break;
           }
@@ -848,6 +881,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_BIN_LK: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = xi->op == X_BIN_LL ? through(slots[xi->b]) : K[xi->b];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        const double a = l.number(), b = r.number();
+        new (sp) ZolValue();
+        num_op(LuaBinOp(xi->sub), a, b, *sp);
+        ++sp;
+        pc += 3;
+        break;
+      }
+      case X_BIN_LU: {
+        if (size_t(xi->b) >= f->nupv) ZV_DEOPT();
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = f->upv[xi->b]->v;
         if (!both_numbers(l, r)) ZV_DEOPT();
         const double a = l.number(), b = r.number();
         new (sp) ZolValue();
