@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/math/math.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace engine {
+class Node;
+class MeshNode;
+}  // namespace engine
+
+// Turns block records into the game's block nodes and back, clears a built
+// world, reads world files, and holds what the Studio and the game scene hand
+// each other when both run in one process. Static only.
+class WorldBuilder {
+public:
+  WorldBuilder() = delete;
+
+  // The shipped world among the program's resources.
+  static inline const QString DEFAULT_WORLD_PATH = QStringLiteral("default_world.json");
+
+  // --- hand-over between the Studio and the game scene
+  static inline QVariantList pending_world_blocks;
+  static inline QVariantList pending_world_scripts;
+  static inline QVariantList pending_world_entities;
+  static inline QVariantMap pending_world_lighting;
+  static inline QString pending_project_path;
+  static inline QVariantMap pending_editor_snapshot;
+
+  // One block from a record (capitalised keys, or the same keys in lower case),
+  // added as a child of `parent`.
+  static engine::MeshNode* build_block(engine::Node* parent, const QVariantMap& record);
+  // Every dictionary of the list, in order; other elements are skipped.
+  static QList<engine::MeshNode*> build_world_from_data(engine::Node* parent, const QVariantList& records);
+  // The block's material from a colour text, a transparency and a material
+  // name; stores `color` and `transparency` as metadata. The shape name does
+  // not change the result.
+  static void apply_material(engine::MeshNode* block, const QString& color, double transparency, const QString& shape_name,
+                             const QString& material = QStringLiteral("Plastic"));
+  // The "BlockBody" static body with the shape's collision shape.
+  static void add_collider(engine::MeshNode* block, const QString& shape_name = QStringLiteral("Cube"), bool collides = true);
+
+  static QVariantMap block_to_data(engine::MeshNode* block);
+  // One record per direct mesh child of `parent`, in child order.
+  static QVariantList collect_blocks_from_nodes(engine::Node* parent);
+  // Frees the direct mesh children that carry an `id` (at the end of the frame).
+  static void clear_world(engine::Node* parent);
+
+  static QVariantList read_blocks_from_json(const QString& path);
+  static QVariantList read_scripts_from_json(const QString& path);
+
+  // Distance beyond which a block of this size is not drawn; 0 for no limit.
+  static float visibility_range_for(const engine::vec3& size);
+};
