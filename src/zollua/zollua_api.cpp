@@ -21,6 +21,7 @@
 #include "zollua/zol_number_text.h"
 #include "zollua/zol_host_value.h"
 #include "zollua/zol_string.h"
+#include "zollua/zollua_std_objects.h"
 
 #include <QPointer>
 
@@ -194,3 +195,19 @@ std::vector<ZolValue> ZolLuaAPI::strip_self(const std::vector<ZolValue>& args, c
 void ZolLuaAPI::set_block_services(ZolBlockServices* services) { g_services = services; }
 
 ZolBlockServices& ZolLuaAPI::block_services() { return g_services ? *g_services : default_services(); }
+
+void ZolLuaAPI::install_std_objects() {
+  ZolLuaStdObjects& o = ZolLuaStdObjects::instance();
+  o.create_output = [](ZolLuaStdObjects::Logger logger) { return create_output(std::move(logger)); };
+  o.create_appearance = [] { return create_appearance(); };
+  o.create_daycycle = [] { return create_daycycle(); };
+  o.create_script_ref = [](const QString& id, const QString& name, const QString& parent_id, const ZolValue& parent) {
+    return create_script_ref(id, name, parent_id, parent);
+  };
+  o.create_world_target = [](WorldHost* host) { return create_world_target(host); };
+}
+
+namespace {
+// Every program that uses the object model has it installed before main().
+const bool g_installed = (ZolLuaAPI::install_std_objects(), true);
+}  // namespace

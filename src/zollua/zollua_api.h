@@ -84,6 +84,11 @@ public:
   // "#" and six lower-case hexadecimal digits.
   static QString color_to_text(const engine::Color& c);
 
+  // Gives every script runtime the object model's output, appearance, day
+  // cycle, script and world objects. Done once at start-up; calling it again
+  // is harmless.
+  static void install_std_objects();
+
   // The world code behind block objects (materials, block physics); the
   // program installs it once, before scripts run. Null restores the default.
   static void set_block_services(ZolBlockServices* services);
