@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -57,7 +58,7 @@ const Program PROGRAMS[] = {
    "print(acc)\n"},
 };
 
-// Seconds for one run on our machine; the printed text goes to out.
+// Seconds for one run on our machine (processor time); the printed text goes to out.
 double run_ours(const char* source, QString& out) {
   ZolLuaRuntime rt;
   ScriptGlobals g;
@@ -76,10 +77,10 @@ double run_ours(const char* source, QString& out) {
   ZolLuaVM& vm = *r.entry->vm;
   vm.steps_per_tick = INT64_MAX / 4;
   vm.max_total_steps = INT64_MAX / 2;
-  QElapsedTimer t;
-  t.start();
+  // Processor time, as os.clock() measures it on the Lua side.
+  const std::clock_t c0 = std::clock();
   rt.process_frame(0.016);
-  const double secs = double(t.nsecsElapsed()) / 1e9;
+  const double secs = double(std::clock() - c0) / CLOCKS_PER_SEC;
   if (r.entry->state != ScriptState::Done) out += QStringLiteral("not done: ") + vm.error();
   return secs;
 }
@@ -115,7 +116,7 @@ int main() {
   for (const Program& prog : PROGRAMS) {
     double ours = 1e30, theirs = 1e30;
     QString our_out, lua_out;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
       QString o, l;
       ours = std::min(ours, run_ours(prog.source, o));
       theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source, l));

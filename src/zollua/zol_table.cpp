@@ -78,17 +78,24 @@ int64_t ZolTable::find(const ZolValue& key) const {
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     int32_t e = _index[i];
     if (e < 0) return -1;
-    const Entry& en = _entries[size_t(e)];
-    if (en.hash == h && key_equal(en.key, key)) return e;
+    if (key_equal(_entries[size_t(e)].key, key)) return e;
   }
+}
+
+bool ZolTable::in_run(const ZolValue& key) const {
+  int64_t v;
+  if (!whole_key(key, v)) return false;
+  const Run& r = run_for(key);
+  return !r.pos.empty() && v >= r.base && uint64_t(v - r.base) < r.pos.size();
 }
 
 void ZolTable::rehash(size_t cap) {
   _index.assign(cap, -1);
   const size_t mask = cap - 1;
   for (size_t e = 0; e < _entries.size(); ++e) {
-    if (_entries[e].in_run) continue;
-    size_t i = _entries[e].hash & mask;
+    const ZolValue& k = _entries[e].key;
+    if (in_run(k)) continue;
+    size_t i = key_hash(k) & mask;
     while (_index[i] >= 0) i = (i + 1) & mask;
     _index[i] = int32_t(e);
   }
@@ -114,12 +121,12 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
     if (r.pos.empty() || n == r.base + int64_t(r.pos.size())) {
       if (r.pos.empty()) r.base = n;
       r.pos.push_back(e);
-      _entries.push_back(Entry{key, std::move(v), 0, true});
+      _entries.push_back(Entry{key, std::move(v)});
       return true;
     }
   }
   const uint32_t h = key_hash(key);
-  _entries.push_back(Entry{key, std::move(v), h, false});
+  _entries.push_back(Entry{key, std::move(v)});
   ++_hashed;
   if (_hashed * 2 > _index.size()) {
     rehash(_index.empty() ? 8 : _index.size() * 2);

@@ -11,8 +11,6 @@ public:
   struct Entry {
     ZolValue key;
     ZolValue value;
-    uint32_t hash;
-    bool in_run;  // found through a run of whole-number keys, not the hash index
   };
 
   ZolTable();
@@ -55,6 +53,7 @@ private:
   const Run& run_for(const ZolValue& key) const {
     return key.kind() == ZolKind::Int ? _int_run : _real_run;
   }
+  bool in_run(const ZolValue& key) const;
   void rehash(size_t cap);
 
   std::vector<Entry> _entries;
