@@ -129,6 +129,7 @@ struct GLRenderer::Impl {
     quint64 code_rev = 0;
     bool failed = false;
     QHash<QString, GLint> loc;
+    QHash<QString, GLenum> types;
     GLint u(QOpenGLExtraFunctions* g, const QString& name) {
       auto it = loc.find(name);
       if (it != loc.end()) return it.value();
@@ -1352,36 +1353,54 @@ struct GLRenderer::Impl {
     return p.failed ? nullptr : &p;
   }
 
+  // Sets a uniform from a parameter value, converted to the uniform's own type.
   void set_param(SkyProg& p, const QString& name, const QVariant& v) {
+    if (p.types.isEmpty()) {
+      GLint n = 0;
+      gl->glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &n);
+      for (GLint i = 0; i < n; ++i) {
+        char nm[256];
+        GLsizei len = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl->glGetActiveUniform(p.id, GLuint(i), sizeof(nm), &len, &size, &type, nm);
+        p.types.insert(QString::fromLatin1(nm, len), type);
+      }
+      if (p.types.isEmpty()) p.types.insert(QString(), 0);
+    }
+    const GLenum type = p.types.value(name, 0);
+    if (!type) return;
     const GLint l = p.u(gl, name);
     if (l < 0) return;
+    float f[4] = {0, 0, 0, 1};
     const int t = v.typeId();
-    if (t == QMetaType::Bool) {
-      gl->glUniform1i(l, v.toBool());
-      // Float flags in the code read 0/1 as well.
-      gl->glUniform1f(l, v.toBool() ? 1.0f : 0.0f);
-    } else if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt) {
-      gl->glUniform1i(l, v.toInt());
-      gl->glUniform1f(l, float(v.toDouble()));
-    } else if (t == QMetaType::Double || t == QMetaType::Float) {
-      gl->glUniform1f(l, float(v.toDouble()));
-    } else if (t == qMetaTypeId<glm::vec3>()) {
+    if (t == qMetaTypeId<glm::vec3>()) {
       const vec3 x = v.value<glm::vec3>();
-      gl->glUniform3f(l, x.x, x.y, x.z);
+      f[0] = x.x, f[1] = x.y, f[2] = x.z;
     } else if (t == qMetaTypeId<Color>()) {
       const Color c = v.value<Color>();
-      gl->glUniform3f(l, c.r, c.g, c.b);
-      gl->glUniform4f(l, c.r, c.g, c.b, c.a);
-    } else if (t == QMetaType::QVariantList) {
-      const QVariantList lst = v.toList();
-      float f[4] = {0, 0, 0, 0};
-      for (int i = 0; i < lst.size() && i < 4; ++i) f[i] = float(lst[i].toDouble());
-      if (lst.size() == 2) gl->glUniform2f(l, f[0], f[1]);
-      else if (lst.size() == 3) gl->glUniform3f(l, f[0], f[1], f[2]);
-      else if (lst.size() == 4) gl->glUniform4f(l, f[0], f[1], f[2], f[3]);
+      f[0] = c.r, f[1] = c.g, f[2] = c.b, f[3] = c.a;
     } else if (t == QMetaType::QColor) {
       const QColor c = v.value<QColor>();
-      gl->glUniform3f(l, float(c.redF()), float(c.greenF()), float(c.blueF()));
+      f[0] = float(c.redF()), f[1] = float(c.greenF()), f[2] = float(c.blueF()), f[3] = float(c.alphaF());
+    } else if (t == QMetaType::QVariantList) {
+      const QVariantList lst = v.toList();
+      for (int i = 0; i < lst.size() && i < 4; ++i) f[i] = float(lst[i].toDouble());
+    } else if (t == QMetaType::Bool) {
+      f[0] = v.toBool() ? 1.0f : 0.0f;
+    } else {
+      bool okd = false;
+      f[0] = float(v.toDouble(&okd));
+      if (!okd) return;
+    }
+    switch (type) {
+      case GL_BOOL:
+      case GL_INT: gl->glUniform1i(l, int(std::lround(f[0]))); break;
+      case GL_FLOAT: gl->glUniform1f(l, f[0]); break;
+      case GL_FLOAT_VEC2: gl->glUniform2f(l, f[0], f[1]); break;
+      case GL_FLOAT_VEC3: gl->glUniform3f(l, f[0], f[1], f[2]); break;
+      case GL_FLOAT_VEC4: gl->glUniform4f(l, f[0], f[1], f[2], f[3]); break;
+      default: break;
     }
   }
 

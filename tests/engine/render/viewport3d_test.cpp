@@ -8,6 +8,7 @@
 #include "engine/scene/omni_light.h"
 #include "engine/scene/procedural_sky_material.h"
 #include "engine/scene/shader_material.h"
+#include "engine/scene/spot_light.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
@@ -233,4 +234,120 @@ TEST_F(SmallScene, ShaderSkyWithNamedUniforms) {
   env->background_color = Color(0, 0, 0);
   img = frame();
   EXPECT_LT(luma(img.pixelColor(160, 2)), 30);
+}
+
+TEST_F(SmallScene, SpotConeFogAndToneMapping) {
+  ASSERT_TRUE(view->has_gl());
+  sun->set_energy(0.0f);
+  const vec3 inside(2.5f, 0, 2.5f), outside(-3.0f, 0, 3.0f);
+  const QImage dark = frame();
+  auto* spot = new SpotLight();
+  spot->set_energy(6);
+  spot->set_range(6);
+  spot->set_spot_angle(20);
+  world->add_child(spot);
+  spot->set_position(inside + vec3(0, 3, 0));
+  spot->look_at(inside);
+  QImage img = frame();
+  EXPECT_GT(luma(at(img, inside)), luma(at(dark, inside)) + 100);
+  EXPECT_NEAR(luma(at(img, outside)), luma(at(dark, outside)), 6);
+
+  // Dense fog turns the far floor into the fog colour.
+  auto env = env_node->environment();
+  env->fog_enabled = true;
+  env->fog_density = 2.0f;
+  env->fog_light_color = Color(1, 0, 1);
+  env->fog_sky_affect = 0.0f;
+  img = frame();
+  const QColor fogged = at(img, outside);
+  EXPECT_GT(fogged.red(), 200);
+  EXPECT_LT(fogged.green(), 40);
+  EXPECT_GT(img.pixelColor(160, 2).blue(), img.pixelColor(160, 2).red());  // the sky is not fogged
+  env->fog_enabled = false;
+
+  // ACES with a high white point keeps light that linear mapping clips.
+  spot->set_energy(14);
+  img = frame();
+  EXPECT_GE(at(img, inside).green(), 250);
+  env->tonemap_mode = Environment::ToneMapper::Aces;
+  env->tonemap_white = 6.0f;
+  img = frame();
+  EXPECT_LT(at(img, inside).green(), 250);
+  EXPECT_GT(at(img, inside).green(), 150);
+}
+
+TEST_F(SmallScene, BlendedSurfacesSortBackToFrontAndByPriority) {
+  ASSERT_TRUE(view->has_gl());
+  auto quad_at = [&](const Color& c, float toward_camera, int priority) {
+    auto m = StandardMaterial::create();
+    m->set_albedo_color(c);
+    m->set_shading_mode(StandardMaterial::ShadingMode::Unshaded);
+    m->set_transparency(StandardMaterial::Transparency::Alpha);
+    m->set_render_priority(priority);
+    auto* q = new MeshNode();
+    q->set_mesh(Primitives::quad(vec2(1.0f), m));
+    const vec3 to_cam = glm::normalize(cam->global_position() - vec3(0, 1, 0));
+    const vec3 p = vec3(0, 1, 0) + to_cam * (1.5f + toward_camera);
+    q->set_position(p);
+    q->look_at(p - to_cam);
+    world->add_child(q);
+    return q;
+  };
+  // Added far-first and near-first: the order of adding must not matter.
+  MeshNode* near_red = quad_at(Color(1, 0, 0, 0.6f), 0.5f, 0);
+  MeshNode* far_blue = quad_at(Color(0, 0, 1, 0.6f), 0.0f, 0);
+  QImage img = frame();
+  QColor c = at(img, vec3(0, 1, 0));
+  EXPECT_GT(c.red(), c.blue()) << c.name().toStdString();
+  // A higher priority draws later, over nearer surfaces.
+  auto blue = std::static_pointer_cast<StandardMaterial>(far_blue->mesh()->surface_material(0));
+  blue->set_render_priority(5);
+  img = frame();
+  c = at(img, vec3(0, 1, 0));
+  EXPECT_GT(c.blue(), c.red()) << c.name().toStdString();
+  (void)near_red;
+}
+
+TEST_F(SmallScene, ChildWidgetsAreCompositedOverTheImage) {
+  ASSERT_TRUE(view->has_gl());
+  auto* hud = new QWidget(view.get());
+  hud->setAutoFillBackground(true);
+  QPalette pal = hud->palette();
+  pal.setColor(QPalette::Window, QColor(0, 255, 0));
+  hud->setPalette(pal);
+  hud->setGeometry(10, 10, 40, 20);
+  hud->show();
+  QApplication::processEvents();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.pixelColor(20, 15), QColor(0, 255, 0));
+  // Elsewhere the 3D image (the sky) shows.
+  EXPECT_GT(shot.pixelColor(200, 3).blue(), 150);
+}
+
+TEST_F(SmallScene, TriplanarTextureFollowsTheBlock) {
+  ASSERT_TRUE(view->has_gl());
+  // A texture green on its left half, white on its right, projected per axis.
+  Image img(8, 8, Color(1, 1, 1));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 4; ++x) img.set_pixel(x, y, Color(0, 1, 0));
+  }
+  auto m = StandardMaterial::create();
+  m->set_albedo_texture(Texture::from_image(img));
+  m->set_texture_filter(StandardMaterial::TextureFilter::Nearest);
+  m->set_uv1_triplanar(true);
+  m->set_uv1_triplanar_sharpness(4.0f);
+  m->set_shading_mode(StandardMaterial::ShadingMode::Unshaded);
+  m->set_uv1_scale(vec3(1.0f));
+  box->set_surface_override_material(0, m);
+  // On the top face (y projection) u follows the block's own x: object x
+  // 0.25 (world 0.5 at scale 2) reads texel column 0.25 (green), object
+  // x -0.25 reads 0.75 (white). Moving the block moves the pattern with it.
+  for (float dx : {0.0f, 1.0f}) {
+    box->set_position(vec3(dx, 1, 0));
+    const QImage shot = frame();
+    const QColor green = at(shot, vec3(dx + 0.5f, 2.0f, 0.3f));
+    const QColor white = at(shot, vec3(dx - 0.5f, 2.0f, 0.3f));
+    EXPECT_GT(green.green(), green.red() + 100) << dx << " " << green.name().toStdString();
+    EXPECT_GT(white.red(), 200) << dx << " " << white.name().toStdString();
+  }
 }
