@@ -208,7 +208,7 @@ struct GLRenderer::Impl {
   };
   std::vector<ItemCache> items;
   quint64 seen_material_rev = 0;
-  const RenderScene* last_scene = nullptr;
+  quint64 last_scene = 0;
 
   // --- sorted (transparent and overlay) draws
   struct Sorted {
@@ -429,7 +429,7 @@ struct GLRenderer::Impl {
     if (empty_vao) gl->glDeleteVertexArrays(1, &empty_vao);
     empty_vao = 0;
     ok = false;
-    last_scene = nullptr;
+    last_scene = 0;
   }
 
   // ------------------------------------------------------------- resources
@@ -981,14 +981,14 @@ struct GLRenderer::Impl {
     label_draws.clear();
     have_camera = false;
     if (!ok || !scene) return;
-    if (scene != last_scene) {
+    if (scene->id() != last_scene) {
       // Another scene: start the batches afresh.
       for (ItemCache& c : items) {
         for (const Ref& r : c.refs) remove_ref(r);
         c.refs.clear();
       }
       items.clear();
-      last_scene = scene;
+      last_scene = scene->id();
     }
     scene->sync();
     if (!camera) camera = scene->current_camera();

@@ -19,7 +19,11 @@ QHash<const SceneTree*, RenderScene*>& default_scenes() {
 }
 }  // namespace
 
-RenderScene::RenderScene(QObject* parent) : QObject(parent) {}
+namespace {
+quint64 g_next_scene_id = 1;
+}
+
+RenderScene::RenderScene(QObject* parent) : QObject(parent), _id(g_next_scene_id++) {}
 
 RenderScene::~RenderScene() {
   for (auto it = default_scenes().begin(); it != default_scenes().end();) {

@@ -84,6 +84,8 @@ public:
 
   // Moves with every change; a renderer skips work while it stands still.
   quint64 revision() const { return _revision; }
+  // Unique in the process, never reused (renderers key their caches by it).
+  quint64 id() const { return _id; }
 
 Q_SIGNALS:
   void current_camera_changed();
@@ -101,6 +103,7 @@ private:
   QList<WorldEnvironment*> _envs;
   Camera3D* _current = nullptr;
   quint64 _revision = 1;
+  quint64 _id;
 };
 
 }  // namespace engine
