@@ -921,13 +921,6 @@ QVariantMap* GameMain::get_entity_by_id(const QString& id) {
 
 QVariantList GameMain::entities_data() const { return to_variant_list(entities); }
 
-void GameMain::load_entities_from_data(const QVariantMap& document) {
-  entities = dict_copies(list_or_empty(document, K_ENTITIES));
-  _entity_at.clear();
-  _rebuild_light_nodes();
-  _rebuild_component_nodes();
-}
-
 void GameMain::apply_entities_and_scripts(const QVariantList& new_entities, const QVariantList& new_scripts) {
   entities = dict_copies(new_entities);
   scripts = dict_copies(new_scripts);

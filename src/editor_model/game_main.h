@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -108,11 +109,47 @@ public:
   QString paste_script_from_clipboard(const QString& target_parent_id = QString());
   QString duplicate_script(const QString& id);
 
-  // --- entities (the store's side; entity rules live with the entity code)
+  // --- entities (the store's side)
   QVariantMap* get_entity_by_id(const QString& id);
   void load_entities_from_data(const QVariantMap& document);
   void apply_entities_and_scripts(const QVariantList& new_entities, const QVariantList& new_scripts);
   QVariantList entities_data() const;
+
+  // --- entities: making, lookup, editing (records handed out are copies)
+  QVariantMap add_entity(const QString& type, const QString& name = QString(), const QString& parent_id = QString());
+  QVariantMap get_entity(const QString& id);
+  QVariantList get_entities() const;
+  void rename_entity(const QString& id, const QString& name);
+  QString get_object_name(const QString& id);
+  void remove_entity(const QString& id);
+  // target_type: "", "block" or "entity".
+  bool set_parent(const QString& target_id, const QString& parent_id, const QString& target_type = QString());
+  bool set_primary_part(const QString& model_id, const QString& block_id);
+  QString get_project_path() const;
+
+  // --- entities: hierarchy
+  QStringList get_entity_member_ids(const QString& entity_id);
+  QStringList get_direct_entity_member_ids(const QString& entity_id);
+  QString get_primary_part(const QString& entity_id);
+  engine::vec3 get_entity_pivot(const QString& entity_id);
+  engine::vec3 get_primary_origin(const QString& entity_id) { return get_entity_pivot(entity_id); }
+  engine::vec3 get_entity_center(const QString& entity_id);
+  engine::vec3 get_entity_rotation_ref(const QString& entity_id, const QMap<QString, engine::vec3>& start_rotations);
+  QString get_root_entity_id(const QString& id);
+  QString get_nearest_entity_id(const QString& id);
+  bool _is_entity_id(const QString& id);
+  static bool _component_needs_block(const QString& type);
+  engine::vec3 _pivot_from_positions(const QString& entity_id, const QMap<QString, engine::vec3>& start_positions);
+  bool _is_inside_entity(const QString& id, const QString& container_id);
+  QString _first_block_in_entity(const QString& entity_id);
+  void _normalize_component_parents();
+
+  // --- entities: turning
+  void rotate_entity(const QString& entity_id, const engine::vec3& axis, double angle,
+                     const QMap<QString, engine::vec3>& start_rotations, const QMap<QString, engine::vec3>& start_positions,
+                     const QMap<QString, engine::vec3>& start_scales = {});
+  void rotate_block_around_pivot(const QString& block_id, const engine::vec3& pivot, double angle,
+                                 const engine::vec3& axis = engine::vec3(0.0f, 1.0f, 0.0f));
 
   // --- snapshots
   QVariantMap get_world_snapshot();
@@ -151,6 +188,9 @@ private:
   engine::StandardMaterialPtr _material_for(const QVariantMap& record);
   int _script_index(const QString& id);
   int _entity_index(const QString& id);
+  // The parent of any id: a block's parent tag, else an entity's ParentId, else "".
+  QString _parent_of(const QString& id);
+  void _resync_entity_node(const QString& type);
   void _call_deferred(std::function<void()> fn);
 
   QHash<QString, engine::StandardMaterialPtr> _material_cache;
