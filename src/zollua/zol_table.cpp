@@ -50,29 +50,19 @@ bool ZolTable::key_equal(const ZolValue& a, const ZolValue& b) {
   }
 }
 
-bool ZolTable::whole_key(const ZolValue& key, int64_t& v) {
-  constexpr double LIMIT = 9007199254740992.0;  // 2^53
-  if (key.kind() == ZolKind::Int) {
-    v = key.as_int();
-    return v > -int64_t(LIMIT) && v < int64_t(LIMIT);
+void ZolTable::Run::append(int32_t entry) {
+  if (count == 0) {
+    first = entry;
+  } else if (!listed && entry != first + count) {
+    pos.resize(size_t(count));
+    for (int64_t i = 0; i < count; ++i) pos[size_t(i)] = int32_t(first + i);
+    listed = true;
   }
-  if (key.kind() == ZolKind::Real) {
-    const double d = key.as_real();
-    if (!(d > -LIMIT && d < LIMIT) || d != double(int64_t(d))) return false;
-    v = int64_t(d);
-    return true;
-  }
-  return false;
+  if (listed) pos.push_back(entry);
+  ++count;
 }
 
-int64_t ZolTable::find(const ZolValue& key) const {
-  int64_t v;
-  if (whole_key(key, v)) {
-    const Run& r = run_for(key);
-    if (!r.pos.empty() && v >= r.base && uint64_t(v - r.base) < r.pos.size())
-      return r.pos[size_t(v - r.base)];
-  }
-  if (_index.empty()) return -1;
+int64_t ZolTable::find_hashed(const ZolValue& key) const {
   const size_t mask = _index.size() - 1;
   const uint32_t h = key_hash(key);
   for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -84,9 +74,7 @@ int64_t ZolTable::find(const ZolValue& key) const {
 
 bool ZolTable::in_run(const ZolValue& key) const {
   int64_t v;
-  if (!whole_key(key, v)) return false;
-  const Run& r = run_for(key);
-  return !r.pos.empty() && v >= r.base && uint64_t(v - r.base) < r.pos.size();
+  return whole_key(key, v) && run_for(key).at(v) >= 0;
 }
 
 void ZolTable::rehash(size_t cap) {
@@ -118,9 +106,9 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
     // run never covers a key that already sits in the hash index, since that key
     // would have been found above.
     Run& r = run_for(key);
-    if (r.pos.empty() || n == r.base + int64_t(r.pos.size())) {
-      if (r.pos.empty()) r.base = n;
-      r.pos.push_back(e);
+    if (r.count == 0 || n == r.base + r.count) {
+      if (r.count == 0) r.base = n;
+      r.append(e);
       _entries.push_back(Entry{key, std::move(v)});
       return true;
     }

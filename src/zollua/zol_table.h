@@ -18,7 +18,14 @@ public:
 
   int64_t size() const { return int64_t(_entries.size()); }
   const Entry& entry(int64_t i) const { return _entries[size_t(i)]; }
-  int64_t find(const ZolValue& key) const;
+  int64_t find(const ZolValue& key) const {
+    int64_t v;
+    if (whole_key(key, v)) {
+      const int64_t e = run_for(key).at(v);
+      if (e >= 0) return e;
+    }
+    return _index.empty() ? -1 : find_hashed(key);
+  }
   ZolValue get(const ZolValue& key) const {
     int64_t i = find(key);
     return i < 0 ? ZolValue() : _entries[size_t(i)].value;
@@ -44,11 +51,35 @@ private:
   // Consecutive whole-number keys (1, 2, 3 ... as a loop fills a table) are found
   // by position: key base + i is entry pos[i]. One run for integer keys, one for
   // real keys (they are different keys). Keys outside a run go to the hash index.
+  // While a run's entries follow one another (the usual case) no position list
+  // is kept: key base + i is entry first + i.
   struct Run {
     int64_t base = 0;
+    int64_t count = 0;
+    int32_t first = 0;
+    bool listed = false;
     std::vector<int32_t> pos;
+    int64_t at(int64_t v) const {
+      if (v < base || v - base >= count) return -1;
+      return listed ? pos[size_t(v - base)] : first + (v - base);
+    }
+    void append(int32_t entry);
   };
-  static bool whole_key(const ZolValue& key, int64_t& v);
+  static bool whole_key(const ZolValue& key, int64_t& v) {
+    constexpr double LIMIT = 9007199254740992.0;  // 2^53
+    if (key.kind() == ZolKind::Int) {
+      v = key.as_int();
+      return v > -int64_t(LIMIT) && v < int64_t(LIMIT);
+    }
+    if (key.kind() == ZolKind::Real) {
+      const double d = key.as_real();
+      if (!(d > -LIMIT && d < LIMIT)) return false;
+      v = int64_t(d);
+      return double(v) == d;
+    }
+    return false;
+  }
+  int64_t find_hashed(const ZolValue& key) const;
   Run& run_for(const ZolValue& key) { return key.kind() == ZolKind::Int ? _int_run : _real_run; }
   const Run& run_for(const ZolValue& key) const {
     return key.kind() == ZolKind::Int ? _int_run : _real_run;

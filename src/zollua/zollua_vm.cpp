@@ -550,8 +550,14 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     goto dispatch;              \
   } while (0)
 
-  while (left > 0) {
-    LuaXInstr* xi = left >= MAX_FUSED ? pc : pc + to_plain;
+  for (;;) {
+    // A predictable branch rather than a select: the next dispatch then does
+    // not wait on this step's count.
+    LuaXInstr* xi = pc;
+    if (__builtin_expect(left < MAX_FUSED, 0)) {
+      if (left <= 0) break;
+      xi = pc + to_plain;
+    }
   dispatch:
     left -= xi->count;
     switch (xi->op) {
