@@ -18,7 +18,7 @@
 #include "zollua/world_host.h"
 #include "zollua/zol_block_services.h"
 #include "zollua/zol_lua_color.h"
-#include "zollua/zol_number_text.h"
+#include "zollua/zol_ops.h"
 #include "zollua/zol_host_value.h"
 #include "zollua/zol_string.h"
 #include "zollua/zollua_std_objects.h"
@@ -136,7 +136,12 @@ ZolValue ZolLuaAPI::create_instance_from_record(WorldHost* host, const QString& 
     std::shared_ptr<QVariantMap> meta = host->zollua_get_block_meta(id);
     std::function<void()> changed;
     if (std::optional<WorldHost::Changed> cb = host->zollua_block_changed(id)) {
-      changed = std::move(*cb);
+      // The host's callback may hold the host: it runs only while the host lives.
+      if (*cb) {
+        changed = [h = ZolWeak<WorldHost>(host), f = std::move(*cb)]() {
+          if (h) f();
+        };
+      }
     } else if (node) {
       changed = [h = ZolWeak<WorldHost>(host), n = QPointer<engine::Node>(node)]() {
         if (WorldHost* live = h.get(); live && n) live->refresh_block_from_meta(n.data());
@@ -156,25 +161,8 @@ ZolValue ZolLuaAPI::create_instance_from_record(WorldHost* host, const QString& 
   return obj;
 }
 
-QString ZolLuaAPI::value_to_string(const ZolValue& v) {
-  std::string out;
-  switch (v.kind()) {
-    case ZolKind::Nil: return QStringLiteral("nil");
-    case ZolKind::Bool: return v.as_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    case ZolKind::Int: ZolNumberText::append_int(out, v.as_int()); break;
-    case ZolKind::Real: ZolNumberText::append_number_display(out, v.as_real()); break;
-    case ZolKind::Text: return v.to_qstring();
-    case ZolKind::Table:
-    case ZolKind::Function:
-    case ZolKind::Iterator: return QStringLiteral("[table]");
-    case ZolKind::Callable: return QStringLiteral("function");
-    case ZolKind::Object: return v.object()->zol_label();
-    case ZolKind::List: return QStringLiteral("[list]");
-    case ZolKind::Host: return v.host()->value.toString();
-    case ZolKind::Cell: return QStringLiteral("[cell]");
-  }
-  return QString::fromStdString(out);
-}
+// The same text as the runtime's tostring.
+QString ZolLuaAPI::value_to_string(const ZolValue& v) { return ZolOps::qtext_of(v); }
 
 engine::Color ZolLuaAPI::parse_color(const QString& text) { return ZolLuaColor::parse_color(text); }
 

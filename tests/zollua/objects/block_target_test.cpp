@@ -240,3 +240,16 @@ TEST(BlockTarget, BlocksMadeForIdsAreBoundAndFindTheirComponents) {
 }
 
 TEST(BlockTarget, MaterialNamesMatchTheBlockWorld) { EXPECT_EQ(ZolLuaAPI::MATERIAL_NAMES, Materials::LIST); }
+
+TEST(BlockTarget, AKeptBlockOutlivesItsHostsCallback) {
+  ZolValue kept;
+  {
+    EntityHost host;
+    kept = ZolLuaAPI::create_instance_for_host(&host, "engine");
+    set(kept, "color", txt("red"));
+    ASSERT_EQ(host.changed.size(), 1);
+  }
+  // The callback belonged to the freed host; the write stays in the record.
+  set(kept, "color", txt("blue"));
+  EXPECT_EQ(get(kept, "color").to_qstring(), "#0000ff");
+}

@@ -74,8 +74,9 @@ TEST(ScriptObjects, WaitForChildFindsALateChildWithinTwoPolls) {
   run.frames(1);
   EXPECT_EQ(run.text("found"), "nil");
   host.add_late();
-  // Polls are 0.03 s apart: two polls lie within five frames of 0.016 s.
-  run.frames(5);
+  // Polls are 0.03 s apart: the second poll after the child appears comes
+  // within four frames of 0.016 s.
+  run.frames(4);
   EXPECT_EQ(run.text("found"), "true");
   EXPECT_EQ(run.text("name"), "Late");
   EXPECT_EQ(run.error(), "");
