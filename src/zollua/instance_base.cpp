@@ -96,6 +96,7 @@ bool InstanceBase::list_children(WorldHost* host, const QString& id, std::vector
   if (!ids) return false;
   out.reserve(size_t(ids->size()));
   for (const QString& child : *ids) {
+    if (child.isEmpty()) continue;  // "" is the top level, never a child
     std::optional<QVariantMap> rec = host->zollua_get_instance(child);
     // Only records with a type become objects.
     if (!rec || rec->isEmpty() || record_text(*rec, K_TYPE).isEmpty()) continue;
