@@ -64,12 +64,12 @@ ZolValue PlayerTarget::zol_call_method(const QString& name, const std::vector<Zo
       if (!p) return ZolValue::boolean(false);
       return ZolValue::boolean(block->node() && p->freeze_to(block->node()));
     }
+    // A point: one table x, y, z or three numbers.
     double v[3];
-    if (args.size() == 1 && ZolVariant::read_vec3(args[0], 0.0, v)) {
-    } else if (args.size() == 3) {
+    const bool table = args.size() == 1 && ZolVariant::read_vec3(args[0], 0.0, v);
+    if (!table && args.size() != 3) return {};
+    if (!table) {
       for (int i = 0; i < 3; ++i) v[i] = amount(args[size_t(i)]);
-    } else {
-      return {};
     }
     if (!p) return ZolValue::boolean(false);
     return ZolValue::boolean(p->freeze_at(engine::vec3(float(v[0]), float(v[1]), float(v[2]))));

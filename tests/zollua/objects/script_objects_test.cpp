@@ -126,3 +126,21 @@ TEST(ScriptObjects, GlobalsOfEveryScript) {
   EXPECT_EQ(run.text("alive"), "true");
   EXPECT_EQ(run.text("pulled"), "hi\n42\nclient");
 }
+
+TEST(ScriptObjects, AHostOfferingNothingGivesEmptyResultsWithoutErrors) {
+  WorldHost bare;
+  ScriptRun run(R"(
+    n = 0
+    for i, c in ipairs(world:GetChildren()) do n = n + 1 end
+    for i, c in ipairs(world:get_descendants()) do n = n + 1 end
+    none = world:FindFirstChild("Engine", true) == nil and world.Engine == nil
+    gone = world:WaitForChild("Engine", 0.05)
+    full = world:GetFullName()
+  )", &bare);
+  run.frames(10);
+  EXPECT_EQ(run.error(), "");
+  EXPECT_EQ(run.text("n"), "0");
+  EXPECT_EQ(run.text("none"), "true");
+  EXPECT_EQ(run.text("gone"), "nil");
+  EXPECT_EQ(run.text("full"), "World");
+}
