@@ -55,6 +55,7 @@ std::vector<MeshPtr> shapes() {
 struct Scene {
   World3D* world = nullptr;
   Camera3D* cam = nullptr;
+  DirectionalLight* sun = nullptr;
   std::vector<MeshNode*> blocks;
 };
 
@@ -75,6 +76,7 @@ Scene build_scene(SceneTree& tree, int count, const std::vector<MeshPtr>& meshes
   sun->set_shadow_enabled(false);
   s.world->add_child(sun);
   sun->look_at(vec3(-1, -2, -1));
+  s.sun = sun;
   const int side = int(std::ceil(std::sqrt(double(count))));
   // Groups of 250: adding a child checks its name against every sibling.
   Node3D* group = nullptr;
@@ -278,6 +280,17 @@ int main(int argc, char** argv) {
     const double a = median(still), b = median(moved);
     std::printf("[PERF] render_bench prepare 50000 blocks: still_ms=%.3f (target <= 2, ratio %.2f) moved_1000_ms=%.3f (target <= 4, ratio %.2f) batches=%d\n",
                 a, a / 2.0, b, b / 4.0, r.stats().batches);
+    // For information: the same with the sun's four shadow cascades culled too.
+    s.sun->set_shadow_enabled(true);
+    s.sun->set_shadow_max_distance(90);
+    r.render(rs, s.cam, fbo.handle(), W, H);
+    gl->glFinish();
+    still.clear();
+    for (int i = 0; i < 30; ++i) {
+      r.prepare(rs, s.cam, W, H);
+      still.push_back(r.stats().prepare_ms);
+    }
+    std::printf("[PERF] render_bench prepare 50000 blocks with sun shadows: still_ms=%.3f\n", median(still));
     r.release();
     delete s.world;
   }

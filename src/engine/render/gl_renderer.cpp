@@ -175,7 +175,9 @@ struct GLRenderer::Impl {
     GLuint vbo = 0;
     size_t gpu_floats = 0;
     int count = 0;
-    bool dirty = true;
+    bool dirty = true;             // membership or visibility changed: compact again
+    std::vector<int> pos;          // per batch member: its place in data, or -1
+    std::vector<int> patches;      // places rewritten in data since the last upload
   };
   struct Batch {
     bool alive = false;
@@ -185,7 +187,7 @@ struct GLRenderer::Impl {
     MaterialPtr mat;  // representative: every member has the same batch key
     std::vector<int> members;
     std::vector<float> member_data;
-    InstanceList lists[2];  // 0 camera, 1 shadow
+    InstanceList lists[5];  // 0 camera, 1..4 shadow cascades
     bool transparent = false, overlay = false;
     int priority = 0;
   };
@@ -262,6 +264,15 @@ struct GLRenderer::Impl {
   float shadow_normal[4] = {0, 0, 0, 0};
   float shadow_opacity = 1, shadow_blur = 1, shadow_max = 100;
   Plane shadow_box[6];
+  struct ViewKey {
+    mat4 view_proj{0.0f};
+    vec3 cam_pos{0.0f};
+    int shadow_on = 0;
+    int cascades = 0;
+    mat4 shadow[4] = {mat4(0.0f), mat4(0.0f), mat4(0.0f), mat4(0.0f)};
+  };
+  ViewKey last_view;
+  Plane cascade_planes[4][6];
   GLuint shadow_fbo = 0, shadow_tex = 0;
   // lights
   std::vector<float> light_data;
@@ -632,7 +643,7 @@ struct GLRenderer::Impl {
     }
     b.members.pop_back();
     b.member_data.resize(b.members.size() * INST_FLOATS);
-    b.lists[0].dirty = b.lists[1].dirty = true;
+    for (InstanceList& l : b.lists) l.dirty = true;
     if (b.members.empty()) {
       b.alive = false;
       batch_of_key.erase(b.key);
@@ -676,7 +687,7 @@ struct GLRenderer::Impl {
       vec3 uvs;
       instance_values(m, col, uvs);
       write_instance(&b.member_data[size_t(r.pos) * INST_FLOATS], it.transform, col, uvs);
-      b.lists[0].dirty = b.lists[1].dirty = true;
+      for (InstanceList& l : b.lists) l.dirty = true;
       c.refs.push_back(r);
     }
   }
@@ -705,10 +716,36 @@ struct GLRenderer::Impl {
       Color col;
       vec3 uvs;
       instance_values(r.mat, col, uvs);
-      write_instance(&b.member_data[size_t(r.pos) * INST_FLOATS], it.transform, col, uvs);
-      if (c.bits & 1) b.lists[0].dirty = true;
-      if (c.bits & 2) b.lists[1].dirty = true;
+      const float* src = &b.member_data[size_t(r.pos) * INST_FLOATS];
+      write_instance(const_cast<float*>(src), it.transform, col, uvs);
+      // A move changes no membership: patch the compacted lists in place.
+      for (int li = 0; li < 5; ++li) {
+        if (!(c.bits & (1 << li))) continue;
+        InstanceList& l = b.lists[li];
+        if (l.dirty || size_t(r.pos) >= l.pos.size() || l.pos[size_t(r.pos)] < 0) {
+          l.dirty = true;
+          continue;
+        }
+        const int q = l.pos[size_t(r.pos)];
+        std::memcpy(&l.data[size_t(q) * INST_FLOATS], src, INST_STRIDE);
+        l.patches.push_back(q);
+      }
     }
+  }
+
+  void upload_patches(InstanceList& l) {
+    if (l.patches.empty() || !l.vbo) return;
+    gl->glBindBuffer(GL_ARRAY_BUFFER, l.vbo);
+    if (l.patches.size() <= 128) {
+      for (int q : l.patches) {
+        gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(q) * INST_STRIDE), INST_STRIDE, &l.data[size_t(q) * INST_FLOATS]);
+      }
+    } else {
+      const auto [lo, hi] = std::minmax_element(l.patches.begin(), l.patches.end());
+      gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(*lo) * INST_STRIDE), GLsizeiptr(size_t(*hi - *lo + 1) * INST_STRIDE),
+                          &l.data[size_t(*lo) * INST_FLOATS]);
+    }
+    l.patches.clear();
   }
 
   void upload(InstanceList& l, const float* data, int count) {
@@ -838,6 +875,7 @@ struct GLRenderer::Impl {
       const mat4 lview = lt.affine_inverse().to_mat4();
       const mat4 lproj = glm::ortho(-radius, radius, -radius, radius, -(radius + extra), radius + 1.0f);
       shadow_mat[c] = lproj * lview;
+      frustum_planes(shadow_mat[c], cascade_planes[c]);
       const int tx_i = c % tiles_per_row, ty_i = c / tiles_per_row;
       shadow_rect[c] = vec4(float(tx_i) / tiles_per_row, float(ty_i) / tiles_per_row, 1.0f / tiles_per_row, 1.0f / tiles_per_row);
       const float depth_range = 2.0f * radius + extra + 1.0f;
@@ -998,7 +1036,6 @@ struct GLRenderer::Impl {
       return;
     }
     have_camera = true;
-    camera->set_viewport_size(vec2(float(width), float(height)));
     const Transform3D ct = camera->global_transform();
     cam_basis = orthonormalized(ct.basis);
     cam_pos = ct.origin;
@@ -1018,21 +1055,40 @@ struct GLRenderer::Impl {
     const quint64 mrev = Material::global_revision();
     const bool check_materials = mrev != seen_material_rev;
     seen_material_rev = mrev;
+    // While the camera and the sun stand still, only changed instances are culled again.
+    ViewKey key;
+    std::memset(static_cast<void*>(&key), 0, sizeof(ViewKey));
+    key.view_proj = view_proj;
+    key.cam_pos = cam_pos;
+    key.shadow_on = shadow_on;
+    key.cascades = shadow_on ? cascades : 0;
+    for (int c = 0; c < key.cascades; ++c) key.shadow[c] = shadow_mat[c];
+    const bool view_same = std::memcmp(&key, &last_view, sizeof(ViewKey)) == 0;
+    last_view = key;
     const int n = int(its.size());
     for (int slot = 0; slot < n; ++slot) {
       const RenderScene::MeshItem& it = its[size_t(slot)];
       ItemCache& c = items[size_t(slot)];
+      bool changed = false;
       if (it.revision != c.rev) {
         if (!c.refs.empty() && same_batches(it, c)) update_in_place(it, c);
         else assign(slot, it);
+        changed = true;
       } else if (check_materials && !c.refs.empty()) {
         bool stale = false;
         for (const Ref& r : c.refs) {
           if (r.mat && r.mat->revision() != r.mat_rev) stale = true;
         }
-        if (stale) assign(slot, it);
+        if (stale) {
+          assign(slot, it);
+          changed = true;
+        }
       }
       if (c.refs.empty()) continue;
+      if (view_same && !changed) {
+        if (!(c.bits & 1)) ++stats.culled;
+        continue;
+      }
       // Culling.
       const vec3 mn = it.world_aabb.position, mx = mn + it.world_aabb.size;
       quint8 bits = 0;
@@ -1041,13 +1097,18 @@ struct GLRenderer::Impl {
         if (it.visibility_range_end > 0.0f && glm::length(it.transform.origin - cam_pos) > it.visibility_range_end) bits = 0;
       }
       if (bits == 0) ++stats.culled;
-      if (shadow_on && it.cast_shadow && aabb_in(shadow_box, mn, mx)) bits |= 2;
+      if (shadow_on && it.cast_shadow && aabb_in(shadow_box, mn, mx)) {
+        for (int sc = 0; sc < cascades; ++sc) {
+          if (aabb_in(cascade_planes[sc], mn, mx)) bits |= quint8(2 << sc);
+        }
+      }
       if (bits != c.bits) {
         const quint8 changed = bits ^ c.bits;
         for (const Ref& r : c.refs) {
           Batch& b = batches[size_t(r.batch)];
-          if (changed & 1) b.lists[0].dirty = true;
-          if (changed & 2) b.lists[1].dirty = true;
+          for (int li = 0; li < 5; ++li) {
+            if (changed & (1 << li)) b.lists[li].dirty = true;
+          }
         }
         c.bits = bits;
       }
@@ -1065,20 +1126,26 @@ struct GLRenderer::Impl {
       if (!b.alive) continue;
       ++live;
       const bool sorted_kind = b.transparent || b.overlay;
-      const int lists = sorted_kind ? 1 : 2;
-      for (int li = sorted_kind ? 1 : 0; li < lists; ++li) {
+      const int lists = sorted_kind ? 0 : 1 + (shadow_on ? cascades : 0);
+      for (int li = 0; li < lists; ++li) {
         InstanceList& l = b.lists[li];
-        if (!l.dirty) continue;
-        if (li == 1 && !shadow_on) continue;
+        if (!l.dirty) {
+          upload_patches(l);
+          continue;
+        }
         l.dirty = false;
+        l.patches.clear();
         const quint8 mask = quint8(1 << li);
         l.data.resize(b.member_data.size());
-        int count = 0;
         const int m = int(b.members.size());
+        l.pos.resize(size_t(m));
+        int count = 0;
         for (int p = 0; p < m; ++p) {
           if (items[size_t(b.members[size_t(p)])].bits & mask) {
             std::memcpy(&l.data[size_t(count) * INST_FLOATS], &b.member_data[size_t(p) * INST_FLOATS], INST_STRIDE);
-            ++count;
+            l.pos[size_t(p)] = count++;
+          } else {
+            l.pos[size_t(p)] = -1;
           }
         }
         upload(l, l.data.data(), count);
@@ -1325,12 +1392,13 @@ struct GLRenderer::Impl {
       gl->glUniformMatrix4fv(shadow_prog.u("u_view_proj"), 1, GL_FALSE, glm::value_ptr(shadow_mat[c]));
       for (int bi : opaque_order) {
         Batch& b = batches[size_t(bi)];
-        if (b.lists[1].count == 0) continue;
+        const InstanceList& l = b.lists[1 + c];
+        if (l.count == 0) continue;
         const GpuSurface* s = gpu_surface(b.mesh, b.surface);
         if (!s || s->mode != GL_TRIANGLES) continue;
         gl->glBindVertexArray(s->vao);
-        bind_instances(b.lists[1].vbo, 0);
-        draw_surface(*s, b.lists[1].count);
+        bind_instances(l.vbo, 0);
+        draw_surface(*s, l.count);
       }
     }
     gl->glDisable(GL_POLYGON_OFFSET_FILL);

@@ -49,8 +49,10 @@ void ViewportGLWidget::initializeGL() {
 void ViewportGLWidget::paintGL() {
   if (!_gl_ok) return;
   const qreal dpr = devicePixelRatioF();
-  _owner->_renderer->render(_owner->_scene, _owner->camera(), defaultFramebufferObject(), int(width() * dpr),
-                            int(height() * dpr));
+  Camera3D* cam = _owner->camera();
+  // Cameras measure screen points in the widget's own (logical) pixels, as mouse events do.
+  if (cam) cam->set_viewport_size(vec2(float(width()), float(height())));
+  _owner->_renderer->render(_owner->_scene, cam, defaultFramebufferObject(), int(width() * dpr), int(height() * dpr));
   Q_EMIT _owner->frame_drawn();
 }
 
