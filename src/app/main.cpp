@@ -8,6 +8,7 @@
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 #include "shell/bootstrap.h"
+#include "shell/dev_harness.h"
 #include "engine/ui/windows.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
@@ -27,10 +28,21 @@ bool has_arg(int argc, char** argv, const char* flag) {
   return false;
 }
 
+void register_scenes(engine::SceneTree& tree) {
+  tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE), [] { return new Bootstrap(); });
+  // The faces' scenes are not built yet: each stands in with its name.
+  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE, Bootstrap::GAME_SCENE}) {
+    const QString scene = QString::fromLatin1(name);
+    if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool headless = has_arg(argc, argv, "--headless");
+  // A developer harness runs headless, before any window or process-wide node.
+  const QString harness = DevHarness::requested(argc, argv);
+  const bool headless = has_arg(argc, argv, "--headless") || !harness.isEmpty();
   if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zolvar"));
@@ -41,6 +53,10 @@ int main(int argc, char** argv) {
 
   engine::SceneTree tree;
   tree.set_headless(headless);
+  if (!harness.isEmpty()) {
+    register_scenes(tree);
+    return DevHarness::run(harness, tree);
+  }
 
   // The one main window; scenes put their content into it.
   std::unique_ptr<QMainWindow> window;
@@ -59,12 +75,7 @@ int main(int argc, char** argv) {
   tree.root()->add_child(new ProjectSignals());
   tree.root()->add_child(new DiscordPresence());
 
-  tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE), [] { return new Bootstrap(); });
-  // The faces' scenes are not built yet: each stands in with its name.
-  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE, Bootstrap::GAME_SCENE}) {
-    const QString scene = QString::fromLatin1(name);
-    if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
-  }
+  register_scenes(tree);
   tree.change_scene(QString::fromLatin1(Bootstrap::START_SCENE));
   tree.start();
   const int rc = app.exec();

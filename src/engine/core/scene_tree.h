@@ -65,6 +65,11 @@ public:
   using SceneFactory = std::function<Node*()>;
   void register_scene(const QString& name, SceneFactory factory);
   bool has_scene(const QString& name) const { return _factories.contains(name); }
+  // A new node of the named scene, in no tree and owned by the caller; null for an unknown name.
+  Node* instantiate_scene(const QString& name) const {
+    const SceneFactory f = _factories.value(name);
+    return f ? f() : nullptr;
+  }
   // Frees the current scene and adds the named one under the root at the end of
   // the frame. Other children of the root stay. False for an unknown name.
   bool change_scene(const QString& name);
