@@ -84,7 +84,8 @@ QString ZolLuaTest::Value::text() const {
   if (std::holds_alternative<std::monostate>(v)) return QStringLiteral("nil");
   if (const bool* b = std::get_if<bool>(&v)) return *b ? QStringLiteral("true") : QStringLiteral("false");
   if (const double* d = std::get_if<double>(&v)) return number_text(*d);
-  if (const QString* s = std::get_if<QString>(&v)) return *s;
+  // A failure stays on one line.
+  if (const QString* s = std::get_if<QString>(&v)) return QString(*s).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
   QStringList parts;
   for (double c : std::get<std::vector<double>>(v)) parts << number_text(c);
   return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
