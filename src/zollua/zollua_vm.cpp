@@ -81,6 +81,8 @@ enum XOp : uint8_t {
   X_GETF_LK,            // GETL a, PUSHK b, GETF
   X_GETF_LL,            // GETL a, GETL b, GETF
   X_BIN_LU,             // GETL a, GETU b, BINOP
+  X_RET_L,              // GETL a, RET
+  X_BIN_RET,            // BINOP, RET
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
@@ -146,7 +148,15 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
-    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && at(i + 3, OP_FORCHECK)) {
+    if (at(i, OP_GETL) && at(i + 1, OP_RET)) {
+      x.op = X_RET_L;
+      x.count = 2;
+      x.a = c(i).a;
+    } else if (fusable(c(i)) && at(i + 1, OP_RET)) {
+      x.op = X_BIN_RET;
+      x.count = 2;
+      x.sub = uint8_t(c(i).a);
+    } else if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && at(i + 3, OP_FORCHECK)) {
       x.op = X_FORCHECK_L;
       x.count = 4;
       x.a = c(i).a;
@@ -506,6 +516,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   ptrdiff_t to_plain = f->plain - f->fused;
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
+  ZolValue ret_value;  // the result of the frame being left (do_return)
 
 #define ZV_SYNC() _stack.set_size(size_t(sp - stk))
 #define ZV_RELOAD()                           \
@@ -746,24 +757,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ++pc;
         break;
       }
-      case OP_RET: {
-        ZolValue result;
-        ZolValue* base = stk + f->base;
-        if (sp > base) result = std::move(sp[-1]);
-        while (sp > base) ZV_DROP();
-        ZV_SYNC();
-        _slots.truncate(f->slot_base);
-        const bool was_event = f->is_event;
-        _frames.pop_back();
-        if (_frames.empty()) {
-          executed = max_steps - left;
-          return StepEnd::Done;
-        }
-        ZV_RELOAD();
-        if (!was_event) ZV_PUSH_MOVE(result);
-        if (was_event && _frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
-        break;
-      }
+      case OP_RET:
+        if (sp > stk + f->base) ret_value = std::move(sp[-1]);
+        goto do_return;
       case OP_POP: ZV_DROP(); ++pc; break;
       case OP_JMP: pc = fbase + xi->a; break;
       case OP_JF: {
@@ -907,6 +903,16 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         pc += 3;
         break;
       }
+      case X_RET_L:
+        ret_value = through(slots[xi->a]);
+        goto do_return;
+      case X_BIN_RET: {
+        const ZolValue& l = sp[-2];
+        const ZolValue& r = sp[-1];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), ret_value);
+        goto do_return;
+      }
       case X_BIN_LL_SET:
       case X_BIN_LK_SET: {
         const ZolValue& l = through(slots[xi->a]);
@@ -977,6 +983,27 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       default:
         ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));
     }
+    continue;
+
+  do_return: {
+    // Leave the frame with ret_value: cut the stack to its base, push the result
+    // for the caller (an event's result is dropped).
+    ZolValue* base = stk + f->base;
+    while (sp > base) ZV_DROP();
+    ZV_SYNC();
+    _slots.truncate(f->slot_base);
+    const bool was_event = f->is_event;
+    _frames.pop_back();
+    if (_frames.empty()) {
+      ret_value = ZolValue();
+      executed = max_steps - left;
+      return StepEnd::Done;
+    }
+    ZV_RELOAD();
+    if (!was_event) ZV_PUSH_MOVE(ret_value);
+    ret_value = ZolValue();
+    if (was_event && _frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
+  }
   }
   ZV_LEAVE(StepEnd::Continue);
 #undef ZV_SYNC
