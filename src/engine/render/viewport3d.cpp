@@ -67,6 +67,7 @@ Viewport3D::~Viewport3D() {
 void Viewport3D::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (_gl) _gl->setGeometry(rect());
+  if (Camera3D* cam = camera()) cam->set_viewport_size(vec2(float(width()), float(height())));
 }
 
 void Viewport3D::set_scene(RenderScene* scene) {
