@@ -131,12 +131,10 @@ void GameMain::remove_entity(const QString& id) {
     if (removed.contains(e.value(S_PARENT).toString())) e.insert(S_PARENT, QString());
   }
   _entity_at.clear();
-  bool blocks_changed = false;
   for (const BlockRef& b : blocks) {
     if (!b || !removed.contains(b->get_meta(M_PARENT).toString())) continue;
     b->set_meta(M_PARENT, QString());
     if (block_metadata.contains(b)) block_metadata[b].insert(M_PARENT, QString());
-    blocks_changed = true;
   }
   bool scripts_changed = false;
   for (QVariantMap& s : scripts) {
@@ -149,7 +147,6 @@ void GameMain::remove_entity(const QString& id) {
   _sync_entities_to_project();
   _sync_blocks_to_project();
   if (scripts_changed) _sync_scripts_to_project();
-  Q_UNUSED(blocks_changed);
 }
 
 bool GameMain::set_parent(const QString& target_id, const QString& parent_id, const QString& target_type) {

@@ -200,12 +200,11 @@ bool BlockPhysics::set_anchored(Node3D* block, bool anchored) {
   if (!block) return true;
   if (!anchored) {
     block->set_meta(M_ANCHORED, false);
-    if (RigidBody* driving = driving_body(block)) {
+    if (driving_body(block)) {
       if (RigidBody* weld = get_weld_body(block)) {
         weld->set_freeze_enabled(false);
         for (Node3D* m : weld_members(weld)) m->set_meta(M_ANCHORED, false);
       }
-      Q_UNUSED(driving);
       return is_anchored(block);
     }
     const bool collides = is_collidable(block);
