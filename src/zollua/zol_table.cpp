@@ -136,8 +136,7 @@ void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const
 
 void ZolTable::gc_clear() {
   if (heap()) heap()->add_entries(-int64_t(_entries.size()));
-  std::vector<Entry> dropped;
-  dropped.swap(_entries);
+  _entries.clear();
   _index.clear();
   _hashed = 0;
   _int_run = Run();

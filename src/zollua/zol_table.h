@@ -2,6 +2,8 @@
 
 #include "zollua/zol_heap.h"
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 // An insertion-ordered map from typed keys to values. Keys are never removed:
@@ -87,7 +89,46 @@ private:
   bool in_run(const ZolValue& key) const;
   void rehash(size_t cap);
 
-  std::vector<Entry> _entries;
+  // Entries grow by realloc: values move by their bytes, and large blocks are
+  // remapped rather than copied.
+  class EntryArray {
+  public:
+    EntryArray() = default;
+    EntryArray(const EntryArray&) = delete;
+    EntryArray& operator=(const EntryArray&) = delete;
+    ~EntryArray() { clear(); }
+    size_t size() const { return _size; }
+    Entry& operator[](size_t i) { return _data[i]; }
+    const Entry& operator[](size_t i) const { return _data[i]; }
+    const Entry* begin() const { return _data; }
+    const Entry* end() const { return _data + _size; }
+    void push_back(Entry&& e) {
+      if (_size == _cap) {
+        const size_t cap = _cap ? _cap * 2 : 4;
+        void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(Entry));
+        if (!p) throw std::bad_alloc();
+        _data = static_cast<Entry*>(p);
+        _cap = cap;
+      }
+      new (_data + _size) Entry(std::move(e));
+      ++_size;
+    }
+    void clear() {
+      Entry* d = _data;
+      const size_t n = _size;
+      _data = nullptr;
+      _size = _cap = 0;
+      for (size_t i = 0; i < n; ++i) d[i].~Entry();
+      std::free(d);
+    }
+
+  private:
+    Entry* _data = nullptr;
+    size_t _size = 0;
+    size_t _cap = 0;
+  };
+
+  EntryArray _entries;
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
   Run _int_run, _real_run;
