@@ -244,3 +244,36 @@ TEST_F(BlockPhysicsTest, WeldNodeWaitsForTwoBlocks) {
   EXPECT_TRUE(node->body());
   EXPECT_EQ(BlockPhysics::get_weld_body(a), node->body());
 }
+
+TEST_F(BlockPhysicsTest, ShapesFollowTheWorldSizePerKind) {
+  MeshNode* ball = block("ball", vec3(0, 10, 0), vec3(1, 3, 2), "Sphere");
+  MeshNode* can = block("can", vec3(5, 10, 0), vec3(1, 3, 2), "Cylinder");
+  MeshNode* ramp = block("ramp", vec3(10, 10, 0), vec3(1, 3, 2), "Wedge");
+  for (MeshNode* b : {ball, can, ramp}) BlockPhysics::set_anchored(b, false);
+  const engine::CollisionShape* s_ball = BlockPhysics::driving_body(ball)->shape_nodes()[0];
+  const engine::CollisionShape* s_can = BlockPhysics::driving_body(can)->shape_nodes()[0];
+  const engine::CollisionShape* s_ramp = BlockPhysics::driving_body(ramp)->shape_nodes()[0];
+  EXPECT_FLOAT_EQ(s_ball->shape().radius(), 1.5f);
+  EXPECT_FLOAT_EQ(s_can->shape().radius(), 1.0f);
+  EXPECT_FLOAT_EQ(s_can->shape().height(), 3.0f);
+  EXPECT_EQ(s_ramp->shape().type(), engine::Shape::Type::ConvexHull);
+  EXPECT_LT(glm::distance(s_ramp->scale(), vec3(1, 3, 2)), 1e-5f);
+  EXPECT_FLOAT_EQ(BlockPhysics::driving_body(ramp)->mass(), 6.0f);
+  zvtest::pump_frames(5);
+  EXPECT_LT(ramp->global_position().y, 10.0f);
+  EXPECT_LT(glm::distance(ramp->scale(), vec3(1, 3, 2)), 1e-4f);
+}
+
+TEST_F(BlockPhysicsTest, WeldWithoutCollidingMembersHasNoShapesAndStillMoves) {
+  MeshNode* a = block("a", vec3(0, 5, 0), vec3(1.0f), "Cube", false);
+  MeshNode* b = block("b", vec3(1, 5, 0), vec3(1.0f), "Cube", false);
+  for (MeshNode* m : {a, b}) m->set_meta("can_collide", false);
+  RigidBody* weld = BlockPhysics::weld_blocks({a, b});
+  EXPECT_TRUE(weld->shape_nodes().isEmpty());
+  EXPECT_EQ(weld->collision_layer(), 0u);
+  EXPECT_EQ(weld->collision_mask(), 0u);
+  zvtest::pump_frames(5);
+  EXPECT_LT(a->global_position().y, 5.0f);
+  EXPECT_NEAR(glm::distance(a->global_position(), b->global_position()), 1.0f, 1e-3);
+  EXPECT_TRUE(BlockPhysics::weld_blocks({}) == nullptr);
+}
