@@ -13,6 +13,7 @@
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
+#include "world/block_script_services.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     engine::ui::Windows::set_main_window(window.get());
     QObject::connect(&app, &QApplication::lastWindowClosed, &tree, [&tree] { tree.quit(0); });
   }
+
+  // World scripts' block objects reach the materials and block physics.
+  BlockScriptServices::install();
 
   // Process-wide nodes, before any scene.
   tree.root()->add_child(new ClientSession());
