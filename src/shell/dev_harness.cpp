@@ -3,7 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 #include "shell/bootstrap.h"
-#include "world/block_material_services.h"
+#include "world/block_script_services.h"
 #include "zollua/zollua_api.h"
 #include "zollua/zollua_checks.h"
 #include "zollua/zollua_test.h"
@@ -41,7 +41,7 @@ int DevHarness::run(const QString& name, engine::SceneTree& tree, Writer out) {
   }
   if (name == QLatin1String("selftest")) {
     // Block objects take their materials from the block world, as in a game.
-    BlockMaterialServices materials;
+    BlockScriptServices materials;
     ZolLuaAPI::set_block_services(&materials);
     const int status = ZolLuaTest(out).run();
     ZolLuaAPI::set_block_services(nullptr);

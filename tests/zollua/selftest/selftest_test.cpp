@@ -1,7 +1,7 @@
 // The language self-test run in-process with the block materials, and started
 // from the executable's command line.
 
-#include "world/block_material_services.h"
+#include "world/block_script_services.h"
 #include "zollua/zollua_api.h"
 #include "zollua/zollua_test.h"
 
@@ -18,11 +18,11 @@ struct ServicesScope {
 };
 
 // Concrete comes out a little too glossy: exactly one comparison must notice.
-class GlossyConcrete : public BlockMaterialServices {
+class GlossyConcrete : public BlockScriptServices {
 public:
   engine::StandardMaterialPtr apply_material(const engine::StandardMaterialPtr& material, const QString& name,
                                              const engine::vec3& block_size) override {
-    engine::StandardMaterialPtr m = BlockMaterialServices::apply_material(material, name, block_size);
+    engine::StandardMaterialPtr m = BlockScriptServices::apply_material(material, name, block_size);
     if (m && name == QLatin1String("Concrete")) m->set_roughness(0.5f);
     return m;
   }
@@ -38,7 +38,7 @@ QStringList run_selftest(int* status) {
 }  // namespace
 
 TEST(ZolLuaSelfTest, EveryComparisonPassesWithTheShippedMaterials) {
-  BlockMaterialServices materials;
+  BlockScriptServices materials;
   ServicesScope scope(&materials);
   int status = -1;
   const QStringList lines = run_selftest(&status);
