@@ -35,7 +35,10 @@ public:
     if (std::fabs(a) < 9.0e15 && std::fabs(b) < 9.0e15) {
       const int64_t x = int64_t(a), y = int64_t(b);
       if (double(x) == a && double(y) == b) {
-        const int64_t r = x % y;
+        // 32-bit division where the operands allow it: it is several times cheaper.
+        const int64_t r = (x == int32_t(x) && y == int32_t(y) && y != -1)
+                              ? int64_t(int32_t(x) % int32_t(y))
+                              : x % y;
         return r == 0 && a < 0 ? -0.0 : double(r);
       }
     }
