@@ -134,14 +134,14 @@ MaterialPtr read_material(QDataStream& in) {
   if (kind != 1) return nullptr;
   auto sm = StandardMaterial::create();
   Color a, e;
-  qint32 tr, cull, shade, spec, depth, filter, prio;
+  qint32 tr, cull, shade, spec_mode, depth, filter, prio;
   bool ndt, vc, em, tri, wtri;
   float rough, metal, specular, energy, sharp;
   vec3 scale, offset;
   QVariantMap meta;
   QByteArray png;
   in >> a.r >> a.g >> a.b >> a.a;
-  in >> tr >> cull >> shade >> spec >> depth >> ndt >> vc;
+  in >> tr >> cull >> shade >> spec_mode >> depth >> ndt >> vc;
   in >> rough >> metal >> specular;
   in >> em >> e.r >> e.g >> e.b >> e.a >> energy;
   in >> tri >> wtri >> sharp;
@@ -156,7 +156,7 @@ MaterialPtr read_material(QDataStream& in) {
   sm->set_transparency(StandardMaterial::Transparency(en(tr, 2)));
   sm->set_cull_mode(StandardMaterial::CullMode(en(cull, 3)));
   sm->set_shading_mode(StandardMaterial::ShadingMode(en(shade, 2)));
-  sm->set_specular_mode(StandardMaterial::SpecularMode(en(spec, 2)));
+  sm->set_specular_mode(StandardMaterial::SpecularMode(en(spec_mode, 2)));
   sm->set_depth_draw_mode(StandardMaterial::DepthDrawMode(en(depth, 3)));
   sm->set_no_depth_test(ndt);
   sm->set_vertex_color_use_as_albedo(vc);
