@@ -20,6 +20,15 @@ Node::Node(const QString& name) {
   static const int reg = qRegisterMetaType<engine::NodeRef>();
   (void)reg;
   setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
+  connect(this, &QObject::objectNameChanged, this, [this] {
+    if (_parent && !_renaming) _parent->_name_index_dirty = true;
+  });
+}
+
+void Node::_set_name_internal(const QString& name) {
+  _renaming = true;
+  setObjectName(name);
+  _renaming = false;
 }
 
 Node::~Node() {
@@ -40,10 +49,10 @@ void Node::set_name(const QString& name) {
     wanted = _parent->_unique_child_name(wanted, this);
     if (wanted == objectName()) return;
     _parent->_unindex_child(this);
-    setObjectName(wanted);
+    _set_name_internal(wanted);
     _parent->_index_child(this);
   } else {
-    setObjectName(wanted);
+    _set_name_internal(wanted);
   }
   Q_EMIT renamed();
 }
@@ -56,16 +65,15 @@ void Node::_unindex_child(Node* child) {
 }
 
 Node* Node::_child_named(const QString& name) const {
-  Node* hit = _name_index.value(name, nullptr);
-  if (hit && hit->_parent == this && hit->objectName() == name) return hit;
-  // Renamed behind our back (QObject::setObjectName): fall back to a scan.
-  for (Node* c : _children) {
-    if (c->objectName() == name) {
-      const_cast<Node*>(this)->_name_index.insert(name, c);
-      return c;
-    }
+  if (_name_index_dirty) {
+    // A child was renamed through QObject::setObjectName: index again once.
+    auto* self = const_cast<Node*>(this);
+    self->_name_index.clear();
+    for (auto it = _children.rbegin(); it != _children.rend(); ++it) self->_name_index.insert((*it)->objectName(), *it);
+    self->_name_index_dirty = false;
   }
-  return nullptr;
+  Node* hit = _name_index.value(name, nullptr);
+  return (hit && hit->_parent == this && hit->objectName() == name) ? hit : nullptr;
 }
 
 Node* Node::child(int index) const {
@@ -112,7 +120,7 @@ void Node::add_child(Node* child) { add_child_at(child, -1); }
 void Node::add_child_at(Node* child, int index) {
   if (!child || child == this || child->_parent == this || child->is_ancestor_of(this)) return;
   if (child->_parent) child->_parent->remove_child(child);
-  child->setObjectName(_unique_child_name(child->objectName(), child));
+  child->_set_name_internal(_unique_child_name(child->objectName(), child));
   if (index < 0 || index > int(_children.size())) index = int(_children.size());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;

@@ -138,6 +138,10 @@ private:
   // with tens of thousands of siblings; and the next number to try per base name.
   QHash<QString, Node*> _name_index;
   mutable QHash<QString, int> _next_suffix;
+  // Set when a child was renamed through QObject::setObjectName: rebuild on next lookup.
+  bool _name_index_dirty = false;
+  bool _renaming = false;
+  void _set_name_internal(const QString& name);
   SceneTree* _tree = nullptr;
   QVariantMap _meta;
   QSet<QString> _groups;
