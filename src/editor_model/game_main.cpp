@@ -794,21 +794,23 @@ void GameMain::_on_project_saved(const QVariantMap&) { print(QStringLiteral("Pro
 
 // ---------------------------------------------------------------- scripts
 
-int GameMain::_script_index(const QString& id) {
+int GameMain::_record_index(const QList<QVariantMap>& records, QHash<QString, int>& at, const QString& id) {
   if (id.isEmpty()) return -1;
-  // The list is live for callers, so a remembered place is checked before use
-  // and a miss looks again.
-  auto it = _script_at.constFind(id);
-  if (it != _script_at.constEnd() && *it < scripts.size() && scripts[*it].value(S_ID).toString() == id) return *it;
-  _script_at.clear();
+  // The lists are live for callers, so a remembered place is checked before
+  // use and a miss indexes the list again (first record of an id wins).
+  auto it = at.constFind(id);
+  if (it != at.constEnd() && *it < records.size() && records[*it].value(S_ID).toString() == id) return *it;
+  at.clear();
   int found = -1;
-  for (int i = 0; i < scripts.size(); ++i) {
-    const QString sid = scripts[i].value(S_ID).toString();
-    if (!_script_at.contains(sid)) _script_at.insert(sid, i);
-    if (found < 0 && sid == id) found = i;
+  for (int i = 0; i < records.size(); ++i) {
+    const QString rid = records[i].value(S_ID).toString();
+    if (!at.contains(rid)) at.insert(rid, i);
+    if (found < 0 && rid == id) found = i;
   }
   return found;
 }
+
+int GameMain::_script_index(const QString& id) { return _record_index(scripts, _script_at, id); }
 
 QVariantMap* GameMain::get_script_by_id(const QString& id) {
   const int i = _script_index(id);
@@ -900,19 +902,7 @@ QString GameMain::duplicate_script(const QString& id) {
 
 // ---------------------------------------------------------------- entities
 
-int GameMain::_entity_index(const QString& id) {
-  if (id.isEmpty()) return -1;
-  auto it = _entity_at.constFind(id);
-  if (it != _entity_at.constEnd() && *it < entities.size() && entities[*it].value(S_ID).toString() == id) return *it;
-  _entity_at.clear();
-  int found = -1;
-  for (int i = 0; i < entities.size(); ++i) {
-    const QString eid = entities[i].value(S_ID).toString();
-    if (!_entity_at.contains(eid)) _entity_at.insert(eid, i);
-    if (found < 0 && eid == id) found = i;
-  }
-  return found;
-}
+int GameMain::_entity_index(const QString& id) { return _record_index(entities, _entity_at, id); }
 
 QVariantMap* GameMain::get_entity_by_id(const QString& id) {
   const int i = _entity_index(id);

@@ -152,20 +152,11 @@ void HttpRequest::_on_finished() {
   _issue(target);
 }
 
-void HttpRequest::_on_deadline() {
-  if (!_reply) return;
-  QNetworkReply* reply = _reply;
-  _reply = nullptr;
-  reply->disconnect(this);
-  reply->abort();
-  reply->deleteLater();
-  Response r;
-  r.error = QStringLiteral("timeout");
-  r.final_url = reply->url();
-  _done(r);
-}
+void HttpRequest::_on_deadline() { _abort(QStringLiteral("timeout")); }
 
-void HttpRequest::cancel() {
+void HttpRequest::cancel() { _abort(QStringLiteral("cancelled")); }
+
+void HttpRequest::_abort(const QString& error) {
   if (!_reply) return;
   QNetworkReply* reply = _reply;
   _reply = nullptr;
@@ -173,7 +164,8 @@ void HttpRequest::cancel() {
   reply->abort();
   reply->deleteLater();
   Response r;
-  r.error = QStringLiteral("cancelled");
+  r.error = error;
+  r.final_url = reply->url();
   _done(r);
 }
 

@@ -71,6 +71,7 @@ private:
   void _issue(const QUrl& url);
   void _on_finished();
   void _on_deadline();
+  void _abort(const QString& error);
   void _done(Response r);
   bool _token_allowed(const QUrl& url) const;
 
