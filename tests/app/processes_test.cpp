@@ -74,7 +74,8 @@ TEST(App, FaceChoiceOfBothExecutables) {
       {"zolvar", {"--headless"}, "scenes/studio"},
       {"zolvar", {"--headless", "--client", "--offline", "--world=/tmp/w.zvproj", "--no-ipc"}, "scenes/game"},
       {"zolvar-client", {"--headless", "--no-ipc"}, "scenes/client_menu"},
-      {"zolvar-client", {"--headless", "--no-ipc", "--join=192.168.1.20"}, "scenes/game"},
+      // A real program may try the address once the game scene joins: keep it on loopback.
+      {"zolvar-client", {"--headless", "--no-ipc", "--join=127.0.0.2"}, "scenes/game"},
   };
   for (const Case& c : cases) {
     Program p(c.exe, c.args);
