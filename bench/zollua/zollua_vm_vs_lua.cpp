@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -103,7 +104,9 @@ double run_lua(const QString& lua, const QString& dir, const char* source, QStri
 
 }  // namespace
 
-int main() {
+// An argument picks the programs whose name contains it (for profiling one).
+int main(int argc, char** argv) {
+  const char* only = argc > 1 ? argv[1] : nullptr;
   const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
   if (lua.isEmpty()) {
     std::printf("lua5.4 not found; install the Debian package lua5.4\n");
@@ -114,6 +117,7 @@ int main() {
   double worst = 0;
   std::printf("%-22s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "result");
   for (const Program& prog : PROGRAMS) {
+    if (only && !std::strstr(prog.name, only)) continue;
     double ours = 1e30, theirs = 1e30;
     QString our_out, lua_out;
     for (int round = 0; round < 7; ++round) {

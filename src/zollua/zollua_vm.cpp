@@ -83,10 +83,20 @@ enum XOp : uint8_t {
   X_BIN_LU,             // GETL a, GETU b, BINOP
   X_RET_L,              // GETL a, RET
   X_BIN_RET,            // BINOP, RET
+  X_BIN_LLK,            // GETL a, GETL b, BINOP sub, PUSHK c, BINOP d
+  X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
 constexpr int64_t MAX_FUSED = 9;
+
+// Operators with a number result on two numbers (they can feed another one).
+bool arith(const LuaInstruction& in) {
+  if (in.op != OP_BINOP) return false;
+  const LuaBinOp op = LuaBinOp(in.a);
+  return op == LuaBinOp::Add || op == LuaBinOp::Sub || op == LuaBinOp::Mul || op == LuaBinOp::Div ||
+         op == LuaBinOp::Mod || op == LuaBinOp::Pow;
+}
 
 bool fusable(const LuaInstruction& in) {
   return in.op == OP_BINOP && LuaBinOp(in.a) != LuaBinOp::Concat && LuaBinOp(in.a) != LuaBinOp::And &&
@@ -147,6 +157,32 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
         p.xfused[size_t(i)] = x;
         continue;
       }
+    }
+    // x = x op3 ((a op1 b) op2 k), and the inner part on its own.
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) &&
+        at(i + 4, OP_PUSHK) && arith(c(i + 5)) && i + 6 < n && fusable(c(i + 6)) && at(i + 7, OP_SETL) &&
+        c(i + 7).a == c(i).a) {
+      x.op = X_ACC_LLK;
+      x.count = 8;
+      x.c = c(i).a;
+      x.a = c(i + 1).a;
+      x.b = c(i + 2).a;
+      x.sub = uint8_t(c(i + 3).a);
+      x.d = c(i + 4).a;
+      x.e = (c(i + 5).a << 8) | c(i + 6).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && arith(c(i + 2)) && at(i + 3, OP_PUSHK) && arith(c(i + 4))) {
+      x.op = X_BIN_LLK;
+      x.count = 5;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
+      x.c = c(i + 3).a;
+      x.d = c(i + 4).a;
+      p.xfused[size_t(i)] = x;
+      continue;
     }
     if (at(i, OP_GETL) && at(i + 1, OP_RET)) {
       x.op = X_RET_L;
@@ -889,6 +925,32 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), a, b, *sp);
         ++sp;
         pc += 3;
+        break;
+      }
+      case X_BIN_LLK: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = through(slots[xi->b]);
+        const ZolValue& k = K[xi->c];
+        if (!both_numbers(l, r) || !k.is_number()) ZV_DEOPT();
+        new (sp) ZolValue();
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), *sp);
+        num_op(LuaBinOp(xi->d), sp->as_real(), k.number(), *sp);
+        ++sp;
+        pc += 5;
+        break;
+      }
+      case X_ACC_LLK: {
+        ZolValue& acc = slot_ref(slots[xi->c]);
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = through(slots[xi->b]);
+        const ZolValue& k = K[xi->d];
+        if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
+        const double s0 = acc.number();
+        ZolValue t;
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), t);
+        num_op(LuaBinOp(xi->e >> 8), t.as_real(), k.number(), t);
+        num_op(LuaBinOp(xi->e & 255), s0, t.as_real(), acc);
+        pc += 8;
         break;
       }
       case X_BIN_LU: {

@@ -185,4 +185,41 @@ TEST(ZolLuaVM, CallablesWithWrongArgumentCountGiveNil) {
   EXPECT_EQ(s.text("e"), "1");
 }
 
+// Fused runs of instructions must give the plain code's results and step counts:
+// with 8 steps a tick only plain code runs, with more the fused runs take over
+// wherever they fit, and with the largest budget everywhere.
+TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
+  const char* programs[] = {
+      "local s = 0 for i = 1, 5 do for j = 1, 4 do s = s + (i * j) % 7 end end r = s",
+      "local s = 'x' for i = 1, 3 do for j = 1, 2 do s = s + (i * j) % 7 end end r = s",
+      "local s = 0 local k = 3 for i = 1, 6 do s = s + (i - k) * 2 s = s - i / 4 end r = s",
+      "local s = 0 for i = 1, 4 do local j = i if j * 2 > 5 then s = s + j end end r = s",
+      "local s = 0 for i = 10, 1, -3 do s = s * 2 + i end r = s",
+      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end r = fib(5)",
+      "local function f(a, b, c) return a end r = tostring(f(1)) .. tostring(f(1, 2, 3, 4))",
+      "local function mk(k) return function(x) return x + k end end local add = mk(3) local a = 0 "
+      "for i = 1, 20 do a = add(a) end r = a",
+      "local t = {} for i = 1, 10 do t[i] = i * 2 end local s = 0 for i = 1, 10 do s = s + t[i] end r = s",
+      "local s = 0 local f = 2.5 for i = 1, 3 do s = s + (i * f) % 2 end r = s",
+      "local n = 0 local t = {} while n < 7 do n = n + 1 t[n] = n end r = #t",
+  };
+  for (const char* src : programs) {
+    std::string expected;
+    int64_t expected_steps = -1;
+    for (int64_t budget : {int64_t(8), int64_t(9), int64_t(10), int64_t(11), int64_t(13), int64_t(1000000)}) {
+      Machine m(src);
+      m.vm.steps_per_tick = budget;
+      const char* end = "running";
+      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+      ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
+      if (expected_steps < 0) {
+        expected = m.text("r");
+        expected_steps = m.vm.total_steps();
+      }
+      EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
+      EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
+    }
+  }
+}
+
 }  // namespace
