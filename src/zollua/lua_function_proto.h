@@ -38,4 +38,5 @@ struct LuaFunctionProto {
   // and the deepest the value stack gets inside one call.
   std::vector<LuaXInstr> xfused, xplain;
   int max_stack = -1;
+  int frame_slots = 0;  // slots a call makes room for (at least the parameters)
 };

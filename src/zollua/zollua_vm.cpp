@@ -269,6 +269,7 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
     }
   }
   p.max_stack = max_depth + 4;
+  p.frame_slots = std::max(p.slot_count, p.params);
 }
 
 void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, const QString& name) {
@@ -283,6 +284,7 @@ void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, c
   prepare(*_main);
   LuaFrame fr;
   fr.proto = _main.get();
+  fr.k = _main->constants.data();
   fr.fused = _main->xfused.data();
   fr.plain = _main->xplain.data();
   fr.slot_base = 0;
@@ -351,6 +353,7 @@ void ZolLuaVM::push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* a
   }
   LuaFrame& fr = _frames.emplace_back();
   fr.proto = p;
+  fr.k = p->constants.data();
   fr.fused = p->xfused.data();
   fr.plain = p->xplain.data();
   fr.slot_base = slot_base;
@@ -561,7 +564,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     stk = _stack.data();                      \
     sp = stk + _stack.size();                 \
     slots = _slots.data() + f->slot_base;     \
-    K = f->proto->constants.data();           \
+    K = f->k;                                 \
     fbase = f->fused;                         \
     pc = fbase + f->ip;                       \
     to_plain = f->plain - f->fused;           \
@@ -697,41 +700,53 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           case ZolKind::Function: {
             if (_frames.size() >= max_frames)
               ZV_FAIL(xi->line, QStringLiteral("stack overflow (recursion too deep)"));
-            LuaClosure* c = callee->closure();
-            if (!c->proto()->error.empty())
-              ZV_FAIL(xi->line, QStringLiteral("internal: function compile error %1")
-                                    .arg(QString::fromStdString(c->proto()->error)));
-            f->ip = int(pc - fbase) + 1;
+            LuaClosure* c = static_cast<LuaClosure*>(callee->heap_ptr());
             LuaFunctionProto* p = c->proto().get();
+            if (!p->error.empty())
+              ZV_FAIL(xi->line, QStringLiteral("internal: function compile error %1")
+                                    .arg(QString::fromStdString(p->error)));
+            f->ip = int(pc - fbase) + 1;
             if (p->max_stack < 0) prepare(*p);
             // The arguments move into the new frame's slots byte for byte (no
-            // reference counting); the extra ones are dropped.
+            // reference counting); the extra ones are dropped, the missing ones
+            // and the other slots start as nil (all-zero bytes).
             const size_t slot_base = _slots.size();
-            const size_t nslots = size_t(std::max(p->slot_count, p->params));
-            _slots.push_nils(nslots);
+            const int nslots = p->frame_slots;
+            _slots.reserve_more(size_t(nslots));
             ZolValue* ns = _slots.data() + slot_base;
             const int m = std::min(n, p->params);
+            const ZolValue* args = callee + 1;
             for (int i = 0; i < m; ++i)
-              std::memcpy(static_cast<void*>(ns + i), static_cast<const void*>(callee + 1 + i), sizeof(ZolValue));
+              std::memcpy(static_cast<void*>(ns + i), static_cast<const void*>(args + i), sizeof(ZolValue));
+            for (int i = m; i < nslots; ++i) std::memset(static_cast<void*>(ns + i), 0, sizeof(ZolValue));
+            _slots.set_size(slot_base + size_t(nslots));
             for (ZolValue* x = callee + 1 + m; x < sp; ++x) x->~ZolValue();
-            for (int b : p->boxed_params) {
-              if (b >= 0 && size_t(b) < nslots) ns[b] = ZolValue::heap(new ZolLuaBox(std::move(ns[b])));
+            if (!p->boxed_params.empty()) {
+              for (int b : p->boxed_params) {
+                if (b >= 0 && b < nslots) ns[b] = ZolValue::heap(new ZolLuaBox(std::move(ns[b])));
+              }
             }
             const size_t callee_i = size_t(callee - stk);
             LuaFrame& fr = _frames.emplace_back();
             fr.proto = p;
+            fr.k = p->constants.data();
             fr.fused = p->xfused.data();
             fr.plain = p->xplain.data();
             fr.slot_base = slot_base;
             fr.base = callee_i;
             fr.upv = c->upvals().data();
             fr.nupv = c->upvals().size();
-            new (&fr.closure) ZolValue(std::move(*callee));
-            callee->~ZolValue();
-            sp = callee;
-            ZV_SYNC();
+            std::memcpy(static_cast<void*>(&fr.closure), static_cast<const void*>(callee), sizeof(ZolValue));
+            _stack.set_size(callee_i);
             _stack.reserve_more(size_t(p->max_stack));
-            ZV_RELOAD();
+            f = &fr;
+            stk = _stack.data();
+            sp = stk + callee_i;
+            slots = ns;
+            K = fr.k;
+            fbase = fr.fused;
+            pc = fbase;
+            to_plain = fr.plain - fr.fused;
             break;
           }
           case ZolKind::Callable: {
@@ -1061,7 +1076,13 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       executed = max_steps - left;
       return StepEnd::Done;
     }
-    ZV_RELOAD();
+    // Only the frame changes here: the value stack has not moved.
+    f = &_frames.back();
+    slots = _slots.data() + f->slot_base;
+    K = f->k;
+    fbase = f->fused;
+    pc = fbase + f->ip;
+    to_plain = f->plain - f->fused;
     if (!was_event) ZV_PUSH_MOVE(ret_value);
     ret_value = ZolValue();
     if (was_event && _frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);

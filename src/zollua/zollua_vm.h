@@ -18,6 +18,7 @@ struct LuaFrame {
   LuaXInstr* plain = nullptr;
   int ip = 0;
   const LuaFunctionProto* proto = nullptr;
+  const ZolValue* k = nullptr;  // proto's constants
   size_t slot_base = 0;  // first slot in the machine's slot list
   size_t base = 0;       // value stack size when the frame began
   ZolValue closure;      // the function value (keeps its cells); nil for the main chunk
