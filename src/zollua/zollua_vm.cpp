@@ -593,6 +593,16 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     ++sp;                          \
   } while (0)
 #define ZV_DROP() (--sp)->~ZolValue()
+#define ZV_NEXT()                                \
+  do {                                           \
+    xi = pc;                                     \
+    if (__builtin_expect(left < MAX_FUSED, 0)) { \
+      if (left <= 0) goto out_of_steps;          \
+      xi = pc + to_plain;                        \
+    }                                            \
+    left -= xi->count;                           \
+    goto *labels[xi->op];                        \
+  } while (0)
 #define ZV_DEOPT()              \
   do {                          \
     left += xi->count;          \
@@ -600,19 +610,72 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     goto dispatch;              \
   } while (0)
 
+  // Handlers end with their own dispatch (ZV_NEXT) through this table, except
+  // those holding values in locals: a computed goto does not run destructors,
+  // so they leave their scope with break and dispatch at the loop's head.
+  void* labels[256];
+  for (void*& l : labels) l = &&L_default;
+  labels[OP_PUSHK] = &&L_OP_PUSHK;
+  labels[OP_GETG] = &&L_OP_GETG;
+  labels[OP_SETG] = &&L_OP_SETG;
+  labels[OP_GETL] = &&L_OP_GETL;
+  labels[OP_SETL] = &&L_OP_SETL;
+  labels[OP_GETF] = &&L_OP_GETF;
+  labels[OP_SETF] = &&L_OP_SETF;
+  labels[OP_NEWTBL] = &&L_OP_NEWTBL;
+  labels[OP_TBLSET] = &&L_OP_TBLSET;
+  labels[OP_DUP] = &&L_OP_DUP;
+  labels[OP_CALL] = &&L_OP_CALL;
+  labels[OP_SELF] = &&L_OP_SELF;
+  labels[OP_RET] = &&L_OP_RET;
+  labels[OP_POP] = &&L_OP_POP;
+  labels[OP_JMP] = &&L_OP_JMP;
+  labels[OP_JF] = &&L_OP_JF;
+  labels[OP_JT] = &&L_OP_JT;
+  labels[OP_FORCHECK] = &&L_OP_FORCHECK;
+  labels[OP_ITER_NEXT] = &&L_OP_ITER_NEXT;
+  labels[OP_BINOP] = &&L_OP_BINOP;
+  labels[OP_UNOP] = &&L_OP_UNOP;
+  labels[OP_LEN] = &&L_OP_LEN;
+  labels[OP_WAIT] = &&L_OP_WAIT;
+  labels[OP_STOP] = &&L_OP_STOP;
+  labels[OP_DECL] = &&L_OP_DECL;
+  labels[OP_CLOSURE] = &&L_OP_CLOSURE;
+  labels[OP_GETU] = &&L_OP_GETU;
+  labels[OP_SETU] = &&L_OP_SETU;
+  labels[X_BIN_LL] = &&L_X_BIN_LL;
+  labels[X_BIN_LK] = &&L_X_BIN_LK;
+  labels[X_BIN_LLK] = &&L_X_BIN_LLK;
+  labels[X_ACC_LLK] = &&L_X_ACC_LLK;
+  labels[X_BIN_LU] = &&L_X_BIN_LU;
+  labels[X_RET_L] = &&L_X_RET_L;
+  labels[X_BIN_RET] = &&L_X_BIN_RET;
+  labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET;
+  labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET;
+  labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF;
+  labels[X_BIN_LL_JF] = &&L_X_BIN_LL_JF;
+  labels[X_BIN_SL] = &&L_X_BIN_SL;
+  labels[X_BIN_SK] = &&L_X_BIN_SK;
+  labels[X_BIN_SET] = &&L_X_BIN_SET;
+  labels[X_FORCHECK_L] = &&L_X_FORCHECK_L;
+  labels[X_FORLOOP] = &&L_X_FORLOOP;
+  labels[X_GETF_LK] = &&L_X_GETF_LK;
+  labels[X_GETF_LL] = &&L_X_GETF_LL;
+  LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
     // not wait on this step's count.
-    LuaXInstr* xi = pc;
+    xi = pc;
     if (__builtin_expect(left < MAX_FUSED, 0)) {
       if (left <= 0) break;
       xi = pc + to_plain;
     }
   dispatch:
     left -= xi->count;
+    goto *labels[xi->op];
     switch (xi->op) {
-      case OP_PUSHK: ZV_PUSH(K[xi->a]); ++pc; break;
-      case OP_GETG: {
+      case OP_PUSHK: L_OP_PUSHK: ZV_PUSH(K[xi->a]); ++pc; ZV_NEXT();
+      case OP_GETG: L_OP_GETG: {
         const ZolValue& name = K[xi->a];
         int64_t i = xi->e;
         if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
@@ -622,9 +685,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (i >= 0) ZV_PUSH(G->entry(i).value);
         else new (sp++) ZolValue();
         ++pc;
-        break;
+        ZV_NEXT();
       }
-      case OP_SETG: {
+      case OP_SETG: L_OP_SETG: {
         const ZolValue& name = K[xi->a];
         int64_t i = xi->e;
         if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
@@ -638,13 +701,13 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         else if (!G->set(name, std::move(v))) ZV_FAIL(xi->line, _heap->limit_message());
         break;
       }
-      case OP_GETL: ZV_PUSH(through(slots[xi->a])); ++pc; break;
-      case OP_SETL:
+      case OP_GETL: L_OP_GETL: ZV_PUSH(through(slots[xi->a])); ++pc; ZV_NEXT();
+      case OP_SETL: L_OP_SETL:
         store(slots[xi->a], std::move(sp[-1]));
         ZV_DROP();
         ++pc;
-        break;
-      case OP_GETF: {
+        ZV_NEXT();
+      case OP_GETF: L_OP_GETF: {
         ZolValue key = std::move(sp[-1]);
         ZV_DROP();
         ZolValue& obj = sp[-1];
@@ -659,7 +722,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         break;
       }
-      case OP_SETF: {
+      case OP_SETF: L_OP_SETF: {
         ZolValue value = std::move(sp[-1]);
         ZolValue key = std::move(sp[-2]);
         ZolValue obj = std::move(sp[-3]);
@@ -674,13 +737,13 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         break;
       }
-      case OP_NEWTBL:
+      case OP_NEWTBL: L_OP_NEWTBL:
         ++pc;
         if (_heap->wants_collection()) _heap->collect_cycles();
         if (!_heap->allows_entry()) ZV_FAIL(xi->line, _heap->limit_message());
         new (sp++) ZolValue(ZolValue::new_table());
-        break;
-      case OP_TBLSET: {
+        ZV_NEXT();
+      case OP_TBLSET: L_OP_TBLSET: {
         ZolValue value = std::move(sp[-1]);
         ZolValue key = std::move(sp[-2]);
         ZV_DROP();
@@ -691,8 +754,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         break;
       }
-      case OP_DUP: ZV_PUSH(sp[-1]); ++pc; break;
-      case OP_CALL: {
+      case OP_DUP: L_OP_DUP: ZV_PUSH(sp[-1]); ++pc; ZV_NEXT();
+      case OP_CALL: L_OP_CALL: {
         const int n = xi->a;
         if (n < 0) ZV_FAIL(xi->line, QStringLiteral("bad argument count"));
         ZolValue* callee = sp - 1 - n;
@@ -747,7 +810,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             fbase = fr.fused;
             pc = fbase;
             to_plain = fr.plain - fr.fused;
-            break;
+            ZV_NEXT();
           }
           case ZolKind::Callable: {
             ZolCallable* c = callee->callable();
@@ -799,33 +862,33 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             ZV_FAIL(xi->line, QStringLiteral("attempt to call a %1 value")
                                   .arg(QLatin1String(ZolOps::type_name(*callee))));
         }
-        break;
+        ZV_NEXT();
       }
-      case OP_SELF: {
+      case OP_SELF: L_OP_SELF: {
         ZolValue obj = std::move(sp[-1]);
         sp[-1] = method_lookup(obj, K[xi->a]);
         ZV_PUSH_MOVE(obj);
         ++pc;
         break;
       }
-      case OP_RET:
+      case OP_RET: L_OP_RET:
         if (sp > stk + f->base) ret_value = std::move(sp[-1]);
         goto do_return;
-      case OP_POP: ZV_DROP(); ++pc; break;
-      case OP_JMP: pc = fbase + xi->a; break;
-      case OP_JF: {
+      case OP_POP: L_OP_POP: ZV_DROP(); ++pc; ZV_NEXT();
+      case OP_JMP: L_OP_JMP: pc = fbase + xi->a; ZV_NEXT();
+      case OP_JF: L_OP_JF: {
         const bool t = sp[-1].truthy();
         ZV_DROP();
         pc = t ? pc + 1 : fbase + xi->a;
-        break;
+        ZV_NEXT();
       }
-      case OP_JT: {
+      case OP_JT: L_OP_JT: {
         const bool t = sp[-1].truthy();
         ZV_DROP();
         pc = t ? fbase + xi->a : pc + 1;
-        break;
+        ZV_NEXT();
       }
-      case OP_FORCHECK: {
+      case OP_FORCHECK: L_OP_FORCHECK: {
         const ZolValue& step = sp[-1];
         const ZolValue& limit = sp[-2];
         const ZolValue& cur = sp[-3];
@@ -840,9 +903,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_DROP();
         ZV_DROP();
         pc = ((s >= 0 && c > l) || (s < 0 && c < l)) ? fbase + xi->a : pc + 1;
-        break;
+        ZV_NEXT();
       }
-      case OP_ITER_NEXT: {
+      case OP_ITER_NEXT: L_OP_ITER_NEXT: {
         ZolValue it = through(slots[xi->a]);
         ZolValue key, value;
         iter_next(it, key, value);
@@ -851,7 +914,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ++pc;
         break;
       }
-      case OP_BINOP: {
+      case OP_BINOP: L_OP_BINOP: {
         ZolValue& l = sp[-2];
         const ZolValue& r = sp[-1];
         const LuaBinOp op = LuaBinOp(xi->sub);
@@ -860,7 +923,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           const double a = l.number(), b = r.number();
           --sp;  // a number needs no destructor
           num_op(op, a, b, sp[-1]);
-          break;
+          ZV_NEXT();
         }
         ZolValue out;
         QString err;
@@ -873,9 +936,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         sp[-1] = std::move(out);
         break;
       }
-      case OP_UNOP: sp[-1] = ZolOps::unop(LuaUnOp(xi->sub), sp[-1]); ++pc; break;
-      case OP_LEN: sp[-1] = ZolValue::real(ZolOps::length(sp[-1])); ++pc; break;
-      case OP_WAIT: {
+      case OP_UNOP: L_OP_UNOP: sp[-1] = ZolOps::unop(LuaUnOp(xi->sub), sp[-1]); ++pc; break;
+      case OP_LEN: L_OP_LEN: sp[-1] = ZolValue::real(ZolOps::length(sp[-1])); ++pc; break;
+      case OP_WAIT: L_OP_WAIT: {
         const ZolValue d = std::move(sp[-1]);
         ZV_DROP();
         ++pc;
@@ -883,17 +946,17 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         _wake_time = _now + (std::isnan(secs) ? 0.0 : secs);
         ZV_LEAVE(StepEnd::Wait);
       }
-      case OP_STOP:
+      case OP_STOP: L_OP_STOP:
         ZV_SYNC();
         _frames.clear();
         executed = max_steps - left;
         return StepEnd::Done;
-      case OP_DECL:
+      case OP_DECL: L_OP_DECL:
         if (xi->a) slots[xi->b] = ZolValue::heap(new ZolLuaBox);
         else slots[xi->b] = ZolValue();
         ++pc;
         break;
-      case OP_CLOSURE: {
+      case OP_CLOSURE: L_OP_CLOSURE: {
         ++pc;
         if (_heap->wants_collection()) _heap->collect_cycles();
         if (!_heap->allows_entry()) ZV_FAIL(xi->line, _heap->limit_message());
@@ -916,22 +979,22 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_PUSH_MOVE(cv);
         break;
       }
-      case OP_GETU: {
+      case OP_GETU: L_OP_GETU: {
         if (size_t(xi->a) < f->nupv) ZV_PUSH(f->upv[xi->a]->v);
         else new (sp++) ZolValue();
         ++pc;
-        break;
+        ZV_NEXT();
       }
-      case OP_SETU: {
+      case OP_SETU: L_OP_SETU: {
         if (size_t(xi->a) < f->nupv) f->upv[xi->a]->v = std::move(sp[-1]);
         ZV_DROP();
         ++pc;
-        break;
+        ZV_NEXT();
       }
 
       // Fused runs: the common number and table cases; anything else runs the plain code.
-      case X_BIN_LL:
-      case X_BIN_LK: {
+      case X_BIN_LL: L_X_BIN_LL:
+      case X_BIN_LK: L_X_BIN_LK: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = xi->op == X_BIN_LL ? through(slots[xi->b]) : K[xi->b];
         if (!both_numbers(l, r)) ZV_DEOPT();
@@ -940,9 +1003,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), a, b, *sp);
         ++sp;
         pc += 3;
-        break;
+        ZV_NEXT();
       }
-      case X_BIN_LLK: {
+      case X_BIN_LLK: L_X_BIN_LLK: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = through(slots[xi->b]);
         const ZolValue& k = K[xi->c];
@@ -952,23 +1015,23 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->d), sp->as_real(), k.number(), *sp);
         ++sp;
         pc += 5;
-        break;
+        ZV_NEXT();
       }
-      case X_ACC_LLK: {
+      case X_ACC_LLK: L_X_ACC_LLK: {
         ZolValue& acc = slot_ref(slots[xi->c]);
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = through(slots[xi->b]);
         const ZolValue& k = K[xi->d];
         if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
         const double s0 = acc.number();
-        ZolValue t;
+        ZolValue t;  // a number: nothing to destroy when the dispatch jumps away
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), t);
         num_op(LuaBinOp(xi->e >> 8), t.as_real(), k.number(), t);
         num_op(LuaBinOp(xi->e & 255), s0, t.as_real(), acc);
         pc += 8;
-        break;
+        ZV_NEXT();
       }
-      case X_BIN_LU: {
+      case X_BIN_LU: L_X_BIN_LU: {
         if (size_t(xi->b) >= f->nupv) ZV_DEOPT();
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = f->upv[xi->b]->v;
@@ -978,45 +1041,45 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), a, b, *sp);
         ++sp;
         pc += 3;
-        break;
+        ZV_NEXT();
       }
-      case X_RET_L:
+      case X_RET_L: L_X_RET_L:
         ret_value = through(slots[xi->a]);
         goto do_return;
-      case X_BIN_RET: {
+      case X_BIN_RET: L_X_BIN_RET: {
         const ZolValue& l = sp[-2];
         const ZolValue& r = sp[-1];
         if (!both_numbers(l, r)) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), ret_value);
         goto do_return;
       }
-      case X_BIN_LL_SET:
-      case X_BIN_LK_SET: {
+      case X_BIN_LL_SET: L_X_BIN_LL_SET:
+      case X_BIN_LK_SET: L_X_BIN_LK_SET: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = xi->op == X_BIN_LL_SET ? through(slots[xi->b]) : K[xi->b];
         if (!both_numbers(l, r)) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), slot_ref(slots[xi->c]));
         pc += 4;
-        break;
+        ZV_NEXT();
       }
-      case X_BIN_LK_JF:
-      case X_BIN_LL_JF: {
+      case X_BIN_LK_JF: L_X_BIN_LK_JF:
+      case X_BIN_LL_JF: L_X_BIN_LL_JF: {
         const ZolValue& r = xi->op == X_BIN_LL_JF ? through(slots[xi->b]) : K[xi->b];
         bool t;
         if (!fast_truth(LuaBinOp(xi->sub), through(slots[xi->a]), r, t)) ZV_DEOPT();
         pc = t ? pc + 4 : fbase + xi->d;
-        break;
+        ZV_NEXT();
       }
-      case X_BIN_SL:
-      case X_BIN_SK: {
+      case X_BIN_SL: L_X_BIN_SL:
+      case X_BIN_SK: L_X_BIN_SK: {
         const ZolValue& r = xi->op == X_BIN_SL ? through(slots[xi->a]) : K[xi->b];
         ZolValue& l = sp[-1];
         if (!both_numbers(l, r)) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), l);
         pc += 2;
-        break;
+        ZV_NEXT();
       }
-      case X_BIN_SET: {
+      case X_BIN_SET: L_X_BIN_SET: {
         const ZolValue& l = sp[-2];
         const ZolValue& r = sp[-1];
         if (!both_numbers(l, r)) ZV_DEOPT();
@@ -1024,18 +1087,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         sp -= 2;  // numbers need no destructor
         num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->a]));
         pc += 2;
-        break;
+        ZV_NEXT();
       }
-      case X_FORCHECK_L: {
+      case X_FORCHECK_L: L_X_FORCHECK_L: {
         const ZolValue& cur = through(slots[xi->a]);
         const ZolValue& limit = through(slots[xi->b]);
         const ZolValue& step = through(slots[xi->c]);
         if (!step.is_number() || !limit.is_number() || !cur.is_number()) ZV_DEOPT();
         const double s = step.number(), l = limit.number(), c = cur.number();
         pc = ((s >= 0 && c > l) || (s < 0 && c < l)) ? fbase + xi->d : pc + 4;
-        break;
+        ZV_NEXT();
       }
-      case X_FORLOOP: {
+      case X_FORLOOP: L_X_FORLOOP: {
         ZolValue& var = slots[xi->a];
         const ZolValue& step = through(slots[xi->b]);
         const ZolValue& limit = through(slots[xi->c]);
@@ -1044,10 +1107,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const double s = step.number(), l = limit.number(), c = cur.number() + s;
         slot_ref(var).set_real(c);
         pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
-        break;
+        ZV_NEXT();
       }
-      case X_GETF_LK:
-      case X_GETF_LL: {
+      case X_GETF_LK: L_X_GETF_LK:
+      case X_GETF_LL: L_X_GETF_LL: {
         const ZolValue& obj = through(slots[xi->a]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         const ZolValue& key = xi->op == X_GETF_LL ? through(slots[xi->b]) : K[xi->b];
@@ -1055,9 +1118,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         pc += 3;
-        break;
+        ZV_NEXT();
       }
-      default:
+      default: L_default:
         ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));
     }
     continue;
@@ -1083,12 +1146,17 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     fbase = f->fused;
     pc = fbase + f->ip;
     to_plain = f->plain - f->fused;
-    if (!was_event) ZV_PUSH_MOVE(ret_value);
+    if (!was_event) {
+      ZV_PUSH_MOVE(ret_value);
+      ZV_NEXT();
+    }
     ret_value = ZolValue();
-    if (was_event && _frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
+    if (_frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
   }
   }
+out_of_steps:
   ZV_LEAVE(StepEnd::Continue);
+#undef ZV_NEXT
 #undef ZV_SYNC
 #undef ZV_RELOAD
 #undef ZV_LEAVE
