@@ -85,6 +85,7 @@ enum XOp : uint8_t {
   X_BIN_RET,            // BINOP, RET
   X_BIN_LLK,            // GETL a, GETL b, BINOP sub, PUSHK c, BINOP d
   X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
+  X_BIN_LX_RET,         // GETL a, GETL/PUSHK/GETU b (c: 0/1/2), BINOP, RET
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
@@ -181,6 +182,17 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
       x.sub = uint8_t(c(i + 2).a);
       x.c = c(i + 3).a;
       x.d = c(i + 4).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
+    if (at(i, OP_GETL) && (at(i + 1, OP_GETL) || at(i + 1, OP_PUSHK) || at(i + 1, OP_GETU)) && i + 2 < n &&
+        fusable(c(i + 2)) && at(i + 3, OP_RET)) {
+      x.op = X_BIN_LX_RET;
+      x.count = 4;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 1).op == OP_GETL ? 0 : c(i + 1).op == OP_PUSHK ? 1 : 2;
+      x.sub = uint8_t(c(i + 2).a);
       p.xfused[size_t(i)] = x;
       continue;
     }
@@ -650,6 +662,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_BIN_LU] = &&L_X_BIN_LU;
   labels[X_RET_L] = &&L_X_RET_L;
   labels[X_BIN_RET] = &&L_X_BIN_RET;
+  labels[X_BIN_LX_RET] = &&L_X_BIN_LX_RET;
   labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET;
   labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET;
   labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF;
@@ -1046,6 +1059,21 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_RET_L: L_X_RET_L:
         ret_value = through(slots[xi->a]);
         goto do_return;
+      case X_BIN_LX_RET: L_X_BIN_LX_RET: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue* r;
+        if (xi->c == 0) {
+          r = &through(slots[xi->b]);
+        } else if (xi->c == 1) {
+          r = &K[xi->b];
+        } else {
+          if (size_t(xi->b) >= f->nupv) ZV_DEOPT();
+          r = &f->upv[xi->b]->v;
+        }
+        if (!both_numbers(l, *r)) ZV_DEOPT();
+        num_op(LuaBinOp(xi->sub), l.number(), r->number(), ret_value);
+        goto do_return;
+      }
       case X_BIN_RET: L_X_BIN_RET: {
         const ZolValue& l = sp[-2];
         const ZolValue& r = sp[-1];
