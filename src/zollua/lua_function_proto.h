@@ -20,7 +20,9 @@ struct LuaXInstr {
   uint8_t sub = 0;
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
   int32_t line = 0;
+  int32_t unused = 0;  // pads to 32 bytes: instruction indexes then scale by a shift
 };
+static_assert(sizeof(LuaXInstr) == 32);
 
 // A compiled function body (the program counts as one).
 struct LuaFunctionProto {

@@ -554,6 +554,13 @@ namespace {
   }
 }
 
+[[gnu::always_inline]] inline ptrdiff_t plain_offset(const LuaFrame* f) {
+  return reinterpret_cast<const char*>(f->plain) - reinterpret_cast<const char*>(f->fused);
+}
+[[gnu::always_inline]] inline LuaXInstr* plain_at(LuaXInstr* pc, ptrdiff_t to_plain) {
+  return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + to_plain);
+}
+
 }  // namespace
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
@@ -564,7 +571,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   const ZolValue* K = f->proto->constants.data();
   LuaXInstr* fbase = f->fused;
   LuaXInstr* pc = fbase + f->ip;
-  ptrdiff_t to_plain = f->plain - f->fused;
+  // The plain code's offset from the fused code in bytes: the two arrays are
+  // separate allocations, so their distance need not be a whole instruction.
+  ptrdiff_t to_plain = plain_offset(f);
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
   ZolValue ret_value;  // the result of the frame being left (do_return)
@@ -579,7 +588,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     K = f->k;                                 \
     fbase = f->fused;                         \
     pc = fbase + f->ip;                       \
-    to_plain = f->plain - f->fused;           \
+    to_plain = plain_offset(f);           \
   } while (0)
 #define ZV_LEAVE(result)                          \
   do {                                            \
@@ -610,7 +619,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     xi = pc;                                     \
     if (__builtin_expect(left < MAX_FUSED, 0)) { \
       if (left <= 0) goto out_of_steps;          \
-      xi = pc + to_plain;                        \
+      xi = plain_at(pc, to_plain);                        \
     }                                            \
     left -= xi->count;                           \
     goto *labels[xi->op];                        \
@@ -618,7 +627,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
 #define ZV_DEOPT()              \
   do {                          \
     left += xi->count;          \
-    xi = pc + to_plain;         \
+    xi = plain_at(pc, to_plain);         \
     goto dispatch;              \
   } while (0)
 
@@ -681,7 +690,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     xi = pc;
     if (__builtin_expect(left < MAX_FUSED, 0)) {
       if (left <= 0) break;
-      xi = pc + to_plain;
+      xi = plain_at(pc, to_plain);
     }
   dispatch:
     left -= xi->count;
@@ -822,7 +831,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             K = fr.k;
             fbase = fr.fused;
             pc = fbase;
-            to_plain = fr.plain - fr.fused;
+            to_plain = plain_offset(&fr);
             ZV_NEXT();
           }
           case ZolKind::Callable: {
@@ -1173,7 +1182,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     K = f->k;
     fbase = f->fused;
     pc = fbase + f->ip;
-    to_plain = f->plain - f->fused;
+    to_plain = plain_offset(f);
     if (!was_event) {
       ZV_PUSH_MOVE(ret_value);
       ZV_NEXT();
