@@ -86,6 +86,7 @@ enum XOp : uint8_t {
   X_BIN_LLK,            // GETL a, GETL b, BINOP sub, PUSHK c, BINOP d
   X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
   X_BIN_LX_RET,         // GETL a, GETL/PUSHK/GETU b (c: 0/1/2), BINOP, RET
+  X_CALL1,              // GETL/GETU a (e: 0/1), GETL b, [PUSHK c, BINOP], CALL 1 (c < 0: no operator)
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
@@ -155,6 +156,22 @@ void ZolLuaVM::prepare(LuaFunctionProto& p) {
         x.c = c(t + 1).a;
         x.d = c(t + 3).a;
         x.e = t + 4;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
+    // One-argument calls of a local or upvalue: f(x) and f(x op k).
+    if ((at(i, OP_GETL) || at(i, OP_GETU)) && at(i + 1, OP_GETL)) {
+      const bool with_op = at(i + 2, OP_PUSHK) && i + 3 < n && fusable(c(i + 3)) && at(i + 4, OP_CALL) &&
+                           c(i + 4).a == 1;
+      if (with_op || (at(i + 2, OP_CALL) && c(i + 2).a == 1)) {
+        x.op = X_CALL1;
+        x.count = with_op ? 5 : 3;
+        x.a = c(i).a;
+        x.e = c(i).op == OP_GETU ? 1 : 0;
+        x.b = c(i + 1).a;
+        x.c = with_op ? c(i + 2).a : -1;
+        x.sub = with_op ? uint8_t(c(i + 3).a) : 0;
         p.xfused[size_t(i)] = x;
         continue;
       }
@@ -672,6 +689,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_RET_L] = &&L_X_RET_L;
   labels[X_BIN_RET] = &&L_X_BIN_RET;
   labels[X_BIN_LX_RET] = &&L_X_BIN_LX_RET;
+  labels[X_CALL1] = &&L_X_CALL1;
   labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET;
   labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET;
   labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF;
@@ -1068,6 +1086,32 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_RET_L: L_X_RET_L:
         ret_value = through(slots[xi->a]);
         goto do_return;
+      case X_CALL1: L_X_CALL1: {
+        const ZolValue* fn;
+        if (xi->e == 0) {
+          fn = &through(slots[xi->a]);
+        } else {
+          if (size_t(xi->a) >= f->nupv) ZV_DEOPT();
+          fn = &f->upv[xi->a]->v;
+        }
+        if (fn->kind() != ZolKind::Function) ZV_DEOPT();
+        const ZolValue& arg = through(slots[xi->b]);
+        if (xi->c >= 0) {
+          const ZolValue& k = K[xi->c];
+          if (!both_numbers(arg, k)) ZV_DEOPT();
+          ZV_PUSH(*fn);
+          new (sp) ZolValue();
+          num_op(LuaBinOp(xi->sub), arg.number(), k.number(), *sp);
+          ++sp;
+        } else {
+          ZV_PUSH(*fn);
+          ZV_PUSH(arg);
+        }
+        // On to the plain CALL itself; its step is already counted.
+        pc += xi->count - 1;
+        xi = plain_at(pc, to_plain);
+        goto L_OP_CALL;
+      }
       case X_BIN_LX_RET: L_X_BIN_LX_RET: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue* r;
