@@ -202,6 +202,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local t = {} for i = 1, 10 do t[i] = i * 2 end local s = 0 for i = 1, 10 do s = s + t[i] end r = s",
       "local s = 0 local f = 2.5 for i = 1, 3 do s = s + (i * f) % 2 end r = s",
       "local n = 0 local t = {} while n < 7 do n = n + 1 t[n] = n end r = #t",
+      "local f = tostring local x = 5 r = f(x) .. f(x + 1) .. tostring(f(x, 2))",
+      "local g = function(v) return v * 2 end local x = 'a' local ok = 1 r = g(4) .. g(x .. 'b' == 'ab' and 1 or 2)",
   };
   for (const char* src : programs) {
     std::string expected;
@@ -218,6 +220,24 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       }
       EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
       EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
+    }
+  }
+  // Failures inside fused runs report what the plain code reports.
+  const std::pair<const char*, const char*> failing[] = {
+      {"local f = 5 local x = 1\nlocal y = f(x - 1)", "script 'm' line 2: attempt to call a number value"},
+      {"local t = {} local x = 2\nr = x + 1\nt(x)", "script 'm' line 3: attempt to call a table value"},
+      {"local function g(v) return v end local x = {}\nr = g(x + 1)", ""},
+  };
+  for (const auto& [src, message] : failing) {
+    std::string expected = message;
+    for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
+      Machine m(src);
+      m.vm.steps_per_tick = budget;
+      const char* end = "running";
+      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+      ASSERT_STREQ(end, "error") << src << " budget " << budget;
+      if (expected.empty()) expected = m.vm.error().toStdString();
+      EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
     }
   }
 }
