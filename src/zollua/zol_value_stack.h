@@ -23,13 +23,7 @@ public:
   size_t size() const { return _size; }
   // Room for n more values without moving; may move the array.
   void reserve_more(size_t n) {
-    if (_size + n <= _cap) return;
-    size_t cap = _cap ? _cap * 2 : 256;
-    while (cap < _size + n) cap *= 2;
-    void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(ZolValue));
-    if (!p) throw std::bad_alloc();
-    _data = static_cast<ZolValue*>(p);
-    _cap = cap;
+    if (__builtin_expect(_size + n > _cap, 0)) grow(n);
   }
   void push_nils(size_t n) {
     reserve_more(n);
@@ -48,6 +42,16 @@ public:
   size_t capacity() const { return _cap; }
 
 private:
+  // Out of line: the machine's call path only pays for the check.
+  [[gnu::noinline]] void grow(size_t n) {
+    size_t cap = _cap ? _cap * 2 : 256;
+    while (cap < _size + n) cap *= 2;
+    void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(ZolValue));
+    if (!p) throw std::bad_alloc();
+    _data = static_cast<ZolValue*>(p);
+    _cap = cap;
+  }
+
   ZolValue* _data = nullptr;
   size_t _size = 0;
   size_t _cap = 0;

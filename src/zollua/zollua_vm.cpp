@@ -799,7 +799,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const int n = xi->a;
         if (n < 0) ZV_FAIL(xi->line, QStringLiteral("bad argument count"));
         ZolValue* callee = sp - 1 - n;
-        switch (callee->kind()) {
+        // Script functions, the common case, take one compare instead of the jump table.
+        const ZolKind callee_kind = callee->kind();
+        switch (__builtin_expect(callee_kind == ZolKind::Function, 1) ? ZolKind::Function : callee_kind) {
           case ZolKind::Function: {
             if (_frames.size() >= max_frames)
               ZV_FAIL(xi->line, QStringLiteral("stack overflow (recursion too deep)"));
