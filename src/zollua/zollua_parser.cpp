@@ -319,56 +319,52 @@ LuaNodePtr ZolLuaParser::not_expr() {
   return n;
 }
 
-LuaNodePtr ZolLuaParser::cmp_expr() {
-  LuaNodePtr l = add_expr();
-  for (;;) {
-    LuaBinOp op;
-    switch (kind()) {
-      case TK_EQ: op = LuaBinOp::Eq; break;
-      case TK_NE: op = LuaBinOp::Ne; break;
-      case TK_LT: op = LuaBinOp::Lt; break;
-      case TK_GT: op = LuaBinOp::Gt; break;
-      case TK_LE: op = LuaBinOp::Le; break;
-      case TK_GE: op = LuaBinOp::Ge; break;
-      default: return l;
-    }
+LuaNodePtr ZolLuaParser::left_assoc(LuaNodePtr (ZolLuaParser::*operand)(), bool (*op_of)(LuaTokenKind, LuaBinOp&)) {
+  LuaNodePtr l = (this->*operand)();
+  LuaBinOp op;
+  while (op_of(kind(), op)) {
     const int line = advance().line;
-    LuaNodePtr r = add_expr();
+    LuaNodePtr r = (this->*operand)();
     l = bin(op, line, std::move(l), std::move(r));
   }
+  return l;
+}
+
+LuaNodePtr ZolLuaParser::cmp_expr() {
+  return left_assoc(&ZolLuaParser::add_expr, [](LuaTokenKind k, LuaBinOp& op) {
+    switch (k) {
+      case TK_EQ: op = LuaBinOp::Eq; return true;
+      case TK_NE: op = LuaBinOp::Ne; return true;
+      case TK_LT: op = LuaBinOp::Lt; return true;
+      case TK_GT: op = LuaBinOp::Gt; return true;
+      case TK_LE: op = LuaBinOp::Le; return true;
+      case TK_GE: op = LuaBinOp::Ge; return true;
+      default: return false;
+    }
+  });
 }
 
 LuaNodePtr ZolLuaParser::add_expr() {
-  LuaNodePtr l = mul_expr();
-  for (;;) {
-    LuaBinOp op;
-    switch (kind()) {
-      case TK_PLUS: op = LuaBinOp::Add; break;
-      case TK_MINUS: op = LuaBinOp::Sub; break;
-      case TK_DOTDOT: op = LuaBinOp::Concat; break;
-      default: return l;
+  return left_assoc(&ZolLuaParser::mul_expr, [](LuaTokenKind k, LuaBinOp& op) {
+    switch (k) {
+      case TK_PLUS: op = LuaBinOp::Add; return true;
+      case TK_MINUS: op = LuaBinOp::Sub; return true;
+      case TK_DOTDOT: op = LuaBinOp::Concat; return true;
+      default: return false;
     }
-    const int line = advance().line;
-    LuaNodePtr r = mul_expr();
-    l = bin(op, line, std::move(l), std::move(r));
-  }
+  });
 }
 
 LuaNodePtr ZolLuaParser::mul_expr() {
-  LuaNodePtr l = unary_expr();
-  for (;;) {
-    LuaBinOp op;
-    switch (kind()) {
-      case TK_STAR: op = LuaBinOp::Mul; break;
-      case TK_SLASH: op = LuaBinOp::Div; break;
-      case TK_PERCENT: op = LuaBinOp::Mod; break;
-      case TK_CARET: op = LuaBinOp::Pow; break;
-      default: return l;
+  return left_assoc(&ZolLuaParser::unary_expr, [](LuaTokenKind k, LuaBinOp& op) {
+    switch (k) {
+      case TK_STAR: op = LuaBinOp::Mul; return true;
+      case TK_SLASH: op = LuaBinOp::Div; return true;
+      case TK_PERCENT: op = LuaBinOp::Mod; return true;
+      case TK_CARET: op = LuaBinOp::Pow; return true;
+      default: return false;
     }
-    const int line = advance().line;
-    LuaNodePtr r = unary_expr();
-    l = bin(op, line, std::move(l), std::move(r));
-  }
+  });
 }
 
 LuaNodePtr ZolLuaParser::unary_expr() {

@@ -56,6 +56,9 @@ private:
   LuaNodePtr primary();
   LuaNodePtr table();
   LuaNodePtr bin(LuaBinOp op, int line, LuaNodePtr l, LuaNodePtr r);
+  // One left-associative level: operands from `operand`, joined by the
+  // operators `op_of` recognises.
+  LuaNodePtr left_assoc(LuaNodePtr (ZolLuaParser::*operand)(), bool (*op_of)(LuaTokenKind, LuaBinOp&));
 
   const std::vector<LuaToken>* _tokens = nullptr;
   size_t _pos = 0;

@@ -302,14 +302,16 @@ ZolValue ZolLuaStdlib::tonumber(const ZolValue& v) {
   return ZolValue::real(leading_number(s));
 }
 
-ZolValue ZolLuaStdlib::pairs(const ZolValue& v) {
+namespace {
+// An iterator over the keys of v: a table's keys from `table_keys`, a host
+// list's positions 1..n; nil for anything else.
+template <class TableKeys> ZolValue make_iterator(const ZolValue& v, TableKeys table_keys) {
   ZolHeap* h = ZolHeap::current();
   auto* it = new LuaIterator;
   ZolValue out = ZolValue::heap(it);
   it->t = v;
   if (ZolTable* t = table_of(v)) {
-    it->keys.reserve(size_t(t->size()));
-    for (int64_t i = 0; i < t->size(); ++i) it->keys.push_back(t->entry(i).key);
+    table_keys(t, it->keys);
   } else if (v.kind() == ZolKind::List) {
     const size_t n = v.list()->items.size();
     for (size_t i = 0; i < n; ++i) it->keys.push_back(ZolValue::integer(int64_t(i) + 1));
@@ -322,29 +324,23 @@ ZolValue ZolLuaStdlib::pairs(const ZolValue& v) {
   }
   return out;
 }
+}  // namespace
+
+ZolValue ZolLuaStdlib::pairs(const ZolValue& v) {
+  return make_iterator(v, [](ZolTable* t, std::vector<ZolValue>& keys) {
+    keys.reserve(size_t(t->size()));
+    for (int64_t i = 0; i < t->size(); ++i) keys.push_back(t->entry(i).key);
+  });
+}
 
 ZolValue ZolLuaStdlib::ipairs(const ZolValue& v) {
-  ZolHeap* h = ZolHeap::current();
-  auto* it = new LuaIterator;
-  ZolValue out = ZolValue::heap(it);
-  it->t = v;
-  if (ZolTable* t = table_of(v)) {
+  return make_iterator(v, [](ZolTable* t, std::vector<ZolValue>& keys) {
     for (int64_t k = 1;; ++k) {
       ZolValue key = ZolValue::integer(k);
       if (t->find(key) < 0) break;
-      it->keys.push_back(std::move(key));
+      keys.push_back(std::move(key));
     }
-  } else if (v.kind() == ZolKind::List) {
-    const size_t n = v.list()->items.size();
-    for (size_t i = 0; i < n; ++i) it->keys.push_back(ZolValue::integer(int64_t(i) + 1));
-  } else {
-    return {};
-  }
-  if (h) {
-    h->add_entries(int64_t(it->keys.size()));
-    h->allows_entry();
-  }
-  return out;
+  });
 }
 
 void ZolLuaStdlib::install(ZolTable* g) {
