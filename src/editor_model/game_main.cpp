@@ -400,13 +400,17 @@ void GameMain::_apply_blocks_data(const QVariantList& records) {
 
 void GameMain::load_blocks_from_data(const QVariantMap& document) {
   print(QStringLiteral("load_blocks_from_data called"));
+  _load_blocks_document(document, QStringLiteral("ProjectManager"));
+}
+
+void GameMain::_load_blocks_document(const QVariantMap& document, const QString& source) {
   if (!document.contains(K_BLOCKS)) {
     print(QStringLiteral("ERROR: Unknown data format"));
     return;
   }
   _apply_blocks_data(list_or_empty(document, K_BLOCKS));
   load_entities_from_data(document);
-  print(QStringLiteral("Loaded %1 blocks from ProjectManager").arg(blocks.size()));
+  print(QStringLiteral("Loaded %1 blocks from %2").arg(blocks.size()).arg(source));
 }
 
 void GameMain::load_blocks_from_json() {
@@ -420,13 +424,7 @@ void GameMain::load_blocks_from_json() {
     print(QStringLiteral("No data loaded from JSON"));
     return;
   }
-  if (!doc.contains(K_BLOCKS)) {
-    print(QStringLiteral("ERROR: Unknown data format"));
-    return;
-  }
-  _apply_blocks_data(list_or_empty(doc, K_BLOCKS));
-  load_entities_from_data(doc);
-  print(QStringLiteral("Loaded %1 blocks from JSON").arg(blocks.size()));
+  _load_blocks_document(doc, QStringLiteral("JSON"));
 }
 
 MeshNode* GameMain::apply_block_data(const QVariant& record) {

@@ -186,6 +186,7 @@ private:
   bool _id_in_use(const QString& id) const;
   void _queue_sculpture_rebuild(engine::MeshNode* node, const QVariantMap& record);
   engine::StandardMaterialPtr _material_for(const QVariantMap& record);
+  void _load_blocks_document(const QVariantMap& document, const QString& source);
   static int _record_index(const QList<QVariantMap>& records, QHash<QString, int>& at, const QString& id);
   int _script_index(const QString& id);
   int _entity_index(const QString& id);

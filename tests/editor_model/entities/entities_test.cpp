@@ -6,6 +6,8 @@
 #include "support/console_capture.h"
 #include "support/test_util.h"
 
+#include "editor_model/world_model_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,21 +17,8 @@ using engine::vec3;
 
 namespace {
 
-class Entities : public ::testing::Test {
+class Entities : public WorldModelTest {
 protected:
-  void SetUp() override {
-    hub = new engine::Node(QStringLiteral("Hub"));
-    zvtest::tree().root()->add_child(hub);
-    pm = new ProjectManager();
-    hub->add_child(pm);
-    gm = new GameMain();
-    hub->add_child(gm);
-    gm->init(hub, nullptr, pm, pm->file_io);
-  }
-  void TearDown() override {
-    hub->queue_free();
-    zvtest::pump_frames(1);
-  }
   // A block with an id, a place and a parent.
   MeshNode* block(const QString& id, const QString& parent = QString(), const vec3& at = vec3(0.0f),
                   const vec3& size = vec3(1.0f)) {
@@ -43,9 +32,6 @@ protected:
   QString parent_of_entity(const QString& id) { return gm->get_entity(id).value("ParentId").toString(); }
   QVariantList doc_entities() const { return pm->current_project_data.value("entities").toList(); }
 
-  engine::Node* hub = nullptr;
-  ProjectManager* pm = nullptr;
-  GameMain* gm = nullptr;
 };
 
 }  // namespace

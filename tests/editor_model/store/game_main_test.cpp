@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include "support/console_capture.h"
 
+#include "editor_model/world_model_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,28 +28,9 @@ namespace {
 
 using Lines = zvtest::ConsoleCapture;
 
-// A world scene: the hub, its project store and the model under it.
-class Store : public ::testing::Test {
+class Store : public WorldModelTest {
 protected:
-  void SetUp() override {
-    hub = new engine::Node(QStringLiteral("Hub"));
-    zvtest::tree().root()->add_child(hub);
-    pm = new ProjectManager();
-    hub->add_child(pm);
-    gm = new GameMain();
-    hub->add_child(gm);
-    gm->init(hub, nullptr, pm, pm->file_io);
-  }
-  void TearDown() override {
-    hub->queue_free();
-    zvtest::pump_frames(1);
-  }
-
   QVariantList doc_blocks() const { return pm->current_project_data.value("blocks").toList(); }
-
-  engine::Node* hub = nullptr;
-  ProjectManager* pm = nullptr;
-  GameMain* gm = nullptr;
 };
 
 QVariantMap record(const QString& id, const QString& type = "Cube", double x = 0) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "support/test_util.h"
+
+#include <gtest/gtest.h>
+
+// A world scene: the hub, its project store and the world model under it.
+class WorldModelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    hub = new engine::Node(QStringLiteral("Hub"));
+    zvtest::tree().root()->add_child(hub);
+    pm = new ProjectManager();
+    hub->add_child(pm);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, pm, pm->file_io);
+  }
+  void TearDown() override {
+    hub->queue_free();
+    zvtest::pump_frames(1);
+  }
+
+  engine::Node* hub = nullptr;
+  ProjectManager* pm = nullptr;
+  GameMain* gm = nullptr;
+};
