@@ -3,6 +3,12 @@
 
 set(ZOLVAR_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# zv_glob_folder(OUT DIR) — the .cpp/.h of DIR itself, not of its subfolders.
+function(zv_glob_folder out dir)
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.hpp")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # zv_glob_sources(OUT DIR...) — every .cpp/.h below each DIR.
 function(zv_glob_sources out)
   set(files)
@@ -24,7 +30,7 @@ function(zv_test)
   set(target test_${T_NAME})
   add_executable(${target} ${srcs})
   zv_autogen_refresh(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE zv_test_main zv_zolvar ${T_LIBS})
+  target_link_libraries(${target} PRIVATE zv_test_main zv_zolvar zv_zollua_selftest ${T_LIBS})
   target_compile_options(${target} PRIVATE ${ZOLVAR_WARNINGS})
   if(T_GL)
     # The shared main picks the display platform at compile time, so GL

@@ -2,10 +2,10 @@
 // Prints microseconds per walk, and the ratio to the bare cost of asking the
 // host for every record and child list once.
 
-#include "zollua/world_host.h"
+#include "zollua/objects/world_host.h"
+#include "zollua/objects/zollua_api.h"
 #include "zollua/zol_object.h"
 #include "zollua/zol_table.h"
-#include "zollua/zollua_api.h"
 
 #include <QHash>
 #include <chrono>

@@ -2,14 +2,14 @@
 // (ZOLVAR_CLIENT_BUILD). Creates the tree, the process-wide nodes and the
 // start scene.
 
+#include "app/dev_harness.h"
 #include "client/client_session.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/console.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
-#include "shell/bootstrap.h"
-#include "shell/dev_harness.h"
 #include "engine/ui/windows.h"
+#include "shell/bootstrap.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"

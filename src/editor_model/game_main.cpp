@@ -9,6 +9,7 @@
 #include "engine/core/perf_timer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
+#include "engine/math/color_text.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
@@ -16,7 +17,6 @@
 #include "world/materials.h"
 #include "world/seat_block.h"
 #include "world/spawn_block.h"
-#include "zollua/zol_lua_color.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,7 +215,7 @@ MeshNode* GameMain::_build_block_node(const QString& type, const vec3& position)
 
 engine::StandardMaterialPtr GameMain::_material_for(const QVariantMap& r) {
   const QString material = engine::vget_string(r, QStringLiteral("material"), QStringLiteral("Plastic"));
-  const engine::Color color = ZolLuaColor::parse_color(engine::vget_string(r, QStringLiteral("color"), QStringLiteral("#FFFFFF")));
+  const engine::Color color = engine::ColorText::parse(engine::vget_string(r, QStringLiteral("color"), QStringLiteral("#FFFFFF")));
   const double opacity = 1.0 - engine::vget_double(r, QStringLiteral("transparency"), 0.0);
   const vec3 size = vec_of(r, "size_x", "size_y", "size_z", 1.0f);
   const QString key = QStringLiteral("%1|%2|%3|%4,%5,%6")
@@ -270,7 +270,7 @@ void GameMain::_apply_properties_to_block(MeshNode* block, const QVariantMap& r)
   const engine::StandardMaterialPtr material = _material_for(r);
 
   // 4. Node metadata.
-  const engine::Color color = ZolLuaColor::parse_color(engine::vget_string(r, QStringLiteral("color"), QStringLiteral("#FFFFFF")));
+  const engine::Color color = engine::ColorText::parse(engine::vget_string(r, QStringLiteral("color"), QStringLiteral("#FFFFFF")));
   block->set_meta(QStringLiteral("material"), r.value(QStringLiteral("material"), QStringLiteral("Plastic")));
   block->set_meta(QStringLiteral("color"), color.to_hex());
   block->set_meta(QStringLiteral("transparency"), engine::vget_double(r, QStringLiteral("transparency"), 0.0));

@@ -3,7 +3,7 @@
 #include "engine/scene/node3d.h"
 #include "world/block_physics.h"
 #include "world/materials.h"
-#include "zollua/zollua_api.h"
+#include "zollua/objects/zollua_api.h"
 
 void BlockScriptServices::install() {
   static BlockScriptServices services;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zollua/zol_block_services.h"
+#include "zollua/objects/zol_block_services.h"
 
 // Lets block objects of world scripts reach the block materials and block
 // physics, which the scripting library cannot link to itself.

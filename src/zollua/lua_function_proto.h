@@ -36,7 +36,7 @@ struct LuaFunctionProto {
   std::vector<std::shared_ptr<LuaFunctionProto>> protos;
   int slot_count = 0;  // slots the function numbers, parameters included
 
-  // Filled by the machine on first use: the code with and without fused runs,
+  // Filled on first use by the fuse pass (ZolLuaFuser): the code with and without fused runs,
   // and the deepest the value stack gets inside one call.
   std::vector<LuaXInstr> xfused, xplain;
   int max_stack = -1;

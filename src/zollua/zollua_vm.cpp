@@ -7,6 +7,7 @@
 #include "zollua/zol_ops.h"
 #include "zollua/zol_string.h"
 #include "zollua/zollua_box.h"
+#include "zollua/zollua_fuser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,244 +64,6 @@ ZolLuaVM::~ZolLuaVM() {
   _heap->release();
 }
 
-namespace {
-
-// Fused runs of instructions; the plain opcodes keep their numbers below them.
-enum XOp : uint8_t {
-  X_BIN_LL = OP_COUNT,  // GETL a, GETL b, BINOP
-  X_BIN_LK,             // GETL a, PUSHK b, BINOP
-  X_BIN_SL,             // GETL a, BINOP (left operand on the stack)
-  X_BIN_SK,             // PUSHK b, BINOP
-  X_BIN_LL_SET,         // GETL a, GETL b, BINOP, SETL c
-  X_BIN_LK_SET,         // GETL a, PUSHK b, BINOP, SETL c
-  X_BIN_SET,            // BINOP, SETL a
-  X_BIN_LK_JF,          // GETL a, PUSHK b, BINOP, JF d
-  X_BIN_LL_JF,          // GETL a, GETL b, BINOP, JF d
-  X_FORCHECK_L,         // GETL a, GETL b, GETL c, FORCHECK d
-  X_FORLOOP,            // step a by b, JMP back, then the check against c: exit d, body e
-  X_GETF_LK,            // GETL a, PUSHK b, GETF
-  X_GETF_LL,            // GETL a, GETL b, GETF
-  X_BIN_LU,             // GETL a, GETU b, BINOP
-  X_RET_L,              // GETL a, RET
-  X_BIN_RET,            // BINOP, RET
-  X_BIN_LLK,            // GETL a, GETL b, BINOP sub, PUSHK c, BINOP d
-  X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
-  X_BIN_LX_RET,         // GETL a, GETL/PUSHK/GETU b (c: 0/1/2), BINOP, RET
-  X_CALL1,              // GETL/GETU a (e: 0/1), GETL b, [PUSHK c, BINOP], CALL 1 (c < 0: no operator)
-};
-// The longest fused run; below this many steps left only plain code runs, so
-// the step budgets count exactly.
-constexpr int64_t MAX_FUSED = 9;
-
-// Operators with a number result on two numbers (they can feed another one).
-bool arith(const LuaInstruction& in) {
-  if (in.op != OP_BINOP) return false;
-  const LuaBinOp op = LuaBinOp(in.a);
-  return op == LuaBinOp::Add || op == LuaBinOp::Sub || op == LuaBinOp::Mul || op == LuaBinOp::Div ||
-         op == LuaBinOp::Mod || op == LuaBinOp::Pow;
-}
-
-bool fusable(const LuaInstruction& in) {
-  return in.op == OP_BINOP && LuaBinOp(in.a) != LuaBinOp::Concat && LuaBinOp(in.a) != LuaBinOp::And &&
-         LuaBinOp(in.a) != LuaBinOp::Or;
-}
-
-int stack_effect(const LuaInstruction& in) {
-  switch (in.op) {
-    case OP_PUSHK: case OP_GETG: case OP_GETL: case OP_NEWTBL: case OP_DUP: case OP_SELF:
-    case OP_CLOSURE: case OP_GETU: return 1;
-    case OP_ITER_NEXT: return 2;
-    case OP_SETG: case OP_SETL: case OP_GETF: case OP_POP: case OP_JF: case OP_JT: case OP_BINOP:
-    case OP_WAIT: case OP_SETU: return -1;
-    case OP_TBLSET: return -2;
-    case OP_SETF: case OP_FORCHECK: return -3;
-    case OP_CALL: return -in.a;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
-void ZolLuaVM::prepare(LuaFunctionProto& p) {
-  if (p.max_stack >= 0) return;
-  std::vector<LuaInstruction> code = p.code;
-  if (code.empty()) code.push_back(LuaInstruction{OP_RET, 0, -1, 0});
-  const int n = int(code.size());
-  p.xplain.assign(size_t(n), LuaXInstr());
-  for (int i = 0; i < n; ++i) {
-    const LuaInstruction& in = code[size_t(i)];
-    LuaXInstr& x = p.xplain[size_t(i)];
-    x.op = in.op;
-    x.count = 1;
-    x.a = in.a;
-    x.b = in.b;
-    x.e = -1;
-    x.line = in.line;
-    if (in.op == OP_BINOP || in.op == OP_UNOP) x.sub = uint8_t(in.a);
-  }
-  p.xfused = p.xplain;
-  auto at = [&](int i, LuaOpcode op) { return i < n && code[size_t(i)].op == op; };
-  auto c = [&](int i) -> const LuaInstruction& { return code[size_t(i)]; };
-  for (int i = 0; i < n; ++i) {
-    LuaXInstr x;
-    x.line = c(i).line;
-    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_BINOP) && LuaBinOp(c(i + 2).a) == LuaBinOp::Add &&
-        at(i + 3, OP_SETL) && c(i + 3).a == c(i).a && at(i + 4, OP_JMP)) {
-      const int t = c(i + 4).a;
-      if (t >= 0 && at(t, OP_GETL) && c(t).a == c(i).a && at(t + 1, OP_GETL) && at(t + 2, OP_GETL) &&
-          c(t + 2).a == c(i + 1).a && at(t + 3, OP_FORCHECK)) {
-        x.op = X_FORLOOP;
-        x.count = 9;
-        x.a = c(i).a;
-        x.b = c(i + 1).a;
-        x.c = c(t + 1).a;
-        x.d = c(t + 3).a;
-        x.e = t + 4;
-        p.xfused[size_t(i)] = x;
-        continue;
-      }
-    }
-    // One-argument calls of a local or upvalue: f(x) and f(x op k).
-    if ((at(i, OP_GETL) || at(i, OP_GETU)) && at(i + 1, OP_GETL)) {
-      const bool with_op = at(i + 2, OP_PUSHK) && i + 3 < n && fusable(c(i + 3)) && at(i + 4, OP_CALL) &&
-                           c(i + 4).a == 1;
-      if (with_op || (at(i + 2, OP_CALL) && c(i + 2).a == 1)) {
-        x.op = X_CALL1;
-        x.count = with_op ? 5 : 3;
-        x.a = c(i).a;
-        x.e = c(i).op == OP_GETU ? 1 : 0;
-        x.b = c(i + 1).a;
-        x.c = with_op ? c(i + 2).a : -1;
-        x.sub = with_op ? uint8_t(c(i + 3).a) : 0;
-        p.xfused[size_t(i)] = x;
-        continue;
-      }
-    }
-    // x = x op3 ((a op1 b) op2 k), and the inner part on its own.
-    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) &&
-        at(i + 4, OP_PUSHK) && arith(c(i + 5)) && i + 6 < n && fusable(c(i + 6)) && at(i + 7, OP_SETL) &&
-        c(i + 7).a == c(i).a) {
-      x.op = X_ACC_LLK;
-      x.count = 8;
-      x.c = c(i).a;
-      x.a = c(i + 1).a;
-      x.b = c(i + 2).a;
-      x.sub = uint8_t(c(i + 3).a);
-      x.d = c(i + 4).a;
-      x.e = (c(i + 5).a << 8) | c(i + 6).a;
-      p.xfused[size_t(i)] = x;
-      continue;
-    }
-    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && arith(c(i + 2)) && at(i + 3, OP_PUSHK) && arith(c(i + 4))) {
-      x.op = X_BIN_LLK;
-      x.count = 5;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-      x.sub = uint8_t(c(i + 2).a);
-      x.c = c(i + 3).a;
-      x.d = c(i + 4).a;
-      p.xfused[size_t(i)] = x;
-      continue;
-    }
-    if (at(i, OP_GETL) && (at(i + 1, OP_GETL) || at(i + 1, OP_PUSHK) || at(i + 1, OP_GETU)) && i + 2 < n &&
-        fusable(c(i + 2)) && at(i + 3, OP_RET)) {
-      x.op = X_BIN_LX_RET;
-      x.count = 4;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-      x.c = c(i + 1).op == OP_GETL ? 0 : c(i + 1).op == OP_PUSHK ? 1 : 2;
-      x.sub = uint8_t(c(i + 2).a);
-      p.xfused[size_t(i)] = x;
-      continue;
-    }
-    if (at(i, OP_GETL) && at(i + 1, OP_RET)) {
-      x.op = X_RET_L;
-      x.count = 2;
-      x.a = c(i).a;
-    } else if (fusable(c(i)) && at(i + 1, OP_RET)) {
-      x.op = X_BIN_RET;
-      x.count = 2;
-      x.sub = uint8_t(c(i).a);
-    } else if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && at(i + 3, OP_FORCHECK)) {
-      x.op = X_FORCHECK_L;
-      x.count = 4;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-      x.c = c(i + 2).a;
-      x.d = c(i + 3).a;
-    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && i + 2 < n && fusable(c(i + 2))) {
-      const bool k = c(i + 1).op == OP_PUSHK;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-      x.sub = uint8_t(c(i + 2).a);
-      if (at(i + 3, OP_JF)) {
-        x.op = k ? X_BIN_LK_JF : X_BIN_LL_JF;
-        x.count = 4;
-        x.d = c(i + 3).a;
-      } else if (at(i + 3, OP_SETL)) {
-        x.op = k ? X_BIN_LK_SET : X_BIN_LL_SET;
-        x.count = 4;
-        x.c = c(i + 3).a;
-      } else {
-        x.op = k ? X_BIN_LK : X_BIN_LL;
-        x.count = 3;
-      }
-    } else if (at(i, OP_GETL) && at(i + 1, OP_GETU) && i + 2 < n && fusable(c(i + 2))) {
-      x.op = X_BIN_LU;
-      x.count = 3;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-      x.sub = uint8_t(c(i + 2).a);
-    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && at(i + 2, OP_GETF)) {
-      x.op = c(i + 1).op == OP_PUSHK ? X_GETF_LK : X_GETF_LL;
-      x.count = 3;
-      x.a = c(i).a;
-      x.b = c(i + 1).a;
-    } else if (fusable(c(i)) && at(i + 1, OP_SETL)) {
-      x.op = X_BIN_SET;
-      x.count = 2;
-      x.sub = uint8_t(c(i).a);
-      x.a = c(i + 1).a;
-    } else if ((at(i, OP_GETL) || at(i, OP_PUSHK)) && i + 1 < n && fusable(c(i + 1))) {
-      x.op = c(i).op == OP_GETL ? X_BIN_SL : X_BIN_SK;
-      x.count = 2;
-      x.a = c(i).a;
-      x.b = c(i).a;
-      x.sub = uint8_t(c(i + 1).a);
-    } else {
-      continue;
-    }
-    p.xfused[size_t(i)] = x;
-  }
-  // The deepest the value stack gets within one call.
-  std::vector<int> depth(size_t(n), -1);
-  std::vector<int> work{0};
-  depth[0] = 0;
-  int max_depth = 0;
-  while (!work.empty()) {
-    const int i = work.back();
-    work.pop_back();
-    const LuaInstruction& in = code[size_t(i)];
-    const int d = depth[size_t(i)];
-    const int after = std::max(0, d + stack_effect(in));
-    max_depth = std::max({max_depth, d, d + (in.op == OP_SELF ? 2 : 0), after});
-    auto flow = [&](int to) {
-      if (to >= 0 && to < n && depth[size_t(to)] < 0) {
-        depth[size_t(to)] = after;
-        work.push_back(to);
-      }
-    };
-    switch (in.op) {
-      case OP_RET: case OP_STOP: break;
-      case OP_JMP: flow(in.a); break;
-      case OP_JF: case OP_JT: case OP_FORCHECK: flow(in.a); flow(i + 1); break;
-      default: flow(i + 1); break;
-    }
-  }
-  p.max_stack = max_depth + 4;
-  p.frame_slots = std::max(p.slot_count, p.params);
-}
-
 void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, const QString& name) {
   _globals = std::move(globals);
   if (_globals.kind() != ZolKind::Table) _globals = ZolValue::new_table();
@@ -310,7 +73,7 @@ void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, c
   _stack.truncate(0);
   _slots.truncate(0);
   _pending_calls.clear();
-  prepare(*_main);
+  ZolLuaFuser::prepare(*_main);
   LuaFrame fr;
   fr.proto = _main.get();
   fr.k = _main->constants.data();
@@ -370,7 +133,7 @@ bool ZolLuaVM::has_active_handler(const QString& name) const {
 void ZolLuaVM::push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* args, int argc,
                           bool is_event) {
   LuaFunctionProto* p = fn->proto().get();
-  if (p->max_stack < 0) prepare(*p);
+  if (p->max_stack < 0) ZolLuaFuser::prepare(*p);
   const size_t slot_base = _slots.size();
   const size_t nslots = size_t(std::max(p->slot_count, p->params));
   _slots.push_nils(nslots);
@@ -811,7 +574,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
               ZV_FAIL(xi->line, QStringLiteral("internal: function compile error %1")
                                     .arg(QString::fromStdString(p->error)));
             f->ip = int(pc - fbase) + 1;
-            if (p->max_stack < 0) prepare(*p);
+            if (p->max_stack < 0) ZolLuaFuser::prepare(*p);
             // The arguments move into the new frame's slots byte for byte (no
             // reference counting); the extra ones are dropped, the missing ones
             // and the other slots start as nil (all-zero bytes).

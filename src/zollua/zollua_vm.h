@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zollua/lua_function_proto.h"
 #include "zollua/lua_closure.h"
+#include "zollua/lua_function_proto.h"
 #include "zollua/zol_heap.h"
 #include "zollua/zol_table.h"
 #include "zollua/zol_value.h"
@@ -66,8 +66,6 @@ public:
   const QString& script_name() const { return _script_name; }
   size_t frame_count() const { return _frames.size(); }
   size_t stack_size() const { return _stack.size(); }
-  // Prepares a prototype for running (fused code, stack depth); done once.
-  static void prepare(LuaFunctionProto& p);
   int64_t total_steps() const { return _total_steps; }
 
   int64_t steps_per_tick = 20000;

@@ -1,3 +1,4 @@
+#include "engine/math/color_text.h"
 #include "engine/render/viewport3d.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
@@ -8,7 +9,6 @@
 #include "support/test_util.h"
 #include "world/block_shapes.h"
 #include "world/materials.h"
-#include "zollua/zol_lua_color.h"
 
 #include <QApplication>
 #include <QImage>
@@ -74,7 +74,7 @@ TEST(MaterialsScreenshot, TwelveMaterialsLookDifferent) {
   env_node->set_environment(env);
   world->add_child(env_node);
 
-  const Color tint = ZolLuaColor::parse_color("#C8A064");
+  const Color tint = engine::ColorText::parse("#C8A064");
   QList<MeshNode*> blocks;
   for (int i = 0; i < Materials::LIST.size(); ++i) {
     const QString name = Materials::LIST[i];

@@ -5,8 +5,8 @@
 #include "world/block_physics.h"
 #include "world/block_script_services.h"
 #include "world/world_builder.h"
+#include "zollua/objects/zollua_api.h"
 #include "zollua/zol_object.h"
-#include "zollua/zollua_api.h"
 
 #include <gtest/gtest.h>
 

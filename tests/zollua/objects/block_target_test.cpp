@@ -5,8 +5,8 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
 #include "world/materials.h"
-#include "zollua/block_target.h"
-#include "zollua/zol_block_services.h"
+#include "zollua/objects/block_target.h"
+#include "zollua/objects/zol_block_services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "object_util.h"
 #include "test_hosts.h"
 
-#include "zollua/component_target.h"
-#include "zollua/physics_move_target.h"
-#include "zollua/sound_target.h"
+#include "zollua/objects/component_target.h"
+#include "zollua/objects/physics_move_target.h"
+#include "zollua/objects/sound_target.h"
 
 #include <gtest/gtest.h>
 

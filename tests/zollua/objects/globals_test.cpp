@@ -2,9 +2,9 @@
 #include "test_hosts.h"
 
 #include "engine/scene/mesh_node.h"
-#include "zollua/appearance.h"
-#include "zollua/output.h"
-#include "zollua/zol_appearance_target.h"
+#include "zollua/objects/appearance.h"
+#include "zollua/objects/output.h"
+#include "zollua/objects/zol_appearance_target.h"
 #include "zollua/zol_callable.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "object_util.h"
 #include "test_hosts.h"
 
-#include "zollua/instance_ref.h"
+#include "zollua/objects/instance_ref.h"
 
 #include <gtest/gtest.h>
 

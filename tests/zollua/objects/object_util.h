@@ -1,9 +1,9 @@
 #pragma once
 
-#include "zollua/instance_base.h"
-#include "zollua/zol_table.h"
+#include "zollua/objects/instance_base.h"
+#include "zollua/objects/zollua_api.h"
 #include "zollua/zol_object.h"
-#include "zollua/zollua_api.h"
+#include "zollua/zol_table.h"
 
 #include <QString>
 #include <QStringList>

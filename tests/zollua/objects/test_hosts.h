@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zollua/world_day_cycle.h"
-#include "zollua/world_host.h"
-#include "zollua/world_player.h"
+#include "zollua/objects/world_day_cycle.h"
+#include "zollua/objects/world_host.h"
+#include "zollua/objects/world_player.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The developer check scripts over the shipped samples and over small
 // in-memory stand-ins for them.
 
-#include "zollua/zollua_checks.h"
+#include "zollua/selftest/zollua_checks.h"
 
 #include "engine/core/resources.h"
 

@@ -3,9 +3,9 @@
 
 #include "engine/core/json.h"
 #include "engine/core/resources.h"
-#include "zollua/world_host.h"
-#include "zollua/zollua_api.h"
-#include "zollua/zollua_checks.h"
+#include "zollua/objects/world_host.h"
+#include "zollua/objects/zollua_api.h"
+#include "zollua/selftest/zollua_checks.h"
 #include "zollua/zollua_runtime.h"
 
 #include <QHash>

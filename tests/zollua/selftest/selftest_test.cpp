@@ -2,8 +2,8 @@
 // from the executable's command line.
 
 #include "world/block_script_services.h"
-#include "zollua/zollua_api.h"
-#include "zollua/zollua_test.h"
+#include "zollua/objects/zollua_api.h"
+#include "zollua/selftest/zollua_test.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,0 +1,217 @@
+#include "zollua/zollua_fuser.h"
+
+#include "zollua/lua_ast_node.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Operators with a number result on two numbers (they can feed another one).
+bool arith(const LuaInstruction& in) {
+  if (in.op != OP_BINOP) return false;
+  const LuaBinOp op = LuaBinOp(in.a);
+  return op == LuaBinOp::Add || op == LuaBinOp::Sub || op == LuaBinOp::Mul || op == LuaBinOp::Div ||
+         op == LuaBinOp::Mod || op == LuaBinOp::Pow;
+}
+
+bool fusable(const LuaInstruction& in) {
+  return in.op == OP_BINOP && LuaBinOp(in.a) != LuaBinOp::Concat && LuaBinOp(in.a) != LuaBinOp::And &&
+         LuaBinOp(in.a) != LuaBinOp::Or;
+}
+
+int stack_effect(const LuaInstruction& in) {
+  switch (in.op) {
+    case OP_PUSHK: case OP_GETG: case OP_GETL: case OP_NEWTBL: case OP_DUP: case OP_SELF:
+    case OP_CLOSURE: case OP_GETU: return 1;
+    case OP_ITER_NEXT: return 2;
+    case OP_SETG: case OP_SETL: case OP_GETF: case OP_POP: case OP_JF: case OP_JT: case OP_BINOP:
+    case OP_WAIT: case OP_SETU: return -1;
+    case OP_TBLSET: return -2;
+    case OP_SETF: case OP_FORCHECK: return -3;
+    case OP_CALL: return -in.a;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void ZolLuaFuser::prepare(LuaFunctionProto& p) {
+  if (p.max_stack >= 0) return;
+  std::vector<LuaInstruction> code = p.code;
+  if (code.empty()) code.push_back(LuaInstruction{OP_RET, 0, -1, 0});
+  const int n = int(code.size());
+  p.xplain.assign(size_t(n), LuaXInstr());
+  for (int i = 0; i < n; ++i) {
+    const LuaInstruction& in = code[size_t(i)];
+    LuaXInstr& x = p.xplain[size_t(i)];
+    x.op = in.op;
+    x.count = 1;
+    x.a = in.a;
+    x.b = in.b;
+    x.e = -1;
+    x.line = in.line;
+    if (in.op == OP_BINOP || in.op == OP_UNOP) x.sub = uint8_t(in.a);
+  }
+  p.xfused = p.xplain;
+  auto at = [&](int i, LuaOpcode op) { return i < n && code[size_t(i)].op == op; };
+  auto c = [&](int i) -> const LuaInstruction& { return code[size_t(i)]; };
+  for (int i = 0; i < n; ++i) {
+    LuaXInstr x;
+    x.line = c(i).line;
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_BINOP) && LuaBinOp(c(i + 2).a) == LuaBinOp::Add &&
+        at(i + 3, OP_SETL) && c(i + 3).a == c(i).a && at(i + 4, OP_JMP)) {
+      const int t = c(i + 4).a;
+      if (t >= 0 && at(t, OP_GETL) && c(t).a == c(i).a && at(t + 1, OP_GETL) && at(t + 2, OP_GETL) &&
+          c(t + 2).a == c(i + 1).a && at(t + 3, OP_FORCHECK)) {
+        x.op = X_FORLOOP;
+        x.count = 9;
+        x.a = c(i).a;
+        x.b = c(i + 1).a;
+        x.c = c(t + 1).a;
+        x.d = c(t + 3).a;
+        x.e = t + 4;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
+    // One-argument calls of a local or upvalue: f(x) and f(x op k).
+    if ((at(i, OP_GETL) || at(i, OP_GETU)) && at(i + 1, OP_GETL)) {
+      const bool with_op = at(i + 2, OP_PUSHK) && i + 3 < n && fusable(c(i + 3)) && at(i + 4, OP_CALL) &&
+                           c(i + 4).a == 1;
+      if (with_op || (at(i + 2, OP_CALL) && c(i + 2).a == 1)) {
+        x.op = X_CALL1;
+        x.count = with_op ? 5 : 3;
+        x.a = c(i).a;
+        x.e = c(i).op == OP_GETU ? 1 : 0;
+        x.b = c(i + 1).a;
+        x.c = with_op ? c(i + 2).a : -1;
+        x.sub = with_op ? uint8_t(c(i + 3).a) : 0;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
+    // x = x op3 ((a op1 b) op2 k), and the inner part on its own.
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) &&
+        at(i + 4, OP_PUSHK) && arith(c(i + 5)) && i + 6 < n && fusable(c(i + 6)) && at(i + 7, OP_SETL) &&
+        c(i + 7).a == c(i).a) {
+      x.op = X_ACC_LLK;
+      x.count = 8;
+      x.c = c(i).a;
+      x.a = c(i + 1).a;
+      x.b = c(i + 2).a;
+      x.sub = uint8_t(c(i + 3).a);
+      x.d = c(i + 4).a;
+      x.e = (c(i + 5).a << 8) | c(i + 6).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && arith(c(i + 2)) && at(i + 3, OP_PUSHK) && arith(c(i + 4))) {
+      x.op = X_BIN_LLK;
+      x.count = 5;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
+      x.c = c(i + 3).a;
+      x.d = c(i + 4).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
+    if (at(i, OP_GETL) && (at(i + 1, OP_GETL) || at(i + 1, OP_PUSHK) || at(i + 1, OP_GETU)) && i + 2 < n &&
+        fusable(c(i + 2)) && at(i + 3, OP_RET)) {
+      x.op = X_BIN_LX_RET;
+      x.count = 4;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 1).op == OP_GETL ? 0 : c(i + 1).op == OP_PUSHK ? 1 : 2;
+      x.sub = uint8_t(c(i + 2).a);
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
+    if (at(i, OP_GETL) && at(i + 1, OP_RET)) {
+      x.op = X_RET_L;
+      x.count = 2;
+      x.a = c(i).a;
+    } else if (fusable(c(i)) && at(i + 1, OP_RET)) {
+      x.op = X_BIN_RET;
+      x.count = 2;
+      x.sub = uint8_t(c(i).a);
+    } else if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && at(i + 3, OP_FORCHECK)) {
+      x.op = X_FORCHECK_L;
+      x.count = 4;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 2).a;
+      x.d = c(i + 3).a;
+    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && i + 2 < n && fusable(c(i + 2))) {
+      const bool k = c(i + 1).op == OP_PUSHK;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
+      if (at(i + 3, OP_JF)) {
+        x.op = k ? X_BIN_LK_JF : X_BIN_LL_JF;
+        x.count = 4;
+        x.d = c(i + 3).a;
+      } else if (at(i + 3, OP_SETL)) {
+        x.op = k ? X_BIN_LK_SET : X_BIN_LL_SET;
+        x.count = 4;
+        x.c = c(i + 3).a;
+      } else {
+        x.op = k ? X_BIN_LK : X_BIN_LL;
+        x.count = 3;
+      }
+    } else if (at(i, OP_GETL) && at(i + 1, OP_GETU) && i + 2 < n && fusable(c(i + 2))) {
+      x.op = X_BIN_LU;
+      x.count = 3;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.sub = uint8_t(c(i + 2).a);
+    } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && at(i + 2, OP_GETF)) {
+      x.op = c(i + 1).op == OP_PUSHK ? X_GETF_LK : X_GETF_LL;
+      x.count = 3;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+    } else if (fusable(c(i)) && at(i + 1, OP_SETL)) {
+      x.op = X_BIN_SET;
+      x.count = 2;
+      x.sub = uint8_t(c(i).a);
+      x.a = c(i + 1).a;
+    } else if ((at(i, OP_GETL) || at(i, OP_PUSHK)) && i + 1 < n && fusable(c(i + 1))) {
+      x.op = c(i).op == OP_GETL ? X_BIN_SL : X_BIN_SK;
+      x.count = 2;
+      x.a = c(i).a;
+      x.b = c(i).a;
+      x.sub = uint8_t(c(i + 1).a);
+    } else {
+      continue;
+    }
+    p.xfused[size_t(i)] = x;
+  }
+  // The deepest the value stack gets within one call.
+  std::vector<int> depth(size_t(n), -1);
+  std::vector<int> work{0};
+  depth[0] = 0;
+  int max_depth = 0;
+  while (!work.empty()) {
+    const int i = work.back();
+    work.pop_back();
+    const LuaInstruction& in = code[size_t(i)];
+    const int d = depth[size_t(i)];
+    const int after = std::max(0, d + stack_effect(in));
+    max_depth = std::max({max_depth, d, d + (in.op == OP_SELF ? 2 : 0), after});
+    auto flow = [&](int to) {
+      if (to >= 0 && to < n && depth[size_t(to)] < 0) {
+        depth[size_t(to)] = after;
+        work.push_back(to);
+      }
+    };
+    switch (in.op) {
+      case OP_RET: case OP_STOP: break;
+      case OP_JMP: flow(in.a); break;
+      case OP_JF: case OP_JT: case OP_FORCHECK: flow(in.a); flow(i + 1); break;
+      default: flow(i + 1); break;
+    }
+  }
+  p.max_stack = max_depth + 4;
+  p.frame_slots = std::max(p.slot_count, p.params);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The pass that readies a compiled prototype for the machine: the plain code
+// in the machine's instruction form, the same code with common runs fused into
+// single dispatches, and the deepest the value stack gets within one call.
+
+#include "zollua/lua_function_proto.h"
+
+#include <cstdint>
+
+// Fused runs of instructions; the plain opcodes keep their numbers below them.
+enum XOp : uint8_t {
+  X_BIN_LL = OP_COUNT,  // GETL a, GETL b, BINOP
+  X_BIN_LK,             // GETL a, PUSHK b, BINOP
+  X_BIN_SL,             // GETL a, BINOP (left operand on the stack)
+  X_BIN_SK,             // PUSHK b, BINOP
+  X_BIN_LL_SET,         // GETL a, GETL b, BINOP, SETL c
+  X_BIN_LK_SET,         // GETL a, PUSHK b, BINOP, SETL c
+  X_BIN_SET,            // BINOP, SETL a
+  X_BIN_LK_JF,          // GETL a, PUSHK b, BINOP, JF d
+  X_BIN_LL_JF,          // GETL a, GETL b, BINOP, JF d
+  X_FORCHECK_L,         // GETL a, GETL b, GETL c, FORCHECK d
+  X_FORLOOP,            // step a by b, JMP back, then the check against c: exit d, body e
+  X_GETF_LK,            // GETL a, PUSHK b, GETF
+  X_GETF_LL,            // GETL a, GETL b, GETF
+  X_BIN_LU,             // GETL a, GETU b, BINOP
+  X_RET_L,              // GETL a, RET
+  X_BIN_RET,            // BINOP, RET
+  X_BIN_LLK,            // GETL a, GETL b, BINOP sub, PUSHK c, BINOP d
+  X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
+  X_BIN_LX_RET,         // GETL a, GETL/PUSHK/GETU b (c: 0/1/2), BINOP, RET
+  X_CALL1,              // GETL/GETU a (e: 0/1), GETL b, [PUSHK c, BINOP], CALL 1 (c < 0: no operator)
+};
+// The longest fused run; below this many steps left only plain code runs, so
+// the step budgets count exactly.
+constexpr int64_t MAX_FUSED = 9;
+
+class ZolLuaFuser {
+public:
+  ZolLuaFuser() = delete;
+  // Fills the prototype's plain and fused code and its stack depth; done once.
+  static void prepare(LuaFunctionProto& p);
+};
