@@ -13,6 +13,8 @@
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
+#include "shell/settings.h"
+#include "world/atmosphere.h"
 #include "world/block_script_services.h"
 
 #include <QApplication>
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
 
   // World scripts' block objects reach the materials and block physics.
   BlockScriptServices::install();
+  // Sky and sun follow the user's shadows preference.
+  Atmosphere::set_shadows_preference(&Settings::get_shadows);
 
   // Process-wide nodes, before any scene.
   tree.root()->add_child(new ClientSession());
