@@ -9,7 +9,7 @@ PACKAGES=(
   libglm-dev libbullet-dev libenet-dev libminiupnpc-dev
   libopenal-dev libsndfile1-dev qtkeychain-qt6-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils imagemagick xdotool
   lua5.4 clang libclang-rt-14-dev
   fonts-dejavu-core qt6-image-formats-plugins
 )

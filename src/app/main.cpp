@@ -8,7 +8,10 @@
 #include "engine/core/console.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "engine/ui/windows.h"
+#include "game/game_root.h"
+#include "game/game_scene.h"
 #include "shell/bootstrap.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
@@ -33,8 +36,11 @@ bool has_arg(int argc, char** argv, const char* flag) {
 
 void register_scenes(engine::SceneTree& tree) {
   tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE), [] { return new Bootstrap(); });
-  // The faces' scenes are not built yet: each stands in with its name.
-  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE, Bootstrap::GAME_SCENE}) {
+  tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [&tree] {
+    return GameScene::create(GameServices{ClientSession::find(&tree), NetworkManager::instance(), {}, engine::Os::all_args()});
+  });
+  // The faces' scenes not built yet stand in with their names.
+  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE}) {
     const QString scene = QString::fromLatin1(name);
     if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
   }

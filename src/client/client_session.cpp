@@ -2,6 +2,7 @@
 
 #include "client/client_protocol.h"
 #include "engine/core/console.h"
+#include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
 
 #include <QTcpServer>
@@ -59,6 +60,24 @@ void ClientSession::process(double) {
     return;
   }
   if (_ipc_server) _poll_listening();
+}
+
+QVariantMap ClientSession::appearance() const {
+  return QVariantMap{{QStringLiteral("skin"), skin_color},
+                     {QStringLiteral("shirt"), shirt_color},
+                     {QStringLiteral("face"), face},
+                     {QStringLiteral("wornShirt"), worn_shirt},
+                     {QStringLiteral("accessories"), engine::deep_copy(accessories)}};
+}
+
+QString ClientSession::net_nick() const {
+  const QString nick = username.trimmed().left(CHAT_NICK_MAX);
+  return nick.isEmpty() ? QStringLiteral("Player") : nick;
+}
+
+void ClientSession::stop_session(bool) {
+  session_code.clear();
+  joined_session_code.clear();
 }
 
 void ClientSession::_update_processing() { set_process(_forward_peer || _ipc_server); }

@@ -98,6 +98,16 @@ public:
   QString metrics_id;
   QVariantMap custom_catalog;
 
+  // --- the player's look and the hosted session, as far as the game scene needs them
+  // The local look: skin, shirt, face, worn shirt and a copy of the accessories.
+  QVariantMap appearance() const;
+  // The name sent to other players: the user name trimmed and cut to
+  // CHAT_NICK_MAX characters, "Player" when empty.
+  QString net_nick() const;
+  static constexpr int CHAT_NICK_MAX = 20;
+  // Forgets the hosted or joined session's codes.
+  void stop_session(bool remove = true);
+
   // --- configuration (client_session_config.cpp)
   void load_config();
   void save_config();
@@ -146,6 +156,8 @@ public:
   void process(double delta) override;
 
 Q_SIGNALS:
+  // The local look changed; avatars apply it again.
+  void appearance_changed();
   void forward_failed();
   // The saved token arrived from the credential store (or none was there).
   void token_loaded();

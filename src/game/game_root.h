@@ -1,0 +1,147 @@
+#pragma once
+
+// The root of the game scene, the scene in which a world is played. Its scene
+// (GameScene) supplies the world root "World", the "HUD" and the sun "Sun";
+// the root adds the environment, the day cycle, the safety ground, the
+// frame-rate label and the local player itself.
+//
+// Its work is spread over several units by concern:
+//   game_root.cpp              start-up order, per-frame duties
+//   game_root_world.cpp        where the world comes from, in which order
+//   game_root_environment.cpp  sky, sun, time of day, safety ground
+//   game_root_spawn.cpp        spawning and respawning the local player
+//   game_root_presence.cpp     rich presence
+//   game_root_leave.cpp        the three ways out of the scene
+
+#include "client/client_session.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/world3d.h"
+#include "game/game_services.h"
+#include "game/world_document.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace engine {
+class Camera3D;
+class DirectionalLight;
+class MeshNode;
+class Node3D;
+class PhysicsWorld;
+class Viewport3D;
+class WorldEnvironment;
+}  // namespace engine
+class FpsLabel;
+class Hud;
+
+class GameRoot : public engine::World3D, public LeavesToMenu {
+  Q_OBJECT
+public:
+  static constexpr const char* NODE_NAME = "GameRoot";
+  static constexpr const char* WORLD_NODE = "World";
+  static constexpr const char* SUN_NODE = "Sun";
+  static constexpr const char* ENVIRONMENT_NODE = "WorldEnvironment";
+  static constexpr const char* SAFETY_GROUND_NODE = "SafetyGround";
+  static constexpr const char* VIEW_CAMERA_NODE = "ViewCamera";
+  static constexpr double PRESENCE_INTERVAL = 5.0;
+  // The safety ground: a box whose top face is the plane y = 0.
+  static constexpr float SAFETY_GROUND_WIDTH = 400.0f;
+  static constexpr float SAFETY_GROUND_HEIGHT = 40.0f;
+  static constexpr unsigned SAFETY_GROUND_LAYER = 1;
+  // Where the view's camera stands relative to the spawn point while there
+  // is no player of its own.
+  static constexpr engine::vec3 VIEW_CAMERA_OFFSET{0.0f, 1.9f, 4.2f};
+  static constexpr const char* BROKEN_WORLD_NOTICE = "⚠️ This game's world file is broken — showing an empty world.";
+
+  explicit GameRoot(GameServices services = GameServices());
+  ~GameRoot() override;
+
+  // --- fields
+  // The scene runs inside the player app (read once on entering the tree).
+  bool client_mode = false;
+  // The local player; replaced on every spawn (none until one is built).
+  QPointer<engine::Node3D> player;
+  bool is_online = false;
+  int my_net_id = 0;
+
+  // --- collaborators (null when the scene has none)
+  engine::Node3D* world_root() const;
+  Hud* hud() const;
+  engine::DirectionalLight* sun() const;
+  engine::WorldEnvironment* environment_node() const;
+  // The 3D view in the main window that shows this scene (none headless).
+  void set_view(engine::Viewport3D* view);
+  engine::Viewport3D* view() const;
+  engine::Camera3D* view_camera() const;
+  FpsLabel* fps_label() const;
+
+  // --- the world as loaded
+  const QVariantList& world_entities() const { return _world_entities; }
+  const QVariantList& world_scripts() const { return _world_scripts; }
+  const QVariantMap& world_lighting() const { return _world_lighting; }
+  const QVariantMap& local_appearance() const { return _local_appearance; }
+
+  // --- operations for the other parts of the game
+  bool is_client_mode() const { return client_mode; }
+  // Poses the sun for the hour and blends the environment (the day cycle's target).
+  void set_time_of_day(double hour);
+  // A world's `lighting` record: its `time` sets the hour; anything else changes nothing.
+  void apply_world_lighting(const QVariant& lighting);
+  // Frees the current player at the end of the frame and spawns a new one.
+  void request_respawn();
+  // Rich presence now (also on every change of connection state).
+  void refresh_presence();
+  struct PresenceValues {
+    QString title;
+    QString mode;
+    int players = -1;
+  };
+  PresenceValues presence_values() const;
+  void refresh_local_appearance();
+
+  // --- leaving
+  void disconnect_to_offline();
+  void leave_to_menu(bool clear_pending = true) override;
+  void back_to_editor();
+
+  void ready() override;
+  void process(double delta) override;
+
+private:
+  // start-up
+  void _build_environment();
+  void _make_safety_ground();
+  void _setup_fps_label();
+  void _setup_presence();
+  // world loading
+  void _load_world();
+  bool _load_session_world();
+  bool _load_editor_world();
+  bool _load_argument_world();
+  void _load_default_world();
+  int _play_world(const WorldDocument& world);
+  int _build_blocks(const QVariantList& records);
+  void _build_light_set();
+  void _start_scripts(const QVariantList& scripts);
+  void _build_components();
+  void _show_notice(const QString& text);
+  // spawning
+  void _spawn_local_player();
+  double _foot_offset() const;
+  void _place_local_player(const engine::vec3& point);
+  // leaving
+  void _stop_transport();
+  void _release_mouse();
+  void _switch_scene(const QString& scene);
+
+  GameServices _services;
+  QVariantMap _local_appearance;
+  QVariantList _world_entities;
+  QVariantList _world_scripts;
+  QVariantMap _world_lighting;
+  QPointer<engine::Viewport3D> _view;
+  QPointer<FpsLabel> _fps_label;
+  engine::TimerHandle _presence_timer;
+};

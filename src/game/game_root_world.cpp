@@ -1,0 +1,116 @@
+// Where the played world comes from: the session's downloaded file, the
+// host (later), the Studio's hand-over, a world file on the command line, or
+// the shipped default world, in that order.
+
+#include "engine/core/console.h"
+#include "engine/core/resources.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/node3d.h"
+#include "game/game_root.h"
+#include "game/hud.h"
+#include "world/world_builder.h"
+
+#include <utility>
+
+void GameRoot::_load_world() {
+  if (_load_session_world()) return;
+  ClientSession* session = _services.session;
+  if (client_mode && session && session->mode == QLatin1String("join")) {
+    // The host's snapshot brings the world.
+    engine::print(QStringLiteral("🎮 Client: waiting for the host's world snapshot"));
+    _world_entities.clear();
+    _build_light_set();
+    return;
+  }
+  if (_load_editor_world()) return;
+  if (_load_argument_world()) return;
+  _load_default_world();
+}
+
+bool GameRoot::_load_session_world() {
+  ClientSession* session = _services.session;
+  if (!client_mode || !session || session->world_path.isEmpty()) return false;
+  const QString path = session->world_path;
+  // Taken once: a reload of the scene must not load it again.
+  session->world_path.clear();
+  const WorldDocument world = WorldDocument::from_map(WorldDocument::read_file(path));
+  if (!world.has_blocks) {
+    engine::print_warning(QStringLiteral("Client: no 'blocks' in ") + path);
+    _show_notice(QString::fromUtf8(BROKEN_WORLD_NOTICE));
+    return false;
+  }
+  const int built = _play_world(world);
+  engine::print(QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(built));
+  return true;
+}
+
+bool GameRoot::_load_editor_world() {
+  if (WorldBuilder::pending_world_blocks.isEmpty()) return false;
+  WorldDocument world;
+  world.has_blocks = true;
+  world.blocks = std::exchange(WorldBuilder::pending_world_blocks, QVariantList());
+  world.scripts = std::exchange(WorldBuilder::pending_world_scripts, QVariantList());
+  world.entities = std::exchange(WorldBuilder::pending_world_entities, QVariantList());
+  world.lighting = std::exchange(WorldBuilder::pending_world_lighting, QVariantMap());
+  // The project path and the pre-play snapshot stay for the components and the way back.
+  const int built = _play_world(world);
+  engine::print(QStringLiteral("🎮 World loaded from editor: %1 blocks, %2 scripts, %3 entities")
+                    .arg(built)
+                    .arg(world.scripts.size())
+                    .arg(world.entities.size()));
+  return true;
+}
+
+bool GameRoot::_load_argument_world() {
+  for (const QString& arg : _services.arguments) {
+    if (!arg.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) continue;
+    const WorldDocument world = WorldDocument::from_map(WorldDocument::read_file(arg));
+    if (!world.has_blocks) continue;
+    const int built = _play_world(world);
+    engine::print(QStringLiteral("🎮 World loaded from file: %1 (%2 blocks)").arg(arg).arg(built));
+    return true;
+  }
+  return false;
+}
+
+void GameRoot::_load_default_world() {
+  engine::print(QStringLiteral("🎮 Empty world - loading default platform"));
+  _world_entities.clear();
+  _build_light_set();
+  const QVariantList blocks = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  if (blocks.isEmpty()) {
+    engine::print(QStringLiteral("🎮 No default world file found - empty world"));
+    return;
+  }
+  const int built = _build_blocks(blocks);
+  engine::print(QStringLiteral("🎮 Default platform built from JSON: %1 blocks").arg(built));
+}
+
+// Every loading branch: blocks, entities, lights, lighting, scripts, in that order.
+int GameRoot::_play_world(const WorldDocument& world) {
+  const int built = _build_blocks(world.blocks);
+  _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
+  _build_light_set();
+  apply_world_lighting(world.lighting);
+  _start_scripts(world.scripts);
+  return built;
+}
+
+int GameRoot::_build_blocks(const QVariantList& records) {
+  engine::Node3D* root = world_root();
+  if (!root) return 0;
+  return int(WorldBuilder::build_world_from_data(root, records).size());
+}
+
+// Light nodes come from the entity records.
+void GameRoot::_build_light_set() {}
+
+void GameRoot::_start_scripts(const QVariantList& scripts) { _world_scripts = engine::deep_copy(QVariant(scripts)).toList(); }
+
+// Component nodes come from the entity records.
+void GameRoot::_build_components() {}
+
+void GameRoot::_show_notice(const QString& text) {
+  if (Hud* h = hud()) h->show_notice(text);
+}

@@ -1,0 +1,26 @@
+#include "game/game_scene.h"
+
+#include "engine/render/viewport3d.h"
+#include "engine/scene/directional_light.h"
+#include "engine/scene/node3d.h"
+#include "engine/ui/windows.h"
+#include "game/game_root.h"
+#include "game/hud.h"
+
+#include <QMainWindow>
+
+GameRoot* GameScene::create(const GameServices& services) {
+  auto* root = new GameRoot(services);
+  root->add_child(new engine::Node3D(QString::fromLatin1(GameRoot::WORLD_NODE)));
+  root->add_child(new engine::DirectionalLight(QString::fromLatin1(GameRoot::SUN_NODE)));
+  auto* hud = new Hud();
+  root->add_child(hud);
+  if (auto* window = qobject_cast<QMainWindow*>(engine::ui::Windows::main_window())) {
+    auto* view = new engine::Viewport3D();
+    view->setObjectName(QStringLiteral("GameView"));
+    window->setCentralWidget(view);
+    root->set_view(view);
+    hud->set_host(view);
+  }
+  return root;
+}

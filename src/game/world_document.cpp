@@ -1,0 +1,41 @@
+#include "game/world_document.h"
+
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+WorldDocument WorldDocument::from_map(const QVariantMap& doc) {
+  WorldDocument w;
+  const QVariant blocks = doc.value(QStringLiteral("blocks"));
+  w.has_blocks = engine::is_list(blocks);
+  if (w.has_blocks) w.blocks = blocks.toList();
+  w.entities = engine::vget_list(doc, QStringLiteral("entities"));
+  w.scripts = engine::vget_list(doc, QStringLiteral("scripts"));
+  w.lighting = doc.value(QStringLiteral("lighting"));
+  return w;
+}
+
+namespace {
+// Characters of UTF-8 text: every byte that does not continue a sequence.
+qsizetype utf8_length(const QByteArray& text) {
+  qsizetype n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+QVariantMap WorldDocument::read_file(const QString& path) {
+  if (path.isEmpty()) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QElapsedTimer t;
+  t.start();
+  const QByteArray text = file.readAll();
+  const engine::Json::ParseResult parsed = engine::Json::parse(text);
+  engine::print(QStringLiteral("[PERF] GameRoot._load_json: bytes=%1 parse_ms=%2").arg(utf8_length(text)).arg(t.elapsed()));
+  if (!parsed.ok || !engine::is_map(parsed.value)) return {};
+  return parsed.value.toMap();
+}

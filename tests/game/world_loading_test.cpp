@@ -1,0 +1,158 @@
+#include "engine/core/resources.h"
+#include "game/world_document.h"
+#include "game_fixture.h"
+
+namespace {
+int default_world_blocks() {
+  return int(WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH)).size());
+}
+}  // namespace
+
+// A session world without blocks: warned, noticed, and the default world plays instead.
+TEST_F(GameSceneTest, BrokenSessionWorldFallsBackToTheDefaultWorld) {
+  const QString path = write_text("scripts_only.json", "{\"scripts\": []}");
+  play_file(path);
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(console.has(QStringLiteral("[PERF] GameRoot._load_json: bytes=15 parse_ms=")));
+  EXPECT_TRUE(console.has(QStringLiteral("Client: no 'blocks' in ") + path));
+  EXPECT_EQ(r->hud()->notice(), QString::fromUtf8(GameRoot::BROKEN_WORLD_NOTICE));
+  const int n = default_world_blocks();
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Empty world - loading default platform")));
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Default platform built from JSON: %1 blocks").arg(n)));
+  EXPECT_EQ(block_count(r), n);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Spawning on SpawnBlock: ")));
+  EXPECT_TRUE(session->world_path.isEmpty());
+  EXPECT_TRUE(r->world_scripts().isEmpty());
+}
+
+// Start-up order: loading, components, then the queued spawn.
+TEST_F(GameSceneTest, StartUpRunsItsStepsInOrder) {
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  const QStringList steps{QStringLiteral("🎮 Empty world"),
+                          QStringLiteral("[PERF] GameRoot._load_world: ms="), QStringLiteral("[PERF] GameRoot._build_components: ms="),
+                          QStringLiteral("🎮 Player spawned at: ")};
+  int at = -1;
+  for (const QString& step : steps) {
+    int found = -1;
+    for (int i = 0; i < console.lines.size(); ++i) {
+      if (console.lines[i].startsWith(step)) {
+        found = i;
+        break;
+      }
+    }
+    ASSERT_GE(found, 0) << step.toStdString();
+    EXPECT_GT(found, at) << step.toStdString();
+    at = found;
+  }
+}
+
+TEST_F(GameSceneTest, SessionWorldFileIsPlayedWithItsLighting) {
+  const QString path = write_world("three.json", QVariantMap{{"blocks", QVariantList{block("a", 0, 0, 0), block("b", 4, 0, 0),
+                                                                                   block("c", 8, 0, 0)}},
+                                                             {"entities", QVariantList{QVariantMap{{"Id", "e1"}, {"Type", "Folder"}}}},
+                                                             {"scripts", QVariantList{QVariantMap{{"Id", "s1"}, {"Source", ""}}}},
+                                                             {"lighting", QVariantMap{{"time", 15}}}});
+  play_file(path);
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Client: world loaded from %1 (3 blocks)").arg(path)));
+  EXPECT_TRUE(console.has(QStringLiteral("🌗 World lighting applied: 15h")));
+  EXPECT_EQ(block_count(r), 3);
+  EXPECT_EQ(r->world_entities().size(), 1);
+  EXPECT_EQ(r->world_scripts().size(), 1);
+  EXPECT_EQ(r->world_lighting().value("time").toInt(), 15);
+  EXPECT_TRUE(r->hud()->notice().isEmpty());
+  EXPECT_TRUE(session->world_path.isEmpty());
+}
+
+// In join mode a broken session file still shows the notice, then the scene waits for the host.
+TEST_F(GameSceneTest, JoinModeWaitsForTheHostWithNoWorld) {
+  WorldBuilder::pending_world_blocks = QVariantList{block("x", 0, 0, 0)};
+  play_file(QDir(zvtest::temp_home()).filePath("missing.json"), QStringLiteral("join"));
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->hud()->notice(), QString::fromUtf8(GameRoot::BROKEN_WORLD_NOTICE));
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Client: waiting for the host's world snapshot")));
+  EXPECT_EQ(block_count(r), 0);
+  // The hand-over is not the guest's to take.
+  EXPECT_EQ(WorldBuilder::pending_world_blocks.size(), 1);
+  EXPECT_FALSE(console.has(QStringLiteral("[PERF] GameRoot._load_json")));
+}
+
+TEST_F(GameSceneTest, StudioHandOverIsTakenAndEmptied) {
+  WorldBuilder::pending_world_blocks = QVariantList{block("a", 0, 0, 0), block("b", 2, 0, 0)};
+  WorldBuilder::pending_world_scripts = QVariantList{QVariantMap{{"Id", "s1"}}};
+  WorldBuilder::pending_world_entities = QVariantList{QVariantMap{{"Id", "e1"}}, QVariantMap{{"Id", "e2"}}};
+  WorldBuilder::pending_world_lighting = QVariantMap{{"time", 20.5}};
+  WorldBuilder::pending_project_path = QStringLiteral("/tmp/p.zvproj");
+  WorldBuilder::pending_editor_snapshot = QVariantMap{{"blocks", QVariantList()}};
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 World loaded from editor: 2 blocks, 1 scripts, 2 entities")));
+  EXPECT_TRUE(console.has(QStringLiteral("🌗 World lighting applied: 20.5h")));
+  EXPECT_EQ(block_count(r), 2);
+  EXPECT_TRUE(WorldBuilder::pending_world_blocks.isEmpty());
+  EXPECT_TRUE(WorldBuilder::pending_world_scripts.isEmpty());
+  EXPECT_TRUE(WorldBuilder::pending_world_entities.isEmpty());
+  EXPECT_TRUE(WorldBuilder::pending_world_lighting.isEmpty());
+  EXPECT_EQ(WorldBuilder::pending_project_path, QStringLiteral("/tmp/p.zvproj"));
+  EXPECT_FALSE(WorldBuilder::pending_editor_snapshot.isEmpty());
+}
+
+// Outside client mode the session's file is not looked at; world arguments are, in order.
+TEST_F(GameSceneTest, FirstJsonArgumentWithBlocksIsPlayed) {
+  session->world_path = write_world("ignored.json", QVariantMap{{"blocks", QVariantList{block("z", 0, 0, 0)}}});
+  const QString first = write_world("no_blocks.json", QVariantMap{{"entities", QVariantList()}});
+  const QString second = write_world("two.json", QVariantMap{{"blocks", QVariantList{block("a", 0, 0, 0), block("b", 0, 3, 0)}}});
+  arguments = QStringList{QStringLiteral("--offline"), first, QStringLiteral("notes.txt"), second};
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 World loaded from file: %1 (2 blocks)").arg(second)));
+  EXPECT_FALSE(console.has(QStringLiteral("no 'blocks'")));
+  EXPECT_EQ(block_count(r), 2);
+  EXPECT_FALSE(session->world_path.isEmpty());
+}
+
+// Whatever is wrong with a world file, it reads as no world.
+TEST(WorldDocument, UnusableFilesReadAsNoWorld) {
+  const QString dir = zvtest::temp_home();
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"not_json.json", "{\"blocks\": [ "}, {"array.json", "[{\"blocks\": []}]"},
+               {"blocks_not_list.json", "{\"blocks\": {\"Id\": \"a\"}}"}, {"empty.json", ""}};
+  for (const auto& c : cases) {
+    const QString path = QDir(dir).filePath(QString::fromLatin1(c.name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.text);
+    f.close();
+    EXPECT_FALSE(WorldDocument::from_map(WorldDocument::read_file(path)).has_blocks) << c.name;
+  }
+  EXPECT_TRUE(WorldDocument::read_file(QDir(dir).filePath("absent.json")).isEmpty());
+  EXPECT_TRUE(WorldDocument::read_file(dir).isEmpty());
+}
+
+TEST(WorldDocument, OtherListsDefaultToEmpty) {
+  const WorldDocument w = WorldDocument::from_map(QVariantMap{
+      {"blocks", QVariantList()}, {"entities", "none"}, {"scripts", 3}, {"lighting", QVariantList{1}}});
+  EXPECT_TRUE(w.has_blocks);
+  EXPECT_TRUE(w.entities.isEmpty());
+  EXPECT_TRUE(w.scripts.isEmpty());
+  EXPECT_TRUE(w.lighting.isValid());
+}
+
+// The size is counted in characters, not bytes.
+TEST(WorldDocument, SizeLineCountsCharacters) {
+  zvtest::ConsoleCapture console;
+  const QString path = QDir(zvtest::temp_home()).filePath("named.json");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QStringLiteral("{\"blocks\": [], \"n\": \"äö🎮\"}").toUtf8());
+  f.close();
+  EXPECT_TRUE(WorldDocument::from_map(WorldDocument::read_file(path)).has_blocks);
+  EXPECT_TRUE(console.has(QStringLiteral("[PERF] GameRoot._load_json: bytes=26 parse_ms=")));
+}
