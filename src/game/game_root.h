@@ -18,6 +18,7 @@
 #include "engine/scene/world3d.h"
 #include "game/game_services.h"
 #include "game/world_document.h"
+#include "world/day_cycle_target.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,10 +34,11 @@ class PhysicsWorld;
 class Viewport3D;
 class WorldEnvironment;
 }  // namespace engine
+class DayCycle;
 class FpsLabel;
 class Hud;
 
-class GameRoot : public engine::World3D, public LeavesToMenu {
+class GameRoot : public engine::World3D, public LeavesToMenu, public DayCycleTarget {
   Q_OBJECT
 public:
   static constexpr const char* NODE_NAME = "GameRoot";
@@ -44,6 +46,7 @@ public:
   static constexpr const char* SUN_NODE = "Sun";
   static constexpr const char* ENVIRONMENT_NODE = "WorldEnvironment";
   static constexpr const char* SAFETY_GROUND_NODE = "SafetyGround";
+  static constexpr const char* DAY_CYCLE_NODE = "DayCycle";
   static constexpr const char* VIEW_CAMERA_NODE = "ViewCamera";
   static constexpr double PRESENCE_INTERVAL = 5.0;
   // The safety ground: a box whose top face is the plane y = 0.
@@ -71,6 +74,7 @@ public:
   Hud* hud() const;
   engine::DirectionalLight* sun() const;
   engine::WorldEnvironment* environment_node() const;
+  DayCycle* day_cycle() const;
   // The 3D view in the main window that shows this scene (none headless).
   void set_view(engine::Viewport3D* view);
   engine::Viewport3D* view() const;
@@ -86,7 +90,8 @@ public:
   // --- operations for the other parts of the game
   bool is_client_mode() const { return client_mode; }
   // Poses the sun for the hour and blends the environment (the day cycle's target).
-  void set_time_of_day(double hour);
+  bool offers_set_time_of_day() const override { return true; }
+  void set_time_of_day(double hour) override;
   // A world's `lighting` record: its `time` sets the hour; anything else changes nothing.
   void apply_world_lighting(const QVariant& lighting);
   // Frees the current player at the end of the frame and spawns a new one.

@@ -1,5 +1,6 @@
 // What surrounds the world: the environment, the sun and its pose from the
-// hour of day, the world's own time of day and the invisible safety ground.
+// hour of day, the day cycle, the world's own time of day and the invisible
+// safety ground.
 
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
@@ -11,28 +12,12 @@
 #include "game/game_root.h"
 #include "game/sun_pose.h"
 #include "shell/settings.h"
+#include "world/atmosphere.h"
+#include "world/day_cycle.h"
 
 #include <algorithm>
-#include <cmath>
 
-namespace {
-
-double sun_energy_for_hour(double hour) {
-  const double s = std::sin(3.14159265358979323846 * (hour - 6.0) / 12.0);
-  return 0.05 + 1.40 * std::clamp(s, 0.0, 1.0);
-}
-
-engine::EnvironmentPtr day_environment() {
-  auto env = engine::Environment::create();
-  env->background_mode = engine::Environment::Background::Color;
-  env->background_color = engine::Color(0.55f, 0.72f, 0.92f);
-  env->ambient_source = engine::Environment::AmbientSource::Color;
-  env->ambient_light_color = engine::Color(0.8f, 0.85f, 1.0f);
-  env->ambient_light_energy = 0.35f;
-  return env;
-}
-
-}  // namespace
+DayCycle* GameRoot::day_cycle() const { return qobject_cast<DayCycle*>(find_child(QString::fromLatin1(DAY_CYCLE_NODE), false)); }
 
 void GameRoot::_build_environment() {
   engine::WorldEnvironment* env = environment_node();
@@ -40,12 +25,17 @@ void GameRoot::_build_environment() {
     env = new engine::WorldEnvironment(QString::fromLatin1(ENVIRONMENT_NODE));
     add_child(env);
   }
-  env->set_environment(day_environment());
-  if (engine::DirectionalLight* s = sun()) {
-    s->set_energy(1.45f);
-    s->set_shadow_max_distance(90.0f);
+  env->set_environment(Atmosphere::build_environment());
+  Atmosphere::configure_sun(sun());
+  if (!day_cycle()) {
+    auto* cycle = new DayCycle(Settings::get_day_cycle_length(), !Settings::get_day_cycle(), QString::fromLatin1(DAY_CYCLE_NODE));
+    add_child(cycle);
+    // Poses the sun for the cycle's start hour at once.
+    cycle->setup(this);
+    engine::print(QStringLiteral("🌅 [Game] DayCycle ready: paused=%1, length=%2s")
+                      .arg(cycle->paused() ? QStringLiteral("true") : QStringLiteral("false"))
+                      .arg(cycle->day_length));
   }
-  set_time_of_day(8.0);
   _make_safety_ground();
 }
 
@@ -60,13 +50,21 @@ void GameRoot::_make_safety_ground() {
   add_child(ground);
 }
 
+// Without a sun the hour changes neither the light nor the sky.
 void GameRoot::set_time_of_day(double hour) {
   engine::DirectionalLight* s = sun();
   if (!s) return;
   const SunPose pose = SunPose::for_hour(hour);
   s->set_rotation(pose.rotation);
-  s->set_energy(float(sun_energy_for_hour(pose.hour)));
-  s->set_shadow_enabled(pose.casts_shadow(Settings::get_shadows()));
+  s->set_energy(float(Atmosphere::sun_energy_for_hour(pose.hour)));
+  s->set_shadow_enabled(pose.casts_shadow(Atmosphere::shadows_on()));
+  engine::WorldEnvironment* env_node = environment_node();
+  if (!env_node) return;
+  const double t = Atmosphere::night_blend(pose.hour);
+  if (!env_node->environment()) env_node->set_environment(Atmosphere::build_environment_blend(t));
+  else Atmosphere::apply_environment_blend(env_node->environment(), t);
+  const engine::EnvironmentPtr& env = env_node->environment();
+  if (env && env->sky) Atmosphere::apply_sun_to_sky(env->sky->material, s, t);
 }
 
 void GameRoot::apply_world_lighting(const QVariant& lighting) {
@@ -77,6 +75,8 @@ void GameRoot::apply_world_lighting(const QVariant& lighting) {
   if (!numeric) return;
   _world_lighting = engine::deep_copy(record);
   const double h = std::clamp(time, 0.0, 24.0);
-  set_time_of_day(h);
+  // The cycle poses the sun at once and, while it runs, goes on from there.
+  if (DayCycle* cycle = day_cycle()) cycle->set_hour(h);
+  else set_time_of_day(h);
   engine::print(QStringLiteral("🌗 World lighting applied: %1h").arg(h));
 }

@@ -4,6 +4,8 @@
 #include "game/sun_pose.h"
 #include "game_fixture.h"
 #include "shell/settings.h"
+#include "world/atmosphere.h"
+#include "world/day_cycle.h"
 
 using engine::vec3;
 
@@ -11,22 +13,25 @@ namespace {
 vec3 toward_sun(const engine::DirectionalLight* sun) { return glm::normalize(sun->global_transform().basis[2]); }
 }  // namespace
 
-// Sun direction, energy and shadows for an hour, as the scene's sun shows them.
+// Sun direction, energy, shadows and the night blend for an hour, as the scene shows them.
 TEST_F(GameSceneTest, SunFollowsTheHour) {
   GameRoot* r = open();
   ASSERT_TRUE(r);
   engine::DirectionalLight* sun = r->sun();
   ASSERT_TRUE(sun);
+  const engine::EnvironmentPtr env = r->environment_node()->environment();
+  ASSERT_TRUE(env && env->sky);
   const struct {
     double hour;
     vec3 toward;
     double energy;
     bool shadow;
+    double blend;
   } cases[] = {
-      {8.0, {0.354f, 0.707f, 0.612f}, 0.75, true},  {6.0, {0.0f, 0.0f, 1.0f}, 0.05, true},
-      {12.0, {0.0f, 1.0f, 0.0f}, 1.45, true},       {18.0, {0.0f, 0.0f, -1.0f}, 0.05, true},
-      {30.0, {0.0f, -1.0f, 0.0f}, 0.05, false},     {-3.0, {0.0f, -1.0f, 0.0f}, 0.05, false},
-      {5.5, {-0.1278f, -0.2036f, 0.9707f}, 0.05, false}, {6.5, {0.1278f, 0.2036f, 0.9707f}, 0.2327, true},
+      {8.0, {0.354f, 0.707f, 0.612f}, 0.75, true, 0.0},      {6.0, {0.0f, 0.0f, 1.0f}, 0.05, true, 0.526},
+      {12.0, {0.0f, 1.0f, 0.0f}, 1.45, true, 0.0},           {18.0, {0.0f, 0.0f, -1.0f}, 0.05, true, 0.526},
+      {30.0, {0.0f, -1.0f, 0.0f}, 0.05, false, 1.0},         {-3.0, {0.0f, -1.0f, 0.0f}, 0.05, false, 1.0},
+      {5.5, {-0.1278f, -0.2036f, 0.9707f}, 0.05, false, 0.87}, {6.5, {0.1278f, 0.2036f, 0.9707f}, 0.2327, true, 0.18},
   };
   for (const auto& c : cases) {
     r->set_time_of_day(c.hour);
@@ -36,7 +41,32 @@ TEST_F(GameSceneTest, SunFollowsTheHour) {
     EXPECT_NEAR(got.z, c.toward.z, 2e-3) << c.hour;
     EXPECT_NEAR(sun->energy(), c.energy, 1e-3) << c.hour;
     EXPECT_EQ(sun->shadow_enabled(), c.shadow) << c.hour;
+    // Blended in place, to what a fresh environment of that blend shows.
+    EXPECT_EQ(r->environment_node()->environment(), env) << c.hour;
+    const engine::EnvironmentPtr want = Atmosphere::build_environment_blend(c.blend);
+    EXPECT_NEAR(env->ambient_light_energy, want->ambient_light_energy, 2e-3) << c.hour;
+    EXPECT_NEAR(env->ambient_light_color.r, want->ambient_light_color.r, 2e-3) << c.hour;
   }
+}
+
+TEST_F(GameSceneTest, DayCycleRunsOnlyWhenTheSettingSaysSo) {
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(r->day_cycle());
+  EXPECT_TRUE(r->day_cycle()->paused());
+  zvtest::pump_frames(600);
+  EXPECT_DOUBLE_EQ(r->day_cycle()->hour(), 8.0);
+
+  // Running, the world's hour goes on from its own time: an hour every 10 s of a 240 s day.
+  Settings::set_day_cycle(true);
+  play_file(write_world("dusk.json", QVariantMap{{"blocks", QVariantList()}, {"lighting", QVariantMap{{"time", 15}}}}));
+  r = open();
+  Settings::set_day_cycle(false);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(console.has(QStringLiteral("🌅 [Game] DayCycle ready: paused=false, length=240s")));
+  zvtest::pump_frames(600);
+  EXPECT_NEAR(r->day_cycle()->hour(), 16.0, 0.02);
+  EXPECT_NEAR(glm::degrees(std::asin(double(toward_sun(r->sun()).y))), SunPose::for_hour(r->day_cycle()->hour()).elevation_deg, 1.0);
 }
 
 TEST(SunPose, ElevationAndAzimuth) {

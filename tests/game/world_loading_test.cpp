@@ -31,7 +31,7 @@ TEST_F(GameSceneTest, BrokenSessionWorldFallsBackToTheDefaultWorld) {
 TEST_F(GameSceneTest, StartUpRunsItsStepsInOrder) {
   GameRoot* r = open();
   ASSERT_TRUE(r);
-  const QStringList steps{QStringLiteral("🎮 Empty world"),
+  const QStringList steps{QStringLiteral("🌅 [Game] DayCycle ready: paused=true, length=240s"), QStringLiteral("🎮 Empty world"),
                           QStringLiteral("[PERF] GameRoot._load_world: ms="), QStringLiteral("[PERF] GameRoot._build_components: ms="),
                           QStringLiteral("🎮 Player spawned at: ")};
   int at = -1;
