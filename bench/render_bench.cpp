@@ -15,13 +15,10 @@
 #include "engine/scene/standard_material.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
+#include "support/offscreen_gl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLFramebufferObject>
 #include <algorithm>
 #include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
@@ -191,33 +188,17 @@ struct RawGL {
   }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QSurfaceFormat fmt;
-  fmt.setRenderableType(QSurfaceFormat::OpenGL);
-  fmt.setVersion(3, 3);
-  fmt.setProfile(QSurfaceFormat::CoreProfile);
-  fmt.setDepthBufferSize(24);
-  QOpenGLContext ctx;
-  ctx.setFormat(fmt);
-  QOffscreenSurface surface;
-  surface.setFormat(fmt);
-  surface.create();
-  if (!ctx.create() || !ctx.makeCurrent(&surface) || ctx.format().version() < qMakePair(3, 3)) {
+  OffscreenGL off;
+  if (!off.make(W, H)) {
     std::printf("render_bench: no OpenGL 3.3 context (run under xvfb-run); skipped\n");
     return 0;
   }
-  QOpenGLExtraFunctions* gl = ctx.extraFunctions();
-  QOpenGLFramebufferObjectFormat ff;
-  ff.setAttachment(QOpenGLFramebufferObject::Depth);
-  QOpenGLFramebufferObject fbo(W, H, ff);
+  QOpenGLExtraFunctions* gl = off.gl;
+  QOpenGLFramebufferObject& fbo = *off.fbo;
 
   SceneTree tree;
   tree.set_headless(true);
@@ -294,6 +275,6 @@ int main(int argc, char** argv) {
     r.release();
     delete s.world;
   }
-  ctx.doneCurrent();
+  off.ctx.doneCurrent();
   return 0;
 }

@@ -19,13 +19,10 @@
 #include "world/atmosphere.h"
 #include "world/spawn_block.h"
 #include "world/world_builder.h"
+#include "support/offscreen_gl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLFramebufferObject>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,18 +34,12 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The host's steps for an hour: sun turned, energy, environment, discs.
 void show_hour(DirectionalLight* sun, WorldEnvironment* env_node, double h) {
-  const double e = std::sin(M_PI * (h - 6.0) / 12.0) * 90.0;
-  const double a = -90.0 + h / 12.0 * 180.0;
-  sun->set_rotation(vec3(glm::radians(float(-e)), glm::radians(float(a)), 0.0f));
+  const vec3 pose = Atmosphere::sun_rotation_for_hour(h);
+  sun->set_rotation(pose);
   sun->set_energy(float(Atmosphere::sun_energy_for_hour(h)));
-  sun->set_shadow_enabled(Atmosphere::shadows_on() && e > -8.0);
+  sun->set_shadow_enabled(Atmosphere::shadows_on() && -glm::degrees(pose.x) > -8.0f);
   const double k = Atmosphere::night_blend(h);
   env_node->set_environment(Atmosphere::build_environment_blend(k));
   Atmosphere::apply_sun_to_sky(env_node->environment()->sky->material, sun, k);
@@ -75,24 +66,13 @@ double frame_ms(GLRenderer& r, RenderScene* rs, Camera3D* cam, QOpenGLExtraFunct
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QSurfaceFormat fmt;
-  fmt.setRenderableType(QSurfaceFormat::OpenGL);
-  fmt.setVersion(3, 3);
-  fmt.setProfile(QSurfaceFormat::CoreProfile);
-  fmt.setDepthBufferSize(24);
-  QOpenGLContext ctx;
-  ctx.setFormat(fmt);
-  QOffscreenSurface surface;
-  surface.setFormat(fmt);
-  surface.create();
-  if (!ctx.create() || !ctx.makeCurrent(&surface) || ctx.format().version() < qMakePair(3, 3)) {
+  OffscreenGL off;
+  if (!off.make(W, H)) {
     std::printf("sky_bench: no OpenGL 3.3 context (run under xvfb-run); skipped\n");
     return 0;
   }
-  QOpenGLExtraFunctions* gl = ctx.extraFunctions();
-  QOpenGLFramebufferObjectFormat ff;
-  ff.setAttachment(QOpenGLFramebufferObject::Depth);
-  QOpenGLFramebufferObject fbo(W, H, ff);
+  QOpenGLExtraFunctions* gl = off.gl;
+  QOpenGLFramebufferObject& fbo = *off.fbo;
   const int frames = argc > 1 ? std::max(3, atoi(argv[1])) : 12;
 
   SceneTree tree;
@@ -177,6 +157,6 @@ int main(int argc, char** argv) {
 
   r.release();
   delete world;
-  ctx.doneCurrent();
+  off.ctx.doneCurrent();
   return 0;
 }

@@ -199,6 +199,13 @@ void Atmosphere::apply_sun_to_sky(const engine::MaterialPtr& sky_material, const
   m->set_shader_parameter(QStringLiteral("moon_on"), moon.y > 0.0f && night_t > 0.35);
 }
 
+engine::vec3 Atmosphere::sun_rotation_for_hour(double hour) {
+  const double h = std::isnan(hour) ? 0.0 : std::clamp(hour, 0.0, 24.0);
+  const double elevation = elevation_factor(h) * 90.0;
+  const double azimuth = -90.0 + h / 12.0 * 180.0;
+  return engine::vec3(float(-elevation * std::numbers::pi / 180.0), float(azimuth * std::numbers::pi / 180.0), 0.0f);
+}
+
 double Atmosphere::sun_energy_for_hour(double hour) {
   return SUN_ENERGY_NIGHT + std::clamp(elevation_factor(hour), 0.0, 1.0) * (SUN_ENERGY_DAY - SUN_ENERGY_NIGHT);
 }

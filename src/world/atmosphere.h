@@ -110,6 +110,11 @@ public:
   static void apply_sun_to_sky(const engine::MaterialPtr& sky_material, const engine::DirectionalLight* sun,
                                double night_t);
 
+  // The hosts' pose of the sun for an hour (clamped to 0..24): Euler angles
+  // in radians about x, y and z, (-E, A, 0) with elevation E = e * 90 degrees
+  // and azimuth A = -90 + hour / 12 * 180 degrees.
+  static engine::vec3 sun_rotation_for_hour(double hour);
+
   // Functions of the hour (0..24), from e = sin(pi * (hour - 6) / 12).
   static double sun_energy_for_hour(double hour);
   static bool is_night(double hour);

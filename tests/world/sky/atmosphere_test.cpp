@@ -45,12 +45,7 @@ void expect_color(const Color& got, const Color& want, const char* what) {
   EXPECT_FLOAT_EQ(got.a, 1.0f) << what;
 }
 
-// The sun turned as the hosts turn it for an hour.
-void turn_sun_for_hour(DirectionalLight* sun, double h) {
-  const double e = std::sin(M_PI * (h - 6.0) / 12.0) * 90.0;
-  const double a = -90.0 + h / 12.0 * 180.0;
-  sun->set_rotation(vec3(glm::radians(float(-e)), glm::radians(float(a)), 0.0f));
-}
+void turn_sun_for_hour(DirectionalLight* sun, double h) { sun->set_rotation(Atmosphere::sun_rotation_for_hour(h)); }
 
 }  // namespace
 
@@ -262,6 +257,32 @@ TEST(Atmosphere, SunLight) {
   EXPECT_NEAR(Atmosphere::sun_direction_of(sun).y, 1.0f, 1e-5f);
   Atmosphere::configure_sun(nullptr);
   parent->queue_free();
+  zvtest::pump_frames(1);
+}
+
+TEST(Atmosphere, SunPoseForTheHour) {
+  auto* sun = new DirectionalLight(QStringLiteral("Sun"));
+  zvtest::tree().root()->add_child(sun);
+  struct Row {
+    double hour;
+    vec3 to_sun;
+  } const rows[] = {
+      {6.0, vec3(0, 0, 1)},   // rises on +z
+      {12.0, vec3(0, 1, 0)},  // straight above at noon
+      {18.0, vec3(0, 0, -1)}, // sets on -z
+      {0.0, vec3(0, -1, 0)},  // straight below at midnight
+      {9.0, vec3(0.7071f * 0.4440f, 0.8960f, 0.7071f * 0.4440f)},
+      {30.0, vec3(0, -1, 0)}, // clamped to 24
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.hour);
+    turn_sun_for_hour(sun, r.hour);
+    const vec3 d = Atmosphere::sun_direction_of(sun);
+    EXPECT_NEAR(d.x, r.to_sun.x, 2e-3f);
+    EXPECT_NEAR(d.y, r.to_sun.y, 2e-3f);
+    EXPECT_NEAR(d.z, r.to_sun.z, 2e-3f);
+  }
+  sun->queue_free();
   zvtest::pump_frames(1);
 }
 

@@ -35,12 +35,10 @@ SkyView::~SkyView() {
 }
 
 void SkyView::show_hour(double h) {
-  // The game scene's sun: elevation and azimuth from the hour.
-  const double e = std::sin(M_PI * (h - 6.0) / 12.0) * 90.0;
-  const double a = -90.0 + h / 12.0 * 180.0;
-  sun->set_rotation(vec3(glm::radians(float(-e)), glm::radians(float(a)), 0.0f));
+  const vec3 pose = Atmosphere::sun_rotation_for_hour(h);
+  sun->set_rotation(pose);
   sun->set_energy(float(Atmosphere::sun_energy_for_hour(h)));
-  sun->set_shadow_enabled(Atmosphere::shadows_on() && e > -8.0);
+  sun->set_shadow_enabled(Atmosphere::shadows_on() && -glm::degrees(pose.x) > -8.0f);
   const double k = Atmosphere::night_blend(h);
   env_node->set_environment(Atmosphere::build_environment_blend(k));
   Atmosphere::apply_sun_to_sky(env_node->environment()->sky->material, sun, k);
