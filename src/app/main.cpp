@@ -13,6 +13,7 @@
 #include "game/game_root.h"
 #include "game/game_scene.h"
 #include "shell/bootstrap.h"
+#include "shell/crash_guard.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstring>
 
 namespace {
@@ -34,10 +36,22 @@ bool has_arg(int argc, char** argv, const char* flag) {
   return false;
 }
 
-void register_scenes(engine::SceneTree& tree) {
-  tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE), [] { return new Bootstrap(); });
-  tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [&tree] {
-    return GameScene::create(GameServices{ClientSession::find(&tree), NetworkManager::instance(), {}, engine::Os::all_args()});
+// The process-wide services, made by main() and handed to the scenes that use
+// them, so that no scene has to look one up by name.
+struct Services {
+  ClientSession* session = nullptr;
+  NetworkManager* network = nullptr;
+  ProjectSignals* project_signals = nullptr;
+  DiscordPresence* presence = nullptr;
+  // Installed under the root and started by the start scene.
+  QPointer<CrashGuard> crash_guard;
+};
+
+void register_scenes(engine::SceneTree& tree, const Services& services) {
+  tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE),
+                      [services] { return new Bootstrap(services.session, services.crash_guard); });
+  tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [services] {
+    return GameScene::create(GameServices{services.session, services.network, {}, engine::Os::all_args()});
   });
   // The faces' scenes not built yet stand in with their names.
   for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE}) {
@@ -57,13 +71,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Zolvar"));
   QApplication::setQuitOnLastWindowClosed(false);
 #ifdef ZOLVAR_CLIENT_BUILD
-  ClientSession::set_client_build(true);
+  StartSession::set_client_build(true);
 #endif
 
   engine::SceneTree tree;
   tree.set_headless(headless);
   if (!harness.isEmpty()) {
-    register_scenes(tree);
+    register_scenes(tree, Services());
     return DevHarness::run(harness, tree);
   }
 
@@ -84,14 +98,22 @@ int main(int argc, char** argv) {
   Atmosphere::set_shadows_preference(&Settings::get_shadows);
 
   // Process-wide nodes, before any scene.
-  tree.root()->add_child(new ClientSession());
-  tree.root()->add_child(new NetworkManager());
-  tree.root()->add_child(new ProjectSignals());
-  tree.root()->add_child(new DiscordPresence());
+  Services services;
+  services.session = new ClientSession();
+  services.network = new NetworkManager();
+  services.project_signals = new ProjectSignals();
+  services.presence = new DiscordPresence();
+  services.crash_guard = new CrashGuard();
+  tree.root()->add_child(services.session);
+  tree.root()->add_child(services.network);
+  tree.root()->add_child(services.project_signals);
+  tree.root()->add_child(services.presence);
 
-  register_scenes(tree);
+  register_scenes(tree, services);
   tree.change_scene(QString::fromLatin1(Bootstrap::START_SCENE));
   tree.start();
   const int rc = app.exec();
+  // A start that never got as far as the guard (a link handed over) leaves it unowned.
+  if (services.crash_guard && !services.crash_guard->parent_node()) delete services.crash_guard;
   return rc;
 }

@@ -1,6 +1,7 @@
 #include "client/client_session.h"
 
 #include "client/client_protocol.h"
+#include "client/face_choice.h"
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
@@ -21,17 +22,11 @@ ClientSession::~ClientSession() {
   if (_forward_peer) _forward_peer->abort();
 }
 
-namespace {
-bool g_client_build = false;
-}  // namespace
-
-void ClientSession::set_client_build(bool on) { g_client_build = on; }
-bool ClientSession::is_client_build() { return g_client_build; }
-
-ClientSession* ClientSession::find(const engine::SceneTree* tree) {
-  if (!tree || !tree->root()) return nullptr;
-  return qobject_cast<ClientSession*>(tree->root()->find_child(QString::fromLatin1(NODE_NAME), false));
+void ClientSession::when_forward_fails(QObject* context, std::function<void()> then) {
+  connect(this, &ClientSession::forward_failed, context, std::move(then), Qt::SingleShotConnection);
 }
+
+QString ClientSession::chosen_scene(const QStringList& args) const { return FaceChoice::choose(client_mode, this, args); }
 
 // The start-up order; runs before the start scene's.
 void ClientSession::ready() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The process-wide client session service: one node named "ClientSession"
-// directly under the root, made before the first scene, in both faces.
+// directly under the root, made by main() before the first scene, in both
+// faces, and handed to the scenes that use it.
 // Its operations are spread over several units by concern:
 //   client_session.cpp            start-up order, shutdown
 //   client_session_config.cpp     client.cfg, the bearer token, command line, environment
@@ -12,6 +13,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "shell/start_session.h"
 
 #include <QPointer>
 #include <QString>
@@ -29,7 +31,7 @@ public:
   virtual void leave_to_menu(bool stop_session) = 0;
 };
 
-class ClientSession : public engine::Node {
+class ClientSession : public engine::Node, public StartSession {
   Q_OBJECT
 public:
   static constexpr const char* NODE_NAME = "ClientSession";
@@ -57,14 +59,7 @@ public:
   ClientSession();
   ~ClientSession() override;
 
-  // The build carries the feature flag "client" (set by main() of zolvar-client).
-  static void set_client_build(bool on);
-  static bool is_client_build();
-
-  // The service under the tree's root, or null.
-  static ClientSession* find(const engine::SceneTree* tree);
-
-  // --- launch state (1.103)
+  // --- launch state
   bool client_mode = false;
   QString mode = QStringLiteral("offline");
   QString host_ip = QString::fromLatin1(DEFAULT_IP);
@@ -123,13 +118,13 @@ public:
   bool register_play_requested() const { return _register_play; }
 
   // --- client log (client_session_log.cpp)
-  void write_log(const QString& text);
-  QString log_path() const;
+  void write_log(const QString& text) override;
+  QString log_path() const override;
   // Every game link in the text with its play-link sign-in code masked.
   static QString mask_secrets(const QString& text);
 
   // --- telemetry (client_session_telemetry.cpp)
-  void send_metric(const QString& event_name, const QVariantMap& extra = QVariantMap());
+  void send_metric(const QString& event_name, const QVariantMap& extra = QVariantMap()) override;
   void log_chat(const QString& text, const QString& kind, const QString& to);
   void log_play(const QString& game_id, const QString& game_name);
   bool metrics_allowed() const;
@@ -143,7 +138,8 @@ public:
   static bool is_valid_session_code(const QString& value);
 
   // --- single-instance channel (client_session_ipc.cpp)
-  bool is_forwarding() const { return _forwarding; }
+  bool is_forwarding() const override { return _forwarding; }
+  void when_forward_fails(QObject* context, std::function<void()> then) override;
   bool is_ipc_listening() const { return _ipc_server != nullptr; }
   int ipc_listen_port() const { return _ipc_server ? int(_ipc_server->serverPort()) : 0; }
   // Tests use another port than the fixed one; set before the node enters the tree.
@@ -151,6 +147,9 @@ public:
   int ipc_port() const { return _ipc_port; }
   // Skips the game-link registration at start-up (tests).
   void set_link_registration_enabled(bool on) { _registration_enabled = on; }
+
+  // The face choice over this session's fields (FaceChoice).
+  QString chosen_scene(const QStringList& args) const override;
 
   void ready() override;
   void process(double delta) override;

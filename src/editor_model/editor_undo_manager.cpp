@@ -4,7 +4,6 @@
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/clock.h"
-#include "shell/crash_guard.h"
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
@@ -53,22 +52,19 @@ QString EditorUndoManager::backup_prev_path() {
 // ---------------------------------------------------------------- crash guard
 
 void EditorUndoManager::setup_crash_guard() {
-  if (builder && builder->is_inside_tree()) {
-    if (engine::Node* shared = builder->tree()->root()->find_child(QStringLiteral("CrashGuard"), false)) {
-      _crash_guard = shared;
-      print(QStringLiteral("🛡️ CrashGuard: shared root guard active"));
-      return;
-    }
+  if (_shell.crash_guard) {
+    _crash_guard = _shell.crash_guard;
+    print(QStringLiteral("🛡️ CrashGuard: shared root guard active"));
+    return;
   }
-  // This build has one guard implementation; it starts itself on entering the tree.
-  if (!builder) {
+  engine::Node* guard = builder && _shell.make_crash_guard ? _shell.make_crash_guard() : nullptr;
+  if (!guard) {
     print_warning(QStringLiteral("⚠️ CrashGuard: no crash guard could be loaded"));
     return;
   }
-  auto* guard = new CrashGuard();
   builder->add_child(guard);
   _crash_guard = guard;
-  print(QStringLiteral("🛡️ CrashGuard: using CrashGuard"));
+  print(QStringLiteral("🛡️ CrashGuard: using %1").arg(QString::fromLatin1(guard->metaObject()->className())));
 }
 
 // ---------------------------------------------------------------- steps

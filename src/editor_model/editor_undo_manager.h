@@ -32,6 +32,11 @@ public:
     std::function<void()> hub_clear_selection;
     std::function<void(const QString& focus_id, bool chunked)> refresh_after_world_change;
     std::function<ProjectManager*()> project_manager;
+    // The process-wide crash guard, when the start scene installed one.
+    QPointer<engine::Node> crash_guard;
+    // Makes this build's crash guard (it starts itself when it enters the
+    // tree); unset or null when none can be made.
+    std::function<engine::Node*()> make_crash_guard;
   };
 
   static constexpr qint64 BACKUP_MIN_INTERVAL_MS = 20000;
@@ -45,7 +50,6 @@ public:
   static void bind_world_model(Shell& shell, GameMain* game_main);
 
   engine::Node* builder = nullptr;
-  QPointer<engine::Node> _crash_guard;
   // Milliseconds since start of the last backup written.
   qint64 _last_backup_msec = -1000000;
   // The clock of the backup interval (tests replace it).
@@ -56,6 +60,8 @@ public:
   static QString backup_prev_path();
 
   void setup_crash_guard();
+  // The guard set-up found or made; null before it ran or without one.
+  engine::Node* crash_guard() const { return _crash_guard; }
   void push_undo(const QString& label = QString());
   void finish_undo();
   bool undo_snapshot_now(const QString& kind, const QString& label);
@@ -73,4 +79,5 @@ private:
   bool _can_restore() const;
   QString _project_file() const;
   Shell _shell;
+  QPointer<engine::Node> _crash_guard;
 };

@@ -4,11 +4,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// The entity record: its eleven types, their groups and the keys a new record
+// The entity record: its types, their groups and the keys a new record
 // carries with their defaults.
 class EntityRecords {
 public:
-  // The eleven types, containers first.
+  // Every entity type, containers first.
   static const QStringList& types();
   static bool is_known_type(const QString& type);
   // Model and Folder (an older "Group" record is no container for the parent rules).

@@ -1,6 +1,5 @@
 #include "shell/bootstrap.h"
 
-#include "client/client_session.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/os.h"
@@ -11,6 +10,7 @@
 #include "shell/client_ui_kit.h"
 #include "shell/crash_guard.h"
 #include "shell/settings.h"
+#include "shell/start_session.h"
 #include "shell/stylesheet.h"
 
 #include <QApplication>
@@ -36,13 +36,6 @@ QMainWindow* main_window() { return qobject_cast<QMainWindow*>(engine::ui::Windo
 
 QString size_text(const QSize& s) { return QStringLiteral("(%1, %2)").arg(s.width()).arg(s.height()); }
 
-bool has_world_option(const QStringList& args) {
-  for (const QString& a : args) {
-    if (a.startsWith(QLatin1String("--world="))) return true;
-  }
-  return false;
-}
-
 QString gpu_name(bool headless) {
   if (headless) return QStringLiteral("(none)");
   QOpenGLContext ctx;
@@ -60,20 +53,27 @@ double ui_scale() { return Settings::get_ui_scale(); }
 
 }  // namespace
 
-Bootstrap::Bootstrap() : engine::Node(QStringLiteral("Bootstrap")) {}
+Bootstrap::Bootstrap(StartSession* session, CrashGuard* guard)
+    : engine::Node(QStringLiteral("Bootstrap")), _session(session), _handed_guard(guard) {}
+
+StartSession* Bootstrap::session() const {
+  if (_session) return _session;
+  if (!tree() || !tree()->root()) return nullptr;
+  for (engine::Node* n : tree()->root()->children()) {
+    if (auto* s = dynamic_cast<StartSession*>(n)) return s;
+  }
+  return nullptr;
+}
 
 void Bootstrap::ready() {
   _apply_interface_defaults();
-  ClientSession* session = ClientSession::find(tree());
-  if (session && session->is_forwarding()) {
+  StartSession* s = session();
+  if (s && s->is_forwarding()) {
     set_process(false);
-    connect(
-        session, &ClientSession::forward_failed, this,
-        [this] {
-          set_process(true);
-          _normal_start();
-        },
-        Qt::SingleShotConnection);
+    s->when_forward_fails(this, [this] {
+      set_process(true);
+      _normal_start();
+    });
     return;
   }
   _normal_start();
@@ -117,20 +117,23 @@ void Bootstrap::_normal_start() {
 
 void Bootstrap::_install_crash_guard() {
   engine::Node* root = tree()->root();
-  _crash_guard = qobject_cast<CrashGuard*>(root->find_child(QString::fromLatin1(CrashGuard::NODE_NAME), false));
+  _crash_guard = _handed_guard;
   if (!_crash_guard) {
-    auto* guard = new CrashGuard();
+    _crash_guard = qobject_cast<CrashGuard*>(root->find_child(QString::fromLatin1(CrashGuard::NODE_NAME), false));
+  }
+  if (!_crash_guard) _crash_guard = new CrashGuard();
+  if (!_crash_guard->parent_node()) {
+    CrashGuard* guard = _crash_guard;
     guard->start();
-    _crash_guard = guard;
     QPointer<engine::Node> root_ref(root);
     tree()->call_deferred([root_ref, guard] {
       if (root_ref) root_ref->add_child(guard);
       else delete guard;
     });
   }
-  const QString report = _crash_guard ? _crash_guard->ReadCrashReport() : QString();
+  const QString report = _crash_guard ? _crash_guard->read_crash_report() : QString();
   if (report.trimmed().isEmpty() || tree()->is_headless()) return;
-  if (ClientSession* session = ClientSession::find(tree())) {
+  if (StartSession* session = this->session()) {
     session->send_metric(QStringLiteral("crash"), {{QStringLiteral("detail"), report.left(CRASH_DETAIL_CHARS)}});
   }
   QPointer<engine::Node> root_ref(root);
@@ -168,7 +171,7 @@ void Bootstrap::_log_display() {
                          engine::Os::get_environment(QStringLiteral("SNAP_REAL_HOME")))
                     .arg(scale, 0, 'f', 2));
   engine::print(QStringLiteral("🎮 GPU: ") + gpu);
-  if (ClientSession* session = ClientSession::find(tree())) {
+  if (StartSession* session = this->session()) {
     session->write_log(QStringLiteral("Display: %1 window=%2 screen=%3 scale=%4 dpi=%5 content=%6 ui=%7 gpu=%8 log=%9\n")
                            .arg(platform, size_text(win), size_text(scr))
                            .arg(scale, 0, 'f', 2)
@@ -179,22 +182,10 @@ void Bootstrap::_log_display() {
   }
 }
 
-QString Bootstrap::choose_scene(bool client_face, const ClientSession* session, const QStringList& args) {
-  if (!client_face) return QString::fromLatin1(STUDIO_SCENE);
-  if (!session) return QString::fromLatin1(CLIENT_MENU_SCENE);
-  if (!session->pending_code.isEmpty() || !session->pending_game_id.isEmpty()) return QString::fromLatin1(CLIENT_MENU_SCENE);
-  if (!session->pending_join_code.isEmpty()) return QString::fromLatin1(CLIENT_MENU_SCENE);
-  if (has_world_option(args) && !session->world_path.isEmpty()) return QString::fromLatin1(GAME_SCENE);
-  if (session->mode == QLatin1String("host") || session->mode == QLatin1String("join")) {
-    return QString::fromLatin1(GAME_SCENE);
-  }
-  return QString::fromLatin1(CLIENT_MENU_SCENE);
-}
-
 void Bootstrap::_open_chosen_scene() {
-  ClientSession* session = ClientSession::find(tree());
-  const bool client_face = session ? session->client_mode : ClientSession::is_client_build();
-  const QString scene = choose_scene(client_face, session, engine::Os::all_args());
+  StartSession* session = this->session();
+  const QString scene = session ? session->chosen_scene(engine::Os::all_args())
+                                : QString::fromLatin1(StartSession::is_client_build() ? CLIENT_MENU_SCENE : STUDIO_SCENE);
   engine::print(QStringLiteral("Bootstrap: opening ") + scene);
   if (session) session->write_log(QStringLiteral("Bootstrap: opening ") + scene + QLatin1Char('\n'));
   tree()->change_scene(scene);

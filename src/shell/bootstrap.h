@@ -10,8 +10,8 @@
 #include <QSize>
 #include <QString>
 
-class ClientSession;
 class CrashGuard;
+class StartSession;
 
 class Bootstrap : public engine::Node {
   Q_OBJECT
@@ -26,10 +26,12 @@ public:
   static inline const QSize MIN_WINDOW{960, 600};
   static constexpr int MAX_FPS = 180;
 
-  Bootstrap();
+  // The session service and the crash guard as main() hands them over; without
+  // them the start takes the root's child that serves the session and the
+  // guard under the root, or makes a guard.
+  explicit Bootstrap(StartSession* session = nullptr, CrashGuard* guard = nullptr);
 
-  // The scene the first matching rule chooses.
-  static QString choose_scene(bool client_face, const ClientSession* session, const QStringList& args);
+  StartSession* session() const;
   // Shows the report over the main window once (nothing while one is shown).
   static void show_crash_dialog(engine::Node* root, const QString& report);
   // Fits the window to the interface scale (nothing calls it at start).
@@ -46,6 +48,8 @@ private:
   void _log_display();
   void _open_chosen_scene();
 
+  StartSession* _session = nullptr;
+  CrashGuard* _handed_guard = nullptr;
   CrashGuard* _crash_guard = nullptr;
   bool _started = false;
 };

@@ -127,7 +127,7 @@ void CrashGuard::mark_unexpected() {
   note(QStringLiteral("stack: ") + stack.join(QStringLiteral(" | ")));
 }
 
-void CrashGuard::ClearCrashLog() {
+void CrashGuard::clear_crash_log() {
   _pending_report.clear();
   close_marker();
 }

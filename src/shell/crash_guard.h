@@ -49,9 +49,9 @@ public:
 
   // --- instance
   void start();
-  QString ReadCrashReport() const { return _pending_report; }
-  QString ReadCrashLog() const { return _pending_report; }
-  void ClearCrashLog();
+  QString read_crash_report() const { return _pending_report; }
+  QString read_crash_log() const { return _pending_report; }
+  void clear_crash_log();
   bool has_pending_report() const { return !_pending_report.trimmed().isEmpty(); }
   bool is_started() const { return _started; }
 

@@ -106,7 +106,7 @@ inline uchar to_byte(float v) { return uchar(std::clamp(int(std::lround(v * 255.
 
 bool Materials::is_valid(const QString& name) { return LIST.contains(name); }
 
-void Materials::enable_glow(engine::Environment* environment) {
+void Materials::disable_glow(engine::Environment* environment) {
   if (environment) environment->glow_enabled = false;
 }
 

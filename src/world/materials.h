@@ -34,8 +34,8 @@ public:
   // Renews the texture scale of a textured triplanar material after a resize.
   static bool refresh_uv_scale(const engine::MaterialPtr& material, const engine::vec3& block_size);
   static bool is_valid(const QString& name);
-  // Blocks shine by emission alone; this keeps the glow effect off.
-  static void enable_glow(engine::Environment* environment);
+  // Blocks shine by emission alone: switches the environment's glow effect off.
+  static void disable_glow(engine::Environment* environment);
 
   // The brick cache, keyed "rrggbbaa|sx,sy,sz".
   static QString bricks_cache_key(const engine::Color& tint, const engine::vec3& block_size);

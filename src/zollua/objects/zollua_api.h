@@ -17,8 +17,8 @@ class WorldHost;
 class WorldDayCycle;
 class ZolBlockServices;
 
-// The seven component fields of a block object: each gives the block's first
-// component of that kind as a script object, or nil.
+// The component fields of a block object, one per component kind: each gives
+// the block's first component of that kind as a script object, or nil.
 struct BlockComponentProviders {
   using Provider = std::function<ZolValue()>;
   Provider light, sound, text, click, physicsmove, weld, value;

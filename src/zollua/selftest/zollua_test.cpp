@@ -178,7 +178,7 @@ int ZolLuaTest::run() {
   return _failed == 0 ? 0 : 1;
 }
 
-// --- groups 1 to 13: the language
+// --- the language
 
 void ZolLuaTest::group_arithmetic() {
   Case c = run_case(QStringLiteral("x = 2 + 3 * 4\ny = (1 + 2) * 3\nz = 10 / 4\nw = 10 % 3\n"));
@@ -298,7 +298,7 @@ void ZolLuaTest::group_iteration() {
   expect("ipairs sum", Value::of(c.global("isum")), 60);
 }
 
-// --- groups 14 to 16: waits, errors, the loop guard
+// --- waits, errors, the loop guard
 
 void ZolLuaTest::group_wait() {
   Case w = start_case(QStringLiteral("wait_test"), QStringLiteral("phase = \"a\"\nwait(0.05)\nphase = \"b\"\n"));
@@ -335,7 +335,7 @@ void ZolLuaTest::group_loop_guard() {
   expect("infinite loop guard", Value(tripped), true);
 }
 
-// --- group 17: the script objects
+// --- the script objects
 
 void ZolLuaTest::group_objects() {
   // 17a: output and tonumber.
@@ -560,7 +560,7 @@ void ZolLuaTest::group_objects() {
   }
 }
 
-// --- groups 18 to 20
+// --- a user's sample, keyword field names, the instance tree
 
 void ZolLuaTest::group_user_sample() {
   ZolRef<MockBlock> mock(new MockBlock());

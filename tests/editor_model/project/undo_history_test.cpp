@@ -1,10 +1,10 @@
-#include "support/console_capture.h"
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/json.h"
 #include "shell/crash_guard.h"
+#include "support/console_capture.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -349,10 +349,13 @@ TEST(UndoCrashGuard, UsesTheSharedRootGuard) {
   auto* shell_root = new engine::Node(QStringLiteral("StudioRoot"));
   root->add_child(shell_root);
   const int children_before = shell_root->child_count();
-  EditorUndoManager m(shell_root, {});
+  EditorUndoManager::Shell shell;
+  shell.crash_guard = guard;
+  shell.make_crash_guard = [] { return new CrashGuard(); };
+  EditorUndoManager m(shell_root, shell);
   zvtest::ConsoleCapture console;
   m.setup_crash_guard();
-  EXPECT_EQ(m._crash_guard.data(), guard);
+  EXPECT_EQ(m.crash_guard(), guard);
   EXPECT_EQ(shell_root->child_count(), children_before);
   EXPECT_TRUE(console.has(QStringLiteral("shared root guard active")));
   root->remove_child(shell_root);
@@ -366,14 +369,29 @@ TEST(UndoCrashGuard, MakesItsOwnGuardUnderTheShellWithoutASharedOne) {
   ASSERT_EQ(root->find_child(QStringLiteral("CrashGuard"), false), nullptr);
   auto* shell_root = new engine::Node(QStringLiteral("StudioRoot"));
   root->add_child(shell_root);
-  EditorUndoManager m(shell_root, {});
+  EditorUndoManager::Shell shell;
+  shell.make_crash_guard = [] { return new CrashGuard(); };
+  EditorUndoManager m(shell_root, shell);
+  zvtest::ConsoleCapture console;
   m.setup_crash_guard();
-  ASSERT_NE(m._crash_guard.data(), nullptr);
-  EXPECT_EQ(m._crash_guard->parent_node(), shell_root);
-  auto* guard = qobject_cast<CrashGuard*>(m._crash_guard.data());
+  ASSERT_NE(m.crash_guard(), nullptr);
+  EXPECT_EQ(m.crash_guard()->parent_node(), shell_root);
+  EXPECT_TRUE(console.has(QStringLiteral("🛡️ CrashGuard: using CrashGuard")));
+  auto* guard = qobject_cast<CrashGuard*>(m.crash_guard());
   ASSERT_NE(guard, nullptr);
   EXPECT_TRUE(guard->is_started());
   root->remove_child(shell_root);
+  delete shell_root;
+}
+
+TEST(UndoCrashGuard, WithoutAGuardOrAWayToMakeOneTheStudioRunsOn) {
+  auto* shell_root = new engine::Node(QStringLiteral("StudioRoot"));
+  EditorUndoManager m(shell_root, {});
+  zvtest::ConsoleCapture console;
+  m.setup_crash_guard();
+  EXPECT_EQ(m.crash_guard(), nullptr);
+  EXPECT_EQ(shell_root->child_count(), 0);
+  EXPECT_TRUE(console.has(QStringLiteral("⚠️ CrashGuard: no crash guard could be loaded")));
   delete shell_root;
 }
 

@@ -61,7 +61,7 @@ TEST_F(Guard, KilledRunIsReportedWithUnknownReasonAndTheLogBeforeThisRun) {
                             "=== Zolvar Client 0.7 ===\nold line\n\n=== Zolvar Client 0.7 ===\nthis run\n");
   CrashGuard* g = add_guard();
   ASSERT_TRUE(g->has_pending_report());
-  const QStringList lines = g->ReadCrashReport().split('\n');
+  const QStringList lines = g->read_crash_report().split('\n');
   ASSERT_GE(lines.size(), 10);
   EXPECT_EQ(lines[0], QStringLiteral("Started:  2026-01-01T10:00:00"));
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Last seen:20")));
@@ -72,9 +72,9 @@ TEST_F(Guard, KilledRunIsReportedWithUnknownReasonAndTheLogBeforeThisRun) {
   EXPECT_EQ(lines[6], QStringLiteral("Platform: ") + engine::Os::name());
   EXPECT_EQ(lines[7], QString());
   const QString log = QStringLiteral("=== Zolvar Client 0.7 ===\nold line");
-  EXPECT_TRUE(g->ReadCrashReport().endsWith(
+  EXPECT_TRUE(g->read_crash_report().endsWith(
       QStringLiteral("---------- last log (%1 chars) ----------\n").arg(log.size()) + log));
-  EXPECT_EQ(g->ReadCrashLog(), g->ReadCrashReport());
+  EXPECT_EQ(g->read_crash_log(), g->read_crash_report());
   // This run's marker replaces the old one.
   EXPECT_EQ(marker().value("state").toString(), QStringLiteral("running"));
   EXPECT_EQ(marker().value("pid").toLongLong(), engine::Os::process_id());
@@ -105,10 +105,10 @@ TEST_F(Guard, UnannouncedExitIsMarkedUnexpectedAndReportedNextTime) {
 
   CrashGuard* next = add_guard();
   ASSERT_TRUE(next->has_pending_report());
-  EXPECT_TRUE(next->ReadCrashReport().contains(QStringLiteral("State:    unexpected\nReason:   engine exit (no quit was requested)")));
-  EXPECT_TRUE(next->ReadCrashReport().contains(QStringLiteral("\n---------- exit trace ----------\n")));
-  EXPECT_TRUE(next->ReadCrashReport().contains(QStringLiteral("(the previous session log is empty or was not written)")));
-  next->ClearCrashLog();
+  EXPECT_TRUE(next->read_crash_report().contains(QStringLiteral("State:    unexpected\nReason:   engine exit (no quit was requested)")));
+  EXPECT_TRUE(next->read_crash_report().contains(QStringLiteral("\n---------- exit trace ----------\n")));
+  EXPECT_TRUE(next->read_crash_report().contains(QStringLiteral("(the previous session log is empty or was not written)")));
+  next->clear_crash_log();
   EXPECT_FALSE(next->has_pending_report());
   EXPECT_EQ(marker(), (QVariantMap{{"state", "closed"}}));
 }
@@ -163,7 +163,7 @@ TEST_F(Guard, TraceKeepsItsNewest8000CharactersAndTheReportItsLast4000Bytes) {
   EXPECT_LE(t.size(), 8000);
   EXPECT_TRUE(t.endsWith(QStringLiteral("  note number 0399\n")));
   write_marker(running(999999999));
-  const QString report = add_guard()->ReadCrashReport();
+  const QString report = add_guard()->read_crash_report();
   const int from = report.indexOf(QStringLiteral("---------- exit trace ----------\n")) + 33;
   const int to = report.indexOf(QStringLiteral("\n\n"), from);
   EXPECT_LE(to - from, 4000);
@@ -186,7 +186,7 @@ TEST_F(Guard, NewestPlatformLogWinsOverTheClientLog) {
   write_at("notes.txt", "not a log", 0);
   engine::write_file_atomic(engine::Paths::user_data_file("client.log"), "client text");
   write_marker(running(999999999));
-  const QString report = add_guard()->ReadCrashReport();
+  const QString report = add_guard()->read_crash_report();
   EXPECT_TRUE(report.contains(QStringLiteral("---------- last log (12000 chars) ----------\n")));
   EXPECT_TRUE(report.endsWith(QStringLiteral("END")));
   EXPECT_FALSE(report.contains(QStringLiteral("client text")));

@@ -1,6 +1,7 @@
 #include "shell/bootstrap.h"
 
 #include "client/client_session.h"
+#include "client/face_choice.h"
 #include "engine/core/clock.h"
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
@@ -94,20 +95,20 @@ TEST_F(Startup, FirstMatchingRuleChoosesTheScene) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     ClientSession::set_client_build(c.client_build);
     ClientSession* s = add_session(c.args);
-    EXPECT_EQ(Bootstrap::choose_scene(s->client_mode, s, engine::Os::all_args()), QString::fromLatin1(c.scene));
+    EXPECT_EQ(FaceChoice::choose(s->client_mode, s, engine::Os::all_args()), QString::fromLatin1(c.scene));
     zvtest::tree().root()->remove_child(s);
     delete s;
   }
   ClientSession::set_client_build(false);
-  EXPECT_EQ(Bootstrap::choose_scene(true, nullptr, {}), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
+  EXPECT_EQ(FaceChoice::choose(true, nullptr, {}), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
 }
 
 TEST_F(Startup, SavedWorldAloneOpensTheMenuButHostPlaysIt) {
   engine::write_file_atomic(engine::Paths::user_data_file("client.cfg"), "[client]\nworld_path=\"/w/saved.zvproj\"\n");
   ClientSession* s = add_session({QStringLiteral("--client")});
-  EXPECT_EQ(Bootstrap::choose_scene(true, s, engine::Os::all_args()), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
+  EXPECT_EQ(FaceChoice::choose(true, s, engine::Os::all_args()), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
   s->mode = QStringLiteral("host");
-  EXPECT_EQ(Bootstrap::choose_scene(true, s, engine::Os::all_args()), QString::fromLatin1(Bootstrap::GAME_SCENE));
+  EXPECT_EQ(FaceChoice::choose(true, s, engine::Os::all_args()), QString::fromLatin1(Bootstrap::GAME_SCENE));
 }
 
 TEST_F(Startup, WholeSequenceOpensTheGameAndLeavesAGuardUnderTheRoot) {
@@ -199,7 +200,7 @@ TEST_F(Startup, CrashReportWithAWindowSendsOneMetricAndShowsOneDialog) {
   ASSERT_NE(layer, nullptr);
   auto* guard = qobject_cast<CrashGuard*>(root->find_child(QStringLiteral("CrashGuard"), false));
   ASSERT_NE(guard, nullptr);
-  const QString report = guard->ReadCrashReport();
+  const QString report = guard->read_crash_report();
   Bootstrap::show_crash_dialog(root, report);  // a second request while shown does nothing
   EXPECT_EQ(root->find_children(QStringLiteral("CrashDialogLayer*"), false).size(), 1);
 

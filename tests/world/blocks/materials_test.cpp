@@ -177,7 +177,7 @@ TEST(Materials, BrickCacheIsEmptiedWholeAtTheLimit) {
 TEST(Materials, GlowStaysOff) {
   engine::Environment env;
   env.glow_enabled = true;
-  Materials::enable_glow(&env);
+  Materials::disable_glow(&env);
   EXPECT_FALSE(env.glow_enabled);
-  Materials::enable_glow(nullptr);
+  Materials::disable_glow(nullptr);
 }
