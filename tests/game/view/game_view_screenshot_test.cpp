@@ -5,6 +5,7 @@
 #include "game/game_root.h"
 #include "game/game_scene.h"
 #include "shell/bootstrap.h"
+#include "support/pixels.h"
 #include "support/test_util.h"
 #include "world/spawn_block.h"
 
@@ -16,21 +17,7 @@
 using engine::vec2;
 using engine::vec3;
 
-namespace {
-vec3 mean_rgb(const QImage& img, const vec2& c, int half) {
-  vec3 sum(0.0f);
-  int n = 0;
-  for (int y = int(c.y) - half; y <= int(c.y) + half; ++y) {
-    for (int x = int(c.x) - half; x <= int(c.x) + half; ++x) {
-      if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
-      const QColor q = img.pixelColor(x, y);
-      sum += vec3(float(q.red()), float(q.green()), float(q.blue()));
-      ++n;
-    }
-  }
-  return n ? sum / float(n) : vec3(0.0f);
-}
-}  // namespace
+using zvtest::mean_rgb;
 
 // The game scene in the main window plays the default world at 8 o'clock:
 // a blue sky above, the spawn pad lit by the sun in the middle.
@@ -65,7 +52,7 @@ TEST(GameView, DefaultWorldUnderTheMorningSky) {
   cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
   // A corner of the pad, clear of its icon.
   const vec3 lit = mean_rgb(shot, cam->unproject_position(pad->global_position() + vec3(1.6f, 0.0f, 1.6f)), 4);
-  EXPECT_GT(0.299f * lit.x + 0.587f * lit.y + 0.114f * lit.z, 150.0f);
+  EXPECT_GT(zvtest::luminance(lit), 150.0f);
 
   tree.change_scene(QStringLiteral("test/blank"));
   zvtest::pump_frames(1);

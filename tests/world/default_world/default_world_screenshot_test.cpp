@@ -6,6 +6,7 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
+#include "support/pixels.h"
 #include "support/test_util.h"
 #include "world/spawn_block.h"
 #include "world/world_builder.h"
@@ -16,25 +17,7 @@
 
 using namespace engine;
 
-namespace {
-
-vec3 mean_rgb(const QImage& img, const vec2& c, int half) {
-  vec3 sum(0.0f);
-  int n = 0;
-  for (int y = int(c.y) - half; y <= int(c.y) + half; ++y) {
-    for (int x = int(c.x) - half; x <= int(c.x) + half; ++x) {
-      if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
-      const QColor q = img.pixelColor(x, y);
-      sum += vec3(float(q.red()), float(q.green()), float(q.blue()));
-      ++n;
-    }
-  }
-  return n ? sum / float(n) : vec3(0.0f);
-}
-
-float lum(const vec3& c) { return 0.299f * c.x + 0.587f * c.y + 0.114f * c.z; }
-
-}  // namespace
+using zvtest::mean_rgb;
 
 // The shipped world, built as the game builds it, seen from above the spawn
 // pad: the pad and the grass around it are lit by the sun.
@@ -86,7 +69,7 @@ TEST(DefaultWorldScreenshot, SpawnAreaIsLitBySun) {
   const vec2 grass_at = cam->unproject_position(vec3(0.0f, 0.0f, 9.5f));
   const vec3 pad_lit = mean_rgb(lit, pad_at, 4);
   const vec3 grass_lit = mean_rgb(lit, grass_at, 6);
-  EXPECT_GT(lum(pad_lit), 150.0f);
+  EXPECT_GT(zvtest::luminance(pad_lit), 150.0f);
   EXPECT_GT(grass_lit.y, grass_lit.x + 10.0f) << "grass is not green";
   EXPECT_GT(grass_lit.y, grass_lit.z + 10.0f) << "grass is not green";
 
@@ -94,8 +77,8 @@ TEST(DefaultWorldScreenshot, SpawnAreaIsLitBySun) {
   sun->hide();
   zvtest::pump_frames(2);
   const QImage dark = view.grab_image();
-  EXPECT_GT(lum(pad_lit), lum(mean_rgb(dark, pad_at, 4)) + 40.0f);
-  EXPECT_GT(lum(grass_lit), lum(mean_rgb(dark, grass_at, 6)) + 20.0f);
+  EXPECT_GT(zvtest::luminance(pad_lit), zvtest::luminance(mean_rgb(dark, pad_at, 4)) + 40.0f);
+  EXPECT_GT(zvtest::luminance(grass_lit), zvtest::luminance(mean_rgb(dark, grass_at, 6)) + 20.0f);
 
   world->queue_free();
   zvtest::pump_frames(1);
