@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils imagemagick xdotool
   lua5.4 clang libclang-rt-14-dev
   fonts-dejavu-core qt6-image-formats-plugins
+  qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
 )
 
 missing=()

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the Client asks: sign-in, profile, game records, search, the home
+// lists, player reports, and the lines it posts for the record.
+
+#include "route_context.h"
+
+namespace zvweb {
+
+class ClientRoutes {
+public:
+  explicit ClientRoutes(const RouteContext& context) : _c(context) {}
+  void add_to(WebRouter& router);
+
+private:
+  WebReply _login(const WebRequest& r);
+  WebReply _handshake(const WebRequest& r);
+  WebReply _me(const WebRequest& r);
+  WebReply _game(const WebRequest& r);
+  WebReply _search(const WebRequest& r);
+  WebReply _home(const WebRequest& r);
+  WebReply _report(const WebRequest& r);
+  WebReply _metrics(const WebRequest& r);
+  WebReply _chat_log(const WebRequest& r);
+  WebReply _play_log(const WebRequest& r);
+  WebReply _presence(const WebRequest& r);
+
+  RouteContext _c;
+};
+
+}  // namespace zvweb
