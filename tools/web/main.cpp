@@ -134,6 +134,11 @@ int main(int argc, char** argv) {
   p.addOption({QStringLiteral("image"), QStringLiteral("publish-game: a cover picture"), QStringLiteral("file")});
   p.addOption({QStringLiteral("category"), QStringLiteral("add-cosmetic: the accessory's category"),
                QStringLiteral("category")});
+  p.addOption({QStringLiteral("help"), QStringLiteral("this text")});
+  if (p.parse(app.arguments()) && p.isSet(QStringLiteral("help"))) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
   if (!p.parse(app.arguments())) {
     std::fprintf(stderr, "%s\n", qPrintable(p.errorText()));
     return usage();
