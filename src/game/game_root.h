@@ -49,6 +49,8 @@ public:
   static constexpr const char* DAY_CYCLE_NODE = "DayCycle";
   static constexpr const char* VIEW_CAMERA_NODE = "ViewCamera";
   static constexpr double PRESENCE_INTERVAL = 5.0;
+  // Below this elevation (degrees) the sun casts no shadow.
+  static constexpr double SUN_SHADOW_MIN_ELEVATION = -8.0;
   // The safety ground: a box whose top face is the plane y = 0.
   static constexpr float SAFETY_GROUND_WIDTH = 400.0f;
   static constexpr float SAFETY_GROUND_HEIGHT = 40.0f;

@@ -10,12 +10,12 @@
 #include "engine/scene/environment.h"
 #include "engine/scene/world_environment.h"
 #include "game/game_root.h"
-#include "game/sun_pose.h"
 #include "shell/settings.h"
 #include "world/atmosphere.h"
 #include "world/day_cycle.h"
 
 #include <algorithm>
+#include <cmath>
 
 DayCycle* GameRoot::day_cycle() const { return qobject_cast<DayCycle*>(find_child(QString::fromLatin1(DAY_CYCLE_NODE), false)); }
 
@@ -54,13 +54,16 @@ void GameRoot::_make_safety_ground() {
 void GameRoot::set_time_of_day(double hour) {
   engine::DirectionalLight* s = sun();
   if (!s) return;
-  const SunPose pose = SunPose::for_hour(hour);
-  s->set_rotation(pose.rotation);
-  s->set_energy(float(Atmosphere::sun_energy_for_hour(pose.hour)));
-  s->set_shadow_enabled(pose.casts_shadow(Atmosphere::shadows_on()));
+  const double h = std::isnan(hour) ? 0.0 : std::clamp(hour, 0.0, 24.0);
+  const engine::vec3 rotation = Atmosphere::sun_rotation_for_hour(h);
+  s->set_rotation(rotation);
+  s->set_energy(float(Atmosphere::sun_energy_for_hour(h)));
+  // The pitch is minus the elevation.
+  const double elevation_deg = -double(engine::rad_to_deg(rotation.x));
+  s->set_shadow_enabled(Atmosphere::shadows_on() && elevation_deg > SUN_SHADOW_MIN_ELEVATION);
   engine::WorldEnvironment* env_node = environment_node();
   if (!env_node) return;
-  const double t = Atmosphere::night_blend(pose.hour);
+  const double t = Atmosphere::night_blend(h);
   if (!env_node->environment()) env_node->set_environment(Atmosphere::build_environment_blend(t));
   else Atmosphere::apply_environment_blend(env_node->environment(), t);
   const engine::EnvironmentPtr& env = env_node->environment();

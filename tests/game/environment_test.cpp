@@ -1,7 +1,6 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/world_environment.h"
-#include "game/sun_pose.h"
 #include "game_fixture.h"
 #include "shell/settings.h"
 #include "world/atmosphere.h"
@@ -66,16 +65,9 @@ TEST_F(GameSceneTest, DayCycleRunsOnlyWhenTheSettingSaysSo) {
   EXPECT_TRUE(console.has(QStringLiteral("🌅 [Game] DayCycle ready: paused=false, length=240s")));
   zvtest::pump_frames(600);
   EXPECT_NEAR(r->day_cycle()->hour(), 16.0, 0.02);
-  EXPECT_NEAR(glm::degrees(std::asin(double(toward_sun(r->sun()).y))), SunPose::for_hour(r->day_cycle()->hour()).elevation_deg, 1.0);
-}
-
-TEST(SunPose, ElevationAndAzimuth) {
-  const SunPose p = SunPose::for_hour(15.0);
-  EXPECT_NEAR(p.elevation_deg, 63.64, 0.01);
-  EXPECT_NEAR(p.azimuth_deg, 135.0, 1e-9);
-  EXPECT_DOUBLE_EQ(SunPose::for_hour(30.0).hour, 24.0);
-  EXPECT_DOUBLE_EQ(SunPose::for_hour(-3.0).hour, 0.0);
-  EXPECT_FALSE(SunPose::for_hour(8.0).casts_shadow(false));
+  // The sun follows the running hour: its height is sin E, with E = 90° · sin(π (h − 6) / 12).
+  const double h = r->day_cycle()->hour();
+  EXPECT_NEAR(toward_sun(r->sun()).y, std::sin(engine::PI / 2.0 * std::sin(engine::PI * (h - 6.0) / 12.0)), 0.01);
 }
 
 // A world's own hour: time 15 poses the sun; an empty or odd record keeps 8 o'clock.
