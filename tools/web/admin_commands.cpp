@@ -7,6 +7,15 @@ namespace zvweb {
 namespace {
 AdminResult done(const QString& text) { return {true, text}; }
 QString no_user(const QString& name) { return QStringLiteral("no user is called %1").arg(name); }
+
+// Why a file of this kind cannot be kept ("" when it can); `kinds` names the known kinds.
+QString file_refusal(const QString& kind, const QStringList& exts, const QString& kinds, const QByteArray& data,
+                     const QString& ext) {
+  if (exts.isEmpty()) return QStringLiteral("the kind is %1").arg(kinds);
+  if (!exts.contains(ext.toLower())) return QStringLiteral("a %1 file ends in .%2").arg(kind, exts.join(QStringLiteral(", .")));
+  if (data.isEmpty()) return QStringLiteral("the file is empty");
+  return {};
+}
 }  // namespace
 
 AdminResult AdminCommands::add_user(const QString& name, const QString& password, const QString& role) {
@@ -79,11 +88,9 @@ AdminResult AdminCommands::approve_game(const QString& game_id) {
 }
 
 AdminResult AdminCommands::add_asset(const QString& kind, const QString& name, const QByteArray& data, const QString& ext) {
-  const QStringList exts = CatalogStore::asset_exts(kind);
-  if (exts.isEmpty()) return _fail(QStringLiteral("an asset kind is model, sound, image or script"));
-  if (!exts.contains(ext.toLower()))
-    return _fail(QStringLiteral("a %1 file ends in .%2").arg(kind, exts.join(QStringLiteral(", ."))));
-  if (data.isEmpty()) return _fail(QStringLiteral("the file is empty"));
+  const QString refusal =
+      file_refusal(kind, CatalogStore::asset_exts(kind), QStringLiteral("model, sound, image or script"), data, ext);
+  if (!refusal.isEmpty()) return _fail(refusal);
   const auto file = _data.files.add(data, ext, _options.now());
   const auto asset = file ? _data.catalog.add_asset(kind, name, file->id) : std::nullopt;
   if (!asset) return _fail(QStringLiteral("cannot store the asset"));
@@ -92,11 +99,9 @@ AdminResult AdminCommands::add_asset(const QString& kind, const QString& name, c
 
 AdminResult AdminCommands::add_cosmetic(const QString& kind, const QString& name, const QByteArray& data,
                                         const QString& ext, const QString& category) {
-  const QStringList exts = CatalogStore::cosmetic_exts(kind);
-  if (exts.isEmpty()) return _fail(QStringLiteral("a cosmetic kind is face, shirt or accessory"));
-  if (!exts.contains(ext.toLower()))
-    return _fail(QStringLiteral("a %1 file ends in .%2").arg(kind, exts.join(QStringLiteral(", ."))));
-  if (data.isEmpty()) return _fail(QStringLiteral("the file is empty"));
+  const QString refusal =
+      file_refusal(kind, CatalogStore::cosmetic_exts(kind), QStringLiteral("face, shirt or accessory"), data, ext);
+  if (!refusal.isEmpty()) return _fail(refusal);
   const auto file = _data.files.add(data, ext, _options.now());
   if (!file) return _fail(QStringLiteral("cannot store the file"));
   Cosmetic c;

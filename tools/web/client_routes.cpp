@@ -123,29 +123,32 @@ WebReply ClientRoutes::_metrics(const WebRequest& r) {
   return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
-WebReply ClientRoutes::_chat_log(const WebRequest& r) {
+WebReply ClientRoutes::_muted_refused(const WebRequest& r,
+                                     const std::function<void(const Account&, const QJsonObject&)>& keep) {
   const auto account = _c.account(r);
   if (!account) return sign_in_first();
   if (account->muted) return WebReply::error(403, MUTED);
   const auto body = r.json_object();
   if (!body) return not_json();
-  _c.data.activity.add_chat(account->id, json_text(body->value(QStringLiteral("text"))).left(1000),
-                            json_text(body->value(QStringLiteral("kind"))).left(20),
-                            json_text(body->value(QStringLiteral("to"))).left(40),
-                            json_text(body->value(QStringLiteral("gameId"))).left(40),
-                            json_text(body->value(QStringLiteral("gameName"))).left(200), _c.now());
+  keep(*account, *body);
   return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
+WebReply ClientRoutes::_chat_log(const WebRequest& r) {
+  return _muted_refused(r, [this](const Account& a, const QJsonObject& b) {
+    _c.data.activity.add_chat(a.id, json_text(b.value(QStringLiteral("text"))).left(1000),
+                              json_text(b.value(QStringLiteral("kind"))).left(20),
+                              json_text(b.value(QStringLiteral("to"))).left(40),
+                              json_text(b.value(QStringLiteral("gameId"))).left(40),
+                              json_text(b.value(QStringLiteral("gameName"))).left(200), _c.now());
+  });
+}
+
 WebReply ClientRoutes::_play_log(const WebRequest& r) {
-  const auto account = _c.account(r);
-  if (!account) return sign_in_first();
-  if (account->muted) return WebReply::error(403, MUTED);
-  const auto body = r.json_object();
-  if (!body) return not_json();
-  _c.data.activity.add_play(account->id, json_text(body->value(QStringLiteral("gameId"))).left(40),
-                            json_text(body->value(QStringLiteral("gameName"))).left(200), _c.now());
-  return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  return _muted_refused(r, [this](const Account& a, const QJsonObject& b) {
+    _c.data.activity.add_play(a.id, json_text(b.value(QStringLiteral("gameId"))).left(40),
+                              json_text(b.value(QStringLiteral("gameName"))).left(200), _c.now());
+  });
 }
 
 WebReply ClientRoutes::_presence(const WebRequest& r) {

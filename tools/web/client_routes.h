@@ -5,6 +5,9 @@
 
 #include "route_context.h"
 
+#include <QJsonObject>
+#include <functional>
+
 namespace zvweb {
 
 class ClientRoutes {
@@ -24,6 +27,8 @@ private:
   WebReply _chat_log(const WebRequest& r);
   WebReply _play_log(const WebRequest& r);
   WebReply _presence(const WebRequest& r);
+  // A line for the record from a signed-in account that is not muted; `keep` stores it.
+  WebReply _muted_refused(const WebRequest& r, const std::function<void(const Account&, const QJsonObject&)>& keep);
 
   RouteContext _c;
 };

@@ -132,6 +132,12 @@ void StudioRoutes::_apply(Game& game, const GameUploads& uploads) {
   }
 }
 
+WebReply StudioRoutes::_game_reply(const QString& message, const Game& game, const QString& merged_draft) {
+  QJsonObject record = game_json(game, _c.data.files);
+  if (!merged_draft.isEmpty()) record.insert(QStringLiteral("mergedDraftId"), merged_draft);
+  return WebReply::json(QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("game"), record}});
+}
+
 void StudioRoutes::_drop_files(const Game& game) {
   _c.data.files.remove(game.world_file);
   _c.data.files.remove(game.image_file);
@@ -161,8 +167,7 @@ WebReply StudioRoutes::_submit(const WebRequest& r) {
   _apply(g, *uploads);
   const auto stored = _c.data.games.add(g, _c.now());
   if (!stored) return WebReply::error(500, QStringLiteral("The game could not be stored."));
-  return WebReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Game submitted for review!")},
-                                    {QStringLiteral("game"), game_json(*stored, _c.data.files)}});
+  return _game_reply(QStringLiteral("Game submitted for review!"), *stored);
 }
 
 WebReply StudioRoutes::_edit(const WebRequest& r) {
@@ -212,10 +217,7 @@ WebReply StudioRoutes::_edit(const WebRequest& r) {
     game = _c.data.games.by_id(game->id);
   }
   if (!game) return WebReply::error(500, QStringLiteral("The game could not be stored."));
-  QJsonObject record = game_json(*game, _c.data.files);
-  if (!merged.isEmpty()) record.insert(QStringLiteral("mergedDraftId"), merged);
-  return WebReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Game updated.")},
-                                    {QStringLiteral("game"), record}});
+  return _game_reply(QStringLiteral("Game updated."), *game, merged);
 }
 
 WebReply StudioRoutes::_draft(const WebRequest& r) {
@@ -254,8 +256,7 @@ WebReply StudioRoutes::_draft(const WebRequest& r) {
     saved = _c.data.games.add(g, _c.now());
   }
   if (!saved) return WebReply::error(500, QStringLiteral("Could not save the project to the server."));
-  return WebReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Project saved to the server.")},
-                                    {QStringLiteral("game"), game_json(*saved, _c.data.files)}});
+  return _game_reply(QStringLiteral("Project saved to the server."), *saved);
 }
 
 WebReply StudioRoutes::_delete(const WebRequest& r) {

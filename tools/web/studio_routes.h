@@ -38,6 +38,8 @@ private:
   // Puts the uploads into the game, replacing (and dropping) the files they succeed.
   void _apply(Game& game, const GameUploads& uploads);
   void _drop_files(const Game& game);
+  // `message` and the stored game (with the draft folded into it, if any).
+  WebReply _game_reply(const QString& message, const Game& game, const QString& merged_draft = QString());
 
   RouteContext _c;
 };
