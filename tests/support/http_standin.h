@@ -28,6 +28,8 @@ public:
     QByteArray body = "{}";
     QList<QPair<QByteArray, QByteArray>> headers;
     bool never_answer = false;  // keeps the connection open and silent
+    // Announces twice the body's length, sends the body and then stays silent.
+    bool truncated = false;
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -68,10 +70,11 @@ private:
         if (reply.never_answer) return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
         for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const qsizetype announced = reply.truncated ? reply.body.size() * 2 : reply.body.size();
+        out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
         out += reply.body;
         s->write(out);
-        s->disconnectFromHost();
+        if (!reply.truncated) s->disconnectFromHost();
       });
       QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }

@@ -20,6 +20,21 @@ bool is_web_scheme(const QUrl& url) {
   const QString s = url.scheme().toLower();
   return s == QLatin1String("http") || s == QLatin1String("https");
 }
+bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+HttpRequest::Result result_for(QNetworkReply::NetworkError e) {
+  switch (e) {
+    case QNetworkReply::HostNotFoundError: return HttpRequest::Result::CantResolve;
+    case QNetworkReply::ConnectionRefusedError: return HttpRequest::Result::CantConnect;
+    case QNetworkReply::SslHandshakeFailedError: return HttpRequest::Result::TlsFailed;
+    case QNetworkReply::TimeoutError: return HttpRequest::Result::Timeout;
+    case QNetworkReply::OperationCanceledError: return HttpRequest::Result::Cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return HttpRequest::Result::ConnectionError;
+    default: return HttpRequest::Result::NoResponse;
+  }
+}
 }  // namespace
 
 HttpRequest::HttpRequest(QObject* parent) : QObject(parent) {
@@ -32,6 +47,7 @@ HttpRequest::~HttpRequest() {
     _reply->disconnect(this);
     _reply->abort();
     _reply->deleteLater();
+    _close_download(false);
   }
 }
 
@@ -72,20 +88,30 @@ bool HttpRequest::_token_allowed(const QUrl& url) const {
 bool HttpRequest::get(const QUrl& url) { return send("GET", url); }
 bool HttpRequest::post(const QUrl& url, const QByteArray& body) { return send("POST", url, body); }
 
+bool HttpRequest::_refuse(StartError why, const QString& line) {
+  _start_error = why;
+  print_warning(line);
+  return false;
+}
+
 bool HttpRequest::send(const QByteArray& method, const QUrl& url, const QByteArray& body) {
-  if (_reply) {
-    print_warning(QStringLiteral("🌐 HTTP: a request is already running"));
-    return false;
-  }
-  if (!url.isValid() || !is_web_scheme(url) || url.host().isEmpty()) {
-    print_warning(QStringLiteral("🌐 HTTP: not a web address: ") + url.toDisplayString());
-    return false;
-  }
+  if (_reply) return _refuse(StartError::Busy, QStringLiteral("🌐 HTTP: a request is already running"));
+  if (!url.isValid() || !is_web_scheme(url) || url.host().isEmpty())
+    return _refuse(StartError::NotWebAddress, QStringLiteral("🌐 HTTP: not a web address: ") + url.toDisplayString());
   if ((!_token.isEmpty() || _secret_body) && !secure_for_secrets(url)) {
-    print_warning(QStringLiteral("🌐 HTTP: credentials are sent only over https (or http to this machine), refused: ") +
-                  url.scheme() + QStringLiteral("://") + url.host());
-    return false;
+    return _refuse(StartError::InsecureCredentials,
+                   QStringLiteral("🌐 HTTP: credentials are sent only over https (or http to this machine), refused: ") +
+                       url.scheme() + QStringLiteral("://") + url.host());
   }
+  if (!_download_path.isEmpty()) {
+    _download.setFileName(_download_path);
+    if (!_download.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+      return _refuse(StartError::CantOpenFile, QStringLiteral("🌐 HTTP: cannot write the download file %1 (%2)")
+                                                   .arg(_download_path, _download.errorString()));
+    }
+  }
+  _written = 0;
+  _start_error = StartError::None;
   _method = method.toUpper();
   _body = body;
   _origin = url;
@@ -106,26 +132,65 @@ void HttpRequest::_issue(const QUrl& url) {
   if (_token_allowed(url)) req.setRawHeader("Authorization", "Bearer " + _token.toUtf8());
   const bool with_body = !_body.isEmpty() || _method == "POST" || _method == "PUT" || _method == "PATCH";
   _reply = with_body ? manager()->sendCustomRequest(req, _method, _body) : manager()->sendCustomRequest(req, _method);
+  if (_download.isOpen()) {
+    // Bounds what Qt holds unread: the socket pauses until a chunk is written.
+    _reply->setReadBufferSize(_chunk_size);
+    connect(_reply, &QNetworkReply::readyRead, this, &HttpRequest::_on_ready_read);
+  }
   connect(_reply, &QNetworkReply::finished, this, &HttpRequest::_on_finished);
+}
+
+bool HttpRequest::_writes_body(QNetworkReply* reply) const {
+  // The body of a redirect that will be followed is not the answer.
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  return !(is_redirect(status) && _redirects == Redirects::Follow && _hops < MAX_REDIRECTS);
+}
+
+void HttpRequest::_on_ready_read() {
+  QNetworkReply* reply = _reply;
+  if (!reply || !_download.isOpen()) return;
+  const bool write = _writes_body(reply);
+  while (reply->bytesAvailable() > 0) {
+    const QByteArray chunk = reply->read(_chunk_size);
+    if (chunk.isEmpty()) break;
+    if (!write) continue;
+    if (_download.write(chunk) != chunk.size()) {
+      print_warning(QStringLiteral("🌐 HTTP: writing %1 failed (%2)").arg(_download_path, _download.errorString()));
+      _abort(QStringLiteral("write failed"), Result::WriteFailed);
+      return;
+    }
+    _written += chunk.size();
+  }
+}
+
+void HttpRequest::_close_download(bool keep) {
+  if (!_download.isOpen()) return;
+  _download.close();
+  if (!keep) _download.remove();
 }
 
 void HttpRequest::_on_finished() {
   QNetworkReply* reply = _reply;
   if (!reply) return;
+  if (_download.isOpen()) {
+    _on_ready_read();
+    if (!_reply) return;  // the last write failed
+  }
   _reply = nullptr;
   reply->deleteLater();
   Response r;
   r.final_url = reply->url();
   // The status first: Qt flags 4xx/5xx as errors although they are answers.
   r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  r.body = reply->readAll();
+  if (!_download.isOpen()) r.body = reply->readAll();
   if (r.status == 0) {
     r.error = reply->errorString();
     if (r.error.isEmpty()) r.error = QStringLiteral("no answer");
+    r.result = result_for(reply->error());
     _done(r);
     return;
   }
-  const bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
+  const bool redirect = is_redirect(r.status);
   if (!redirect || _redirects == Redirects::Never || _hops >= MAX_REDIRECTS) {
     _done(r);
     return;
@@ -152,11 +217,11 @@ void HttpRequest::_on_finished() {
   _issue(target);
 }
 
-void HttpRequest::_on_deadline() { _abort(QStringLiteral("timeout")); }
+void HttpRequest::_on_deadline() { _abort(QStringLiteral("timeout"), Result::Timeout); }
 
-void HttpRequest::cancel() { _abort(QStringLiteral("cancelled")); }
+void HttpRequest::cancel() { _abort(QStringLiteral("cancelled"), Result::Cancelled); }
 
-void HttpRequest::_abort(const QString& error) {
+void HttpRequest::_abort(const QString& error, Result result) {
   if (!_reply) return;
   QNetworkReply* reply = _reply;
   _reply = nullptr;
@@ -165,12 +230,16 @@ void HttpRequest::_abort(const QString& error) {
   reply->deleteLater();
   Response r;
   r.error = error;
+  r.result = result;
   r.final_url = reply->url();
   _done(r);
 }
 
 void HttpRequest::_done(Response r) {
   _deadline.stop();
+  r.downloaded = _written;
+  _close_download(r.status != 0);
+  if (r.status == 0) r.downloaded = 0;
   _response = r;
   Q_EMIT finished(_response);
 }

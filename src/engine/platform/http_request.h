@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -22,20 +23,46 @@ namespace engine {
 // - Redirects are followed by hand (or not at all), never from https to http.
 // - A bearer token (or a body marked secret) goes only to https, or to plain
 //   http on a loopback host, and never to an origin other than the first one.
+// - In download mode the body goes into a file as it arrives, a chunk at a
+//   time, instead of into memory.
 class HttpRequest : public QObject {
   Q_OBJECT
 public:
   enum class Redirects { Follow, Never };
 
+  // Why no answer arrived; the numbers are what messages show.
+  enum class Result {
+    Ok = 0,
+    CantResolve = 1,
+    CantConnect = 2,
+    ConnectionError = 3,
+    TlsFailed = 4,
+    NoResponse = 5,
+    WriteFailed = 6,
+    Timeout = 7,
+    Cancelled = 8,
+  };
+  // Why a request did not start; the numbers are what messages show.
+  enum class StartError {
+    None = 0,
+    Busy = 1,
+    NotWebAddress = 2,
+    InsecureCredentials = 3,
+    CantOpenFile = 4,
+  };
+
   struct Response {
     int status = 0;        // HTTP status; 0 when none arrived
-    QByteArray body;
+    QByteArray body;       // empty in download mode
     QString error;         // "timeout", "cancelled" or Qt's text; empty with a status
+    Result result = Result::Ok;  // Ok exactly when a status arrived
+    qint64 downloaded = 0;  // bytes written to the download file
     QUrl final_url;
     bool ok() const { return status >= 200 && status < 300; }
   };
 
   static constexpr int MAX_REDIRECTS = 5;
+  static constexpr int DEFAULT_CHUNK_SIZE = 65536;
 
   explicit HttpRequest(QObject* parent = nullptr);
   ~HttpRequest() override;
@@ -48,6 +75,16 @@ public:
   // The body holds a secret (a password): same rule as a token.
   void set_secret_body(bool on) { _secret_body = on; }
   void set_redirects(Redirects r) { _redirects = r; }
+  // Download mode: the next requests write their final answer's body into
+  // this file (made anew when the request starts), whatever its status. A
+  // transfer that ends without an answer (time-out, cancel, lost connection,
+  // write failure) removes the file. An empty path keeps the body in memory.
+  void set_download_file(const QString& path) { _download_path = path; }
+  QString download_file() const { return _download_path; }
+  // Largest piece read from the network and written at once (also the most
+  // the network layer holds unread).
+  void set_download_chunk_size(int bytes) { _chunk_size = bytes > 0 ? bytes : DEFAULT_CHUNK_SIZE; }
+  int download_chunk_size() const { return _chunk_size; }
 
   // False (with one console line) when the request cannot be started: another
   // one runs, the address is not http(s), or a secret would go where it must not.
@@ -55,6 +92,8 @@ public:
   bool post(const QUrl& url, const QByteArray& body);
   bool send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray());
   bool is_running() const { return _reply != nullptr; }
+  // Why the last get/post/send returned false (None after a start).
+  StartError start_error() const { return _start_error; }
   // Ends the running request; `finished` comes with the error "cancelled".
   void cancel();
   const Response& response() const { return _response; }
@@ -70,8 +109,12 @@ Q_SIGNALS:
 private:
   void _issue(const QUrl& url);
   void _on_finished();
+  void _on_ready_read();
+  bool _writes_body(QNetworkReply* reply) const;
+  bool _refuse(StartError why, const QString& line);
+  void _close_download(bool keep);
   void _on_deadline();
-  void _abort(const QString& error);
+  void _abort(const QString& error, Result result);
   void _done(Response r);
   bool _token_allowed(const QUrl& url) const;
 
@@ -83,6 +126,11 @@ private:
   QString _token;
   QUrl _origin;
   Response _response;
+  QString _download_path;
+  QFile _download;
+  qint64 _written = 0;
+  int _chunk_size = DEFAULT_CHUNK_SIZE;
+  StartError _start_error = StartError::None;
   double _timeout_s = 30.0;
   int _hops = 0;
   bool _secret_body = false;
