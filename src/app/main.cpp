@@ -8,6 +8,7 @@
 #include "engine/core/console.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input_filter.h"
 #include "engine/platform/os.h"
 #include "engine/ui/windows.h"
 #include "game/game_root.h"
@@ -18,6 +19,8 @@
 #include "shell/network_manager.h"
 #include "shell/placeholder_scene.h"
 #include "shell/settings.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
 #include "world/block_script_services.h"
 
@@ -45,6 +48,8 @@ struct Services {
   DiscordPresence* presence = nullptr;
   // Installed under the root and started by the start scene.
   QPointer<CrashGuard> crash_guard;
+  // Key and mouse events of the window reach the tree before the controls.
+  engine::InputFilter* input = nullptr;
 };
 
 void register_scenes(engine::SceneTree& tree, const Services& services) {
@@ -53,8 +58,15 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
   tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [services] {
     return GameScene::create(GameServices{services.session, services.network, {}, engine::Os::all_args()});
   });
+  tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [services] {
+    auto* studio = new EditorUIBuilder();
+    studio->set_input_filter(services.input);
+    studio->set_crash_guard(services.crash_guard);
+    return studio;
+  });
+  tree.register_scene(QString::fromLatin1(EditorUIBuilder::WORLD_SCENE), [] { return new Connector(); });
   // The faces' scenes not built yet stand in with their names.
-  for (const char* name : {Bootstrap::STUDIO_SCENE, Bootstrap::CLIENT_MENU_SCENE}) {
+  for (const char* name : {Bootstrap::CLIENT_MENU_SCENE}) {
     const QString scene = QString::fromLatin1(name);
     if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
   }
@@ -108,6 +120,10 @@ int main(int argc, char** argv) {
   tree.root()->add_child(services.network);
   tree.root()->add_child(services.project_signals);
   tree.root()->add_child(services.presence);
+
+  engine::InputFilter input(&tree);
+  input.install();
+  services.input = &input;
 
   register_scenes(tree, services);
   tree.change_scene(QString::fromLatin1(Bootstrap::START_SCENE));

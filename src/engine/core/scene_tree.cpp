@@ -351,6 +351,10 @@ void SceneTree::_tick() {
 }
 
 void SceneTree::push_input(QEvent* event) {
+  if (!propagate_input(event)) propagate_unhandled_input(event);
+}
+
+bool SceneTree::propagate_input(QEvent* event) {
   _rebuild_lists();
   InputEvent ev{event, false};
   const auto list = _input_list;
@@ -358,10 +362,18 @@ void SceneTree::push_input(QEvent* event) {
     Node* n = it->data();
     if (n && n->is_inside_tree() && n->is_processing_input() && n->can_process()) n->input(ev);
   }
+  return ev.handled;
+}
+
+bool SceneTree::propagate_unhandled_input(QEvent* event) {
+  _rebuild_lists();
+  InputEvent ev{event, false};
+  const auto list = _input_list;
   for (auto it = list.rbegin(); it != list.rend() && !ev.handled; ++it) {
     Node* n = it->data();
     if (n && n->is_inside_tree() && n->is_processing_unhandled_input() && n->can_process()) n->unhandled_input(ev);
   }
+  return ev.handled;
 }
 
 }  // namespace engine

@@ -148,6 +148,10 @@ public:
 
   // Input: reverse tree order for input(), then unhandled_input(), until handled.
   void push_input(QEvent* event);
+  // The two passes on their own (the input filter runs input() before the
+  // controls and unhandled_input() after them); true when a node handled it.
+  bool propagate_input(QEvent* event);
+  bool propagate_unhandled_input(QEvent* event);
 
   // Frees nodes queued this frame right now (end-of-frame work).
   void flush_frees();

@@ -1,0 +1,173 @@
+// Start-up, per-frame work, the toast and the window's focus and close.
+
+#include "studio/editor_ui_builder.h"
+
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "editor_model/project_signals.h"
+#include "engine/core/console.h"
+#include "engine/input/input_filter.h"
+#include "engine/platform/os.h"
+#include "engine/ui/windows.h"
+#include "shell/crash_guard.h"
+#include "shell/settings.h"
+#include "studio/layout.h"
+#include "studio/studio_toast.h"
+#include "studio/viewport/connector.h"
+
+#include <QEvent>
+#include <QWidget>
+
+using engine::print;
+
+EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilder")) {}
+
+EditorUIBuilder::~EditorUIBuilder() = default;
+
+void EditorUIBuilder::set_input_filter(engine::InputFilter* filter) {
+  if (_input_filter) disconnect(_input_filter, nullptr, this, nullptr);
+  _input_filter = filter;
+  if (filter) connect(filter, &engine::InputFilter::focus_lost, this, &EditorUIBuilder::_on_window_focus_lost);
+}
+
+QString EditorUIBuilder::_active_tab() const {
+  if (TabsDelegate* t = tabs_and_windows.get()) return t->current_tab();
+  return QStringLiteral("view");
+}
+
+void EditorUIBuilder::ready() {
+  if (_built) return;
+  // Builds only as the running main scene, directly in the main window.
+  engine::SceneTree* t = tree();
+  QWidget* window = engine::ui::Windows::main_window();
+  if (!t || !window || parent_node() != t->root() || t->current_scene() != this) return;
+  _window = window;
+  _built = true;
+  if (!_input_filter) set_input_filter(engine::InputFilter::instance());
+  _start_up();
+}
+
+void EditorUIBuilder::_start_up() {
+  // 1. Connected before the world scene exists, so this controller's handlers
+  //    run before the hub's for every emission.
+  if (ProjectSignals* signals = ProjectSignals::get_instance()) {
+    connect(signals, &ProjectSignals::project_loaded, this, &EditorUIBuilder::_on_project_loaded);
+    connect(signals, &ProjectSignals::project_saved, this, &EditorUIBuilder::_on_project_saved);
+  }
+  // 3. The project store, before the world scene that searches for it.
+  auto* store = new ProjectManager();
+  add_child(store);
+  project_manager = store;
+  // 4. The frame, over the whole window; it builds its regions on entering.
+  auto* frame = new Layout(_window);
+  add_child(frame);
+  layout = frame;
+  // 6. Menu bar and ribbon, the recent projects, the tooltip look.
+  _create_menus();
+  _load_recent_projects();
+  _apply_tooltip_theme();
+  // 8. The tab bar.
+  _create_tabs();
+  // 9. The 3D view, the world scene and its hub, the command-line project.
+  _create_3d_viewport();
+  // 11. The output console.
+  _create_console();
+  // 12. The crash guard, through a first undo manager.
+  _setup_crash_guard();
+  // 13. The delegates; the ribbon's snap and selection state reaches the hub.
+  EditorUndoManager* first = undo_manager;
+  undo_manager = _make_undo_manager();
+  if (first && first != undo_manager) first->queue_free();
+  if (connector_ref) {
+    _apply_grid_snap_to_connector();
+    _apply_select_mode_to_connector();
+  }
+  // 17. The operating system's association of project files.
+  tree()->call_deferred([this] { _register_zvproj_assoc(); }, this);
+  // 18. The frame counter as the settings say.
+  _set_fps_counter_visible(Settings::get_fps_counter());
+  // 19. The return of a play session, then the interface scale.
+  tree()->call_deferred([this] { _restore_pending_world(); }, this);
+  tree()->call_deferred([this] { _apply_ui_scale_to_ui(); }, this);
+  // 20. A picture of the window, on request.
+  _schedule_screenshot();
+
+  _window->installEventFilter(this);
+  set_process(true);
+}
+
+EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
+  EditorUndoManager::Shell shell;
+  shell.has_world_model = [this] { return _get_game_main() != nullptr; };
+  shell.get_world_snapshot = [this] {
+    GameMain* gm = _get_game_main();
+    return gm ? gm->get_world_snapshot() : QVariantMap();
+  };
+  shell.restore_world_snapshot = [this](const QVariantMap& snapshot) {
+    if (GameMain* gm = _get_game_main()) gm->restore_world_snapshot(snapshot);
+  };
+  shell.world_project_path = [this] {
+    GameMain* gm = _get_game_main();
+    return gm ? gm->get_project_path() : QString();
+  };
+  shell.ensure_connector = [this] { return _ensure_connector() != nullptr; };
+  shell.hub_block_count = [this] {
+    Connector* hub = _ensure_connector();
+    return hub ? int(hub->get_blocks().size()) : 0;
+  };
+  shell.hub_set_blocks_from_world = [this] {
+    Connector* hub = _ensure_connector();
+    GameMain* gm = _get_game_main();
+    if (hub && gm) hub->set_blocks(gm->blocks);
+  };
+  shell.refresh_after_world_change = [this](const QString& focus_id, bool chunked) {
+    _refresh_after_world_change(focus_id, chunked);
+  };
+  shell.project_manager = [this] { return project_manager.data(); };
+  shell.crash_guard = _shared_crash_guard;
+  shell.make_crash_guard = []() -> engine::Node* { return new CrashGuard(); };
+  auto* manager = new EditorUndoManager(this, std::move(shell));
+  add_child(manager);
+  return manager;
+}
+
+void EditorUIBuilder::_register_zvproj_assoc() {
+  if (project_manager) project_manager->register_file_association();
+}
+
+void EditorUIBuilder::process(double) { _update_fps_counter(); }
+
+void EditorUIBuilder::_show_toast(const QString& message, bool ok) {
+  if (!_toast) {
+    auto* toast = new StudioToast(_window ? _window.data() : engine::ui::Windows::main_window());
+    add_child(toast);
+    _toast = toast;
+  }
+  _toast->show_message(message, ok);
+}
+
+void EditorUIBuilder::_on_window_focus_lost() {
+  if (ViewportInteractionDelegate* v = viewport_interaction.get()) {
+    v->cancel_marquee();
+    v->end_drag();
+  }
+}
+
+bool EditorUIBuilder::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _window.data() && event->type() == QEvent::Close) _save_on_close();
+  return false;
+}
+
+void EditorUIBuilder::_save_on_close() {
+  GameMain* gm = _get_game_main();
+  if (!gm) return;
+  const int count = int(gm->blocks.size());
+  if (count == 0) {
+    print(QStringLiteral("💤 Close: no blocks in scene — saving skipped (file untouched)"));
+    return;
+  }
+  print(QStringLiteral("💾 Close: saving project with %1 blocks").arg(count));
+  // Saves only a project that has a file, and never an empty world over one with blocks.
+  gm->save_project();
+}

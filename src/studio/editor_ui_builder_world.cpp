@@ -1,0 +1,173 @@
+// The 3D view, the world scene and the search for its hub.
+
+#include "studio/editor_ui_builder.h"
+
+#include "editor_model/project_manager.h"
+#include "engine/core/console.h"
+#include "engine/platform/os.h"
+#include "engine/render/viewport3d.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/directional_light.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/standard_material.h"
+#include "engine/scene/world3d.h"
+#include "engine/scene/world_environment.h"
+#include "engine/geometry/primitives.h"
+#include "studio/layout.h"
+#include "studio/viewport/connector.h"
+#include "world/atmosphere.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+using engine::print;
+
+namespace {
+
+// The notice of the first hub search is printed once per process.
+bool g_search_announced = false;
+
+Connector* hub_in(engine::Node* node) {
+  if (!node) return nullptr;
+  if (auto* hub = qobject_cast<Connector*>(node)) return hub;
+  return qobject_cast<Connector*>(node->find_child(QString::fromLatin1(Connector::NODE_NAME), true));
+}
+
+}  // namespace
+
+void EditorUIBuilder::_create_3d_viewport() {
+  QWidget* panel = layout ? layout->viewport_panel_ref.data() : nullptr;
+  if (!panel) {
+    print(QStringLiteral("ERROR: viewport_panel is null!"));
+    return;
+  }
+  panel->setFocusPolicy(Qt::NoFocus);
+  if (panel->findChild<engine::Viewport3D*>(QString(), Qt::FindDirectChildrenOnly)) return;
+
+  // The container stretches the view to its own size and lets the mouse
+  // through to whatever handles the window's input.
+  auto* container = new engine::Viewport3D(panel);
+  container->setObjectName(QStringLiteral("ViewportContainer"));
+  container->setFocusPolicy(Qt::NoFocus);
+  auto* box = new QVBoxLayout(panel);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(container);
+  viewport_container = container;
+
+  // A 3D world of its own for the sub-view (the GL surface is drawn without
+  // multisampling at full resolution, and only while it is shown).
+  auto* sub = new engine::World3D(QStringLiteral("SubViewport"));
+  add_child(sub);
+  viewport_ref = sub;
+
+  auto* camera = new engine::Camera3D(QStringLiteral("Camera3D"));
+  sub->add_child(camera);
+  camera->set_position(engine::vec3(0.0f, 5.0f, 8.0f));
+  camera->set_rotation(engine::vec3(-0.3f, 0.0f, 0.0f));
+  camera->make_current();
+  camera->set_viewport_size(engine::vec2(float(panel->width()), float(panel->height())));
+  camera_ref = camera;
+
+  container->set_scene(sub->render_scene());
+  container->set_camera(camera);
+  _load_world(sub, camera);
+}
+
+void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* camera) {
+  for (engine::Node* c : viewport->children()) {
+    if (qobject_cast<Connector*>(c)) return;
+  }
+  engine::Node* scene = tree()->instantiate_scene(QString::fromLatin1(WORLD_SCENE));
+  if (!scene) {
+    _create_default_world(viewport);
+    return;
+  }
+  viewport->add_child(scene);
+  world_instance = scene;
+  if (auto* hub = qobject_cast<Connector*>(scene)) hub->setup_camera(camera);
+
+  connector_ref = _find_connector();
+  if (connector_ref) {
+    print(QStringLiteral("✅ Connector found and saved!"));
+    _setup_day_cycle();
+  } else {
+    print(QStringLiteral("❌ Connector not found!"));
+  }
+  _load_project_from_args();
+}
+
+void EditorUIBuilder::_create_default_world(engine::World3D* viewport) {
+  // Without a hub nothing can be edited: a lit floor in daylight.
+  auto* world = new engine::Node3D(QStringLiteral("DefaultWorld"));
+  auto* env = new engine::WorldEnvironment();
+  env->set_environment(Atmosphere::build_environment(Atmosphere::is_night(12.0)));
+  world->add_child(env);
+
+  auto* sun = new engine::DirectionalLight(QStringLiteral("Sun"));
+  Atmosphere::configure_sun(sun);
+  sun->set_rotation(engine::vec3(-45.0f, 45.0f, 0.0f));  // taken as radians
+  world->add_child(sun);
+
+  auto material = engine::StandardMaterial::create();
+  material->set_albedo_color(engine::Color(0.12f, 0.12f, 0.12f));
+  auto* ground = new engine::MeshNode(QStringLiteral("Ground"));
+  ground->set_mesh(engine::Primitives::box(engine::vec3(20.0f, 0.5f, 20.0f), material));
+  ground->set_position(engine::vec3(0.0f, -0.25f, 0.0f));
+  world->add_child(ground);
+
+  viewport->add_child(world);
+  world_instance = world;
+}
+
+Connector* EditorUIBuilder::_find_connector() {
+  if (!g_search_announced) {
+    g_search_announced = true;
+    print(QStringLiteral("🔍 Searching for Connector..."));
+  }
+  if (Connector* hub = hub_in(world_instance)) return hub;
+  if (viewport_ref) {
+    for (engine::Node* c : viewport_ref->children()) {
+      if (Connector* hub = hub_in(c)) {
+        world_instance = c;
+        return hub;
+      }
+    }
+  }
+  if (is_inside_tree()) {
+    for (engine::Node* c : tree()->root()->children()) {
+      if (auto* hub = qobject_cast<Connector*>(c->find_child(QString::fromLatin1(Connector::NODE_NAME), true))) {
+        return hub;
+      }
+    }
+  }
+  return nullptr;
+}
+
+Connector* EditorUIBuilder::_ensure_connector() {
+  if (connector_ref && !connector_ref->is_queued_for_deletion()) return connector_ref;
+  connector_ref = _find_connector();
+  return connector_ref;
+}
+
+GameMain* EditorUIBuilder::_get_game_main() {
+  Connector* hub = _ensure_connector();
+  return hub ? hub->get_game_main() : nullptr;
+}
+
+void EditorUIBuilder::update_explorer(const ExplorerView::BlockList& blocks) {
+  ExplorerView* explorer = my_explorer.get();
+  if (!explorer) return;
+  explorer->update_blocks(blocks);
+  print(QStringLiteral("Explorer updated with %1 blocks").arg(blocks.size()));
+}
+
+void EditorUIBuilder::_load_project_from_args() {
+  if (!project_manager) return;
+  for (const QString& arg : engine::Os::all_args()) {
+    if (arg.endsWith(QLatin1String(".zvproj")) || arg.endsWith(QLatin1String(".zproj")) ||
+        arg.endsWith(QLatin1String(".json")) || arg.endsWith(QLatin1String(".project"))) {
+      project_manager->load_project(arg);
+      return;
+    }
+  }
+}
