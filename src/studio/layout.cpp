@@ -101,14 +101,6 @@ void Layout::build_layout() {
   auto* root = new QWidget();
   root->setObjectName(QStringLiteral("LayoutFrame"));
   frame = root;
-  if (auto* mw = qobject_cast<QMainWindow*>(_host.data())) {
-    mw->setCentralWidget(root);
-  } else {
-    root->setParent(_host);
-    root->setGeometry(_host->rect());
-    root->show();
-    _host->installEventFilter(this);
-  }
 
   // 1 background
   _background = new QWidget(root);
@@ -204,6 +196,15 @@ void Layout::build_layout() {
   _split_left->hide();
   _split_right = new LayoutSplitter(QStringLiteral("right"), hooks, root);
 
+  // Attached once whole, so that every region not hidden above shows with it.
+  if (auto* mw = qobject_cast<QMainWindow*>(_host.data())) {
+    mw->setCentralWidget(root);
+  } else {
+    root->setParent(_host);
+    root->setGeometry(_host->rect());
+    root->show();
+    _host->installEventFilter(this);
+  }
   apply_ui_scale(1.0);
   // Every resize of the window re-clamps and re-places the columns.
   root->installEventFilter(this);

@@ -211,7 +211,7 @@ void Connector::_deferred_load_blocks() {
 }
 
 void Connector::_load_default_world() {
-  const QString name = QString::fromLatin1(DEFAULT_WORLD_FILE);
+  const QString& name = default_world_file;
   if (!engine::Resources::exists(name)) {
     print(QStringLiteral("🟫 Default world file not found: ") + name);
     return;

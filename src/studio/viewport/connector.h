@@ -47,6 +47,8 @@ public:
   QPointer<GameMain> game_main;
   // Hour of day the sun and sky show.
   double time_of_day = 15.0;
+  // The shipped world that fills an empty start (a resource name).
+  QString default_world_file = QString::fromLatin1(DEFAULT_WORLD_FILE);
 
   // --- wiring
   void setup_camera(engine::Camera3D* camera);

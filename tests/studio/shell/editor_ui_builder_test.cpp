@@ -1,0 +1,260 @@
+#include "studio/editor_ui_builder.h"
+
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "engine/core/file_util.h"
+#include "engine/core/json.h"
+#include "engine/core/resources.h"
+#include "engine/input/input_filter.h"
+#include "engine/render/viewport3d.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/directional_light.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/standard_material.h"
+#include "engine/scene/world3d.h"
+#include "engine/scene/world_environment.h"
+#include "studio/layout.h"
+#include "studio/studio_fixture.h"
+#include "support/console_capture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString copy_default_world(const QString& name) {
+  const QString path = zvtest::temp_home() + QStringLiteral("/") + name;
+  QFile::remove(path);
+  EXPECT_TRUE(engine::write_file_atomic(path, *engine::Resources::read(QStringLiteral("default_world.json"))));
+  return path;
+}
+
+QByteArray bytes_of(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Stands in for the 3D view's mouse handling to see what the controller asks of it.
+class FakeInteraction : public QObject, public ViewportInteractionDelegate {
+public:
+  int marquees_cancelled = 0, drags_ended = 0;
+  void cancel_marquee() override { ++marquees_cancelled; }
+  void end_drag() override { ++drags_ended; }
+  bool is_over_viewport() override { return true; }
+};
+
+}  // namespace
+
+using StudioShell = StudioTest;
+
+TEST_F(StudioShell, BuildsOnlyAsTheRunningMainScene) {
+  auto* nested = new EditorUIBuilder();
+  auto* other = new engine::Node(QStringLiteral("OtherScene"));
+  zvtest::tree().root()->add_child(other);
+  other->add_child(nested);
+  EXPECT_FALSE(nested->is_built());
+  EXPECT_EQ(nested->child_count(), 0);
+  delete other;
+}
+
+TEST_F(StudioShell, OpensTheDefaultWorldThroughTheHub) {
+  zvtest::ConsoleCapture console;
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  ASSERT_TRUE(studio->is_built());
+  EXPECT_TRUE(console.has("✅ Connector found and saved!"));
+  ASSERT_NE(studio->connector_ref, nullptr);
+  EXPECT_EQ(studio->_ensure_connector(), studio->connector_ref.data());
+  ASSERT_NE(studio->_get_game_main(), nullptr);
+  EXPECT_EQ(studio->connector_ref->get_blocks().size(), 41);
+
+  // The frame, the store, the undo manager and the crash guard.
+  ASSERT_NE(studio->layout, nullptr);
+  EXPECT_EQ(window->centralWidget(), studio->layout->frame.data());
+  EXPECT_EQ(studio->project_manager->parent_node(), studio);
+  EXPECT_EQ(studio->connector_ref->project_manager, studio->project_manager);
+  ASSERT_NE(studio->undo_manager, nullptr);
+  // The first manager, made only for the crash guard, was replaced.
+  zvtest::pump_frames(1);
+  int managers = 0;
+  for (engine::Node* c : studio->children()) managers += qobject_cast<EditorUndoManager*>(c) ? 1 : 0;
+  EXPECT_EQ(managers, 1);
+  EXPECT_NE(studio->_crash_guard, nullptr);
+
+  // The 3D view: a world of its own in the viewport panel, the camera in it.
+  ASSERT_NE(studio->viewport_container, nullptr);
+  EXPECT_EQ(studio->viewport_container->parentWidget(), studio->layout->viewport_panel_ref.data());
+  EXPECT_EQ(studio->viewport_container->size(), QSize(856, 480));
+  EXPECT_EQ(studio->viewport_container->focusPolicy(), Qt::NoFocus);
+  ASSERT_NE(studio->viewport_ref, nullptr);
+  EXPECT_EQ(studio->connector_ref->parent_node(), studio->viewport_ref.data());
+  EXPECT_EQ(studio->world_instance, studio->connector_ref.data());
+  engine::Camera3D* camera = studio->camera_ref;
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->parent_node(), studio->viewport_ref.data());
+  EXPECT_EQ(camera->position(), engine::vec3(0.0f, 5.0f, 8.0f));
+  EXPECT_NEAR(camera->rotation().x, -0.3f, 1e-5f);
+  EXPECT_TRUE(camera->is_current());
+  EXPECT_EQ(studio->connector_ref->_camera, camera);
+  EXPECT_EQ(studio->_get_game_main()->camera, camera);
+  EXPECT_NE(studio->viewport_ref->render_scene(), nullptr);
+
+  // The first search of the process announces itself, later ones do not.
+  studio->_find_connector();
+  EXPECT_LE(console.count("🔍 Searching for Connector..."), 1);
+}
+
+TEST_F(StudioShell, WithoutAWorldSceneALitFloorAndNoProject) {
+  const QString project = copy_default_world("unopened.zvproj");
+  zvtest::ConsoleCapture console;
+  EditorUIBuilder* studio = open(false, {project});
+  ASSERT_TRUE(studio && studio->is_built());
+  EXPECT_FALSE(console.has("✅ Connector found and saved!"));
+  EXPECT_EQ(studio->connector_ref, nullptr);
+  EXPECT_EQ(studio->_get_game_main(), nullptr);
+  EXPECT_EQ(studio->project_manager->get_project_path(), "");
+
+  engine::Node* world = studio->world_instance;
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->parent_node(), studio->viewport_ref.data());
+  auto* env = world->find_child_of_type<engine::WorldEnvironment>();
+  ASSERT_TRUE(env && env->environment());
+  auto* sun = world->find_child_of_type<engine::DirectionalLight>();
+  ASSERT_NE(sun, nullptr);
+  EXPECT_NEAR(sun->rotation().x, -45.0f, 1e-4f);
+  EXPECT_NEAR(sun->rotation().y, 45.0f, 1e-4f);
+  auto* ground = world->find_child_of_type<engine::MeshNode>();
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->position(), engine::vec3(0.0f, -0.25f, 0.0f));
+  EXPECT_EQ(ground->children().size(), 0u);  // drawn only, no collider
+  // Editing is off: closing saves nothing and nothing fails.
+  studio->_save_on_close();
+  EXPECT_FALSE(console.has("Close:"));
+}
+
+TEST_F(StudioShell, OnlyTheFirstProjectArgumentWithAKnownEndingOpens) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  const QString json = copy_default_world("first.json");
+  const QString zvproj = copy_default_world("second.zvproj");
+  const QString upper = copy_default_world("upper.ZVPROJ");
+  const QString plain = copy_default_world("old.project");
+  struct Case {
+    QStringList args;
+    QString opened;
+  };
+  const Case cases[] = {
+      {{"--screenshot=a.png", json, zvproj}, json},
+      {{zvproj, json}, zvproj},
+      {{upper}, ""},
+      {{plain}, plain},
+  };
+  for (const Case& c : cases) {
+    studio->project_manager->current_project_path.clear();
+    engine::Os::set_command_line(c.args);
+    studio->_load_project_from_args();
+    EXPECT_EQ(studio->project_manager->get_project_path(), c.opened) << c.args.join(' ').toStdString();
+  }
+}
+
+TEST_F(StudioShell, ToastShowsOneMessageAtATimeAndFades) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  studio->_show_toast("a");
+  zvtest::pump_frames(60);
+  studio->_show_toast("b", false);
+  StudioToast* toast = studio->toast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(window->findChildren<QWidget*>("StudioToast").size(), 1);
+  const QRect r = toast->panel()->geometry();
+  EXPECT_EQ(r.width(), 560);
+  EXPECT_EQ(r.x(), (1152 - 560) / 2);
+  EXPECT_EQ(window->height() - r.top(), 104);
+  EXPECT_EQ(window->height() - (r.bottom() + 1), 36);
+  EXPECT_TRUE(toast->panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(toast->text(), "b");
+  EXPECT_EQ(toast->text_color(), StudioToast::ERROR_COLOR);
+
+  zvtest::pump_frames(165);  // 2.75 s: still whole
+  EXPECT_TRUE(toast->is_showing());
+  EXPECT_DOUBLE_EQ(toast->opacity(), 1.0);
+  zvtest::pump_frames(15);  // 3.0 s: fading
+  EXPECT_TRUE(toast->is_showing());
+  EXPECT_GT(toast->opacity(), 0.0);
+  EXPECT_LT(toast->opacity(), 1.0);
+  zvtest::pump_frames(20);  // 3.33 s: gone
+  EXPECT_FALSE(toast->is_showing());
+  studio->_show_toast("c");
+  EXPECT_TRUE(toast->is_showing());
+  EXPECT_EQ(toast->text_color(), StudioToast::OK_COLOR);
+}
+
+TEST_F(StudioShell, ClosingSavesTheProjectUnlessTheWorldIsEmpty) {
+  const QString path = copy_default_world("castle.zvproj");
+  const QByteArray original = bytes_of(path);
+  zvtest::ConsoleCapture console;
+  EditorUIBuilder* studio = open(true, {path});
+  ASSERT_TRUE(studio && studio->is_built());
+  ASSERT_EQ(studio->project_manager->get_project_path(), path);
+  window->close();
+  EXPECT_TRUE(console.has("💾 Close: saving project with 41 blocks"));
+  const QByteArray saved = bytes_of(path);
+  EXPECT_NE(saved, original);
+  EXPECT_EQ(engine::Json::parse(saved).value.toMap().value("blocks").toList().size(), 41);
+
+  GameMain* gm = studio->_get_game_main();
+  while (!gm->blocks.isEmpty()) gm->remove_block(gm->blocks.first());
+  window->show();
+  window->close();
+  EXPECT_TRUE(console.has("💤 Close: no blocks in scene — saving skipped (file untouched)"));
+  EXPECT_EQ(bytes_of(path), saved);
+}
+
+TEST_F(StudioShell, FacadesWithoutDelegatesGiveTheirDefaults) {
+  EditorUIBuilder bare;
+  EXPECT_TRUE(bare._load_icon("cube").isNull());
+  std::unique_ptr<QAbstractButton> tool(bare._create_tool_button("Move", "move", true));
+  EXPECT_EQ(tool->text(), "Move");
+  EXPECT_TRUE(tool->isCheckable());
+  std::unique_ptr<QAbstractButton> menu(bare._make_menu_button("File"));
+  EXPECT_EQ(menu->text(), "File");
+  EXPECT_FALSE(bare._is_tool_active());
+  EXPECT_EQ(bare._get_snap_text(), "50");
+  EXPECT_EQ(bare._parse_snap_value("12"), 50.0);
+  EXPECT_EQ(bare._get_rot_snap_deg(), 15.0);
+  EXPECT_EQ(bare._paste_target(), engine::vec3(0.0f));
+  EXPECT_EQ(bare._selection_ids("b7"), QStringList{"b7"});
+  EXPECT_EQ(bare._duplicate_offset({"b7"}), engine::vec3(1.0f, 0.0f, 1.0f));
+  EXPECT_FALSE(bare._has_block_in_clipboard());
+  EXPECT_EQ(bare._selected_entity_id(), "");
+  EXPECT_EQ(bare._viewport_mouse_pos(QPointF(3, 4)), QPointF(3, 4));
+  EXPECT_EQ(bare._find_block_in_parent_chain(&bare), nullptr);
+  EXPECT_TRUE(bare._viewport_ray_hit(QPointF(1, 1)).isEmpty());
+  EXPECT_TRUE(bare._current_world_snapshot().isEmpty());
+  EXPECT_EQ(bare._project_blocks_for_guard(), 0);
+  EXPECT_EQ(bare._active_tab(), "view");
+  EXPECT_EQ(bare._get_game_main(), nullptr);
+
+  // A delegate once set is reached; once gone, the facade is inert again.
+  auto* interaction = new FakeInteraction();
+  bare.viewport_interaction.set(interaction);
+  EXPECT_TRUE(bare._is_over_viewport());
+  delete interaction;
+  EXPECT_FALSE(bare._is_over_viewport());
+}
+
+TEST_F(StudioShell, LosingTheWindowFocusEndsMarqueeAndDrag) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  engine::InputFilter filter(&zvtest::tree());
+  studio->set_input_filter(&filter);
+  FakeInteraction interaction;
+  studio->viewport_interaction.set(&interaction);
+  QEvent deactivate(QEvent::WindowDeactivate);
+  filter.install();
+  QApplication::sendEvent(window.get(), &deactivate);
+  EXPECT_EQ(interaction.marquees_cancelled, 1);
+  EXPECT_EQ(interaction.drags_ended, 1);
+}
