@@ -146,6 +146,12 @@ bool HttpRequest::_writes_body(QNetworkReply* reply) const {
   return !(is_redirect(status) && _redirects == Redirects::Follow && _hops < MAX_REDIRECTS);
 }
 
+qint64 HttpRequest::bytes_total() const {
+  if (!_reply || !_writes_body(_reply)) return -1;
+  const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+  return length.isValid() ? length.toLongLong() : -1;
+}
+
 void HttpRequest::_on_ready_read() {
   QNetworkReply* reply = _reply;
   if (!reply || !_download.isOpen()) return;

@@ -85,6 +85,10 @@ public:
   // the network layer holds unread).
   void set_download_chunk_size(int bytes) { _chunk_size = bytes > 0 ? bytes : DEFAULT_CHUNK_SIZE; }
   int download_chunk_size() const { return _chunk_size; }
+  // Download mode, while the request runs: bytes of the answer written so
+  // far, and the length its server announced (-1 while none is known).
+  qint64 bytes_received() const { return _written; }
+  qint64 bytes_total() const;
 
   // False (with one console line) when the request cannot be started: another
   // one runs, the address is not http(s), or a secret would go where it must not.
