@@ -2,6 +2,7 @@
 // lines; and the Client reaching it with --site=.
 
 #include "support/test_util.h"
+#include "support/web_service_process.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,43 +18,14 @@
 
 namespace {
 
-// Runs one admin command; its standard output, trimmed.
 QString admin(const QString& data, const QStringList& args, const QByteArray& input = {}, int* code = nullptr) {
-  QProcess p;
-  p.start(QStringLiteral(ZV_WEB_STANDIN), QStringList{QStringLiteral("--data=") + data} + args);
-  p.write(input);
-  p.closeWriteChannel();
-  p.waitForFinished(20000);
-  if (code) *code = p.exitCode();
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return zvtest::web_admin(QStringLiteral(ZV_WEB_STANDIN), data, args, input, code);
 }
 
-class Server {
+class Server : public zvtest::WebServiceProcess {
 public:
-  Server(const QString& data, const QStringList& extra = {}) {
-    _p.setProcessChannelMode(QProcess::SeparateChannels);
-    _p.start(QStringLiteral(ZV_WEB_STANDIN), QStringList{QStringLiteral("--data=") + data, QStringLiteral("--port=0")} + extra);
-    _p.waitForStarted(5000);
-  }
-  ~Server() {
-    _p.kill();
-    _p.waitForFinished(3000);
-  }
-  bool wait_for(const QString& text, int ms = 10000) {
-    return zvtest::wait_until([&] {
-      _out += QString::fromUtf8(_p.readAllStandardOutput());
-      return _out.contains(text);
-    }, ms);
-  }
-  QString output() const { return _out; }
-  quint16 port() const {
-    const auto m = QRegularExpression(QStringLiteral("^web service on http://127\\.0\\.0\\.1:(\\d+)\\n")).match(_out);
-    return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
-  }
-
-private:
-  QProcess _p;
-  QString _out;
+  explicit Server(const QString& data, const QStringList& extra = {})
+      : WebServiceProcess(QStringLiteral(ZV_WEB_STANDIN), data, extra) {}
 };
 
 QJsonObject post(quint16 port, const QString& path, const QJsonObject& body, int* status) {
