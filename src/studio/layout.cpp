@@ -4,6 +4,7 @@
 #include "shell/stylesheet.h"
 #include "studio/layout_splitter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,6 @@ Layout::~Layout() { delete frame.data(); }
 void Layout::ready() {
   if (_built) return;
   build_layout();
-  set_process_input(true);
 }
 
 double Layout::content_factor() const {
@@ -211,6 +211,19 @@ void Layout::build_layout() {
 }
 
 bool Layout::eventFilter(QObject* watched, QEvent* event) {
+  if (_watching_drag && watched->isWidgetType()) {
+    // A running drag sees every event first: the widget each one is meant
+    // for, the tree and the editor's routing get neither the motions nor the
+    // release that ends it.
+    if (event->type() == QEvent::MouseMove) {
+      _apply_split_drag(frame->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()).x());
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      _end_split_drag();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == _host.data() && frame && frame->parentWidget() == _host.data()) frame->setGeometry(_host->rect());
     if (watched == frame.data()) {
@@ -306,10 +319,15 @@ void Layout::_begin_split_drag(const QString& side, double frame_x) {
   _dragging_split = side;
   _drag_split_start_x = frame_x;
   _drag_split_start_w = side == QLatin1String("left") ? left_width : right_width;
+  // The filter installed last is asked first, before every other one.
+  if (!_watching_drag && QCoreApplication::instance()) {
+    QCoreApplication::instance()->installEventFilter(this);
+    _watching_drag = true;
+  }
 }
 
 void Layout::_apply_split_drag(double frame_x) {
-  if (_dragging_split.isEmpty()) return;
+  if (_dragging_split.isEmpty() || !frame) return;
   const double dx = (frame_x - _drag_split_start_x) / content_factor();
   if (_dragging_split == QLatin1String("left")) {
     left_width = _drag_split_start_w + dx;
@@ -319,17 +337,8 @@ void Layout::_apply_split_drag(double frame_x) {
   _apply_panel_widths();
 }
 
-void Layout::_end_split_drag() { _dragging_split.clear(); }
-
-void Layout::input(engine::InputEvent& event) {
-  // A running drag sees every event first: motions resize, the release ends it.
-  if (_dragging_split.isEmpty() || !frame) return;
-  QEvent* e = event.event;
-  if (e->type() == QEvent::MouseMove) {
-    _apply_split_drag(frame->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()).x());
-    event.handled = true;
-  } else if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-    _end_split_drag();
-    event.handled = true;
-  }
+void Layout::_end_split_drag() {
+  _dragging_split.clear();
+  if (_watching_drag && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+  _watching_drag = false;
 }

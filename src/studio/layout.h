@@ -88,7 +88,6 @@ public:
   void _end_split_drag();
 
   void ready() override;
-  void input(engine::InputEvent& event) override;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,4 +113,5 @@ private:
   QPointer<LayoutSplitter> _split_right;
   LayoutGeometry _geometry;
   bool _built = false;
+  bool _watching_drag = false;
 };

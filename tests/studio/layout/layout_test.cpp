@@ -26,6 +26,14 @@ public:
   }
 };
 
+// Counts the motions the tree's input pass hands it.
+class TreeMotions : public engine::Node {
+public:
+  TreeMotions() { set_process_input(true); }
+  int moves = 0;
+  void input(engine::InputEvent& e) override { moves += e.event->type() == QEvent::MouseMove ? 1 : 0; }
+};
+
 class LayoutTest : public ::testing::Test {
 protected:
   void open(int w, int h, double factor = 1.0) {
@@ -146,6 +154,8 @@ TEST_F(LayoutTest, SplitterDragTakesEveryMotionUntilTheRelease) {
   open(1152, 640);
   engine::InputFilter filter(&zvtest::tree());
   filter.install();
+  auto* tree_side = new TreeMotions();
+  layout->add_child(tree_side);
   MouseCounter view;
   layout->viewport_panel->installEventFilter(&view);
 
@@ -161,9 +171,11 @@ TEST_F(LayoutTest, SplitterDragTakesEveryMotionUntilTheRelease) {
   EXPECT_EQ(layout->_dragging_split, "");
   EXPECT_EQ(view.moves, 0);
   EXPECT_EQ(view.releases, 0);
+  EXPECT_EQ(tree_side->moves, 0);
   // With no drag under way every event passes.
   mouse(layout->viewport_panel, QEvent::MouseMove, 300, Qt::LeftButton, 5);
   EXPECT_EQ(view.moves, 1);
+  EXPECT_EQ(tree_side->moves, 1);
   EXPECT_EQ(layout->right_width, 576.0);
 
   // The left splitter widens its column to the right.
