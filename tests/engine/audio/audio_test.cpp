@@ -3,6 +3,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_stream.h"
 #include "engine/scene/camera3d.h"
+#include "support/sound_files.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -14,22 +15,10 @@ using namespace engine;
 
 namespace {
 
-// Writes a short sine tone with libsndfile; returns the path.
-QString write_tone(const QString& name, int format, int channels, double seconds, int rate = 22050) {
+// A short sine tone in the test's home; returns the path.
+QString write_tone(const QString& name, int format, int channels, double seconds) {
   const QString path = zvtest::temp_home() + "/" + name;
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* sf = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-  EXPECT_NE(sf, nullptr) << sf_strerror(nullptr);
-  if (!sf) return path;
-  const int frames = int(seconds * rate);
-  std::vector<float> buf(size_t(frames) * channels);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) buf[size_t(i * channels + c)] = 0.5f * std::sin(i * 0.1f);
-  sf_writef_float(sf, buf.data(), frames);
-  sf_close(sf);
+  EXPECT_TRUE(zvtest::write_tone(path, format, channels, seconds)) << sf_strerror(nullptr);
   return path;
 }
 
