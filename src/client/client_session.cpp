@@ -38,6 +38,18 @@ void ClientSession::ready() {
                   _args.contains(QStringLiteral("--no-ipc"));
   load_config();
   apply_command_line(_args);
+  // A held sign-in brings the custom cosmetics catalog, once the store has said
+  // whether it holds one.
+  auto load_catalog = [this] {
+    if (tree()) tree()->call_deferred([this] { load_custom_cosmetics(); }, this);
+  };
+  if (_token_pending) {
+    connect(
+        this, &ClientSession::token_loaded, this, [this, load_catalog] { if (_token_restored) load_catalog(); },
+        Qt::SingleShotConnection);
+  } else if (!token.isEmpty()) {
+    load_catalog();
+  }
   if (client_mode) {
     write_log(QStringLiteral("=== Zolvar Client %1 ===\nOS: %2\nargs: %3\n")
                   .arg(QString::fromLatin1(CLIENT_BUILD), engine::Os::name(), _args.join(QLatin1Char(' '))));
@@ -55,19 +67,6 @@ void ClientSession::process(double) {
     return;
   }
   if (_ipc_server) _poll_listening();
-}
-
-QVariantMap ClientSession::appearance() const {
-  return QVariantMap{{QStringLiteral("skin"), skin_color},
-                     {QStringLiteral("shirt"), shirt_color},
-                     {QStringLiteral("face"), face},
-                     {QStringLiteral("wornShirt"), worn_shirt},
-                     {QStringLiteral("accessories"), engine::deep_copy(accessories)}};
-}
-
-QString ClientSession::net_nick() const {
-  const QString nick = username.trimmed().left(CHAT_NICK_MAX);
-  return nick.isEmpty() ? QStringLiteral("Player") : nick;
 }
 
 void ClientSession::stop_session(bool) {

@@ -10,18 +10,28 @@
 //   client_session_telemetry.cpp  usage identity, usage events, account posts
 //   client_session_links.cpp      game links and their validation
 //   client_session_ipc.cpp        the single-instance channel
+//   client_session_account.cpp    the signed-in account and the player's look
+//   client_session_cosmetics.cpp  the custom cosmetics catalog and its files
 
+#include "client/account_records.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 #include "shell/start_session.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <optional>
+
+namespace engine {
+class HttpRequest;
+}
 
 // Offered by a scene that can leave a running game for the Client menu
 // (the game scene); the single-instance channel calls it for a new link.
@@ -69,9 +79,9 @@ public:
   QString token;
   QString username;
   QString role;
-  QString skin_color = QStringLiteral("#d0b76b");
-  QString shirt_color = QStringLiteral("#8fd06b");
-  QString face = QStringLiteral("happy_smiley");
+  QString skin_color = QString::fromLatin1(AppearanceRecord::DEFAULT_SKIN);
+  QString shirt_color = QString::fromLatin1(AppearanceRecord::DEFAULT_SHIRT);
+  QString face = QString::fromLatin1(AppearanceRecord::DEFAULT_FACE);
   QString worn_shirt;
   QVariantMap accessories;
   bool muted = false;
@@ -91,15 +101,48 @@ public:
   bool upnp_open = false;
   QString upnp_message;
   QString metrics_id;
-  QVariantMap custom_catalog;
+  CosmeticCatalog custom_catalog;
 
-  // --- the player's look and the hosted session, as far as the game scene needs them
-  // The local look: skin, shirt, face, worn shirt and a copy of the accessories.
-  QVariantMap appearance() const;
-  // The name sent to other players: the user name trimmed and cut to
-  // CHAT_NICK_MAX characters, "Player" when empty.
+  // --- account and look (client_session_account.cpp)
+  // Signed in: token and user name both held.
+  bool is_signed_in() const { return !token.isEmpty() && !username.isEmpty(); }
+  // The user name, "Player" without one.
+  QString display_nick() const;
+  // The name sent to other players: display_nick() trimmed and cut to
+  // CHAT_NICK_MAX characters, "Player" when that leaves nothing.
   QString net_nick() const;
-  static constexpr int CHAT_NICK_MAX = 20;
+  // The local look.
+  AppearanceRecord look() const;
+  // The local look as it travels: skin, shirt, face, worn shirt and a copy of the accessories.
+  QVariantMap appearance() const { return look().to_map(); }
+  // A sign-in answer: takes the token (keeps the current one without it),
+  // applies the account when there is one, saves.
+  void apply_login(const LoginReply& reply);
+  void apply_login(const QVariantMap& data) { apply_login(LoginReply::from_map(data)); }
+  // An account answer: copies the keys it has, saves, loads the catalog while
+  // it is empty, then emits appearance_changed.
+  void apply_profile(const UserProfile& user);
+  void apply_profile(const QVariantMap& user) { apply_profile(UserProfile::from_map(user)); }
+  // Forgets the account and the worn items, saves, emits appearance_changed.
+  void sign_out();
+
+  // --- custom cosmetics (client_session_cosmetics.cpp)
+  static constexpr const char* CUSTOM_COSMETICS_DIR = "custom_cosmetics";
+  static constexpr double CATALOG_TIMEOUT_SEC = 15.0;
+  static constexpr double DOWNLOAD_TIMEOUT_SEC = 45.0;
+  // Fetches the catalog from the web service (no token); failures are silent.
+  void load_custom_cosmetics();
+  std::optional<CosmeticItem> custom_cosmetic(const QString& id) const;
+  // The local file of a custom cosmetic when it is there; otherwise "" after
+  // starting its download. "" for an unknown id too.
+  QString ensure_custom_asset(const QString& id);
+  // Downloads one cosmetic's file (once at a time per id).
+  void request_custom_asset(const QString& id);
+  // Where the file of a catalog entry lives; "" when the id or the extension
+  // cannot name a file.
+  QString custom_asset_path(const QString& id) const;
+  bool is_downloading(const QString& id) const { return _custom_downloads.contains(id); }
+
   // Forgets the hosted or joined session's codes.
   void stop_session(bool remove = true);
 
@@ -111,8 +154,6 @@ public:
   QStringList arguments() const { return _args; }
   // Applies the command-line table to the fields (start-up step 5).
   void apply_command_line(const QStringList& args);
-  // Signed in: token and user name both held.
-  bool is_signed_in() const { return !token.isEmpty() && !username.isEmpty(); }
   // The saved token is still being read from the credential store.
   bool is_token_pending() const { return _token_pending; }
   bool register_play_requested() const { return _register_play; }
@@ -155,8 +196,11 @@ public:
   void process(double delta) override;
 
 Q_SIGNALS:
-  // The local look changed; avatars apply it again.
+  // The local look changed (a profile, a catalog with entries, a downloaded
+  // file); avatars apply it again.
   void appearance_changed();
+  // A custom cosmetic's file arrived; remote players apply their last look again.
+  void custom_asset_ready(const QString& id);
   void forward_failed();
   // The saved token arrived from the credential store (or none was there).
   void token_loaded();
@@ -168,6 +212,11 @@ private:
   bool _site_acceptable(const QString& url) const;
   QString _base_url() const;
   void _post_account(const QString& path, const QVariantMap& body);
+  // custom cosmetics
+  QString _site_base() const;
+  QUrl _cosmetic_file_url(const CosmeticItem& item) const;
+  void _on_catalog(const QByteArray& body);
+  void _request_look_assets();
   // single-instance channel
   void _setup_ipc();
   QString _link_to_forward() const;
@@ -182,6 +231,7 @@ private:
   bool _register_play = false;
   bool _headless_arg = false;
   bool _token_pending = false;
+  bool _token_restored = false;  // the store held the saved sign-in
   bool _registration_enabled = true;
   bool _usage_started = false;
   bool _ipc_disabled = false;
@@ -197,4 +247,6 @@ private:
   bool _forward_ack = false;
   QString _forward_buffer;
   engine::TimerHandle _heartbeat_timer;
+  QSet<QString> _custom_downloads;
+  QPointer<engine::HttpRequest> _catalog_request;
 };

@@ -84,7 +84,10 @@ void ClientSession::_load_token_from_store() {
       [this](bool found, const QString& secret) {
         _token_pending = false;
         // A sign-in of this run wins over the saved one.
-        if (found && token.isEmpty()) token = secret;
+        if (found && token.isEmpty()) {
+          token = secret;
+          _token_restored = true;
+        }
         Q_EMIT token_loaded();
       },
       this);
