@@ -56,7 +56,11 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
   tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE),
                       [services] { return new Bootstrap(services.session, services.crash_guard); });
   tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [services] {
-    return GameScene::create(GameServices{services.session, services.network, {}, engine::Os::all_args()});
+    const QPointer<DiscordPresence> presence = services.presence;
+    auto set_playing = [presence](const QString& title, const QString& mode, int players) {
+      if (presence) presence->set_playing(title, mode, players);
+    };
+    return GameScene::create(GameServices{services.session, services.network, set_playing, engine::Os::all_args()});
   });
   tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [services] {
     auto* studio = new EditorUIBuilder();
@@ -68,7 +72,9 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
   // The faces' scenes not built yet stand in with their names.
   for (const char* name : {Bootstrap::CLIENT_MENU_SCENE}) {
     const QString scene = QString::fromLatin1(name);
-    if (!tree.has_scene(scene)) tree.register_scene(scene, [scene] { return new PlaceholderScene(scene); });
+    const QPointer<DiscordPresence> presence = services.presence;
+    if (!tree.has_scene(scene))
+      tree.register_scene(scene, [scene, presence] { return new PlaceholderScene(scene, presence); });
   }
 }
 
