@@ -60,7 +60,8 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
     auto set_playing = [presence](const QString& title, const QString& mode, int players) {
       if (presence) presence->set_playing(title, mode, players);
     };
-    return GameScene::create(GameServices{services.session, services.network, set_playing, engine::Os::all_args()});
+    return GameScene::create(GameServices{services.session, services.network, set_playing, engine::Os::all_args(),
+                                         services.input});
   });
   tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [services] {
     auto* studio = new EditorUIBuilder();

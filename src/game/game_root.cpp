@@ -11,7 +11,8 @@
 #include "shell/settings.h"
 #include "shell/ui_scale.h"
 
-GameRoot::GameRoot(GameServices services) : engine::World3D(QString::fromLatin1(NODE_NAME)), _services(std::move(services)) {}
+GameRoot::GameRoot(GameServices services)
+    : engine::World3D(QString::fromLatin1(NODE_NAME)), _services(std::move(services)), _pointer(new engine::PointerCapture(this)) {}
 
 GameRoot::~GameRoot() { delete _view.data(); }
 
@@ -27,16 +28,13 @@ engine::WorldEnvironment* GameRoot::environment_node() const {
   return qobject_cast<engine::WorldEnvironment*>(find_child(QString::fromLatin1(ENVIRONMENT_NODE), false));
 }
 
-engine::Camera3D* GameRoot::view_camera() const {
-  return qobject_cast<engine::Camera3D*>(find_child(QString::fromLatin1(VIEW_CAMERA_NODE), false));
-}
-
 engine::Viewport3D* GameRoot::view() const { return _view; }
 
 FpsLabel* GameRoot::fps_label() const { return _fps_label; }
 
 void GameRoot::set_view(engine::Viewport3D* view) {
   _view = view;
+  _pointer->set_widget(view);
   if (view) view->set_scene(render_scene());
 }
 

@@ -17,6 +17,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "game/game_services.h"
+#include "game/player.h"
 #include "game/world_document.h"
 #include "world/day_cycle_target.h"
 
@@ -47,7 +48,6 @@ public:
   static constexpr const char* ENVIRONMENT_NODE = "WorldEnvironment";
   static constexpr const char* SAFETY_GROUND_NODE = "SafetyGround";
   static constexpr const char* DAY_CYCLE_NODE = "DayCycle";
-  static constexpr const char* VIEW_CAMERA_NODE = "ViewCamera";
   static constexpr double PRESENCE_INTERVAL = 5.0;
   // Below this elevation (degrees) the sun casts no shadow.
   static constexpr double SUN_SHADOW_MIN_ELEVATION = -8.0;
@@ -55,9 +55,6 @@ public:
   static constexpr float SAFETY_GROUND_WIDTH = 400.0f;
   static constexpr float SAFETY_GROUND_HEIGHT = 40.0f;
   static constexpr unsigned SAFETY_GROUND_LAYER = 1;
-  // Where the view's camera stands relative to the spawn point while there
-  // is no player of its own.
-  static constexpr engine::vec3 VIEW_CAMERA_OFFSET{0.0f, 1.9f, 4.2f};
   static constexpr const char* BROKEN_WORLD_NOTICE = "⚠️ This game's world file is broken — showing an empty world.";
 
   explicit GameRoot(GameServices services = GameServices());
@@ -67,7 +64,7 @@ public:
   // The scene runs inside the player app (read once on entering the tree).
   bool client_mode = false;
   // The local player; replaced on every spawn (none until one is built).
-  QPointer<engine::Node3D> player;
+  QPointer<Player> player;
   bool is_online = false;
   int my_net_id = 0;
 
@@ -80,7 +77,8 @@ public:
   // The 3D view in the main window that shows this scene (none headless).
   void set_view(engine::Viewport3D* view);
   engine::Viewport3D* view() const;
-  engine::Camera3D* view_camera() const;
+  // The pointer capture of the game view, which the player's camera uses.
+  engine::PointerCapture* pointer_capture() const { return _pointer; }
   FpsLabel* fps_label() const;
 
   // --- the world as loaded
@@ -150,5 +148,6 @@ private:
   QVariantMap _world_lighting;
   QPointer<engine::Viewport3D> _view;
   QPointer<FpsLabel> _fps_label;
+  engine::PointerCapture* _pointer = nullptr;
   engine::TimerHandle _presence_timer;
 };

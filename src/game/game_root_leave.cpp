@@ -83,6 +83,7 @@ void GameRoot::_stop_transport() {
 }
 
 void GameRoot::_release_mouse() {
+  _pointer->release();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }

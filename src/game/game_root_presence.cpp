@@ -38,4 +38,5 @@ void GameRoot::refresh_local_appearance() {
   if (!session) return;
   _local_appearance = session->appearance();
   if (_services.transport) _services.transport->set_nick(session->net_nick());
+  if (player) player->apply_appearance(_local_appearance);
 }

@@ -2,7 +2,6 @@
 
 #include "engine/core/console.h"
 #include "engine/physics/physics_world.h"
-#include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "game/game_root.h"
 #include "game/spawn_point.h"
@@ -25,16 +24,15 @@ void GameRoot::_spawn_local_player() {
 // The foot offset of the local player's block model; none without a model.
 double GameRoot::_foot_offset() const { return 0.0; }
 
-// Without a player of its own the scene shows the spawn point from behind and above.
 void GameRoot::_place_local_player(const engine::vec3& point) {
-  engine::Camera3D* camera = view_camera();
-  if (!camera) {
-    camera = new engine::Camera3D(QString::fromLatin1(VIEW_CAMERA_NODE));
-    add_child(camera);
-  }
-  camera->set_position(point + VIEW_CAMERA_OFFSET);
-  camera->look_at(point);
-  camera->make_current();
+  PlayerServices services;
+  services.pointer = _pointer;
+  services.keys = [input = _services.input] { return input ? PlayerKeys::from(input->held()) : PlayerKeys(); };
+  auto* p = new Player(std::move(services));
+  p->set_position(point);
+  add_child(p);
+  player = p;
+  if (!_local_appearance.isEmpty()) p->apply_appearance(_local_appearance);
 }
 
 void GameRoot::request_respawn() {

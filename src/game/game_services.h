@@ -5,6 +5,7 @@
 // scene then does without what they offer.
 
 #include "client/client_session.h"
+#include "engine/input/input_filter.h"
 #include "shell/network_manager.h"
 
 #include <QPointer>
@@ -21,4 +22,6 @@ struct GameServices {
   // The program's arguments; world files among them are played when nothing
   // else gives a world.
   QStringList arguments;
+  // The held keys of the window (the player's movement keys).
+  QPointer<engine::InputFilter> input;
 };

@@ -15,8 +15,8 @@ void expect_near(const vec3& got, const vec3& want, const char* what, float tole
   EXPECT_NEAR(got.z, want.z, tolerance) << what;
 }
 
-// Spawn points are read off the view's camera, which stands at a fixed offset from them.
-vec3 spawned_at(GameRoot* r) { return r->view_camera()->global_position() - GameRoot::VIEW_CAMERA_OFFSET; }
+// Where the player entered the scene (it may have fallen since).
+vec3 spawned_at(GameRoot* r) { return r->player ? r->player->spawn_position() : vec3(-999.0f); }
 
 QVariantMap pad(const QString& id, double x, double y, double z, double size_y = 1.0) {
   QVariantMap b{{"Id", id}, {"Type", "SpawnBlock"}, {"X", x}, {"Y", y}, {"Z", z}, {"SizeX", 4.0}, {"SizeY", size_y}, {"SizeZ", 4.0}};
@@ -94,14 +94,15 @@ TEST_F(GameSceneTest, RespawnSearchesTheWorldAgain) {
   expect_near(spawned_at(r), vec3(-3.0f, 4.0f + 0.005f + 0.8f, 2.0f), "after respawn");
 }
 
-// The view's camera looks at the spawn point from behind and above.
-TEST_F(GameSceneTest, ViewCameraLooksAtTheSpawnPoint) {
+// The spawned player sits under the scene root and sees through its own camera.
+TEST_F(GameSceneTest, SpawnedPlayerShowsTheScene) {
   play_file(write_world("look.json", QVariantMap{{"blocks", QVariantList()}}));
   GameRoot* r = open();
   ASSERT_TRUE(r);
-  engine::Camera3D* cam = r->view_camera();
+  ASSERT_TRUE(r->player);
+  EXPECT_EQ(r->player->parent_node(), r);
+  engine::Camera3D* cam = r->player->camera();
   ASSERT_TRUE(cam);
   EXPECT_TRUE(cam->is_current());
-  const vec3 forward = -glm::normalize(cam->global_transform().basis[2]);
-  expect_near(forward, glm::normalize(-GameRoot::VIEW_CAMERA_OFFSET), "looking direction");
+  EXPECT_EQ(cam->parent_node(), r);
 }

@@ -5,10 +5,12 @@ namespace engine {
 void HeldInput::press_key(int key, quint32 scan_code) {
   if (key != 0 && key != Qt::Key_unknown) _keys.insert(key);
   if (scan_code != 0) _by_scan.insert(scan_code, key);
+  else if (key != 0 && key != Qt::Key_unknown) _unplaced.insert(key);
 }
 
 void HeldInput::release_key(int key, quint32 scan_code) {
   _keys.remove(key);
+  _unplaced.remove(key);
   if (scan_code != 0) {
     // The meaning the key had when it went down goes up with it.
     const auto it = _by_scan.constFind(scan_code);
@@ -31,6 +33,7 @@ Qt::KeyboardModifiers HeldInput::modifiers() const {
 void HeldInput::clear() {
   _keys.clear();
   _by_scan.clear();
+  _unplaced.clear();
   _buttons = Qt::NoButton;
 }
 

@@ -17,6 +17,8 @@ public:
 
   bool is_key_pressed(int key) const { return _keys.contains(key); }
   bool is_physical_key_pressed(quint32 scan_code) const { return scan_code != 0 && _by_scan.contains(scan_code); }
+  // Held by an event that did not tell the key's place (no scan code).
+  bool is_unplaced_key_pressed(int key) const { return _unplaced.contains(key); }
   bool is_mouse_button_pressed(Qt::MouseButton button) const { return _buttons.testFlag(button); }
   Qt::MouseButtons buttons() const { return _buttons; }
   // Shift, Ctrl, Alt and Meta as held keys.
@@ -29,6 +31,7 @@ private:
   QSet<int> _keys;
   // Scan code -> the meaning it had when pressed.
   QHash<quint32, int> _by_scan;
+  QSet<int> _unplaced;
   Qt::MouseButtons _buttons = Qt::NoButton;
 };
 

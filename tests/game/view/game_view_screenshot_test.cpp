@@ -48,10 +48,11 @@ TEST(GameView, DefaultWorldUnderTheMorningSky) {
   QList<engine::Node*> blocks(root->world_root()->children().begin(), root->world_root()->children().end());
   engine::MeshNode* pad = SpawnBlock::find_first_spawn(blocks);
   ASSERT_TRUE(pad);
-  engine::Camera3D* cam = root->view_camera();
+  ASSERT_TRUE(root->player);
+  engine::Camera3D* cam = root->player->camera();
   cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
-  // A corner of the pad, clear of its icon.
-  const vec3 lit = mean_rgb(shot, cam->unproject_position(pad->global_position() + vec3(1.6f, 0.0f, 1.6f)), 4);
+  // The pad's far corner, clear of its icon.
+  const vec3 lit = mean_rgb(shot, cam->unproject_position(pad->global_position() + vec3(1.6f, 0.0f, -1.6f)), 4);
   EXPECT_GT(zvtest::luminance(lit), 150.0f);
 
   tree.change_scene(QStringLiteral("test/blank"));
