@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames + 2; ++i) {
       QElapsedTimer t;
       t.start();
-      r.render(s.world->render_scene(), s.cam, fbo.handle(), W, H);
+      r.render(s.world->render_scene(), nullptr, fbo.handle(), W, H);
       gl->glFinish();
       const double a = t.nsecsElapsed() / 1e6;
       t.restart();
@@ -413,11 +413,11 @@ int main(int argc, char** argv) {
     GLRenderer r;
     r.initialize(gl);
     RenderScene* rs = s.world->render_scene();
-    for (int i = 0; i < 3; ++i) r.render(rs, s.cam, fbo.handle(), W, H);
+    for (int i = 0; i < 3; ++i) r.render(rs, nullptr, fbo.handle(), W, H);
     gl->glFinish();
     std::vector<double> still, moved;
     for (int i = 0; i < 30; ++i) {
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       still.push_back(r.stats().prepare_ms);
     }
     std::mt19937 rng(7);
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
         MeshNode* b = s.blocks[size_t(pick(rng))];
         b->set_position(b->position() + vec3(0, 0.01f, 0));
       }
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       moved.push_back(r.stats().prepare_ms);
     }
     const double a = median(still), b = median(moved);
@@ -436,11 +436,11 @@ int main(int argc, char** argv) {
     // For information: the same with the sun's four shadow cascades culled too.
     s.sun->set_shadow_enabled(true);
     s.sun->set_shadow_max_distance(90);
-    r.render(rs, s.cam, fbo.handle(), W, H);
+    r.render(rs, nullptr, fbo.handle(), W, H);
     gl->glFinish();
     still.clear();
     for (int i = 0; i < 30; ++i) {
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       still.push_back(r.stats().prepare_ms);
     }
     std::printf("[PERF] render_bench prepare 50000 blocks with sun shadows: still_ms=%.3f\n", median(still));
@@ -454,11 +454,11 @@ int main(int argc, char** argv) {
     GLRenderer r;
     r.initialize(gl);
     RenderScene* rs = s.world->render_scene();
-    for (int i = 0; i < 3; ++i) r.render(rs, s.cam, fbo.handle(), W, H);
+    for (int i = 0; i < 3; ++i) r.render(rs, nullptr, fbo.handle(), W, H);
     gl->glFinish();
     std::vector<double> still, moved;
     for (int i = 0; i < 30; ++i) {
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       still.push_back(r.stats().prepare_ms);
     }
     const int lights_in_view = r.stats().lights;
@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
         Label3D* l = s.labels[size_t(pick_label(rng))];
         l->set_position(l->position() + vec3(0, 0, 0.01f));
       }
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       moved.push_back(r.stats().prepare_ms);
     }
     const double a = median(still), b = median(moved);
