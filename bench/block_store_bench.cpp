@@ -37,15 +37,16 @@ int main(int argc, char** argv) {
   for (int i = 0; i < N; ++i) gm->add_block(QString::fromLatin1(shapes[i % 4]), engine::vec3(float(i % 100), 0.0f, float(i / 100)));
   const double add = ms(t);
 
+  const QList<engine::MeshNode*> nodes = gm->get_blocks();
   t.restart();
   for (int i = 0; i < N; ++i) {
-    engine::MeshNode* b = gm->blocks[i];
+    engine::MeshNode* b = nodes[i];
     gm->update_block_property(b, QStringLiteral("material"), QString::fromLatin1(materials[i % 4]));
   }
   const double change = ms(t);
 
   QStringList ids;
-  for (const auto& b : gm->blocks) ids << b->get_meta(QStringLiteral("id")).toString();
+  for (engine::MeshNode* b : nodes) ids << b->get_meta(QStringLiteral("id")).toString();
   t.restart();
   int found = 0;
   for (const QString& id : ids) found += gm->get_block_by_id(id) ? 1 : 0;

@@ -103,15 +103,16 @@ int main(int argc, char** argv) {
   tree.step(1.0 / 60.0);
   EditorUndoManager::Shell shell;
   EditorUndoManager::bind_world_model(shell, gm);
-  shell.hub_block_count = [gm] { return int(gm->blocks.size()); };
+  shell.hub_block_count = [gm] { return gm->block_count(); };
   EditorUndoManager manager(nullptr, shell);
   manager.now_msec = [] { return qint64(0); };  // no crash backup inside the timing
   manager._last_backup_msec = 0;
 
+  engine::MeshNode* first = gm->get_blocks()[0];
   int step = 0;
   const double capture_ms = best_ms(10, [&] {
     manager.push_undo(QStringLiteral("move"));
-    gm->update_block_property(gm->blocks[0].data(), QStringLiteral("x"), double(++step));
+    gm->update_block_property(first, QStringLiteral("x"), double(++step));
     manager.finish_undo();
   });
   const double snapshot_ms = best_ms(10, [&] { (void)gm->get_world_snapshot(); });

@@ -24,7 +24,10 @@ public:
   }
   std::optional<QVariantMap> zollua_get_instance(const QString& id) override { return _records.value(id); }
   std::optional<QStringList> zollua_get_children(const QString& id) override { return _children.value(id); }
-  std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) override { return _meta.value(id); }
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override {
+    const std::shared_ptr<QVariantMap> m = _meta.value(id);
+    return m ? ZolMapRecord::of(m) : nullptr;
+  }
 
   QHash<QString, QVariantMap> _records;
   QHash<QString, QStringList> _children;

@@ -31,7 +31,7 @@ void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
     if (gm) gm->restore_world_snapshot(snapshot);
   };
   shell.world_project_path = [gm] {
-    return gm && gm->project_manager ? gm->project_manager->get_project_path() : QString();
+    return gm ? gm->get_project_path() : QString();
   };
 }
 

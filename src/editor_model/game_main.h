@@ -1,27 +1,34 @@
 #pragma once
 
+#include "editor_model/block_store.h"
+#include "editor_model/entity_store.h"
+#include "editor_model/project_sync.h"
+#include "editor_model/script_store.h"
+#include "editor_model/world_changes.h"
+#include "editor_model/world_ids.h"
+#include "editor_model/world_snapshots.h"
+#include "editor_model/file_interactions.h"
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/camera3d.h"
-#include "engine/scene/mesh_node.h"
-#include "engine/scene/node3d.h"
-#include "engine/scene/standard_material.h"
 
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 
-#include "editor_model/file_interactions.h"
-#include "editor_model/project_manager.h"
+class ProjectManager;
+class ZolRecord;
 
-// The Studio's model of the world being edited: block nodes with their live
-// records, entities and scripts. Every change raises a revision; block records
-// reach the project document once per frame, however many changes came.
-class GameMain : public engine::Node {
+// The Studio's model of the world being edited: the front of its block,
+// entity and script stores, its snapshots and its hand-over to the project
+// document. Every change raises a revision; block records reach the project
+// document once per frame, however many changes came.
+class GameMain : public engine::Node, public WorldChanges {
   Q_OBJECT
 public:
   using BlockRef = QPointer<engine::MeshNode>;
@@ -29,24 +36,18 @@ public:
   GameMain();
   ~GameMain() override;
 
-  // --- state other parts read directly
-  QPointer<engine::Node> hub;  // every block node is its direct child
-  QPointer<engine::Camera3D> camera;
-  QList<BlockRef> blocks;  // creation and load order
-  QHash<engine::MeshNode*, QVariantMap> block_metadata;
-  QList<QVariantMap> entities;
-  QList<QVariantMap> scripts;
-  QPointer<ProjectManager> project_manager;
-  QPointer<FileInteractions> file_io;
-  qint64 blocks_revision = 0;
-  qint64 entities_revision = 0;
-  qint64 scripts_revision = 0;
-  // One copied script, or empty; never emptied once filled.
-  QVariantMap script_clipboard;
-
   // --- wiring
   void init(engine::Node* hub_node, engine::Camera3D* camera_node, ProjectManager* store, FileInteractions* reader);
-  void set_camera(engine::Camera3D* camera_node) { camera = camera_node; }
+  void set_camera(engine::Camera3D* camera_node) { _camera = camera_node; }
+  engine::Node* hub() const { return _blocks.hub(); }
+  engine::Camera3D* camera() const { return _camera; }
+  ProjectManager* project_manager() const { return _sync.store(); }
+  FileInteractions* file_io() const { return _file_io; }
+
+  // --- revisions: other parts poll them to notice edits
+  qint64 blocks_revision() const { return _sync.blocks_revision(); }
+  qint64 entities_revision() const { return _sync.entities_revision(); }
+  qint64 scripts_revision() const { return _sync.scripts_revision(); }
 
   // --- loading
   void load_blocks_from_data(const QVariantMap& document);
@@ -56,7 +57,7 @@ public:
   engine::MeshNode* _create_block_from_entry(const QVariantMap& entry);
   void _clear_blocks();
 
-  // --- blocks
+  // --- blocks (nodes are owned by the model; callers never free them)
   engine::MeshNode* add_block(const QString& shape_name = QStringLiteral("Cube"), const engine::vec3& position = engine::vec3(0.0f));
   engine::MeshNode* add_block_from_metadata(const QVariant& record);
   engine::MeshNode* add_gap_fill_block(const QList<engine::vec3>& points, const QString& color = QStringLiteral("#FF8C00"),
@@ -68,101 +69,121 @@ public:
                                     const engine::vec3& offset = engine::vec3(1.0f, 0.0f, 1.0f));
   void remove_block(engine::MeshNode* block);
   bool remove_block_by_id(const QString& id);
-  engine::MeshNode* get_block_by_id(const QString& id) const;
+  engine::MeshNode* get_block_by_id(const QString& id) const { return _blocks.by_id(id); }
   double get_shape_half_height(const QString& shape_name) const;
+  // The apply step with the given record; the block keeps its own record.
   void _apply_properties_to_block(engine::MeshNode* block, const QVariantMap& record);
+  // The apply step with the block's own record (after a change made through it).
+  void apply_block_record(engine::MeshNode* block);
   bool _is_sculpture_block(engine::MeshNode* block) const;
   bool _is_negated_block(engine::MeshNode* block) const;
-  bool is_alive(engine::MeshNode* block) const;
+  bool is_alive(engine::MeshNode* block) const { return _blocks.is_alive(block); }
+  // Every block, in creation and load order.
+  QList<engine::MeshNode*> get_blocks() const { return _blocks.nodes(); }
+  int block_count() const { return _blocks.count(); }
+  // The block's live record, or null; it stays valid while the block lives.
+  const BlockRecord* block_record(engine::MeshNode* block) const { return _blocks.record(block); }
+  // The block's record in the internal form (a copy), or empty.
+  QVariantMap get_block_metadata(engine::MeshNode* block) const;
+  // The block's live record as script objects read and write it; null for an unknown id.
+  std::shared_ptr<ZolRecord> live_block_record(const QString& id) const;
 
   // --- records (the conversions of the block record forms)
   static QVariantMap _metadata_from_entry(const QVariantMap& entry);
-  QVariantMap _block_entry(engine::MeshNode* block) const;
+  QVariantMap _block_entry(engine::MeshNode* block) const { return _blocks.entry(block); }
   static QVariantList& _sanitize_blocks_data(QVariantList& records);
 
   // --- notifications and saving
-  void _sync_blocks_to_project();
-  void _flush_blocks_to_project();
-  void _sync_entities_to_project();
-  void _sync_scripts_to_project();
-  void begin_bulk_sync();
+  void _sync_blocks_to_project() override;
+  void _flush_blocks_to_project() { _sync.flush_blocks(); }
+  void _sync_entities_to_project() override;
+  void _sync_scripts_to_project() override;
+  void begin_bulk_sync() { _sync.begin_bulk(); }
   void end_bulk_sync();
-  bool is_bulk_syncing() const { return _bulk_depth > 0; }
+  bool is_bulk_syncing() const { return _sync.in_bulk(); }
   bool save_project();
 
   // --- ids
-  QString _generate_unique_id();
+  QString _generate_unique_id() { return _ids.next(); }
 
   // --- scripts
-  QList<QVariantMap>& get_scripts() { return scripts; }
+  // The live list.
+  QList<QVariantMap>& get_scripts() { return _scripts.list(); }
   // The live record, or null.
-  QVariantMap* get_script_by_id(const QString& id);
+  QVariantMap* get_script_by_id(const QString& id) { return _scripts.find(id); }
   QVariantMap& add_script(const QString& name, const QString& parent_id = QString(), const QString& source = QString());
-  bool update_script(const QString& id, const QVariantMap& changes);
+  bool update_script(const QString& id, const QVariantMap& changes) { return _scripts.update(id, changes); }
   bool rename_script(const QString& id, const QString& name);
   bool remove_script(const QString& id);
   void load_scripts_from_data(const QVariantMap& document);
-  QVariantList _duplicate_scripts() const;
-  bool copy_script_to_clipboard(const QString& id);
+  QVariantList _duplicate_scripts() const { return _scripts.copies(); }
+  bool copy_script_to_clipboard(const QString& id) { return _scripts.copy_to_clipboard(id); }
   bool cut_script_to_clipboard(const QString& id);
-  bool has_script_clipboard() const { return !script_clipboard.isEmpty(); }
-  QString paste_script_from_clipboard(const QString& target_parent_id = QString());
-  QString duplicate_script(const QString& id);
+  bool has_script_clipboard() const { return _scripts.has_clipboard(); }
+  QString paste_script_from_clipboard(const QString& target_parent_id = QString()) { return _scripts.paste(target_parent_id); }
+  QString duplicate_script(const QString& id) { return _scripts.duplicate(id); }
 
   // --- entities (the store's side)
-  QVariantMap* get_entity_by_id(const QString& id);
-  void load_entities_from_data(const QVariantMap& document);
+  // The live record, or null.
+  QVariantMap* get_entity_by_id(const QString& id) { return _entities.find(id); }
+  void load_entities_from_data(const QVariantMap& document) { _entities.load(document); }
   void apply_entities_and_scripts(const QVariantList& new_entities, const QVariantList& new_scripts);
-  QVariantList entities_data() const;
+  QVariantList entities_data() const { return _entities.copies(); }
 
   // --- entities: making, lookup, editing (records handed out are copies)
   QVariantMap add_entity(const QString& type, const QString& name = QString(), const QString& parent_id = QString());
   QVariantMap get_entity(const QString& id);
-  QVariantList get_entities() const;
-  void rename_entity(const QString& id, const QString& name);
+  QVariantList get_entities() const { return entities_data(); }
+  void rename_entity(const QString& id, const QString& name) { _entities.rename(id, name); }
   QString get_object_name(const QString& id);
-  void remove_entity(const QString& id);
+  void remove_entity(const QString& id) { _entities.remove(id); }
   // target_type: "", "block" or "entity".
   bool set_parent(const QString& target_id, const QString& parent_id, const QString& target_type = QString());
   bool set_primary_part(const QString& model_id, const QString& block_id);
   QString get_project_path() const;
 
   // --- entities: hierarchy
-  QStringList get_entity_member_ids(const QString& entity_id);
-  QStringList get_direct_entity_member_ids(const QString& entity_id);
-  QString get_primary_part(const QString& entity_id);
-  engine::vec3 get_entity_pivot(const QString& entity_id);
+  QStringList get_entity_member_ids(const QString& entity_id) { return _entities.member_ids(entity_id); }
+  QStringList get_direct_entity_member_ids(const QString& entity_id) { return _entities.direct_member_ids(entity_id); }
+  QString get_primary_part(const QString& entity_id) { return _entities.primary_part(entity_id); }
+  engine::vec3 get_entity_pivot(const QString& entity_id) { return _entities.pivot(entity_id); }
   engine::vec3 get_primary_origin(const QString& entity_id) { return get_entity_pivot(entity_id); }
-  engine::vec3 get_entity_center(const QString& entity_id);
-  engine::vec3 get_entity_rotation_ref(const QString& entity_id, const QMap<QString, engine::vec3>& start_rotations);
-  QString get_root_entity_id(const QString& id);
-  QString get_nearest_entity_id(const QString& id);
-  bool _is_entity_id(const QString& id);
+  engine::vec3 get_entity_center(const QString& entity_id) { return _entities.center(entity_id); }
+  engine::vec3 get_entity_rotation_ref(const QString& entity_id, const QMap<QString, engine::vec3>& start_rotations) {
+    return _entities.rotation_ref(entity_id, start_rotations);
+  }
+  QString get_root_entity_id(const QString& id) { return _entities.root_entity_id(id); }
+  QString get_nearest_entity_id(const QString& id) { return _entities.nearest_entity_id(id); }
+  bool _is_entity_id(const QString& id) { return _entities.contains(id); }
   static bool _component_needs_block(const QString& type);
-  engine::vec3 _pivot_from_positions(const QString& entity_id, const QMap<QString, engine::vec3>& start_positions);
-  bool _is_inside_entity(const QString& id, const QString& container_id);
-  QString _first_block_in_entity(const QString& entity_id);
-  void _normalize_component_parents();
+  engine::vec3 _pivot_from_positions(const QString& entity_id, const QMap<QString, engine::vec3>& start_positions) {
+    return _entities.pivot_from_positions(entity_id, start_positions);
+  }
+  bool _is_inside_entity(const QString& id, const QString& container_id) { return _entities.is_inside(id, container_id); }
+  QString _first_block_in_entity(const QString& entity_id) { return _entities.first_block_in(entity_id); }
+  void _normalize_component_parents() { _entities.normalize_component_parents(); }
 
   // --- entities: turning
   void rotate_entity(const QString& entity_id, const engine::vec3& axis, double angle,
                      const QMap<QString, engine::vec3>& start_rotations, const QMap<QString, engine::vec3>& start_positions,
-                     const QMap<QString, engine::vec3>& start_scales = {});
+                     const QMap<QString, engine::vec3>& start_scales = {}) {
+    _entities.rotate(entity_id, axis, angle, start_rotations, start_positions, start_scales);
+  }
   void rotate_block_around_pivot(const QString& block_id, const engine::vec3& pivot, double angle,
                                  const engine::vec3& axis = engine::vec3(0.0f, 1.0f, 0.0f));
 
   // --- snapshots
-  QVariantMap get_world_snapshot();
-  void restore_world_snapshot(const QVariantMap& snapshot);
-  void _restore_blocks_reconcile(const QVariantList& records);
-  QVariantList get_all_blocks_data() const;
-  QVariantMap get_block_data(const QString& id) const;
+  QVariantMap get_world_snapshot() { return _snapshots.take(); }
+  void restore_world_snapshot(const QVariantMap& snapshot) { _snapshots.restore(snapshot); }
+  void _restore_blocks_reconcile(const QVariantList& records) { _blocks.reconcile(records); }
+  QVariantList get_all_blocks_data() const { return _blocks.entries(); }
+  QVariantMap get_block_data(const QString& id) const { return _blocks.entry(get_block_by_id(id)); }
 
   // --- component and light nodes (built by the component code; these are the
   // model's calls into it)
-  void _rebuild_light_nodes();
-  void _rebuild_component_nodes();
-  void _refresh_component_nodes();
+  void _rebuild_light_nodes() override;
+  void _rebuild_component_nodes() override;
+  void _refresh_component_nodes() override;
 
   // --- project notifications
   void _on_project_loaded(const QVariantMap& document);
@@ -177,34 +198,20 @@ Q_SIGNALS:
   void component_nodes_refresh_requested();
 
 private:
-  engine::MeshNode* _build_block_node(const QString& type, const engine::vec3& position);
-  void _append_block(engine::MeshNode* node);
-  void _forget_block(engine::MeshNode* node);
-  void _index_block(engine::MeshNode* node);
-  void _unindex_block(engine::MeshNode* node);
-  void _reindex_blocks();
-  bool _id_in_use(const QString& id) const;
-  void _queue_sculpture_rebuild(engine::MeshNode* node, const QVariantMap& record);
-  engine::StandardMaterialPtr _material_for(const QVariantMap& record);
   void _load_blocks_document(const QVariantMap& document, const QString& source);
-  static int _record_index(const QList<QVariantMap>& records, QHash<QString, int>& at, const QString& id);
-  int _script_index(const QString& id);
-  int _entity_index(const QString& id);
-  // The parent of any id: a block's parent tag, else an entity's ParentId, else "".
-  QString _parent_of(const QString& id);
-  void _resync_entity_node(const QString& type);
   void _call_deferred(std::function<void()> fn);
 
-  QHash<QString, engine::StandardMaterialPtr> _material_cache;
-  // First block per id (in `blocks` order), and how many blocks carry each id.
-  QHash<QString, BlockRef> _block_index;
-  QHash<QString, int> _block_id_count;
-  QHash<QString, int> _script_at;
-  QHash<QString, int> _entity_at;
-  int _bulk_depth = 0;
-  bool _block_copy_queued = false;
-  bool _block_copy_scheduled = false;
+  WorldIds _ids;
+  BlockStore _blocks;
+  ScriptStore _scripts;
+  EntityStore _entities;
+  WorldSnapshots _snapshots;
+  ProjectSync _sync;
+  QPointer<engine::Camera3D> _camera;
+  QPointer<FileInteractions> _file_io;
   bool _component_refresh_queued = false;
-  qint64 _id_counter = 0;
-  quint64 _node_counter = 0;
+
+public:
+  // Every block in creation and load order, live (read-only; the stores change it).
+  const QList<BlockRef>& blocks;
 };

@@ -6,6 +6,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
+#include "world/block_keys.h"
 #include "world/block_shapes.h"
 
 #include <algorithm>
@@ -17,14 +18,12 @@ using engine::vec3;
 
 namespace {
 
-const QString M_ANCHORED = QStringLiteral("anchored");
-const QString M_CAN_COLLIDE = QStringLiteral("can_collide");
 const QString M_PHYSICS_BODY = QStringLiteral("physics_body");
 const QString M_PHYSICS_SYNC = QStringLiteral("physics_sync");
 const QString M_WELD_BODY = QStringLiteral("weld_body");
 const QString M_WELD_SHAPES = QStringLiteral("weld_shapes");
 const QString M_WELD_BLOCKS = QStringLiteral("weld_blocks");
-const QString M_DISABLED = QStringLiteral("physics_disabled");
+constexpr uint32_t LAYER = BlockKeys::BLOCK_LAYER;
 
 QVariant ref(engine::Node* n) { return QVariant::fromValue(engine::NodeRef(n)); }
 
@@ -78,12 +77,12 @@ void BlockPhysics::physics_process(double) {
 
 bool BlockPhysics::is_anchored(Node3D* block) {
   if (!block) return true;
-  return engine::to_bool(block->get_meta(M_ANCHORED), true);
+  return engine::to_bool(block->get_meta(BlockKeys::ANCHORED), true);
 }
 
 bool BlockPhysics::is_collidable(Node3D* block) {
   if (!block) return true;
-  return engine::to_bool(block->get_meta(M_CAN_COLLIDE), true);
+  return engine::to_bool(block->get_meta(BlockKeys::CAN_COLLIDE), true);
 }
 
 RigidBody* BlockPhysics::get_weld_body(Node3D* block) { return meta_node<RigidBody>(block, M_WELD_BODY); }
@@ -112,7 +111,7 @@ double BlockPhysics::volume(Node3D* block) {
 
 engine::Shape BlockPhysics::shape_for_size(Node3D* block, const vec3& size, bool* scaled_node) {
   auto* mesh_node = qobject_cast<engine::MeshNode*>(block);
-  engine::Shape s = BlockShapes::create_collision_shape(block->get_meta(QStringLiteral("type")).toString(),
+  engine::Shape s = BlockShapes::create_collision_shape(block->get_meta(BlockKeys::TYPE).toString(),
                                                         mesh_node ? mesh_node->mesh() : nullptr);
   *scaled_node = false;
   switch (s.type()) {
@@ -133,16 +132,16 @@ void BlockPhysics::_switch_static(Node3D* block, bool on) {
   const bool collides = is_collidable(block);
   for (engine::StaticBody* s : static_bodies(block)) {
     if (on) {
-      s->set_collision_layer(collides ? 1u : 0u);
-      s->set_collision_mask(collides ? 1u : 0u);
+      s->set_collision_layer(collides ? LAYER : 0u);
+      s->set_collision_mask(collides ? LAYER : 0u);
       s->set_process_mode(engine::Node::ProcessMode::Inherit);
-      if (collides) s->remove_meta(M_DISABLED);
-      else s->set_meta(M_DISABLED, true);
+      if (collides) s->remove_meta(BlockKeys::PHYSICS_DISABLED);
+      else s->set_meta(BlockKeys::PHYSICS_DISABLED, true);
     } else {
       s->set_collision_layer(0);
       s->set_collision_mask(0);
       s->set_process_mode(engine::Node::ProcessMode::Disabled);
-      s->set_meta(M_DISABLED, true);
+      s->set_meta(BlockKeys::PHYSICS_DISABLED, true);
     }
   }
 }
@@ -199,19 +198,19 @@ void BlockPhysics::_add_weld_collision(RigidBody* body, Node3D* member) {
 bool BlockPhysics::set_anchored(Node3D* block, bool anchored) {
   if (!block) return true;
   if (!anchored) {
-    block->set_meta(M_ANCHORED, false);
+    block->set_meta(BlockKeys::ANCHORED, false);
     if (driving_body(block)) {
       if (RigidBody* weld = get_weld_body(block)) {
         weld->set_freeze_enabled(false);
-        for (Node3D* m : weld_members(weld)) m->set_meta(M_ANCHORED, false);
+        for (Node3D* m : weld_members(weld)) m->set_meta(BlockKeys::ANCHORED, false);
       }
       return is_anchored(block);
     }
     const bool collides = is_collidable(block);
     auto* body = new RigidBody(QStringLiteral("PhysicsBody"));
     body->set_as_top_level(true);
-    body->set_collision_layer(collides ? 1u : 0u);
-    body->set_collision_mask(collides ? 1u : 0u);
+    body->set_collision_layer(collides ? LAYER : 0u);
+    body->set_collision_mask(collides ? LAYER : 0u);
     body->set_continuous_cd(true);
     body->set_mass(float(std::clamp(volume(block), MASS_MIN, MASS_MAX)));
     bool scaled = false;
@@ -234,12 +233,12 @@ bool BlockPhysics::set_anchored(Node3D* block, bool anchored) {
     return is_anchored(block);
   }
 
-  block->set_meta(M_ANCHORED, true);
+  block->set_meta(BlockKeys::ANCHORED, true);
   if (RigidBody* weld = get_weld_body(block)) {
     const QList<Node3D*> members = weld_members(weld);
     _release_weld_body(weld);
     for (Node3D* m : members) {
-      m->set_meta(M_ANCHORED, true);
+      m->set_meta(BlockKeys::ANCHORED, true);
       _switch_static(m, true);
     }
     return is_anchored(block);
@@ -279,17 +278,17 @@ void BlockPhysics::apply_can_collide(Node3D* block) {
     if (!engine::to_bool(weld->get_meta(QStringLiteral("ignore_world")), false)) {
       bool any = false;
       for (Node3D* m : weld_members(weld)) any = any || is_collidable(m);
-      weld->set_collision_layer(any ? 1u : 0u);
-      weld->set_collision_mask(any ? 1u : 0u);
+      weld->set_collision_layer(any ? LAYER : 0u);
+      weld->set_collision_mask(any ? LAYER : 0u);
     }
   } else if (RigidBody* own = driving_body(block)) {
-    own->set_collision_layer(collides ? 1u : 0u);
-    own->set_collision_mask(collides ? 1u : 0u);
+    own->set_collision_layer(collides ? LAYER : 0u);
+    own->set_collision_mask(collides ? LAYER : 0u);
   }
   for (engine::StaticBody* s : static_bodies(block)) {
-    s->set_collision_layer(collides ? 1u : 0u);
-    s->set_collision_mask(collides ? 1u : 0u);
-    s->set_meta(M_DISABLED, !collides);
+    s->set_collision_layer(collides ? LAYER : 0u);
+    s->set_collision_mask(collides ? LAYER : 0u);
+    s->set_meta(BlockKeys::PHYSICS_DISABLED, !collides);
   }
 }
 
@@ -327,8 +326,8 @@ RigidBody* BlockPhysics::weld_blocks(const QList<Node3D*>& input) {
   for (Node3D* m : members) any_collides = any_collides || is_collidable(m);
   auto* body = new RigidBody(QStringLiteral("WeldBody"));
   body->set_as_top_level(true);
-  body->set_collision_layer(any_collides ? 1u : 0u);
-  body->set_collision_mask(any_collides ? 1u : 0u);
+  body->set_collision_layer(any_collides ? LAYER : 0u);
+  body->set_collision_mask(any_collides ? LAYER : 0u);
   body->set_continuous_cd(false);
   body->set_freeze_enabled(anchored);
   body->set_transform(without_scale(first->global_transform()));
@@ -351,7 +350,7 @@ RigidBody* BlockPhysics::weld_blocks(const QList<Node3D*>& input) {
 
   const Transform3D inv = body->global_transform().affine_inverse();
   for (Node3D* m : members) {
-    m->set_meta(M_ANCHORED, body->is_frozen());
+    m->set_meta(BlockKeys::ANCHORED, body->is_frozen());
     m->set_meta(M_WELD_BODY, ref(body));
     m->set_meta(M_PHYSICS_BODY, ref(body));
     _switch_static(m, false);
@@ -377,7 +376,7 @@ void BlockPhysics::unweld_blocks(const QList<Node3D*>& blocks) {
     const QList<Node3D*> members = weld_members(w);
     _release_weld_body(w);
     for (Node3D* m : members) {
-      m->set_meta(M_ANCHORED, false);
+      m->set_meta(BlockKeys::ANCHORED, false);
       _switch_static(m, true);
       if (in_scene(m)) set_anchored(m, false);
     }

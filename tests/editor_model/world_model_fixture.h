@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+// An entity record as it stands, beside the model's own (no parent rules).
+inline void add_raw_entity(GameMain* gm, const QVariantMap& entity) {
+  QVariantList entities = gm->get_entities();
+  entities.append(entity);
+  QVariantList scripts;
+  for (const QVariantMap& s : gm->get_scripts()) scripts.append(s);
+  gm->apply_entities_and_scripts(entities, scripts);
+}
+
 // A world scene: the hub, its project store and the world model under it.
 class WorldModelTest : public ::testing::Test {
 protected:

@@ -38,18 +38,18 @@ bool is_block_value(const ZolValue& v) {
 
 }  // namespace
 
-BlockTarget::BlockTarget(engine::Node* node, std::shared_ptr<QVariantMap> record, std::function<void()> changed,
+BlockTarget::BlockTarget(engine::Node* node, std::shared_ptr<ZolRecord> record, std::function<void()> changed,
                          BlockComponentProviders providers)
     : _node(node),
-      _record(record ? std::move(record) : std::make_shared<QVariantMap>()),
+      _record(record ? std::move(record) : std::make_shared<ZolMapRecord>()),
       _changed(std::move(changed)),
       _providers(std::move(providers)) {}
 
 QVariant BlockTarget::rec(const char* first, const char* second) const {
-  auto it = _record->constFind(QLatin1String(first));
-  if (it != _record->constEnd()) return *it;
-  it = _record->constFind(QLatin1String(second));
-  if (it != _record->constEnd()) return *it;
+  const QString a = QLatin1String(first);
+  if (_record->contains(a)) return _record->value(a);
+  const QString b = QLatin1String(second);
+  if (_record->contains(b)) return _record->value(b);
   return {};
 }
 

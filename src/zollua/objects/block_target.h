@@ -2,6 +2,7 @@
 
 #include "zollua/objects/instance_base.h"
 #include "zollua/objects/zol_appearance_target.h"
+#include "zollua/objects/zol_record.h"
 #include "zollua/objects/zollua_api.h"
 
 #include "engine/core/node.h"
@@ -16,13 +17,13 @@
 // node (while it exists) and its record, and its first component of each kind.
 class BlockTarget : public InstanceBase, public ZolAppearanceTarget {
 public:
-  BlockTarget(engine::Node* node, std::shared_ptr<QVariantMap> record, std::function<void()> changed,
+  BlockTarget(engine::Node* node, std::shared_ptr<ZolRecord> record, std::function<void()> changed,
               BlockComponentProviders providers);
 
   // Components are then found among the block's children in the host.
   void use_tree_components() { _tree_components = true; }
 
-  const std::shared_ptr<QVariantMap>& record() const { return _record; }
+  const std::shared_ptr<ZolRecord>& record() const { return _record; }
   engine::Node* node() const { return _node.data(); }
 
   bool zol_offers_get_prop() const override { return true; }
@@ -61,7 +62,7 @@ private:
   void notify();
 
   QPointer<engine::Node> _node;
-  std::shared_ptr<QVariantMap> _record;
+  std::shared_ptr<ZolRecord> _record;
   std::function<void()> _changed;
   BlockComponentProviders _providers;
   bool _tree_components = false;

@@ -2,6 +2,7 @@
 
 #include "engine/math/math.h"
 #include "zollua/objects/zol_anchor.h"
+#include "zollua/objects/zol_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,9 @@ public:
   // --- blocks
   virtual engine::Node* zollua_get_block_node(const QString& id) { return nullptr; }
   // The record the host keeps for the block (writes then land in the host at
-  // once) or a fresh copy. Null: not offered, the object works on an empty one.
-  virtual std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) { return nullptr; }
+  // once; it stays valid while the object holds it) or a fresh copy. Null:
+  // not offered, the object works on an empty one.
+  virtual std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) { return nullptr; }
   // The callback a block object calls after each change it makes; an empty
   // function means none. nullopt: not offered.
   virtual std::optional<Changed> zollua_block_changed(const QString& id) { return std::nullopt; }

@@ -68,9 +68,14 @@ ZolValue ZolLuaAPI::create_player_target(WorldHost* host) { return ZolValue::hea
 
 ZolValue ZolLuaAPI::create_players_target(WorldHost* host) { return ZolValue::heap(new PlayersTarget(host)); }
 
-ZolValue ZolLuaAPI::create_block_target(engine::Node* node, std::shared_ptr<QVariantMap> record,
+ZolValue ZolLuaAPI::create_block_target(engine::Node* node, std::shared_ptr<ZolRecord> record,
                                         std::function<void()> changed, BlockComponentProviders providers) {
   return ZolValue::heap(new BlockTarget(node, std::move(record), std::move(changed), std::move(providers)));
+}
+
+ZolValue ZolLuaAPI::create_block_target(engine::Node* node, std::shared_ptr<QVariantMap> record,
+                                        std::function<void()> changed, BlockComponentProviders providers) {
+  return create_block_target(node, ZolMapRecord::of(std::move(record)), std::move(changed), std::move(providers));
 }
 
 ZolValue ZolLuaAPI::create_light_target(WorldHost* host, const QString& id) { return make_component<LightTarget>(host, id); }
@@ -126,7 +131,7 @@ ZolValue ZolLuaAPI::create_instance_from_record(WorldHost* host, const QString& 
   ZolValue obj;
   if (type == QLatin1String("Block")) {
     engine::Node* node = host->zollua_get_block_node(id);
-    std::shared_ptr<QVariantMap> meta = host->zollua_get_block_meta(id);
+    std::shared_ptr<ZolRecord> meta = host->zollua_get_block_meta(id);
     std::function<void()> changed;
     if (std::optional<WorldHost::Changed> cb = host->zollua_block_changed(id)) {
       // The host's callback may hold the host: it runs only while the host lives.

@@ -16,6 +16,7 @@ class Node;
 class WorldHost;
 class WorldDayCycle;
 class ZolBlockServices;
+class ZolRecord;
 
 // The component fields of a block object, one per component kind: each gives
 // the block's first component of that kind as a script object, or nil.
@@ -48,7 +49,10 @@ public:
   // --- blocks and components
   // An unbound block object over a node and a record (both optional). A null
   // record gives the object an empty one of its own.
-  static ZolValue create_block_target(engine::Node* node = nullptr, std::shared_ptr<QVariantMap> record = nullptr,
+  static ZolValue create_block_target(engine::Node* node = nullptr, std::shared_ptr<ZolRecord> record = nullptr,
+                                      std::function<void()> changed = {}, BlockComponentProviders providers = {});
+  // The same over a record kept as a dictionary.
+  static ZolValue create_block_target(engine::Node* node, std::shared_ptr<QVariantMap> record,
                                       std::function<void()> changed = {}, BlockComponentProviders providers = {});
   // Nil unless the host's entity record for id has exactly that type.
   static ZolValue create_light_target(WorldHost* host, const QString& entity_id);

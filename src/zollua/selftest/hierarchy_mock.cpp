@@ -34,6 +34,6 @@ std::optional<QStringList> HierarchyMock::zollua_get_children(const QString& id)
   return out;
 }
 
-std::shared_ptr<QVariantMap> HierarchyMock::zollua_get_block_meta(const QString& id) {
-  return std::make_shared<QVariantMap>();
+std::shared_ptr<ZolRecord> HierarchyMock::zollua_get_block_meta(const QString& id) {
+  return std::make_shared<ZolMapRecord>();
 }

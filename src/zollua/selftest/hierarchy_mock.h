@@ -19,7 +19,7 @@ public:
   std::optional<QVariantMap> zollua_get_instance(const QString& id) override;
   std::optional<QStringList> zollua_get_children(const QString& id) override;
   engine::Node* zollua_get_block_node(const QString& id) override { return nullptr; }
-  std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) override;
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override;
 
 private:
   void add(const QString& id, const QString& name, const QString& type, const QString& parent);

@@ -27,7 +27,7 @@ protected:
                                                    {"size_x", size.x}, {"size_y", size.y}, {"size_z", size.z}});
   }
   void entity(const QString& id, const QString& type, const QString& parent = QString()) {
-    gm->entities.append(EntityRecords::make(id, type, QString(), parent));
+    add_raw_entity(gm, EntityRecords::make(id, type, QString(), parent));
   }
   QString parent_of_entity(const QString& id) { return gm->get_entity(id).value("ParentId").toString(); }
   QVariantList doc_entities() const { return pm->current_project_data.value("entities").toList(); }
@@ -57,12 +57,12 @@ TEST_F(Entities, NewRecordsCarryTheirTypesDefaultsInTableOrder) {
     EXPECT_EQ(e.value(c.key), c.value) << c.type << " " << c.key;
     EXPECT_EQ(e.value("ParentId").toString(), "b1");
   }
-  EXPECT_EQ(gm->get_entity(gm->entities.last().value("Id").toString()).value("Value"), QVariant(false));
-  const QVariantMap look = gm->entities[8].value("LookVector").toMap();
+  EXPECT_EQ(gm->get_entity(gm->get_entities().last().toMap().value("Id").toString()).value("Value"), QVariant(false));
+  const QVariantMap look = gm->get_entities()[8].toMap().value("LookVector").toMap();
   EXPECT_EQ(look, (QVariantMap{{"x", 0.0}, {"y", 1.0}, {"z", 0.0}}));
   // Every new entity reached the project.
   EXPECT_EQ(doc_entities().size(), 11);
-  EXPECT_EQ(gm->entities_revision, 11);
+  EXPECT_EQ(gm->entities_revision(), 11);
 }
 
 TEST_F(Entities, TypeNamesAndRefusals) {
@@ -72,7 +72,7 @@ TEST_F(Entities, TypeNamesAndRefusals) {
   EXPECT_EQ(gm->add_entity("Folder", "Stuff").value("Name").toString(), "Stuff");
   EXPECT_TRUE(gm->add_entity("Light").isEmpty());
   EXPECT_TRUE(lines.has("❌ Light requires a parent object (block/model)"));
-  EXPECT_EQ(gm->entities.size(), 3);
+  EXPECT_EQ(gm->get_entities().size(), 3);
 }
 
 TEST_F(Entities, BlockBoundComponentsLandOnABlockOfTheirContainer) {
@@ -108,7 +108,7 @@ TEST_F(Entities, ReParentingRefusesLoopsAndKeepsDecalsInsideTheirModel) {
 
   EXPECT_TRUE(gm->set_parent("out", "m", "block"));
   EXPECT_EQ(gm->get_block_by_id("out")->get_meta("parent_id").toString(), "m");
-  EXPECT_EQ(gm->block_metadata.value(gm->get_block_by_id("out")).value("parent_id").toString(), "m");
+  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("out")).value("parent_id").toString(), "m");
   EXPECT_FALSE(gm->set_parent("nobody", "m"));
   EXPECT_FALSE(gm->set_parent("d_in", "m", "block"));
 
@@ -193,10 +193,10 @@ TEST_F(Entities, RotatingAModelTurnsAboutItsPivotAndAFullTurnGivesTheStart) {
   EXPECT_LT(glm::distance(a->position(), vec3(-1, 0, 0)), 1e-4f);
   EXPECT_LT(glm::distance(a->rotation(), vec3(0.0f)), 1e-4f);
   // Records are written only when the gesture ends.
-  EXPECT_DOUBLE_EQ(gm->block_metadata.value(a).value("x").toDouble(), -1.0);
+  EXPECT_DOUBLE_EQ(gm->get_block_metadata(a).value("x").toDouble(), -1.0);
 
   gm->rotate_block_around_pivot("b", vec3(0.0f), M_PI);
-  EXPECT_NEAR(gm->block_metadata.value(b).value("x").toDouble(), -1.0, 1e-5);
+  EXPECT_NEAR(gm->get_block_metadata(b).value("x").toDouble(), -1.0, 1e-5);
 }
 
 // Removing an entity must leave nothing pointing at it.
@@ -208,13 +208,13 @@ TEST_F(Entities, RemovingAnEntityLeavesNoDanglingParents) {
   block("b", "m");
   gm->add_script("S", "m");
   gm->remove_entity("m");
-  EXPECT_FALSE(gm->_is_entity_id("m"));
-  EXPECT_FALSE(gm->_is_entity_id("snd"));
-  EXPECT_FALSE(gm->_is_entity_id("val"));
+  EXPECT_TRUE(gm->get_entity("m").isEmpty());
+  EXPECT_TRUE(gm->get_entity("snd").isEmpty());
+  EXPECT_TRUE(gm->get_entity("val").isEmpty());
   EXPECT_EQ(parent_of_entity("inner"), "");
   EXPECT_EQ(gm->get_block_by_id("b")->get_meta("parent_id").toString(), "");
-  EXPECT_EQ(gm->block_metadata.value(gm->get_block_by_id("b")).value("parent_id").toString(), "");
-  EXPECT_EQ(gm->scripts[0].value("ParentId").toString(), "");
+  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("b")).value("parent_id").toString(), "");
+  EXPECT_EQ(gm->get_scripts()[0].value("ParentId").toString(), "");
   EXPECT_EQ(doc_entities().size(), 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Entities, LoadingRepairsComponentsPointingAtAModel) {
         QVariantList{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"ParentId", ""}},
                      QVariantMap{{"Id", "t"}, {"Type", "TextLabel"}, {"ParentId", "m"}},
                      QVariantMap{{"Id", "lost"}, {"Type", "TextLabel"}, {"ParentId", "ghost"}}, 7}}});
-  EXPECT_EQ(gm->entities.size(), 3);
+  EXPECT_EQ(gm->get_entities().size(), 3);
   EXPECT_EQ(parent_of_entity("t"), "b1");
   EXPECT_EQ(parent_of_entity("lost"), "ghost");
   EXPECT_TRUE(lines.has("🔧 Repaired 1 component parent(s) pointing at a model"));

@@ -407,7 +407,7 @@ protected:
     gm->init(hub, nullptr, nullptr, nullptr);
     EditorUndoManager::Shell shell;
     EditorUndoManager::bind_world_model(shell, gm);
-    shell.hub_block_count = [this] { return int(gm->blocks.size()); };
+    shell.hub_block_count = [this] { return int(gm->block_count()); };
     manager = std::make_unique<EditorUndoManager>(nullptr, shell);
     manager->now_msec = [] { return qint64(0); };
   }

@@ -42,7 +42,7 @@ QVariantMap record(const QString& id, const QString& type = "Cube", double x = 0
 TEST_F(Store, NewBlocksGetTheirDefaults) {
   MeshNode* seat = gm->add_block("SeatBlock", vec3(1, 2, 3));
   ASSERT_NE(seat, nullptr);
-  const QVariantMap r = gm->block_metadata.value(seat);
+  const QVariantMap r = gm->get_block_metadata(seat);
   EXPECT_EQ(r["color"].toString(), "#111111");
   EXPECT_EQ(r["name"].toString(), "SeatBlock");
   EXPECT_EQ(seat->scale(), vec3(1, 0.12f, 1));
@@ -61,26 +61,25 @@ TEST_F(Store, NewBlocksGetTheirDefaults) {
   MeshNode* pad = gm->add_block("SpawnBlock");
   EXPECT_EQ(pad->scale(), vec3(1, 0.1f, 1));
   EXPECT_NE(pad->find_child("Decal", false), nullptr);
-  EXPECT_EQ(gm->block_metadata.value(pad)["color"].toString(), "#FF8C00");
+  EXPECT_EQ(gm->get_block_metadata(pad)["color"].toString(), "#FF8C00");
 
   // add_block sends no notification of its own.
-  EXPECT_EQ(gm->blocks_revision, 0);
-  EXPECT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->blocks_revision(), 0);
+  EXPECT_EQ(gm->block_count(), 2);
 }
 
 TEST_F(Store, IdsCountUpFromOne) {
+  // Blocks, scripts and entities draw from the same counter.
   const QRegularExpression form("^[0-9]+_([0-9]+)$");
+  const QStringList ids = {gm->add_block()->get_meta("id").toString(), gm->add_script("S")["Id"].toString(),
+                           gm->add_entity("Folder").value("Id").toString(), gm->add_block()->get_meta("id").toString()};
   QStringList ends;
-  for (int i = 0; i < 3; ++i) {
-    const QString id = gm->_generate_unique_id();
+  for (const QString& id : ids) {
     const auto m = form.match(id);
     ASSERT_TRUE(m.hasMatch()) << id.toStdString();
     ends << m.captured(1);
   }
-  EXPECT_EQ(ends, QStringList({"1", "2", "3"}));
-  // Blocks and scripts draw from the same counter.
-  EXPECT_TRUE(gm->add_block()->get_meta("id").toString().endsWith("_4"));
-  EXPECT_TRUE(gm->add_script("S")["Id"].toString().endsWith("_5"));
+  EXPECT_EQ(ends, QStringList({"1", "2", "3", "4"}));
 }
 
 TEST_F(Store, AddFromMetadataKeepsOnlyUnusedIds) {
@@ -95,12 +94,12 @@ TEST_F(Store, AddFromMetadataKeepsOnlyUnusedIds) {
   MeshNode* b = gm->add_block_from_metadata(QVariantMap{{"id", "keep"}, {"color", "#00FF00"}, {"transparency", 0.0}});
   const QString bid = b->get_meta("id").toString();
   EXPECT_NE(bid, "keep");
-  EXPECT_EQ(gm->block_metadata.value(b)["id"].toString(), bid);
+  EXPECT_EQ(gm->get_block_metadata(b)["id"].toString(), bid);
   MeshNode* c = gm->add_block_from_metadata(QVariantMap{{"id", ""}, {"color", "#00FF00"}, {"transparency", 0.0}});
   EXPECT_FALSE(c->get_meta("id").toString().isEmpty());
   EXPECT_EQ(gm->get_block_by_id("keep"), a);
   EXPECT_EQ(gm->get_block_by_id(bid), b);
-  EXPECT_EQ(gm->blocks_revision, 3);
+  EXPECT_EQ(gm->blocks_revision(), 3);
 }
 
 TEST_F(Store, UpdatePropertyRefusesNonFiniteNumbers) {
@@ -109,12 +108,12 @@ TEST_F(Store, UpdatePropertyRefusesNonFiniteNumbers) {
   const QVariantList before = doc_blocks();
   gm->update_block_property(b, "size_x", std::numeric_limits<double>::quiet_NaN());
   gm->update_block_property(b, "x", std::numeric_limits<double>::infinity());
-  EXPECT_EQ(gm->blocks_revision, 0);
+  EXPECT_EQ(gm->blocks_revision(), 0);
   EXPECT_EQ(b->scale().x, 1.0f);
 
   gm->update_block_property(b, "x", 3);
   EXPECT_EQ(b->position().x, 3.0f);
-  EXPECT_EQ(gm->blocks_revision, 1);
+  EXPECT_EQ(gm->blocks_revision(), 1);
   gm->update_block_property(b, "size_z", 2.5);
   EXPECT_EQ(b->scale().z, 2.5f);
   gm->update_block_property(b, "rot_y", 0.5);
@@ -146,9 +145,10 @@ TEST_F(Store, MaterialsAreSharedByLookButOwnedPerBlock) {
   auto neg = std::dynamic_pointer_cast<engine::StandardMaterial>(a->surface_override_material(0));
   EXPECT_TRUE(neg->albedo_color().is_equal_approx(engine::Color(0.9f, 0.2f, 0.2f, 0.45f)));
   EXPECT_EQ(neg->cull_mode(), engine::StandardMaterial::CullMode::Disabled);
-  EXPECT_TRUE(gm->_is_negated_block(a));
+  EXPECT_TRUE(gm->get_block_metadata(a)["sculpt_negate"].toBool());
+  EXPECT_TRUE(a->get_meta("sculpt_negate").toBool());
   // ...while the record keeps the block's own colour.
-  EXPECT_EQ(gm->_block_entry(a)["Color"].toString(), "#FF8C00");
+  EXPECT_EQ(gm->get_block_data(a->get_meta("id").toString())["Color"].toString(), "#FF8C00");
 }
 
 TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
@@ -158,7 +158,7 @@ TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
   // Runs after the first scheduled copy: a second copy would overwrite it.
   zvtest::tree().call_deferred([this] { pm->current_project_data.insert("blocks", QVariantList{QString("marker")}); });
   for (int i = 1; i < 10; ++i) gm->rename_block(b, QStringLiteral("n%1").arg(i));
-  EXPECT_EQ(gm->blocks_revision, 10);
+  EXPECT_EQ(gm->blocks_revision(), 10);
   zvtest::pump_frames(1);
   EXPECT_EQ(doc_blocks(), QVariantList{QString("marker")});
 
@@ -184,16 +184,16 @@ TEST_F(Store, BulkSyncDefersToTheLastEnd) {
   EXPECT_EQ(pm->current_project_data.value("scripts").toList().size(), 1);
 
   // An unmatched end still sends all three notifications.
-  const qint64 br = gm->blocks_revision, er = gm->entities_revision, sr = gm->scripts_revision;
+  const qint64 br = gm->blocks_revision(), er = gm->entities_revision(), sr = gm->scripts_revision();
   gm->end_bulk_sync();
-  EXPECT_EQ(gm->blocks_revision, br + 1);
-  EXPECT_EQ(gm->entities_revision, er + 1);
-  EXPECT_EQ(gm->scripts_revision, sr + 1);
+  EXPECT_EQ(gm->blocks_revision(), br + 1);
+  EXPECT_EQ(gm->entities_revision(), er + 1);
+  EXPECT_EQ(gm->scripts_revision(), sr + 1);
 }
 
 TEST_F(Store, CopiesToTheDocumentAreCleaned) {
   MeshNode* b = gm->add_block();
-  gm->block_metadata[b].insert("transparency", "0.5");
+  gm->update_block_property(b, "transparency", "0.5");
   gm->rename_block(b, "t");
   zvtest::pump_frames(1);
   EXPECT_EQ(doc_blocks()[0].toMap()["Transparency"], QVariant(0.5));
@@ -264,19 +264,20 @@ TEST_F(Store, DuplicateCopiesScriptsAndComponents) {
   gm->add_script("A", sid);
   gm->add_script("B", sid);
   gm->add_script("Other", "");
-  gm->entities.append({{"Id", "d1"}, {"Type", "Decal"}, {"ParentId", sid}, {"Name", "Sticker"}});
-  gm->entities.append({{"Id", "m1"}, {"Type", "Model"}, {"ParentId", sid}});
+  add_raw_entity(gm, {{"Id", "d1"}, {"Type", "Decal"}, {"ParentId", sid}, {"Name", "Sticker"}});
+  add_raw_entity(gm, {{"Id", "m1"}, {"Type", "Model"}, {"ParentId", sid}});
   MeshNode* copy = gm->duplicate_block(src);
   ASSERT_NE(copy, nullptr);
   const QString nid = copy->get_meta("id").toString();
   EXPECT_NE(nid, sid);
   EXPECT_EQ(copy->position(), vec3(2, 2, 4));
   int copied_scripts = 0;
-  for (const QVariantMap& s : gm->scripts) copied_scripts += s["ParentId"].toString() == nid ? 1 : 0;
+  for (const QVariantMap& s : gm->get_scripts()) copied_scripts += s["ParentId"].toString() == nid ? 1 : 0;
   EXPECT_EQ(copied_scripts, 2);
-  EXPECT_EQ(gm->scripts.size(), 5);
+  EXPECT_EQ(gm->get_scripts().size(), 5);
   int decals = 0;
-  for (const QVariantMap& e : gm->entities) {
+  for (const QVariant& ev : gm->get_entities()) {
+    const QVariantMap e = ev.toMap();
     if (e["ParentId"].toString() != nid) continue;
     EXPECT_EQ(e["Type"].toString(), "Decal");
     EXPECT_EQ(e["Name"].toString(), "Sticker");
@@ -291,15 +292,15 @@ TEST_F(Store, RemoveDropsAttachedComponentsButNotScripts) {
   MeshNode* b = gm->add_block();
   const QString id = b->get_meta("id").toString();
   for (const char* t : {"Light", "Sound", "TouchDetector", "Model"})
-    gm->entities.append({{"Id", QString("e_") + t}, {"Type", t}, {"ParentId", id}});
+    add_raw_entity(gm, {{"Id", QString("e_") + t}, {"Type", t}, {"ParentId", id}});
   gm->add_script("Keep", id);
   QPointer<MeshNode> ref(b);
   gm->remove_block(b);
-  EXPECT_EQ(gm->entities.size(), 1);
-  EXPECT_EQ(gm->entities[0]["Type"].toString(), "Model");
-  EXPECT_EQ(gm->scripts[0]["ParentId"].toString(), id);
+  EXPECT_EQ(gm->get_entities().size(), 1);
+  EXPECT_EQ(gm->get_entities()[0].toMap()["Type"].toString(), "Model");
+  EXPECT_EQ(gm->get_scripts()[0]["ParentId"].toString(), id);
   EXPECT_EQ(gm->get_block_by_id(id), nullptr);
-  EXPECT_TRUE(gm->blocks.isEmpty());
+  EXPECT_TRUE(gm->get_blocks().isEmpty());
   EXPECT_TRUE(ref);  // freed at the end of the frame
   zvtest::pump_frames(1);
   EXPECT_FALSE(ref);
@@ -307,8 +308,9 @@ TEST_F(Store, RemoveDropsAttachedComponentsButNotScripts) {
 }
 
 TEST_F(Store, LookupFollowsTheFirstOfRepeatedIds) {
-  gm->_apply_blocks_data({record("same", "Cube", 1), record("same", "Cube", 2), QString("junk"), record("other")});
-  ASSERT_EQ(gm->blocks.size(), 3);
+  gm->load_blocks_from_data(
+      {{"blocks", QVariantList{record("same", "Cube", 1), record("same", "Cube", 2), QString("junk"), record("other")}}});
+  ASSERT_EQ(gm->block_count(), 3);
   MeshNode* first = gm->get_block_by_id("same");
   EXPECT_EQ(first->position().x, 1.0f);
   gm->remove_block(first);
@@ -323,7 +325,7 @@ TEST_F(Store, GapFillPrism) {
   MeshNode* g = gm->add_gap_fill_block(pts);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(engine::is_equal_approx(g->position(), vec3(2.0f / 3, 2.0f / 3, 2), 1e-5f));
-  const QVariantList gap = gm->block_metadata.value(g)["gap_points"].toList();
+  const QVariantList gap = gm->get_block_metadata(g)["gap_points"].toList();
   ASSERT_EQ(gap.size(), 18);
   for (int axis = 0; axis < 3; ++axis) {
     double sum = 0;
@@ -335,31 +337,31 @@ TEST_F(Store, GapFillPrism) {
   auto* body = qobject_cast<engine::StaticBody*>(g->find_child("BlockBody", false));
   EXPECT_EQ(body->shape_nodes()[0]->shape().type(), engine::Shape::Type::ConvexHull);
   // Written out and read back, the prism survives under _meta.
-  const QVariantMap out = gm->_block_entry(g);
+  const QVariantMap out = gm->get_block_data(g->get_meta("id").toString());
   EXPECT_EQ(out["_meta"].toMap()["gap_points"].toList(), gap);
 }
 
 TEST_F(Store, LoadedByConnectorIsLeftAlone) {
   gm->add_block();
   Lines lines;
-  gm->_on_project_loaded({{"blocks", QVariantList{record("x"), record("y")}}, {"_loaded_by_connector", true}});
-  EXPECT_EQ(gm->blocks.size(), 1);
+  Q_EMIT pm->project_loaded({{"blocks", QVariantList{record("x"), record("y")}}, {"_loaded_by_connector", true}});
+  EXPECT_EQ(gm->block_count(), 1);
   EXPECT_EQ(lines.count("GameMain: project already loaded by Connector, skipping"), 1);
-  gm->_on_project_loaded({{"blocks", QVariantList{record("x"), record("y")}},
+  Q_EMIT pm->project_loaded({{"blocks", QVariantList{record("x"), record("y")}},
                           {"scripts", QVariantList{QVariantMap{{"Id", "s"}, {"Name", "S"}}}}});
-  EXPECT_EQ(gm->blocks.size(), 2);
-  EXPECT_EQ(gm->scripts.size(), 1);
+  EXPECT_EQ(gm->block_count(), 2);
+  EXPECT_EQ(gm->get_scripts().size(), 1);
   EXPECT_EQ(lines.count("Loaded 2 blocks from ProjectManager"), 1);
   gm->load_blocks_from_data({{"nothing", 1}});
   EXPECT_EQ(lines.count("ERROR: Unknown data format"), 1);
-  EXPECT_EQ(gm->blocks.size(), 2);
+  EXPECT_EQ(gm->block_count(), 2);
 }
 
 TEST_F(Store, UpsertUpdatesInPlaceOrBuilds) {
-  gm->_apply_blocks_data({record("a", "Wedge", 1)});
+  gm->load_blocks_from_data({{"blocks", QVariantList{record("a", "Wedge", 1)}}});
   MeshNode* a = gm->get_block_by_id("a");
   const engine::MeshPtr mesh = a->mesh();
-  const qint64 rev = gm->blocks_revision;
+  const qint64 rev = gm->blocks_revision();
   QVariantMap changed = record("a", "Wedge", 4);
   changed["Name"] = "Moved";
   EXPECT_EQ(gm->apply_block_data(changed), a);
@@ -373,7 +375,7 @@ TEST_F(Store, UpsertUpdatesInPlaceOrBuilds) {
   EXPECT_EQ(b->position().y, 2.0f);
   EXPECT_EQ(gm->get_block_by_id("b"), b);
   EXPECT_EQ(gm->apply_block_data(QVariantList()), nullptr);
-  EXPECT_EQ(gm->blocks_revision, rev);
+  EXPECT_EQ(gm->blocks_revision(), rev);
   EXPECT_EQ(gm->get_block_data("b")["Type"].toString(), "Sphere");
   EXPECT_TRUE(gm->get_block_data("nope").isEmpty());
 }
@@ -388,12 +390,12 @@ TEST_F(Store, LoadsBlocksFromTheProjectFile) {
   pm->file_io->init(path);
   Lines lines;
   gm->load_blocks_from_json();
-  EXPECT_EQ(gm->blocks.size(), 2);
-  EXPECT_EQ(gm->entities.size(), 1);
+  EXPECT_EQ(gm->block_count(), 2);
+  EXPECT_EQ(gm->get_entities().size(), 1);
   EXPECT_EQ(lines.count("WARNING: Skipping non-dictionary item"), 1);
   EXPECT_EQ(lines.count("Loaded 2 blocks from JSON"), 1);
   EXPECT_EQ(gm->get_block_by_id("2")->scale().y, 0.1f);
-  EXPECT_EQ(gm->blocks_revision, 0);
+  EXPECT_EQ(gm->blocks_revision(), 0);
 }
 
 TEST_F(Store, InitFindsTheStoreAndMakesAReader) {
@@ -401,8 +403,8 @@ TEST_F(Store, InitFindsTheStoreAndMakesAReader) {
   auto* other = new GameMain();
   hub->add_child(other);
   other->init(hub, nullptr, nullptr, nullptr);
-  EXPECT_EQ(other->project_manager, pm);
+  EXPECT_EQ(other->project_manager(), pm);
   EXPECT_EQ(lines.count("✅ GameMain: ProjectManager found by self-search"), 1);
-  ASSERT_NE(other->file_io, nullptr);
-  EXPECT_EQ(other->file_io->parent_node(), other);
+  ASSERT_NE(other->file_io(), nullptr);
+  EXPECT_EQ(other->file_io()->parent_node(), other);
 }

@@ -5,6 +5,7 @@
 #include "engine/scene/mesh_node.h"
 #include "support/test_util.h"
 
+#include "editor_model/world_model_fixture.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
@@ -47,21 +48,21 @@ TEST_F(World, ScriptRecordsAndLookups) {
   EXPECT_EQ(s["Source"].toString(), "");
   EXPECT_FALSE(s.contains("Server"));
   const QString id = s["Id"].toString();
-  EXPECT_EQ(gm->get_script_by_id(id), &gm->scripts[0]);  // the live record
+  EXPECT_EQ(gm->get_script_by_id(id), &gm->get_scripts()[0]);  // the live record
   EXPECT_EQ(gm->get_script_by_id("missing"), nullptr);
 
   const QString src = "local x = 1\r\n\tprint( x )  -- kept as typed\n";
   EXPECT_TRUE(gm->update_script(id, {{"Source", src}, {"Server", true}}));
   EXPECT_EQ(gm->get_script_by_id(id)->value("Source").toString(), src);
   EXPECT_TRUE(gm->rename_script(id, "Renamed"));
-  EXPECT_EQ(gm->scripts[0]["Name"].toString(), "Renamed");
-  EXPECT_EQ(gm->scripts_revision, 3);
+  EXPECT_EQ(gm->get_scripts()[0]["Name"].toString(), "Renamed");
+  EXPECT_EQ(gm->scripts_revision(), 3);
   EXPECT_FALSE(gm->update_script("missing", {{"Name", "x"}}));
 
   // A lookup still finds records after callers edited the live list.
-  gm->scripts.prepend({{"Id", "front"}, {"Name", "F"}});
+  gm->get_scripts().prepend({{"Id", "front"}, {"Name", "F"}});
   EXPECT_EQ(gm->get_script_by_id(id)->value("Name").toString(), "Renamed");
-  EXPECT_EQ(gm->get_script_by_id("front"), &gm->scripts[0]);
+  EXPECT_EQ(gm->get_script_by_id("front"), &gm->get_scripts()[0]);
 }
 
 TEST_F(World, ScriptClipboard) {
@@ -95,7 +96,7 @@ TEST_F(World, ScriptClipboard) {
 
 TEST_F(World, RemoveScriptRefusesOtherObjects) {
   MeshNode* b = gm->add_block();
-  gm->entities.append({{"Id", "ent"}, {"Type", "Model"}});
+  add_raw_entity(gm, {{"Id", "ent"}, {"Type", "Model"}});
   Lines lines;
   const QString bid = b->get_meta("id").toString();
   EXPECT_FALSE(gm->remove_script(bid));
@@ -104,7 +105,7 @@ TEST_F(World, RemoveScriptRefusesOtherObjects) {
   EXPECT_EQ(lines.count("remove_script: ent — this is a entity, not a script."), 1);
   EXPECT_FALSE(gm->remove_script("ghost"));
   EXPECT_EQ(lines.count("remove_script: script ghost not found"), 1);
-  EXPECT_EQ(gm->blocks.size(), 1);
+  EXPECT_EQ(gm->block_count(), 1);
 
   const QString sid = gm->add_script("S")["Id"].toString();
   EXPECT_TRUE(gm->remove_script(sid));
@@ -129,11 +130,11 @@ TEST_F(World, RestoreReusesNodesThatOnlyMoved) {
 
   QPointer<MeshNode> gone_ref(gone), morph_ref(morph);
   gm->restore_world_snapshot(snap);
-  ASSERT_EQ(gm->blocks.size(), 2);
-  EXPECT_EQ(gm->blocks[0], keep);
+  ASSERT_EQ(gm->block_count(), 2);
+  EXPECT_EQ(gm->get_blocks()[0], keep);
   EXPECT_EQ(keep->position().x, 3.0f);
-  EXPECT_NE(gm->blocks[1], morph);  // its type changed: a new node
-  EXPECT_EQ(gm->blocks[1]->get_meta("type").toString(), "Sphere");
+  EXPECT_NE(gm->get_blocks()[1], morph);  // its type changed: a new node
+  EXPECT_EQ(gm->get_blocks()[1]->get_meta("type").toString(), "Sphere");
   zvtest::pump_frames(1);
   EXPECT_FALSE(gone_ref);
   EXPECT_FALSE(morph_ref);
@@ -141,7 +142,7 @@ TEST_F(World, RestoreReusesNodesThatOnlyMoved) {
 
   // Moving back reuses every node and builds nothing.
   QList<MeshNode*> nodes;
-  for (const auto& b : gm->blocks) nodes << b;
+  for (MeshNode* b : gm->get_blocks()) nodes << b;
   QVariantMap moved = gm->get_world_snapshot();
   QVariantList mb = moved["blocks"].toList();
   QVariantMap first = mb[0].toMap();
@@ -150,9 +151,9 @@ TEST_F(World, RestoreReusesNodesThatOnlyMoved) {
   moved["blocks"] = mb;
   gm->restore_world_snapshot(moved);
   zvtest::pump_frames(1);
-  ASSERT_EQ(gm->blocks.size(), 2);
-  EXPECT_EQ(gm->blocks[0], nodes[0]);
-  EXPECT_EQ(gm->blocks[1], nodes[1]);
+  ASSERT_EQ(gm->block_count(), 2);
+  EXPECT_EQ(gm->get_blocks()[0], nodes[0]);
+  EXPECT_EQ(gm->get_blocks()[1], nodes[1]);
   EXPECT_EQ(nodes[0]->position().x, -7.0f);
   EXPECT_EQ(block_nodes(), 2);
   EXPECT_EQ(gm->get_block_by_id(nodes[0]->get_meta("id").toString()), nodes[0]);
@@ -163,23 +164,23 @@ TEST_F(World, EmptySnapshotNeverEmptiesAWorld) {
   gm->add_script("S");
   Lines lines;
   gm->restore_world_snapshot({{"blocks", QVariantList()}, {"scripts", QVariantList()}});
-  EXPECT_EQ(gm->blocks.size(), 1);
-  EXPECT_EQ(gm->scripts.size(), 1);
+  EXPECT_EQ(gm->block_count(), 1);
+  EXPECT_EQ(gm->get_scripts().size(), 1);
   EXPECT_EQ(lines.count("🛑 UNDO BLOCKED: snapshot contains 0 blocks, but the scene has 1."), 1);
   gm->restore_world_snapshot({});
-  EXPECT_EQ(gm->blocks.size(), 1);
+  EXPECT_EQ(gm->block_count(), 1);
 }
 
 TEST_F(World, EmptySnapshotOntoEmptyWorldReplacesTheRest) {
   gm->add_script("Old");
   gm->restore_world_snapshot({{"scripts", QVariantList{QVariantMap{{"Id", "n"}, {"Name", "New"}}, 7}},
                               {"entities", QVariantList{QVariantMap{{"Id", "e"}, {"Type", "Folder"}}}}});
-  ASSERT_EQ(gm->scripts.size(), 1);
-  EXPECT_EQ(gm->scripts[0]["Name"].toString(), "New");
-  EXPECT_EQ(gm->entities.size(), 1);
+  ASSERT_EQ(gm->get_scripts().size(), 1);
+  EXPECT_EQ(gm->get_scripts()[0]["Name"].toString(), "New");
+  EXPECT_EQ(gm->get_entities().size(), 1);
   gm->restore_world_snapshot({{"scripts", "not a list"}});
-  EXPECT_TRUE(gm->scripts.isEmpty());
-  EXPECT_TRUE(gm->entities.isEmpty());
+  EXPECT_TRUE(gm->get_scripts().isEmpty());
+  EXPECT_TRUE(gm->get_entities().isEmpty());
 }
 
 TEST_F(World, SnapshotRoundTripKeepsRecords) {
@@ -190,14 +191,14 @@ TEST_F(World, SnapshotRoundTripKeepsRecords) {
   gm->add_script("S", b->get_meta("id").toString(), "x = 1");
   const QVariantMap snap = gm->get_world_snapshot();
   EXPECT_EQ(snap["blocks"].toList()[0].toMap()["_meta"].toMap()["custom_key"].toString(), "kept");
-  gm->_clear_blocks();
-  gm->scripts.clear();
+  gm->load_blocks_from_data({{"blocks", QVariantList()}});
+  gm->load_scripts_from_data({});
   gm->restore_world_snapshot(snap);
-  ASSERT_EQ(gm->blocks.size(), 1);
-  const QVariantMap r = gm->block_metadata.value(gm->blocks[0]);
+  ASSERT_EQ(gm->block_count(), 1);
+  const QVariantMap r = gm->get_block_metadata(gm->get_blocks()[0]);
   EXPECT_EQ(r["material"].toString(), "Granite");
   EXPECT_EQ(r["custom_key"].toString(), "kept");
-  EXPECT_NEAR(gm->blocks[0]->rotation().y, 1.0f, 1e-5);
+  EXPECT_NEAR(gm->get_blocks()[0]->rotation().y, 1.0f, 1e-5);
   EXPECT_EQ(gm->get_world_snapshot()["blocks"], snap["blocks"]);
-  EXPECT_EQ(gm->scripts[0]["Source"].toString(), "x = 1");
+  EXPECT_EQ(gm->get_scripts()[0]["Source"].toString(), "x = 1");
 }

@@ -98,7 +98,7 @@ TEST_F(StudioShell, OpensTheDefaultWorldThroughTheHub) {
   EXPECT_NEAR(camera->rotation().x, -0.3f, 1e-5f);
   EXPECT_TRUE(camera->is_current());
   EXPECT_EQ(studio->connector_ref->_camera, camera);
-  EXPECT_EQ(studio->_get_game_main()->camera, camera);
+  EXPECT_EQ(studio->_get_game_main()->camera(), camera);
   EXPECT_NE(studio->viewport_ref->render_scene(), nullptr);
 
   // The first search of the process announces itself, later ones do not.

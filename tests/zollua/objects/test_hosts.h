@@ -42,8 +42,8 @@ public:
     }
     return out;
   }
-  std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) override {
-    return std::make_shared<QVariantMap>();
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override {
+    return std::make_shared<ZolMapRecord>();
   }
 
   int instance_calls = 0;
@@ -77,7 +77,7 @@ public:
   }
 
   QVariantMap get_entity(const QString& id) override { return _entities.value(id); }
-  std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) override { return block_record(id); }
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override { return ZolMapRecord::of(block_record(id)); }
   std::optional<Changed> zollua_block_changed(const QString& id) override {
     return Changed([this, id] { changed.append(id); });
   }

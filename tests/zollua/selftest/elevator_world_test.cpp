@@ -50,7 +50,10 @@ public:
     }
     return out;
   }
-  std::shared_ptr<QVariantMap> zollua_get_block_meta(const QString& id) override { return _blocks.value(id); }
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override {
+    const std::shared_ptr<QVariantMap> b = _blocks.value(id);
+    return b ? ZolMapRecord::of(b) : nullptr;
+  }
   QVariantMap get_entity(const QString& id) override { return _entities.value(id); }
   bool update_value_property(const QString& id, const QString& key, const QVariant& value) override {
     if (_entities.value(id).value("Type") != "Value") return false;

@@ -1,7 +1,8 @@
-#include "editor_model/block_records.h"
+#include "world/block_record.h"
 
 #include "engine/core/variant_util.h"
 #include "engine/scene/node3d.h"
+#include "world/block_node_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,13 @@
 
 namespace {
 
-QVariantMap read(const QVariantMap& entry) { return BlockRecords::metadata_from_entry(entry); }
+// A record read as files are, in its internal form.
+QVariantMap read(const QVariantMap& entry) { return BlockRecord::read(entry).to_metadata(); }
+
+// The block record the Studio writes for a node and its internal record.
+QVariantMap write(const QVariantMap& metadata, const engine::Node3D& node) {
+  return BlockNodeFactory::record_of(node, BlockRecord::from_metadata(metadata)).to_entry();
+}
 
 // What the editor does with a record: a node carrying its transform.
 void place(engine::Node3D& node, const QVariantMap& md) {
@@ -21,7 +28,7 @@ void place(engine::Node3D& node, const QVariantMap& md) {
 
 }  // namespace
 
-TEST(BlockRecordsRead, EmptyRecordGetsEveryDefaultInLowerCase) {
+TEST(BlockRecordRead, EmptyRecordGetsEveryDefaultInLowerCase) {
   const QVariantMap md = read({});
   EXPECT_EQ(md.size(), 23);
   EXPECT_EQ(md["id"].toString(), "");
@@ -38,10 +45,10 @@ TEST(BlockRecordsRead, EmptyRecordGetsEveryDefaultInLowerCase) {
   EXPECT_FALSE(md["sculpt_negate"].toBool());
   EXPECT_TRUE(engine::is_list(md["sculpture_ops"]));
   EXPECT_FALSE(md["sculpture_use_single_color"].toBool());
-  for (const QString& k : BlockRecords::metadata_keys()) EXPECT_TRUE(md.contains(k)) << k.toStdString();
+  for (const QString& k : BlockRecord::metadata_keys()) EXPECT_TRUE(md.contains(k)) << k.toStdString();
 }
 
-TEST(BlockRecordsRead, CapitalisedKeyWinsAndSpellingsMix) {
+TEST(BlockRecordRead, CapitalisedKeyWinsAndSpellingsMix) {
   const QVariantMap md = read({{"X", 1}, {"x", 5}, {"y", 2.5}, {"Name", "Top"}, {"name", "low"}, {"size_z", 3}});
   EXPECT_EQ(md["x"].toDouble(), 1.0);
   EXPECT_EQ(md["x"].typeId(), QMetaType::Double);
@@ -50,7 +57,7 @@ TEST(BlockRecordsRead, CapitalisedKeyWinsAndSpellingsMix) {
   EXPECT_EQ(md["size_z"].toInt(), 3);
 }
 
-TEST(BlockRecordsRead, ConversionsOfTextsNumbersAndFlags) {
+TEST(BlockRecordRead, ConversionsOfTextsNumbersAndFlags) {
   const QVariantMap md = read({{"Id", 42}, {"Type", "Sphere"}, {"X", "2.5"}, {"Anchored", 0},
                                {"Locked", "true"}, {"SculptureOps", "not a list"}, {"SizeX", "7"}});
   EXPECT_EQ(md["id"].toString(), "42");
@@ -62,7 +69,7 @@ TEST(BlockRecordsRead, ConversionsOfTextsNumbersAndFlags) {
   EXPECT_EQ(md["size_x"], QVariant("7"));
 }
 
-TEST(BlockRecordsRead, ThinShapes) {
+TEST(BlockRecordRead, ThinShapes) {
   struct Case {
     const char* type;
     double size_y, expected;
@@ -78,7 +85,7 @@ TEST(BlockRecordsRead, ThinShapes) {
   EXPECT_DOUBLE_EQ(read({{"Type", "SpawnBlock"}})["size_y"].toDouble(), 0.1);
 }
 
-TEST(BlockRecordsRead, MetaIsMergedUnderTheTableFields) {
+TEST(BlockRecordRead, MetaIsMergedUnderTheTableFields) {
   const QVariantList gap = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   const QVariantMap md = read({{"Name", "Real"},
                                {"_meta", QVariantMap{{"name", "Shadow"}, {"gap_points", gap}, {"custom", "kept"}}}});
@@ -91,7 +98,7 @@ TEST(BlockRecordsRead, MetaIsMergedUnderTheTableFields) {
   EXPECT_EQ(read({{"_meta", "junk"}}).size(), 23);
 }
 
-TEST(BlockRecordsRead, OlderSeparatedColoursKeyIsNegated) {
+TEST(BlockRecordRead, OlderSeparatedColoursKeyIsNegated) {
   EXPECT_FALSE(read({{"SculptureSeparatedColors", true}})["sculpture_use_single_color"].toBool());
   EXPECT_TRUE(read({{"SculptureSeparatedColors", false}})["sculpture_use_single_color"].toBool());
   EXPECT_TRUE(read({{"sculpture_separated_colors", false}})["sculpture_use_single_color"].toBool());
@@ -104,7 +111,7 @@ TEST(BlockRecordsRead, OlderSeparatedColoursKeyIsNegated) {
                    ["sculpture_use_single_color"].toBool());
 }
 
-TEST(BlockRecordsWrite, NodeSuppliesTransformAndFlagsRecordTheRest) {
+TEST(BlockRecordWrite, NodeSuppliesTransformAndFlagsRecordTheRest) {
   engine::Node3D node;
   QVariantMap md = read({{"Id", "b1"}, {"Anchored", true}, {"Color", "ff8c00"}, {"Transparency", "0.25"}});
   node.set_position({1, 2, 3});
@@ -112,7 +119,7 @@ TEST(BlockRecordsWrite, NodeSuppliesTransformAndFlagsRecordTheRest) {
   node.set_rotation({0.1f, 0.2f, 0.3f});
   node.set_meta("anchored", false);
   node.set_meta("sculpt_negate", true);  // the record has the field, so it wins
-  const QVariantMap out = BlockRecords::block_entry(md, node);
+  const QVariantMap out = write(md, node);
   EXPECT_FALSE(out["Anchored"].toBool());
   EXPECT_TRUE(out["CanCollide"].toBool());
   EXPECT_FALSE(out["SculptNegate"].toBool());
@@ -127,11 +134,11 @@ TEST(BlockRecordsWrite, NodeSuppliesTransformAndFlagsRecordTheRest) {
   EXPECT_TRUE(md["anchored"].toBool());
 }
 
-TEST(BlockRecordsWrite, SculptFieldsFallBackToNodeMetadata) {
+TEST(BlockRecordWrite, SculptFieldsFallBackToNodeMetadata) {
   engine::Node3D node;
   node.set_meta("sculpt_negate", true);
   node.set_meta("sculpt_role", "negate");
-  const QVariantMap out = BlockRecords::block_entry({{"id", "n"}}, node);
+  const QVariantMap out = write({{"id", "n"}}, node);
   EXPECT_TRUE(out["SculptNegate"].toBool());
   EXPECT_EQ(out["SculptRole"].toString(), "negate");
   EXPECT_EQ(out["Name"].toString(), "Brick");
@@ -139,7 +146,7 @@ TEST(BlockRecordsWrite, SculptFieldsFallBackToNodeMetadata) {
   EXPECT_EQ(out["Color"].toString(), "#FFFFFF");
 }
 
-TEST(BlockRecordsWrite, RoundTripKeepsEveryFieldAndExtraKeys) {
+TEST(BlockRecordWrite, RoundTripKeepsEveryFieldAndExtraKeys) {
   const QVariantList ops = {QVariantMap{{"shape", "Sphere"}, {"world_pos", QVariantList{1.0, 2.0, 3.0}}}};
   const QVariantList gap = {0.5, 0, 0, 0, 0.5, 0, 0, 0, 0.5, -0.5, 0, 0, 0, -0.5, 0, 0, 0, -0.5};
   const QVariantMap original = {
@@ -153,7 +160,7 @@ TEST(BlockRecordsWrite, RoundTripKeepsEveryFieldAndExtraKeys) {
   EXPECT_EQ(md["gap_points"].toList(), gap);
   engine::Node3D node;
   place(node, md);
-  const QVariantMap back = BlockRecords::block_entry(md, node);
+  const QVariantMap back = write(md, node);
   ASSERT_EQ(back.keys(), original.keys());
   for (auto it = original.constBegin(); it != original.constEnd(); ++it) {
     if (engine::is_number(it.value()))
@@ -165,21 +172,21 @@ TEST(BlockRecordsWrite, RoundTripKeepsEveryFieldAndExtraKeys) {
   const QVariantMap bare = read({{"Id", "x"}});
   engine::Node3D n2;
   place(n2, bare);
-  const QVariantMap out = BlockRecords::block_entry(bare, n2);
+  const QVariantMap out = write(bare, n2);
   ASSERT_TRUE(out.contains("_meta"));
   EXPECT_TRUE(engine::is_map(out["_meta"]));
 }
 
-TEST(BlockRecordsWrite, ColourTextIsKeptAsGiven) {
+TEST(BlockRecordWrite, ColourTextIsKeptAsGiven) {
   for (const char* c : {"ff8c00", "#FF8C00", "Fa8C0b"}) {
     const QVariantMap md = read({{"Color", c}});
     engine::Node3D node;
     place(node, md);
-    EXPECT_EQ(BlockRecords::block_entry(md, node)["Color"].toString(), QString::fromLatin1(c));
+    EXPECT_EQ(write(md, node)["Color"].toString(), QString::fromLatin1(c));
   }
 }
 
-TEST(BlockRecordsSanitize, NumbersCleanedInPlace) {
+TEST(BlockRecordClean, NumbersCleanedInPlace) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   QVariantList list = {
@@ -188,7 +195,7 @@ TEST(BlockRecordsSanitize, NumbersCleanedInPlace) {
       "not a record",
       QVariantMap{{"Name", "nan"}},
   };
-  QVariantList& same = BlockRecords::sanitize_blocks_data(list);
+  QVariantList& same = BlockRecord::clean_numbers(list);
   EXPECT_EQ(&same, &list);
   const QVariantMap a = list[0].toMap();
   EXPECT_EQ(a["X"], QVariant(0.0));

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "editor_model/project_manager.h"
+
+#include <QPointer>
+#include <QVariantList>
+#include <functional>
+
+// The world model's hand-over to the project document: revisions raised by
+// every change notification, entity and script copies handed over at once,
+// block copies collected once at the end of the frame however many block
+// notifications came, bulk sync that holds every notification to its last
+// end, and the save with its guards against an empty world.
+class ProjectSync {
+public:
+  struct Sources {
+    // Every block's record, cleaned for the document.
+    std::function<QVariantList()> blocks;
+    std::function<QVariantList()> entities;
+    std::function<QVariantList()> scripts;
+    // Runs a function at the end of the current frame.
+    std::function<void(std::function<void()>)> at_frame_end;
+  };
+
+  explicit ProjectSync(Sources sources) : _sources(std::move(sources)) {}
+
+  void set_store(ProjectManager* store) { _store = store; }
+  ProjectManager* store() const { return _store; }
+
+  void blocks_changed();
+  void flush_blocks();
+  void entities_changed();
+  void scripts_changed();
+  // A block change that waits for the next notification or save.
+  void count_block_change() { ++_blocks_revision; }
+
+  void begin_bulk() { ++_bulk_depth; }
+  // Lowers the depth; true when it is 0 afterwards (also after an unmatched call).
+  bool end_bulk();
+  bool in_bulk() const { return _bulk_depth > 0; }
+
+  qint64 blocks_revision() const { return _blocks_revision; }
+  qint64 entities_revision() const { return _entities_revision; }
+  qint64 scripts_revision() const { return _scripts_revision; }
+
+  // Hands the store the whole world and saves the project file; false when
+  // there is no store or no file, or when an empty world would overwrite blocks.
+  bool save(int blocks_in_scene);
+
+private:
+  Sources _sources;
+  QPointer<ProjectManager> _store;
+  qint64 _blocks_revision = 0;
+  qint64 _entities_revision = 0;
+  qint64 _scripts_revision = 0;
+  int _bulk_depth = 0;
+  bool _block_copy_queued = false;
+  bool _block_copy_scheduled = false;
+};

@@ -1,0 +1,279 @@
+#include "world/block_node_factory.h"
+
+#include "engine/core/resources.h"
+#include "engine/core/variant_util.h"
+#include "engine/math/color_text.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/physics/static_body.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/standard_material.h"
+#include "world/block_keys.h"
+#include "world/block_look_cache.h"
+#include "world/block_shapes.h"
+#include "world/seat_block.h"
+#include "world/spawn_block.h"
+
+#include <algorithm>
+#include <cmath>
+
+using engine::MeshNode;
+using engine::vec3;
+using Field = BlockRecord::Field;
+
+namespace {
+
+void for_each_shape_of_first_body(MeshNode* block, const std::function<void(engine::CollisionShape*)>& fn) {
+  for (engine::Node* c : block->children()) {
+    auto* body = qobject_cast<engine::StaticBody*>(c);
+    if (!body) continue;
+    for (engine::CollisionShape* cs : body->shape_nodes()) fn(cs);
+    return;
+  }
+}
+
+// A gap fill carries its own prism.
+void apply_prism(MeshNode* block, const BlockRecord& r) {
+  const QList<vec3> pts = BlockShapes::points_from_flat(r.extra.value(BlockKeys::GAP_POINTS));
+  if (pts.size() != 6) return;
+  const engine::MeshPtr prism = BlockShapes::make_prism_mesh(pts);
+  block->set_mesh(prism);
+  engine::Shape hull = engine::Shape::convex_hull(prism->triangle_soup());
+  if (!hull.is_valid()) hull = engine::Shape::box(vec3(1.0f));
+  hull.set_margin(BlockShapes::COLLISION_MARGIN);
+  for (engine::Node* c : block->children()) {
+    auto* body = qobject_cast<engine::StaticBody*>(c);
+    if (!body) continue;
+    for (engine::CollisionShape* cs : body->shape_nodes()) cs->set_shape(hull);
+  }
+}
+
+// Collision follows the node's scale from a unit shape.
+void reset_unit_shapes(MeshNode* block) {
+  for_each_shape_of_first_body(block, [](engine::CollisionShape* cs) {
+    engine::Shape s = cs->shape();
+    switch (s.type()) {
+      case engine::Shape::Type::Box: s.set_size(vec3(1.0f)); break;
+      case engine::Shape::Type::Sphere: s.set_radius(0.5f); break;
+      case engine::Shape::Type::Cylinder:
+        s.set_radius(0.5f);
+        s.set_height(1.0f);
+        break;
+      default: break;
+    }
+    if (s != cs->shape()) cs->set_shape(s);
+    if (cs->transform() != engine::Transform3D()) cs->set_transform(engine::Transform3D());
+  });
+}
+
+bool is_negated_look(const MeshNode& block) {
+  return engine::to_bool(block.get_meta(BlockKeys::SCULPT_NEGATE), false) &&
+         block.get_meta(BlockKeys::TYPE).toString() != QLatin1String("Sculpture");
+}
+
+QString type_from_mesh(const MeshNode& block) {
+  const engine::MeshPtr& mesh = block.mesh();
+  if (!mesh) return QStringLiteral("Cube");
+  for (const char* name : {"Sphere", "Cylinder", "Wedge", "Capsule", "Torus"}) {
+    if (mesh == BlockShapes::create_mesh(QString::fromLatin1(name))) return QString::fromLatin1(name);
+  }
+  return QStringLiteral("Cube");
+}
+
+MeshNode* new_node(const BlockRecord& r, const QString& node_name) {
+  auto* node = new MeshNode(node_name);
+  node->set_mesh(BlockShapes::create_mesh(r.type));
+  return node;
+}
+
+MeshNode* create_for_studio(const BlockRecord& r, BlockLookCache& looks, const QString& node_name) {
+  MeshNode* node = new_node(r, node_name);
+  node->set_position(r.position());
+  BlockNodeFactory::add_collider(node, r.type, true);
+  BlockNodeFactory::apply(node, r, looks);
+  return node;
+}
+
+MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, const QString& node_name) {
+  MeshNode* block = new_node(r, node_name);
+  const vec3 given = r.size();
+  vec3 size(std::max(given.x, 0.001f), std::max(given.y, 0.001f), std::max(given.z, 0.001f));
+  block->set_visibility_range_end(BlockNodeFactory::visibility_range_for(size));
+  // Flat pads keep their own thickness when a record says height 1; the
+  // drawing distance above comes from the height before.
+  if (std::abs(size.y - 1.0f) < 0.001f) {
+    if (r.type == QLatin1String("SpawnBlock")) size.y = float(SpawnBlock::THICKNESS);
+    else if (r.type == QLatin1String("SeatBlock")) size.y = float(SeatBlock::SEAT_THICKNESS);
+  }
+  block->set_position(r.position());
+  block->set_rotation(r.rotation());
+  block->set_scale(size);
+
+  const QString material = r.material_name();
+  BlockNodeFactory::apply_game_material(block, r.color_text(), r.transparency_value(), material, looks);
+  BlockNodeFactory::add_collider(block, r.type, r.can_collide);
+
+  if (!r.id.isEmpty()) block->set_meta(BlockKeys::ID, r.id);
+  block->set_meta(BlockKeys::NAME, r.name);
+  block->set_meta(BlockKeys::MATERIAL, material);
+  block->set_meta(BlockKeys::TYPE, r.type);
+  block->set_meta(BlockKeys::PARENT_ID, r.parent());
+  block->set_meta(BlockKeys::ANCHORED, r.anchored);
+  block->set_meta(BlockKeys::LOCKED, r.locked);
+  block->set_meta(BlockKeys::CAN_COLLIDE, r.can_collide);
+  block->set_meta(BlockKeys::SCULPT_NEGATE, r.sculpt_negate);
+  block->set_meta(BlockKeys::SCULPT_ROLE, r.sculpt_role);
+  if (r.holds(Field::SculptureOps)) block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));
+  block->set_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR, r.sculpture_use_single_color);
+  block->set_meta(BlockKeys::RUNTIME_PHYSICS, true);
+
+  if (r.type == QLatin1String("SpawnBlock")) SpawnBlock::attach_decal(block);
+  if (r.sculpt_negate && r.type != QLatin1String("Sculpture")) {
+    block->set_surface_override_material(0, BlockLookCache::negated_look());
+  }
+  return block;
+}
+
+}  // namespace
+
+MeshNode* BlockNodeFactory::create(const BlockRecord& r, Face face, BlockLookCache& looks, const QString& node_name) {
+  return face == Face::Studio ? create_for_studio(r, looks, node_name) : create_for_game(r, looks, node_name);
+}
+
+void BlockNodeFactory::apply(MeshNode* block, const BlockRecord& r, BlockLookCache& looks) {
+  if (!block) return;
+  const QString& type = r.type;
+  const bool sculpture = type == QLatin1String("Sculpture");
+
+  if (type == QLatin1String("GapFill")) apply_prism(block, r);
+
+  const engine::Color color = engine::ColorText::parse(r.color_text());
+  const engine::StandardMaterialPtr material =
+      looks.material(r.material_name(), color, 1.0 - r.transparency_value(), r.size());
+
+  block->set_meta(BlockKeys::MATERIAL, r.material_name());
+  block->set_meta(BlockKeys::COLOR, color.to_hex());
+  block->set_meta(BlockKeys::TRANSPARENCY, r.transparency_value());
+  block->set_meta(BlockKeys::PARENT_ID, r.parent());
+  block->set_meta(BlockKeys::SCULPT_NEGATE, r.sculpt_negate);
+  block->set_meta(BlockKeys::SCULPT_ROLE, r.sculpt_role);
+  if (sculpture) {
+    block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));
+    block->set_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR, r.sculpture_use_single_color);
+  }
+  block->set_meta(BlockKeys::TYPE, type);
+  block->set_meta(BlockKeys::ANCHORED, r.anchored);
+  block->set_meta(BlockKeys::CAN_COLLIDE, r.can_collide);
+  block->set_meta(BlockKeys::LOCKED, r.locked);
+
+  if (sculpture && block->surface_count() > 0) {
+    // A baked sculpture may show its operands' own materials.
+    const bool own_materials = engine::to_bool(block->get_meta(BlockKeys::SCULPTURE_MESH_HAS_MATERIALS), false);
+    const bool single = r.sculpture_use_single_color || !own_materials;
+    for (int i = 0; i < block->surface_count(); ++i)
+      block->set_surface_override_material(i, single ? engine::MaterialPtr(material) : nullptr);
+  } else {
+    block->set_surface_override_material(0, material);
+  }
+  if (!sculpture && r.sculpt_negate) block->set_surface_override_material(0, BlockLookCache::negated_look());
+
+  if (type == QLatin1String("SpawnBlock") && !block->find_child(BlockKeys::DECAL_NAME, false)) {
+    SpawnBlock::attach_decal(block);
+  }
+  block->set_scale(r.size());
+  reset_unit_shapes(block);
+  block->set_rotation(r.rotation());
+  block->set_position(r.position());
+}
+
+BlockRecord BlockNodeFactory::record_of(const engine::Node3D& node, const BlockRecord& stored) {
+  BlockRecord out = stored;
+  out.set_transform(node.position(), node.scale(), node.rotation());
+  // Scripts and tools flip these on the node directly, so the node wins.
+  for (Field f : {Field::Anchored, Field::CanCollide, Field::Locked}) {
+    const QString& key = BlockRecord::metadata_key(f);
+    if (node.has_meta(key)) out.set(f, node.get_meta(key));
+  }
+  for (Field f : {Field::SculptNegate, Field::SculptRole}) {
+    const QString& key = BlockRecord::metadata_key(f);
+    if (!stored.holds(f) && node.has_meta(key)) out.set(f, node.get_meta(key));
+  }
+  return out;
+}
+
+BlockRecord BlockNodeFactory::record_of(const MeshNode& block) {
+  BlockRecord r;
+  r.type = block.get_meta(BlockKeys::TYPE).toString();
+  if (r.type.isEmpty()) r.type = type_from_mesh(block);
+
+  QString color = QStringLiteral("#FFFFFF");
+  double transparency = 0.0;
+  const bool has_color = block.has_meta(BlockKeys::COLOR);
+  const double meta_transparency = std::clamp(engine::to_double(block.get_meta(BlockKeys::TRANSPARENCY), 0.0), 0.0, 1.0);
+  engine::MaterialPtr drawn = block.surface_override_material(0);
+  if (!drawn && block.mesh() && block.mesh()->surface_count() > 0) drawn = block.mesh()->surface_material(0);
+  const auto standard = std::dynamic_pointer_cast<engine::StandardMaterial>(drawn);
+  if (has_color && is_negated_look(block)) {
+    // The red see-through look only marks a subtracting operand; the block's
+    // own colour is what the user chose and what must travel.
+    color = block.get_meta(BlockKeys::COLOR).toString();
+    transparency = meta_transparency;
+  } else if (standard) {
+    if (block.get_meta(BlockKeys::MATERIAL).toString() == QLatin1String("Bricks") &&
+        engine::Resources::exists(QStringLiteral("textures/bricks_mortar.png")) && has_color) {
+      // Baked bricks are drawn with a white albedo; the tint lives in the metadata.
+      color = block.get_meta(BlockKeys::COLOR).toString();
+      transparency = meta_transparency;
+    } else {
+      const engine::Color c = standard->albedo_color();
+      color = c.to_hex();
+      transparency = std::clamp(1.0 - double(c.a), 0.0, 1.0);
+    }
+  }
+
+  r.id = block.get_meta(BlockKeys::ID, QString()).toString();
+  r.name = block.get_meta(BlockKeys::NAME, r.type).toString();
+  r.material = block.get_meta(BlockKeys::MATERIAL, QStringLiteral("Plastic")).toString();
+  r.color = color;
+  r.transparency = transparency;
+  r.parent_id = block.get_meta(BlockKeys::PARENT_ID, QString()).toString();
+  r.set_transform(block.position(), block.scale(), block.rotation());
+  r.anchored = engine::to_bool(block.get_meta(BlockKeys::ANCHORED), true);
+  r.can_collide = engine::to_bool(block.get_meta(BlockKeys::CAN_COLLIDE), true);
+  r.locked = engine::to_bool(block.get_meta(BlockKeys::LOCKED), false);
+  r.sculpt_negate = engine::to_bool(block.get_meta(BlockKeys::SCULPT_NEGATE), false);
+  r.sculpt_role = block.get_meta(BlockKeys::SCULPT_ROLE, QString()).toString();
+  const QVariant ops = block.get_meta(BlockKeys::SCULPTURE_OPS);
+  r.sculpture_ops = engine::is_list(ops) ? engine::deep_copy(ops).toList() : QVariantList();
+  r.sculpture_use_single_color = engine::to_bool(block.get_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR), false);
+  r.given = (1u << BlockRecord::FieldCount) - 1;
+  return r;
+}
+
+void BlockNodeFactory::add_collider(MeshNode* block, const QString& shape_name, bool collides) {
+  if (!block) return;
+  auto* body = new engine::StaticBody(BlockKeys::BODY_NAME);
+  body->set_ray_pickable(true);
+  body->set_collision_layer(collides ? BlockKeys::BLOCK_LAYER : 0u);
+  body->set_collision_mask(collides ? BlockKeys::BLOCK_LAYER : 0u);
+  if (!collides) body->set_meta(BlockKeys::PHYSICS_DISABLED, true);
+  body->add_child(new engine::CollisionShape(BlockShapes::create_collision_shape(shape_name, block->mesh())));
+  block->add_child(body);
+}
+
+void BlockNodeFactory::apply_game_material(MeshNode* block, const QString& color, double transparency,
+                                           const QString& material, BlockLookCache& looks) {
+  if (!block) return;
+  block->set_surface_override_material(
+      0, looks.material(material, engine::ColorText::parse(color), 1.0 - transparency, block->scale()));
+  block->set_meta(BlockKeys::COLOR, color);
+  block->set_meta(BlockKeys::TRANSPARENCY, transparency);
+}
+
+float BlockNodeFactory::visibility_range_for(const vec3& size) {
+  const float largest = std::max({size.x, size.y, size.z});
+  if (largest <= 0.4f) return 45.0f;
+  if (largest <= 1.0f) return 75.0f;
+  if (largest <= 2.5f) return 120.0f;
+  if (largest <= 6.0f) return 200.0f;
+  return 0.0f;
+}

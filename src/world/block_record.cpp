@@ -1,0 +1,344 @@
+#include "world/block_record.h"
+
+#include "engine/core/variant_util.h"
+#include "world/seat_block.h"
+#include "world/spawn_block.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace {
+
+using Field = BlockRecord::Field;
+
+// How the reader turns a stored value into the field.
+enum class Kind { Text, Real, Bool, AsStored, OpsList };
+
+struct FieldDef {
+  const char* record_key;
+  const char* metadata_key;
+  Kind kind;
+};
+
+constexpr FieldDef FIELDS[BlockRecord::FieldCount] = {
+    {"Id", "id", Kind::Text},
+    {"Name", "name", Kind::Text},
+    {"Type", "type", Kind::Text},
+    {"Material", "material", Kind::AsStored},
+    {"Color", "color", Kind::AsStored},
+    {"Transparency", "transparency", Kind::AsStored},
+    {"ParentId", "parent_id", Kind::AsStored},
+    {"X", "x", Kind::Real},
+    {"Y", "y", Kind::Real},
+    {"Z", "z", Kind::Real},
+    {"SizeX", "size_x", Kind::AsStored},
+    {"SizeY", "size_y", Kind::AsStored},
+    {"SizeZ", "size_z", Kind::AsStored},
+    {"RotX", "rot_x", Kind::AsStored},
+    {"RotY", "rot_y", Kind::AsStored},
+    {"RotZ", "rot_z", Kind::AsStored},
+    {"Anchored", "anchored", Kind::Bool},
+    {"CanCollide", "can_collide", Kind::Bool},
+    {"Locked", "locked", Kind::Bool},
+    {"SculptNegate", "sculpt_negate", Kind::Bool},
+    {"SculptRole", "sculpt_role", Kind::Text},
+    {"SculptureOps", "sculpture_ops", Kind::OpsList},
+    {"SculptureUseSingleColor", "sculpture_use_single_color", Kind::Bool},
+};
+
+constexpr quint32 ALL_FIELDS = (1u << BlockRecord::FieldCount) - 1;
+
+struct Keys {
+  QString record[BlockRecord::FieldCount];
+  QString metadata[BlockRecord::FieldCount];
+  QStringList metadata_list;
+  // Either spelling to its field.
+  QHash<QString, Field> by_key;
+  // Only the lower-case spelling (the internal form).
+  QHash<QString, Field> by_metadata_key;
+};
+
+const Keys& keys() {
+  static const Keys k = [] {
+    Keys out;
+    for (int i = 0; i < BlockRecord::FieldCount; ++i) {
+      out.record[i] = QString::fromLatin1(FIELDS[i].record_key);
+      out.metadata[i] = QString::fromLatin1(FIELDS[i].metadata_key);
+      out.metadata_list.append(out.metadata[i]);
+      out.by_key.insert(out.record[i], Field(i));
+      out.by_key.insert(out.metadata[i], Field(i));
+      out.by_metadata_key.insert(out.metadata[i], Field(i));
+    }
+    return out;
+  }();
+  return k;
+}
+
+const QString META = QStringLiteral("_meta");
+
+// Null reads as the default, anything else as its text.
+QString text_or(const QVariant& v, const QString& fallback) { return v.isNull() ? fallback : v.toString(); }
+
+// The default record: what a field holds before it is given.
+const BlockRecord& defaults() {
+  static const BlockRecord d;
+  return d;
+}
+
+}  // namespace
+
+const QString& BlockRecord::record_key(Field f) { return keys().record[f]; }
+const QString& BlockRecord::metadata_key(Field f) { return keys().metadata[f]; }
+const QStringList& BlockRecord::metadata_keys() { return keys().metadata_list; }
+
+const QVariant* BlockRecord::find(const QVariantMap& entry, Field f) {
+  auto it = entry.constFind(record_key(f));
+  if (it != entry.constEnd()) return &it.value();
+  it = entry.constFind(metadata_key(f));
+  if (it != entry.constEnd()) return &it.value();
+  return nullptr;
+}
+
+void BlockRecord::set(Field f, const QVariant& v) {
+  mark(f);
+  const bool fallback_flag = [&] {
+    switch (f) {
+      case Anchored: return defaults().anchored;
+      case CanCollide: return defaults().can_collide;
+      default: return false;
+    }
+  }();
+  switch (f) {
+    case Id: id = v.isNull() ? QString() : v.toString(); break;
+    case Name: name = v.isNull() ? QString() : v.toString(); break;
+    case Type: type = v.isNull() ? QString() : v.toString(); break;
+    case Material: material = v; break;
+    case Color: color = v; break;
+    case Transparency: transparency = v; break;
+    case ParentId: parent_id = v; break;
+    case X: x = engine::to_double(v, 0.0); break;
+    case Y: y = engine::to_double(v, 0.0); break;
+    case Z: z = engine::to_double(v, 0.0); break;
+    case SizeX: size_x = v; break;
+    case SizeY: size_y = v; break;
+    case SizeZ: size_z = v; break;
+    case RotX: rot_x = v; break;
+    case RotY: rot_y = v; break;
+    case RotZ: rot_z = v; break;
+    case Anchored: anchored = engine::to_bool(v, fallback_flag); break;
+    case CanCollide: can_collide = engine::to_bool(v, fallback_flag); break;
+    case Locked: locked = engine::to_bool(v, false); break;
+    case SculptNegate: sculpt_negate = engine::to_bool(v, false); break;
+    case SculptRole: sculpt_role = v.isNull() ? QString() : v.toString(); break;
+    case SculptureOps: sculpture_ops = engine::is_list(v) ? engine::deep_copy(v).toList() : QVariantList(); break;
+    case SculptureUseSingleColor: sculpture_use_single_color = engine::to_bool(v, false); break;
+    case FieldCount: break;
+  }
+}
+
+namespace {
+
+QVariant field_value(const BlockRecord& r, Field f) {
+  switch (f) {
+    case Field::Id: return r.id;
+    case Field::Name: return r.name;
+    case Field::Type: return r.type;
+    case Field::Material: return r.material;
+    case Field::Color: return r.color;
+    case Field::Transparency: return r.transparency;
+    case Field::ParentId: return r.parent_id;
+    case Field::X: return r.x;
+    case Field::Y: return r.y;
+    case Field::Z: return r.z;
+    case Field::SizeX: return r.size_x;
+    case Field::SizeY: return r.size_y;
+    case Field::SizeZ: return r.size_z;
+    case Field::RotX: return r.rot_x;
+    case Field::RotY: return r.rot_y;
+    case Field::RotZ: return r.rot_z;
+    case Field::Anchored: return r.anchored;
+    case Field::CanCollide: return r.can_collide;
+    case Field::Locked: return r.locked;
+    case Field::SculptNegate: return r.sculpt_negate;
+    case Field::SculptRole: return r.sculpt_role;
+    case Field::SculptureOps: return r.sculpture_ops;
+    case Field::SculptureUseSingleColor: return r.sculpture_use_single_color;
+    case Field::FieldCount: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes) {
+  BlockRecord r;
+  auto meta = entry.constFind(META);
+  if (meta != entry.constEnd() && engine::is_map(*meta)) {
+    r.extra = engine::deep_copy(meta->toMap());
+    // A field of the record always wins over the same key inside _meta.
+    for (const QString& k : metadata_keys()) r.extra.remove(k);
+  }
+  for (int i = 0; i < FieldCount; ++i) {
+    if (const QVariant* v = find(entry, Field(i))) r.set(Field(i), *v);
+  }
+  // Older files name the negation of the single-colour flag.
+  if (!find(entry, SculptureUseSingleColor)) {
+    auto old = entry.constFind(QStringLiteral("SculptureSeparatedColors"));
+    if (old == entry.constEnd()) old = entry.constFind(QStringLiteral("sculpture_separated_colors"));
+    if (old != entry.constEnd()) r.sculpture_use_single_color = !engine::to_bool(*old, false);
+  }
+  r.given = ALL_FIELDS;
+
+  if (thin_shapes) {
+    double thin = 0.0;
+    if (r.type == QLatin1String("SpawnBlock")) thin = SpawnBlock::THICKNESS;
+    if (r.type == QLatin1String("SeatBlock")) thin = SeatBlock::SEAT_THICKNESS;
+    if (thin > 0.0 && engine::is_number(r.size_y) && std::abs(r.size_y.toDouble() - 1.0) < 0.001) r.size_y = thin;
+  }
+  return r;
+}
+
+BlockRecord BlockRecord::from_metadata(const QVariantMap& metadata) {
+  BlockRecord r;
+  const QHash<QString, Field>& fields = keys().by_metadata_key;
+  for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it) {
+    auto f = fields.constFind(it.key());
+    if (f == fields.constEnd()) {
+      r.extra.insert(it.key(), engine::deep_copy(it.value()));
+      continue;
+    }
+    // The apply step reads a text field that holds no text as absent.
+    const QVariant& v = it.value();
+    const bool textual = engine::is_string(v) || engine::is_number(v) || v.typeId() == QMetaType::Bool;
+    if (FIELDS[*f].kind == Kind::Text && (v.isNull() || !textual)) continue;
+    r.set(*f, v);
+  }
+  return r;
+}
+
+QVariantMap BlockRecord::to_entry(bool without_meta) const {
+  QVariantMap out;
+  out.insert(record_key(Id), id);
+  out.insert(record_key(Name), name);
+  out.insert(record_key(Type), type);
+  out.insert(record_key(Material), text_or(material, QStringLiteral("Plastic")));
+  out.insert(record_key(Color), text_or(color, QStringLiteral("#FFFFFF")));
+  out.insert(record_key(Transparency), transparency_value());
+  out.insert(record_key(ParentId), text_or(parent_id, QString()));
+  out.insert(record_key(X), x);
+  out.insert(record_key(Y), y);
+  out.insert(record_key(Z), z);
+  out.insert(record_key(SizeX), engine::to_double(size_x, 1.0));
+  out.insert(record_key(SizeY), engine::to_double(size_y, 1.0));
+  out.insert(record_key(SizeZ), engine::to_double(size_z, 1.0));
+  out.insert(record_key(RotX), engine::to_double(rot_x, 0.0));
+  out.insert(record_key(RotY), engine::to_double(rot_y, 0.0));
+  out.insert(record_key(RotZ), engine::to_double(rot_z, 0.0));
+  out.insert(record_key(Anchored), anchored);
+  out.insert(record_key(CanCollide), can_collide);
+  out.insert(record_key(Locked), locked);
+  out.insert(record_key(SculptNegate), sculpt_negate);
+  out.insert(record_key(SculptRole), sculpt_role);
+  out.insert(record_key(SculptureOps), engine::deep_copy(QVariant(sculpture_ops)));
+  out.insert(record_key(SculptureUseSingleColor), sculpture_use_single_color);
+  if (!without_meta) out.insert(META, engine::deep_copy(extra));
+  return out;
+}
+
+QVariantMap BlockRecord::to_metadata() const {
+  QVariantMap out = extra;
+  for (int i = 0; i < FieldCount; ++i) {
+    if (holds(Field(i))) out.insert(metadata_key(Field(i)), field_value(*this, Field(i)));
+  }
+  return out;
+}
+
+QVariant BlockRecord::value(const QString& key) const {
+  auto f = keys().by_key.constFind(key);
+  if (f != keys().by_key.constEnd()) return holds(*f) ? field_value(*this, *f) : QVariant();
+  return extra.value(key);
+}
+
+bool BlockRecord::has(const QString& key) const {
+  auto f = keys().by_key.constFind(key);
+  if (f != keys().by_key.constEnd()) return holds(*f);
+  return extra.contains(key);
+}
+
+std::optional<BlockRecord::Field> BlockRecord::field_of(const QString& key) {
+  auto f = keys().by_key.constFind(key);
+  if (f == keys().by_key.constEnd()) return std::nullopt;
+  return *f;
+}
+
+void BlockRecord::set(const QString& metadata_key, const QVariant& v) {
+  auto f = keys().by_metadata_key.constFind(metadata_key);
+  if (f != keys().by_metadata_key.constEnd()) set(*f, v);
+  else extra.insert(metadata_key, v);
+}
+
+engine::vec3 BlockRecord::size() const {
+  return engine::vec3(float(engine::to_double(size_x, 1.0)), float(engine::to_double(size_y, 1.0)),
+                      float(engine::to_double(size_z, 1.0)));
+}
+
+engine::vec3 BlockRecord::rotation() const {
+  return engine::vec3(float(engine::to_double(rot_x, 0.0)), float(engine::to_double(rot_y, 0.0)),
+                      float(engine::to_double(rot_z, 0.0)));
+}
+
+double BlockRecord::transparency_value() const { return engine::to_double(transparency, 0.0); }
+
+QString BlockRecord::material_name() const {
+  if (material.isNull()) return QStringLiteral("Plastic");
+  if (engine::is_string(material) || engine::is_number(material) || material.typeId() == QMetaType::Bool)
+    return material.toString();
+  return QStringLiteral("Plastic");
+}
+
+QString BlockRecord::color_text() const {
+  if (color.isNull()) return QStringLiteral("#FFFFFF");
+  if (engine::is_string(color) || engine::is_number(color) || color.typeId() == QMetaType::Bool) return color.toString();
+  return QStringLiteral("#FFFFFF");
+}
+
+QString BlockRecord::parent() const { return text_or(parent_id, QString()); }
+
+void BlockRecord::set_transform(const engine::vec3& p, const engine::vec3& s, const engine::vec3& r) {
+  x = double(p.x);
+  y = double(p.y);
+  z = double(p.z);
+  size_x = double(s.x);
+  size_y = double(s.y);
+  size_z = double(s.z);
+  rot_x = double(r.x);
+  rot_y = double(r.y);
+  rot_z = double(r.z);
+  for (Field f : {X, Y, Z, SizeX, SizeY, SizeZ, RotX, RotY, RotZ}) mark(f);
+}
+
+QVariantList& BlockRecord::clean_numbers(QVariantList& entries) {
+  static const Field numeric[] = {X, Y, Z, RotX, RotY, RotZ, SizeX, SizeY, SizeZ, Transparency};
+  for (QVariant& item : entries) {
+    if (!engine::is_map(item)) continue;
+    QVariantMap m = item.toMap();
+    bool changed = false;
+    for (Field f : numeric) {
+      auto it = m.find(record_key(f));
+      if (it == m.end()) continue;
+      if (engine::is_number(*it)) {
+        if (!std::isfinite(it->toDouble())) {
+          *it = 0.0;
+          changed = true;
+        }
+      } else if (engine::is_string(*it)) {
+        bool ok = false;
+        const double d = it->toString().trimmed().toDouble(&ok);
+        *it = (ok && std::isfinite(d)) ? d : 0.0;
+        changed = true;
+      }
+    }
+    if (changed) item = m;
+  }
+  return entries;
+}
