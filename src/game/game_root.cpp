@@ -38,9 +38,8 @@ void GameRoot::set_view(engine::Viewport3D* view) {
   if (view) view->set_scene(render_scene());
 }
 
-// Start-up, in order. Steps that need the network, the HUD's own set-up, the
-// chat, the terms gate and the client session's hosting or joining plug in
-// between these.
+// Start-up, in order. Steps that need the network and the client session's
+// hosting or joining plug in between these.
 void GameRoot::ready() {
   ClientSession* session = _services.session;
   client_mode = session && session->client_mode;
@@ -61,9 +60,12 @@ void GameRoot::ready() {
   }
   // Queued steps run after this frame's processing, in this order.
   tree()->call_deferred([this] { _spawn_local_player(); }, this);
+  _setup_hud();
+  if (client_mode) _setup_chat();
   if (client_mode) _setup_presence();
   tree()->call_deferred([this] { UIScale::apply(tree()->root(), Settings::get_ui_content_scale()); }, this);
   if (!client_mode) _setup_fps_label();
+  if (!Settings::has_accepted_terms()) _show_terms_gate();
   set_process(true);
 }
 

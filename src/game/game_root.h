@@ -11,13 +11,19 @@
 //   game_root_environment.cpp  sky, sun, time of day, safety ground
 //   game_root_spawn.cpp        spawning and respawning the local player
 //   game_root_presence.cpp     rich presence
+//   game_root_overlays.cpp     the HUD, the chat service, the menu's hold on the player
+//   game_root_terms.cpp        the terms gate and its lock on the player
 //   game_root_leave.cpp        the three ways out of the scene
 
+#include "client/chat_feed.h"
 #include "client/client_session.h"
+#include "client/roster_entry.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/world3d.h"
 #include "game/game_services.h"
+#include "game/hud_root.h"
 #include "game/player.h"
+#include "game/terms_gate.h"
 #include "game/world_document.h"
 #include "world/day_cycle_target.h"
 
@@ -39,7 +45,7 @@ class DayCycle;
 class FpsLabel;
 class Hud;
 
-class GameRoot : public engine::World3D, public LeavesToMenu, public DayCycleTarget {
+class GameRoot : public engine::World3D, public LeavesToMenu, public DayCycleTarget, public HudRoot {
   Q_OBJECT
 public:
   static constexpr const char* NODE_NAME = "GameRoot";
@@ -87,8 +93,18 @@ public:
   const QVariantMap& world_lighting() const { return _world_lighting; }
   const QVariantMap& local_appearance() const { return _local_appearance; }
 
+  ChatFeed* chat_service() const { return _chat_service; }
+  TermsGate* terms_gate() const { return _terms_gate; }
+
   // --- operations for the other parts of the game
-  bool is_client_mode() const { return client_mode; }
+  bool is_client_mode() const override { return client_mode; }
+  LocalPlayer* local_player() const override;
+  // While an overlay is open the player's input is off and the pointer free;
+  // while the terms gate stands it stays off whatever the overlays say.
+  void set_menu_open(bool open) override;
+  bool is_menu_open() const { return _menu_open; }
+  // The chat service's roster; empty without one.
+  Roster roster() const;
   // Poses the sun for the hour and blends the environment (the day cycle's target).
   bool offers_set_time_of_day() const override { return true; }
   void set_time_of_day(double hour) override;
@@ -109,7 +125,7 @@ public:
   // --- leaving
   void disconnect_to_offline();
   void leave_to_menu(bool clear_pending = true) override;
-  void back_to_editor();
+  void back_to_editor() override;
 
   void ready() override;
   void process(double delta) override;
@@ -132,6 +148,16 @@ private:
   void _start_scripts(const QVariantList& scripts);
   void _build_components();
   void _show_notice(const QString& text);
+  // overlays and the terms gate
+  void _setup_hud();
+  void _setup_chat();
+  void _show_terms_gate();
+  void _lock_for_terms();
+  void _on_terms_accepted();
+  void _hand_player_over();
+  bool _player_may_move() const;
+  // Stops the local player and frees the pointer.
+  void _hold_player();
   // spawning
   void _spawn_local_player();
   double _foot_offset() const;
@@ -150,4 +176,7 @@ private:
   QPointer<FpsLabel> _fps_label;
   engine::PointerCapture* _pointer = nullptr;
   engine::TimerHandle _presence_timer;
+  QPointer<ChatFeed> _chat_service;
+  QPointer<TermsGate> _terms_gate;
+  bool _menu_open = false;
 };

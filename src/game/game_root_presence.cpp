@@ -21,9 +21,7 @@ GameRoot::PresenceValues GameRoot::presence_values() const {
   else if (is_online) v.mode = QStringLiteral("join");
   else if (session && session->mode == QLatin1String("join")) v.mode = QStringLiteral("join");
   else v.mode = QStringLiteral("offline");
-  // Until a roster exists the player is alone.
-  const int roster_size = 0;
-  v.players = is_online ? std::max(roster_size, 1) : -1;
+  v.players = is_online ? std::max(int(roster().size()), 1) : -1;
   return v;
 }
 

@@ -18,6 +18,7 @@ void GameRoot::_spawn_local_player() {
   const SpawnPoint spawn = SpawnPoint::choose(world_root(), engine::PhysicsWorld::find(this), lift);
   if (spawn.pad) engine::print(QStringLiteral("🎮 Spawning on SpawnBlock: ") + spawn.pad->name());
   _place_local_player(spawn.point);
+  _hand_player_over();
   engine::print(QStringLiteral("🎮 Player spawned at: %1 (center lift %2)").arg(vec3_text(spawn.point), number_text(lift)));
 }
 

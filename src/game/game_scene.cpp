@@ -14,6 +14,7 @@ GameRoot* GameScene::create(const GameServices& services) {
   root->add_child(new engine::Node3D(QString::fromLatin1(GameRoot::WORLD_NODE)));
   root->add_child(new engine::DirectionalLight(QString::fromLatin1(GameRoot::SUN_NODE)));
   auto* hud = new Hud();
+  hud->set_transport(services.transport);
   root->add_child(hud);
   if (auto* window = qobject_cast<QMainWindow*>(engine::ui::Windows::main_window())) {
     auto* view = new engine::Viewport3D();

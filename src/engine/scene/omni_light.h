@@ -13,11 +13,9 @@ public:
   Type light_type() const override { return Type::Omni; }
 
   float range() const { return _range; }
-  void set_range(float r);
+  void set_range(float r) { _range = r; }
   float attenuation() const { return _attenuation; }
-  void set_attenuation(float a);
-
-  void write_render_record(LightRecord& r) const override;
+  void set_attenuation(float a) { _attenuation = a; }
 
 private:
   float _range = 5.0f;

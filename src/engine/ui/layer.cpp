@@ -162,7 +162,18 @@ void Layer::set_visible(bool visible) {
       e.control->show();
     }
   }
-  if (visible) _raise_all();
+  // Only the whole stack knows where these controls belong.
+  if (!visible) return;
+  if (auto* s = LayerStack::of(_host.data(), false)) s->restack();
+  else _raise_all();
+}
+
+void Layer::raise() {
+  _seq = ++g_seq;
+  if (auto* s = LayerStack::of(_host.data(), false)) {
+    s->sort();
+    s->restack();
+  }
 }
 
 void Layer::relayout() {

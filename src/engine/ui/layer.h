@@ -13,7 +13,7 @@ namespace engine::ui {
 // A drawing layer over a host widget (a window or a 3D viewport). Its controls
 // are children of the host itself, placed by anchors and kept above the
 // host's other children; layers of one host stack by number (higher on top,
-// equal numbers in creation order). Between the controls the pointer reaches
+// equal numbers in the order of creation or of the last raise). Between the controls the pointer reaches
 // whatever lies below, since the layer adds no full-size widget of its own.
 // The layer owns its controls: they are deleted with it.
 class Layer : public QObject {
@@ -36,6 +36,8 @@ public:
 
   void set_visible(bool visible);
   bool is_visible() const { return _visible; }
+  // Puts this layer above the others of its number; higher numbers stay above it.
+  void raise();
 
   // Lays the controls out on the host's current size again.
   void relayout();

@@ -24,10 +24,10 @@ struct RenderSceneTest : ::testing::Test {
   }
   void TearDown() override { delete world; }
   RenderScene& scene() { return *world->render_scene(); }
-  const MeshRecord* item_of(const MeshNode* n) {
+  const RenderScene::MeshItem* item_of(const MeshNode* n) {
     scene().sync();
-    for (const auto& it : scene().mesh_records()) {
-      if (it.owner == n->instance_id()) return &it;
+    for (const auto& it : scene().mesh_items()) {
+      if (it.node == n) return &it;
     }
     return nullptr;
   }
@@ -140,7 +140,7 @@ TEST_F(RenderSceneTest, SlotsAreReusedWithoutStaleState) {
   const auto* it = item_of(b);
   ASSERT_TRUE(it);
   EXPECT_TRUE(it->visible);
-  EXPECT_EQ(scene().mesh_records().size(), 1u);
+  EXPECT_EQ(scene().mesh_items().size(), 1u);
 }
 
 TEST_F(RenderSceneTest, CamerasLightsAndEnvironment) {
@@ -157,10 +157,10 @@ TEST_F(RenderSceneTest, CamerasLightsAndEnvironment) {
 
   auto* light = new OmniLight();
   world->add_child(light);
-  EXPECT_EQ(scene().light_count(), 1);
+  EXPECT_EQ(scene().lights().size(), 1);
   light->queue_free();
   zvtest::pump_frames(1);
-  EXPECT_EQ(scene().light_count(), 0);
+  EXPECT_EQ(scene().lights().size(), 0);
 
   EXPECT_FALSE(scene().environment());
   auto* we = new WorldEnvironment();

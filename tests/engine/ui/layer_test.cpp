@@ -74,6 +74,31 @@ TEST(Layer, HigherNumbersStackOnTop) {
   EXPECT_EQ(order[2], &mid);
 }
 
+TEST(Layer, RaisingAndShowingKeepTheNumbersOrder) {
+  Host host;
+  host.resize(400, 300);
+  Layer first(&host, 100);
+  Layer second(&host, 100);
+  Layer above(&host, 200);
+  auto* a = new QWidget();
+  auto* b = new QWidget();
+  auto* c = new QWidget();
+  first.add(a, Anchors::center(100, 100));
+  second.add(b, Anchors::center(100, 100));
+  above.add(c, Anchors::full_rect());
+  c->hide();  // to look under it
+  EXPECT_EQ(host.childAt(200, 150), b) << "equal numbers stack in creation order";
+  first.raise();
+  EXPECT_EQ(host.childAt(200, 150), a);
+  EXPECT_EQ(Layer::layers_of(&host).last(), &above) << "a raise stays below higher numbers";
+  c->show();
+  EXPECT_EQ(host.childAt(200, 150), c);
+  first.set_visible(false);
+  first.set_visible(true);
+  first.raise();
+  EXPECT_EQ(host.childAt(200, 150), c) << "showing or raising a layer put it above a higher one";
+}
+
 TEST(Layer, PointerPassesBesideTheControls) {
   Host host;
   host.resize(400, 300);

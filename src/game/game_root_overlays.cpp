@@ -1,0 +1,48 @@
+// The game scene's glue to its HUD and the chat service, and the hold the
+// open overlays have on the local player.
+
+#include "client/chat_feed.h"
+#include "game/game_root.h"
+#include "game/hud.h"
+#include "game/local_player.h"
+
+void GameRoot::_setup_hud() {
+  if (Hud* h = hud()) h->setup(this);
+}
+
+// The chat service stands in with the base that offers nothing until the
+// real one is built.
+void GameRoot::_setup_chat() {
+  if (!_chat_service) {
+    _chat_service = new ChatFeed();
+    add_child(_chat_service);
+    _chat_service->setup(this);
+  }
+  if (Hud* h = hud()) h->attach_chat(_chat_service);
+}
+
+Roster GameRoot::roster() const { return _chat_service ? _chat_service->players() : Roster(); }
+
+LocalPlayer* GameRoot::local_player() const { return dynamic_cast<LocalPlayer*>(player.data()); }
+
+bool GameRoot::_player_may_move() const { return !_menu_open && !_terms_gate; }
+
+void GameRoot::set_menu_open(bool open) {
+  _menu_open = open;
+  if (!player) return;
+  if (open) _hold_player();
+  else if (_player_may_move()) player->set_input_enabled(true);
+}
+
+void GameRoot::_hold_player() {
+  if (!player) return;
+  player->set_input_enabled(false);
+  player->release_mouse();
+}
+
+// After every spawn: the HUD follows the new player, which starts held when
+// an overlay or the terms gate is open.
+void GameRoot::_hand_player_over() {
+  if (Hud* h = hud()) h->set_player(player);
+  if (!_player_may_move()) _hold_player();
+}
