@@ -7,6 +7,7 @@
 #include "engine/core/json.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/variant_util.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/static_body.h"
 #include "engine/platform/os.h"
@@ -24,6 +25,9 @@ namespace {
 
 const QString K_BLOCKS = QStringLiteral("blocks");
 const QString K_ENTITIES = QStringLiteral("entities");
+const QString K_SKY = QStringLiteral("sky");
+const QString K_LIGHTING = QStringLiteral("lighting");
+const QString K_TIME = QStringLiteral("time");
 
 // Depth first from the root's children: the first project store.
 ProjectManager* search_project_manager(engine::Node* node) {
@@ -36,7 +40,10 @@ ProjectManager* search_project_manager(engine::Node* node) {
 
 }  // namespace
 
-Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {}
+Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {
+  set_process(true);
+  set_process_input(true);
+}
 
 Connector::~Connector() = default;
 
@@ -49,8 +56,30 @@ void Connector::set_blocks(const BlockList&) {}
 
 void Connector::setup_camera(engine::Camera3D* camera) {
   _camera = camera;
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) {
+    if (tool) tool->camera = camera;
+  }
+  if (selection) selection->camera = camera;
   if (game_main) game_main->set_camera(camera);
   print(QStringLiteral("Camera set up"));
+}
+
+void Connector::_set_explorer(QObject* owner, ExplorerView* view) {
+  _explorer_owner = owner;
+  _explorer = view;
+  if (view && owner && !get_blocks().isEmpty()) view->update_blocks(get_blocks());
+}
+
+void Connector::input(engine::InputEvent& event) {
+  if (!_camera) return;
+  // The tools see every event themselves as well; a second delivery of a
+  // press grabs the same handle and of a release finds no drag.
+  for (GizmoTool* tool : {resize_tool.data(), move_tool.data(), rotate_tool.data()}) {
+    if (tool && tool->is_active()) {
+      tool->handle_input(event);
+      return;
+    }
+  }
 }
 
 void Connector::enter_tree() {
@@ -103,13 +132,14 @@ void Connector::_read_command_line() {
 }
 
 void Connector::_create_ground() {
-  if (auto* existing = qobject_cast<engine::StaticBody*>(find_child(QStringLiteral("Ground"), false))) {
+  const QString name = QString::fromLatin1(GROUND_NODE);
+  if (auto* existing = qobject_cast<engine::StaticBody*>(find_child(name, false))) {
     _ground = existing;
     return;
   }
-  if (find_child(QStringLiteral("Ground"), false)) return;
+  if (find_child(name, false)) return;
   // Invisible: only spawn rays and picks meet it.
-  auto* ground = new engine::StaticBody(QStringLiteral("Ground"));
+  auto* ground = new engine::StaticBody(name);
   ground->set_position(engine::vec3(0.0f, -0.25f, 0.0f));
   ground->set_collision_layer(WORLD_LAYER);
   ground->add_child(new engine::CollisionShape(engine::Shape::box(engine::vec3(20.0f, 0.5f, 20.0f))));
@@ -117,15 +147,15 @@ void Connector::_create_ground() {
   _ground = ground;
 }
 
+engine::DirectionalLight* Connector::sun() const {
+  return qobject_cast<engine::DirectionalLight*>(find_child(QString::fromLatin1(SUN_NODE), false));
+}
+
 void Connector::_create_sun_and_environment() {
-  if (engine::Node* existing = find_child(QStringLiteral("Sun"), false)) {
-    _sun = qobject_cast<engine::DirectionalLight*>(existing);
-  } else {
-    auto* sun = new engine::DirectionalLight(QStringLiteral("Sun"));
-    Atmosphere::configure_sun(sun);
-    sun->set_rotation(Atmosphere::sun_rotation_for_hour(time_of_day));
-    add_child(sun);
-    _sun = sun;
+  if (!find_child(QString::fromLatin1(SUN_NODE), false)) {
+    auto* light = new engine::DirectionalLight(QString::fromLatin1(SUN_NODE));
+    Atmosphere::configure_sun(light);
+    add_child(light);
   }
   for (engine::Node* c : children()) {
     if (auto* env = qobject_cast<engine::WorldEnvironment*>(c)) {
@@ -134,11 +164,15 @@ void Connector::_create_sun_and_environment() {
     }
   }
   if (!_environment) {
-    auto* env = new engine::WorldEnvironment(QStringLiteral("WorldEnvironment"));
+    auto* env = new engine::WorldEnvironment(QString::fromLatin1(ENVIRONMENT_NODE));
     add_child(env);
     _environment = env;
   }
   _environment->set_environment(Atmosphere::build_environment(Atmosphere::is_night(time_of_day)));
+  // The first placement rebuilds the environment for the hour's blend; a
+  // project's own sky comes only with a project load.
+  _apply_time_of_day_to_sun();
+  _apply_time_of_day_to_sun();
 }
 
 void Connector::_init_modules() {
@@ -146,6 +180,20 @@ void Connector::_init_modules() {
   if (!project_manager && is_inside_tree()) {
     project_manager = search_project_manager(tree()->root());
     if (project_manager) print(QStringLiteral("✅ Connector: ProjectManager re-found in _init_modules"));
+  }
+  for (auto [slot, make] : {std::pair{&move_tool, &Connector::_make_move_tool},
+                            std::pair{&resize_tool, &Connector::_make_resize_tool},
+                            std::pair{&rotate_tool, &Connector::_make_rotate_tool}}) {
+    if (GizmoTool* tool = (this->*make)()) {
+      add_child(tool);
+      tool->init(this, _camera);
+      *slot = tool;
+    }
+  }
+  if (OutlineDrawer* outliner = _make_selection()) {
+    add_child(outliner);
+    outliner->init(this, _camera, highlight_path, file_io);
+    selection = outliner;
   }
   auto* model = new GameMain();
   add_child(model);
@@ -186,6 +234,18 @@ void Connector::_on_project_loaded(const QVariantMap& data) {
             .arg(get_blocks().size())
             .arg(game_main->get_scripts().size())
             .arg(game_main->get_entities().size()));
+
+  _update_explorer();
+  _refresh_tool_handles(selected_id);
+  const QVariant sky = data.value(K_SKY);
+  if (engine::is_map(sky) && !_is_default_sky(sky.toMap())) _apply_sky(sky.toMap());
+  const QVariant lighting = data.value(K_LIGHTING);
+  bool numeric = false;
+  const double hour = engine::to_double(lighting.toMap().value(K_TIME), 0.0, &numeric);
+  // Shown, not written back: the project's own lighting stays as loaded. A
+  // time that is no number leaves the hour alone.
+  if (engine::is_map(lighting) && numeric) apply_time_silent(hour);
+  if (selection) selection->_update_blocks();
 }
 
 void Connector::_on_project_saved(const QVariantMap&) { print(QStringLiteral("Project saved in Connector")); }
@@ -207,19 +267,20 @@ void Connector::_deferred_load_blocks() {
     game_main->load_blocks_from_json();
   }
   print(QStringLiteral("Total blocks loaded: %1").arg(get_blocks().size()));
-  if (get_blocks().isEmpty()) _load_default_world();
+  if (get_blocks().isEmpty() && !_load_default_world()) return;
+  _update_explorer();
 }
 
-void Connector::_load_default_world() {
+bool Connector::_load_default_world() {
   const QString& name = default_world_file;
   if (!engine::Resources::exists(name)) {
     print(QStringLiteral("🟫 Default world file not found: ") + name);
-    return;
+    return false;
   }
   const std::optional<QByteArray> bytes = engine::Resources::read(name);
-  if (!bytes) return;
+  if (!bytes) return false;
   const QVariant parsed = engine::Json::parse_or_null(*bytes);
-  if (parsed.typeId() != QMetaType::QVariantMap || !parsed.toMap().contains(K_BLOCKS)) return;
+  if (parsed.typeId() != QMetaType::QVariantMap || !parsed.toMap().contains(K_BLOCKS)) return false;
   const QVariantMap world = parsed.toMap();
 
   // The loader replaces the entity list with the document's: hand it the
@@ -229,4 +290,5 @@ void Connector::_load_default_world() {
   entities += world.value(K_ENTITIES).toList();
   game_main->load_blocks_from_data({{K_BLOCKS, world.value(K_BLOCKS)}, {K_ENTITIES, entities}});
   print(QStringLiteral("🟫 Default platform loaded: %1 blocks").arg(get_blocks().size()));
+  return true;
 }

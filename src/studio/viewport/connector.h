@@ -3,13 +3,22 @@
 #include "editor_model/game_main.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/directional_light.h"
+#include "engine/scene/material.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/world_environment.h"
+#include "studio/viewport/explorer_view.h"
+#include "studio/viewport/gizmo_tool.h"
+#include "studio/viewport/outline_drawer.h"
+#include "world/day_cycle_target.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
+#include <optional>
+#include <type_traits>
 
 class FileInteractions;
 class ProjectManager;
@@ -23,8 +32,13 @@ class Camera3D;
 // invisible ground, the sun, the environment, the world model and its
 // blocks), loads the project into the world model before the model's own
 // handler sees it, and falls back to the shipped default world when the
-// start leaves the world empty.
-class Connector : public engine::Node3D {
+// start leaves the world empty. It lights the world for the hour of day and
+// routes the world scene's input to the gizmo tool that is on.
+//
+// Its operations are grouped by concern: connector.cpp (entering the tree,
+// modules, project loading), connector_tools.cpp, connector_explorer.cpp,
+// connector_sky.cpp, connector_mouse.cpp, connector_forwarding.cpp.
+class Connector : public engine::Node3D, public DayCycleTarget {
   Q_OBJECT
 public:
   using BlockList = QList<GameMain::BlockRef>;
@@ -34,6 +48,17 @@ public:
   static constexpr const char* LOADED_BY_CONNECTOR = "_loaded_by_connector";
   static constexpr const char* DEFAULT_WORLD_FILE = "default_world.json";
   static constexpr uint32_t WORLD_LAYER = 1;
+  static constexpr const char* SUN_NODE = "Sun";
+  static constexpr const char* GROUND_NODE = "Ground";
+  static constexpr const char* ENVIRONMENT_NODE = "WorldEnvironment";
+  static constexpr double DEFAULT_TIME_OF_DAY = 15.0;
+  // Below this elevation of the sun (degrees) it casts no shadow.
+  static constexpr double SUN_SHADOW_MIN_ELEVATION = -8.0;
+  // The environment is rebuilt only once the night blend moved this far.
+  static constexpr double ENV_REBUILD_STEP = 0.01;
+  // The sky record that stands for the atmosphere's own sky (exact texts).
+  static constexpr const char* DEFAULT_SKY_TOP = "#4A90D9";
+  static constexpr const char* DEFAULT_SKY_HORIZON = "#87CEEB";
 
   Connector();
   ~Connector() override;
@@ -45,8 +70,25 @@ public:
   QPointer<ProjectManager> project_manager;
   QPointer<FileInteractions> file_io;
   QPointer<GameMain> game_main;
-  // Hour of day the sun and sky show.
-  double time_of_day = 15.0;
+  // The gizmo tools and the outline drawer; each stays empty until its class
+  // exists (see _make_move_tool and its neighbours).
+  QPointer<GizmoTool> move_tool;
+  QPointer<GizmoTool> resize_tool;
+  QPointer<GizmoTool> rotate_tool;
+  QPointer<OutlineDrawer> selection;
+  // The first outline node, as the outline drawer reports it.
+  QPointer<engine::Node3D> outline_mesh;
+  // Primary selected id ("" for none).
+  QString selected_id;
+  // Hour of day the sun and sky show, always within 0..24.
+  double time_of_day = DEFAULT_TIME_OF_DAY;
+  // Night blend of the last environment rebuild (-1 before the first).
+  double _env_night_t = -1.0;
+  bool _explorer_update_queued = false;
+  // The last mouse point inside the 3D view, in view pixels, and the last
+  // window point the per-frame update saw; empty until there is one.
+  std::optional<QPointF> _last_viewport_mouse;
+  std::optional<QPointF> _last_hover_window_pos;
   // The shipped world that fills an empty start (a resource name).
   QString default_world_file = QString::fromLatin1(DEFAULT_WORLD_FILE);
 
@@ -59,6 +101,67 @@ public:
   // Called after the world model's list was replaced (an undo restore); the
   // hub keeps no list of its own, so there is nothing to copy.
   void set_blocks(const BlockList& list);
+  // Keeps the explorer (any QObject implementing ExplorerView; forgotten when
+  // it is destroyed) and fills it when the world already holds blocks.
+  template <class T> void set_explorer(T* explorer) {
+    static_assert(std::is_base_of_v<QObject, T> && std::is_base_of_v<ExplorerView, T>,
+                  "an explorer is a QObject implementing ExplorerView");
+    _set_explorer(explorer, explorer);
+  }
+  ExplorerView* explorer() const { return _explorer_owner ? _explorer : nullptr; }
+  void set_outline_mesh(engine::Node3D* outline) { outline_mesh = outline; }
+
+  // --- tools (connector_tools.cpp)
+  GizmoTool* get_move_tool() const { return move_tool.data(); }
+  GizmoTool* get_resize_tool() const { return resize_tool.data(); }
+  GizmoTool* get_rotate_tool() const { return rotate_tool.data(); }
+  OutlineDrawer* get_selection() const { return selection.data(); }
+  void set_move_active(bool on);
+  void set_resize_active(bool on);
+  void set_rotate_active(bool on);
+  // "select", "none", "move", "resize" or "rotate"; any other name leaves
+  // every tool off.
+  void activate_only_tool(const QString& tool_name);
+  void set_grid_snap(bool enabled, double step_cm);
+  void set_grid_snap_meters(bool enabled, double step_m);
+  void set_rotate_snap(double degrees, bool enabled = true);
+  // The move arrows, resize handles and rotate rings.
+  void remove_tool_handles();
+  // Rebuilds the handles of every tool that is on around the block of that id.
+  void _refresh_tool_handles(const QString& id);
+
+  // --- explorer (connector_explorer.cpp)
+  void _update_explorer();
+  // One full refresh at the end of the frame, however often it is asked for.
+  void _queue_explorer_update();
+
+  // --- sun, sky and time of day (connector_sky.cpp)
+  // Stores the hour in the project's lighting too.
+  void set_time_of_day(double hour) override;
+  // Shows the hour without writing the project (the day cycle's way).
+  void apply_time_silent(double hour) override;
+  bool offers_apply_time_silent() const override { return true; }
+  bool offers_set_time_of_day() const override { return true; }
+  double get_time_of_day() const { return time_of_day; }
+  void _apply_sky(const QVariantMap& sky);
+  // The sky colours when the sky is the engine's procedural one, else {}.
+  QVariantMap collect_sky_data() const;
+  void _apply_time_of_day_to_sun();
+  void _refresh_environment();
+
+  // --- forwarding to the world model's component operations
+  // (connector_forwarding.cpp): false while the model does not offer them.
+  bool update_light_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_sound_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_text_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_click_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_decal_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_physicsmove_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_weld_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool update_value_property(const QString& entity_id, const QString& property, const QVariant& value);
+  bool sound_play(const QString& entity_id);
+  bool sound_preview(const QString& entity_id);
+  bool sound_stop(const QString& entity_id);
 
   // --- project loading
   void _on_project_loaded(const QVariantMap& data);
@@ -69,22 +172,45 @@ public:
   // End of the first frame: the project or command-line file, else the
   // shipped default world.
   void _deferred_load_blocks();
-  void _load_default_world();
+  // False when the shipped world is missing or unreadable.
+  bool _load_default_world();
 
   engine::StaticBody* ground() const { return _ground.data(); }
-  engine::DirectionalLight* sun() const { return _sun.data(); }
+  // The child named "Sun", if any.
+  engine::DirectionalLight* sun() const;
   engine::WorldEnvironment* environment_node() const { return _environment.data(); }
 
   void enter_tree() override;
+  // Routes the event to the first tool that is on (resize, move, rotate).
+  void input(engine::InputEvent& event) override;
+  // The mouse point cache (connector_mouse.cpp).
+  void process(double delta) override;
 
 private:
   void _find_project_manager();
   void _read_command_line();
   void _create_ground();
   void _create_sun_and_environment();
+  void _set_explorer(QObject* owner, ExplorerView* view);
+  // The module slots, in creation order; null while the class is missing.
+  GizmoTool* _make_move_tool();
+  GizmoTool* _make_resize_tool();
+  GizmoTool* _make_rotate_tool();
+  OutlineDrawer* _make_selection();
+  engine::WorldEnvironment* _find_environment() const;
+  // Lays a sky record's colours over a sky shader material.
+  static void _lay_sky_colors(const engine::MaterialPtr& material, const QVariantMap& sky);
+  static bool _is_default_sky(const QVariantMap& sky);
+  // The open project's sky record ({} without a project store).
+  QVariantMap _project_sky() const;
+  // The on-screen widget that shows the camera's view, searched once and
+  // then kept while it lives.
+  QWidget* _view_container();
 
   QPointer<engine::StaticBody> _ground;
-  QPointer<engine::DirectionalLight> _sun;
   QPointer<engine::WorldEnvironment> _environment;
+  QPointer<QObject> _explorer_owner;
+  ExplorerView* _explorer = nullptr;
+  QPointer<QWidget> _view_container_cache;
   bool _entered_once = false;
 };

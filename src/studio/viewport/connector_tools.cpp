@@ -1,0 +1,85 @@
+// The hub's three gizmo tools: the module slots, switching them, their snap
+// settings and their handles.
+
+#include "engine/core/console.h"
+#include "engine/scene/mesh_node.h"
+#include "studio/viewport/connector.h"
+
+#include <algorithm>
+
+using engine::print;
+
+namespace {
+
+QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+void switch_tool(GizmoTool* tool, bool on, const char* missing) {
+  if (!tool) {
+    print(QString::fromUtf8(missing));
+    return;
+  }
+  tool->set_active(on);
+}
+
+}  // namespace
+
+// Each tool takes its slot here once its class exists; until then the slot
+// stays empty and the hub's tool operations say so.
+GizmoTool* Connector::_make_move_tool() { return nullptr; }
+GizmoTool* Connector::_make_resize_tool() { return nullptr; }
+GizmoTool* Connector::_make_rotate_tool() { return nullptr; }
+OutlineDrawer* Connector::_make_selection() { return nullptr; }
+
+void Connector::set_move_active(bool on) { switch_tool(move_tool, on, "MoveTool not initialized!"); }
+void Connector::set_resize_active(bool on) { switch_tool(resize_tool, on, "ResizeTool not initialized!"); }
+void Connector::set_rotate_active(bool on) { switch_tool(rotate_tool, on, "RotateTool not initialized!"); }
+
+void Connector::activate_only_tool(const QString& tool_name) {
+  print(QStringLiteral("🔄 Activating only tool: ") + tool_name);
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) {
+    if (tool) tool->set_active(false);
+  }
+  remove_tool_handles();
+  GizmoTool* chosen = nullptr;
+  if (tool_name == QLatin1String("move")) chosen = move_tool;
+  else if (tool_name == QLatin1String("resize")) chosen = resize_tool;
+  else if (tool_name == QLatin1String("rotate")) chosen = rotate_tool;
+  // "select" and "none" (and unknown names) leave every tool off.
+  if (!chosen) return;
+  chosen->set_active(true);
+  _refresh_tool_handles(selected_id);
+}
+
+void Connector::set_grid_snap(bool enabled, double step_cm) { set_grid_snap_meters(enabled, step_cm / 100.0); }
+
+void Connector::set_grid_snap_meters(bool enabled, double step_m) {
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data()}) {
+    if (!tool) continue;
+    tool->grid_snap_enabled = enabled;
+    tool->grid_snap = step_m;
+  }
+  print(QStringLiteral("📏 Grid snap: %1, step: %2 m").arg(flag(enabled)).arg(step_m));
+}
+
+void Connector::set_rotate_snap(double degrees, bool enabled) {
+  if (rotate_tool) {
+    rotate_tool->grid_snap = std::max(degrees, 1.0);
+    rotate_tool->grid_snap_enabled = enabled;
+  }
+  print(QStringLiteral("📐 Rotate snap: %1, step: %2°").arg(flag(enabled)).arg(std::max(degrees, 1.0)));
+}
+
+void Connector::remove_tool_handles() {
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) {
+    if (tool) tool->remove_handles();
+  }
+}
+
+void Connector::_refresh_tool_handles(const QString& id) {
+  if (id.isEmpty() || !game_main) return;
+  engine::MeshNode* block = game_main->get_block_by_id(id);
+  if (!block) return;
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) {
+    if (tool && tool->is_active()) tool->create_handles_for_block(block);
+  }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/node.h"
+#include "engine/math/math.h"
+#include "engine/scene/node3d.h"
+
+#include <QPointer>
+
+class Connector;
+
+namespace engine {
+class Camera3D;
+class MeshNode;
+}  // namespace engine
+
+// What the world-scene hub asks of each of its three gizmo tools (move,
+// resize, rotate). A tool is a node of the world scene: besides the events
+// the hub routes to it, it receives every input event of the tree itself.
+class GizmoTool : public engine::Node3D {
+  Q_OBJECT
+public:
+  using engine::Node3D::Node3D;
+
+  // Without a camera a tool builds no handles and ignores input.
+  QPointer<engine::Camera3D> camera;
+  // Step of the tool's snapping: metres for move and resize, degrees for rotate.
+  double grid_snap = 0.0;
+  bool grid_snap_enabled = false;
+
+  // Keeps the hub (which it calls back) and the camera.
+  virtual void init(Connector* hub, engine::Camera3D* view_camera) { camera = view_camera; }
+  virtual bool is_active() const = 0;
+  // Off removes the tool's handles.
+  virtual void set_active(bool on) = 0;
+  // The handler the hub routes the tree's input events to.
+  virtual void handle_input(engine::InputEvent& event) = 0;
+  // Handles around one block, or around a box (half extents) anchored on a block.
+  virtual void create_handles_for_block(engine::MeshNode* block) = 0;
+  virtual void create_handles_for_center(const engine::vec3& center, const engine::vec3& half,
+                                         engine::MeshNode* anchor, bool single_block) = 0;
+  virtual void remove_handles() = 0;
+};
