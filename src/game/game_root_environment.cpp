@@ -55,12 +55,7 @@ void GameRoot::set_time_of_day(double hour) {
   engine::DirectionalLight* s = sun();
   if (!s) return;
   const double h = std::isnan(hour) ? 0.0 : std::clamp(hour, 0.0, 24.0);
-  const engine::vec3 rotation = Atmosphere::sun_rotation_for_hour(h);
-  s->set_rotation(rotation);
-  s->set_energy(float(Atmosphere::sun_energy_for_hour(h)));
-  // The pitch is minus the elevation.
-  const double elevation_deg = -double(engine::rad_to_deg(rotation.x));
-  s->set_shadow_enabled(Atmosphere::shadows_on() && elevation_deg > SUN_SHADOW_MIN_ELEVATION);
+  Atmosphere::pose_sun_for_hour(s, h);
   engine::WorldEnvironment* env_node = environment_node();
   if (!env_node) return;
   const double t = Atmosphere::night_blend(h);

@@ -206,6 +206,17 @@ engine::vec3 Atmosphere::sun_rotation_for_hour(double hour) {
   return engine::vec3(float(-elevation * std::numbers::pi / 180.0), float(azimuth * std::numbers::pi / 180.0), 0.0f);
 }
 
+void Atmosphere::pose_sun_for_hour(engine::DirectionalLight* sun, double hour) {
+  if (!sun) return;
+  const double h = std::isnan(hour) ? 0.0 : std::clamp(hour, 0.0, 24.0);
+  const engine::vec3 rotation = sun_rotation_for_hour(h);
+  sun->set_rotation(rotation);
+  sun->set_energy(float(sun_energy_for_hour(h)));
+  // The pitch is minus the elevation.
+  const double elevation_deg = -double(rotation.x) * 180.0 / std::numbers::pi;
+  sun->set_shadow_enabled(shadows_on() && elevation_deg > SUN_SHADOW_MIN_ELEVATION);
+}
+
 double Atmosphere::sun_energy_for_hour(double hour) {
   return SUN_ENERGY_NIGHT + std::clamp(elevation_factor(hour), 0.0, 1.0) * (SUN_ENERGY_DAY - SUN_ENERGY_NIGHT);
 }

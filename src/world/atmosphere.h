@@ -114,6 +114,12 @@ public:
   // in radians about x, y and z, (-E, A, 0) with elevation E = e * 90 degrees
   // and azimuth A = -90 + hour / 12 * 180 degrees.
   static engine::vec3 sun_rotation_for_hour(double hour);
+  // Below this elevation of the sun (degrees) it casts no shadow.
+  static constexpr double SUN_SHADOW_MIN_ELEVATION = -8.0;
+  // Turns the light for the hour (clamped to 0..24, NaN taken as 0), sets its
+  // energy, and its shadows on while the preference allows them and the sun
+  // stands above SUN_SHADOW_MIN_ELEVATION. Null: nothing.
+  static void pose_sun_for_hour(engine::DirectionalLight* sun, double hour);
 
   // Functions of the hour (0..24), from e = sin(pi * (hour - 6) / 12).
   static double sun_energy_for_hour(double hour);

@@ -52,8 +52,6 @@ public:
   static constexpr const char* GROUND_NODE = "Ground";
   static constexpr const char* ENVIRONMENT_NODE = "WorldEnvironment";
   static constexpr double DEFAULT_TIME_OF_DAY = 15.0;
-  // Below this elevation of the sun (degrees) it casts no shadow.
-  static constexpr double SUN_SHADOW_MIN_ELEVATION = -8.0;
   // The environment is rebuilt only once the night blend moved this far.
   static constexpr double ENV_REBUILD_STEP = 0.01;
   // The sky record that stands for the atmosphere's own sky (exact texts).
@@ -183,8 +181,10 @@ public:
   void enter_tree() override;
   // Routes the event to the first tool that is on (resize, move, rotate).
   void input(engine::InputEvent& event) override;
-  // The mouse point cache (connector_mouse.cpp).
+  // The mouse point cache (connector_mouse.cpp): the cursor each frame.
   void process(double delta) override;
+  // One sighting of the mouse at a point of the view's window, in its pixels.
+  void _note_window_mouse(const QPointF& window_pos);
 
 private:
   void _find_project_manager();
