@@ -13,7 +13,9 @@
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 #include "engine/geometry/primitives.h"
+#include "engine/input/input_filter.h"
 #include "studio/layout.h"
+#include "studio/viewport/camera_controller.h"
 #include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
 
@@ -67,6 +69,14 @@ void EditorUIBuilder::_create_3d_viewport() {
   camera->make_current();
   camera->set_viewport_size(engine::vec2(float(panel->width()), float(panel->height())));
   camera_ref = camera;
+
+  // The fly camera belongs to the window, not to the world scene.
+  auto* controller = new CameraController();
+  add_child(controller);
+  controller->init(camera);
+  controller->viewport_control = container;
+  if (_input_filter) controller->held = &_input_filter->held();
+  camera_controller.set(controller);
 
   container->set_scene(sub->render_scene());
   container->set_camera(camera);
