@@ -13,6 +13,7 @@ PACKAGES=(
   lua5.4 clang libclang-rt-14-dev
   fonts-dejavu-core qt6-image-formats-plugins
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
+  libssl-dev
 )
 
 missing=()

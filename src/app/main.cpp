@@ -4,6 +4,8 @@
 
 #include "app/dev_harness.h"
 #include "client/client_session.h"
+#include "client/client_updater.h"
+#include "client/editor_updater.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/console.h"
 #include "engine/core/node.h"
@@ -124,6 +126,17 @@ int main(int argc, char** argv) {
   services.presence = new DiscordPresence();
   services.crash_guard = new CrashGuard();
   tree.root()->add_child(services.session);
+  // Both updaters read the session's mode and forwarding as they start; only one acts.
+  tree.root()->add_child(new ClientUpdater(services.session));
+  tree.root()->add_child(new EditorUpdater(services.session));
+  // Relaunched through the Linux wrapper: nothing more happens in this process.
+  if (tree.quit_requested()) {
+    delete services.network;
+    delete services.project_signals;
+    delete services.presence;
+    delete services.crash_guard;
+    return 0;
+  }
   tree.root()->add_child(services.network);
   tree.root()->add_child(services.project_signals);
   tree.root()->add_child(services.presence);

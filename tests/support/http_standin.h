@@ -30,6 +30,9 @@ public:
     bool never_answer = false;  // keeps the connection open and silent
     // Announces twice the body's length, sends the body and then stays silent.
     bool truncated = false;
+    // No Content-Length: the body ends when the connection closes (with
+    // `truncated`, it stays open after the body).
+    bool unannounced = false;
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -71,7 +74,8 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
         for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
         const qsizetype announced = reply.truncated ? reply.body.size() * 2 : reply.body.size();
-        out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
+        if (!reply.unannounced) out += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+        out += "Connection: close\r\n\r\n";
         out += reply.body;
         s->write(out);
         if (!reply.truncated) s->disconnectFromHost();

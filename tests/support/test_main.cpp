@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   qunsetenv("SNAP_REAL_HOME");
   qputenv("ALSOFT_DRIVERS", "null");
   qputenv("ZOLVAR_NO_METRICS", "1");
+  // Programs started by tests never ask the web service for a newer build.
+  qputenv("ZOLVAR_NO_UPDATE", "1");
 #ifndef ZV_TEST_GL
   qputenv("QT_QPA_PLATFORM", "offscreen");
 #else
