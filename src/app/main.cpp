@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   Services services;
   services.session = new ClientSession();
   services.network = new NetworkManager();
+  services.session->set_transport(services.network);
   services.project_signals = new ProjectSignals();
   services.presence = new DiscordPresence();
   services.crash_guard = new CrashGuard();

@@ -2,6 +2,8 @@
 
 #include "client/client_protocol.h"
 #include "client/face_choice.h"
+#include "client/port_mapper.h"
+#include "client/relay_proxy.h"
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
@@ -17,6 +19,9 @@ ClientSession::ClientSession() : engine::Node(QString::fromLatin1(NODE_NAME)) {
 }
 
 ClientSession::~ClientSession() {
+  // Ends the hosted session (and closes its router port); nobody is left to hear about it.
+  blockSignals(true);
+  stop_session(true);
   engine::Console::set_filter({});
   if (_ipc_server) _ipc_server->close();
   if (_forward_peer) _forward_peer->abort();
@@ -57,7 +62,16 @@ void ClientSession::ready() {
 #if defined(Q_OS_WIN) || defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
   if (_registration_enabled && (_register_play || !ClientProtocol::is_current())) ClientProtocol::register_scheme();
 #endif
+  _make_session_timers();
   _setup_ipc();
+  if (client_mode) {
+    // Presence needs the sign-in, which may still be on its way from the store.
+    if (_token_pending)
+      connect(this, &ClientSession::token_loaded, this, [this] { post_presence(); }, Qt::SingleShotConnection);
+    else
+      post_presence();
+  }
+  if (tree()) connect(tree(), &engine::SceneTree::quitting, this, [this] { stop_session(true); });
   if (client_mode && tree()) tree()->call_deferred([this] { _start_usage_reporting(); }, this);
 }
 
@@ -67,11 +81,6 @@ void ClientSession::process(double) {
     return;
   }
   if (_ipc_server) _poll_listening();
-}
-
-void ClientSession::stop_session(bool) {
-  session_code.clear();
-  joined_session_code.clear();
 }
 
 void ClientSession::_update_processing() { set_process(_forward_peer || _ipc_server); }

@@ -12,10 +12,17 @@
 //   client_session_ipc.cpp        the single-instance channel
 //   client_session_account.cpp    the signed-in account and the player's look
 //   client_session_cosmetics.cpp  the custom cosmetics catalog and its files
+//   client_session_requests.cpp   the one web request of the hosted session at a time
+//   client_session_hosting.cpp    listing, heartbeat, take-over and end of a hosted game
+//   client_session_relay.cpp      the router's port and the relay proxy of a hosted game
+//   client_session_join.cpp       session codes to addresses; presence
 
 #include "client/account_records.h"
+#include "client/relay_proxy.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/http_request.h"
+#include "shell/network_manager.h"
 #include "shell/start_session.h"
 
 #include <QPointer>
@@ -27,11 +34,11 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
+#include <memory>
 #include <optional>
 
-namespace engine {
-class HttpRequest;
-}
+class PortMapper;
 
 // Offered by a scene that can leave a running game for the Client menu
 // (the game scene); the single-instance channel calls it for a new link.
@@ -143,8 +150,37 @@ public:
   QString custom_asset_path(const QString& id) const;
   bool is_downloading(const QString& id) const { return _custom_downloads.contains(id); }
 
-  // Forgets the hosted or joined session's codes.
+  // --- hosted and joined web sessions (client_session_hosting.cpp, _relay.cpp, _join.cpp)
+  static constexpr double SESSION_REQUEST_TIMEOUT_SEC = 10.0;
+  static constexpr double SESSION_HEARTBEAT_SEC = 20.0;
+  static constexpr double PRESENCE_SEC = 30.0;
+  static constexpr int UPNP_DISCOVERY_MS = 600;
+  static constexpr int UPNP_TTL = 2;
+  static constexpr const char* UPNP_DESCRIPTION = "Zolvar";
+  // Lists the game hosted on this port: session_ready or session_failed, no
+  // answer when not signed in or the port is outside 1..65535.
+  void announce_session(int port_value);
+  // join_resolved or join_failed.
+  void resolve_join(const QString& code);
+  // takeover_ready or takeover_failed.
+  void takeover_session(const QString& code, int local_port);
+  // Ends the hosted session; it stays listed while guests may take it over.
   void stop_session(bool remove = true);
+  void clear_joined_session();
+  // One beat of the heartbeat timer: keeps the hosted session listed.
+  void send_heartbeat();
+  // Tells the web service which session the player is in (signed in, in the tree).
+  void post_presence();
+  // The transport whose host role and peers the session reports.
+  void set_transport(NetworkManager* transport) { _transport = transport; }
+  // Replaces the UPnP router access (tests).
+  void set_port_mapper(std::unique_ptr<PortMapper> mapper);
+  int session_port() const { return _session_port; }
+  // The kind of the web request in flight, "" when none.
+  QString session_request() const { return _session_http ? _session_request : QString(); }
+  RelayProxy* relay_proxy() const { return _relay_proxy; }
+  // The UDP port this process opened on the router, 0 when none.
+  int mapped_port() const { return _mapped_port; }
 
   // --- configuration (client_session_config.cpp)
   void load_config();
@@ -204,6 +240,12 @@ Q_SIGNALS:
   void forward_failed();
   // The saved token arrived from the credential store (or none was there).
   void token_loaded();
+  void session_ready(const QString& code);
+  void session_failed(const QString& message);
+  void join_resolved(const QString& host, int port, const QString& game_id, const QString& game_name);
+  void join_failed(const QString& message);
+  void takeover_ready(const QString& code);
+  void takeover_failed(const QString& message);
 
 private:
   // start-up pieces
@@ -226,6 +268,19 @@ private:
   void _handle_ipc_command(const QString& line);
   void _raise_window();
   void _update_processing();
+  // hosted sessions
+  using SessionReply = std::function<void(const QVariantMap& body)>;
+  void _make_session_timers();
+  void _session_send(const QString& kind, const QByteArray& method, const QString& path,
+                     const std::optional<QVariantMap>& body, SessionReply on_success);
+  void _on_session_answer(const QString& kind, const engine::HttpRequest::Response& r, const SessionReply& on_success);
+  void _session_failure(const QString& kind, const QString& message);
+  void _publish();
+  void _open_router_port();
+  void _close_router_port();
+  void _start_relay();
+  void _stop_relay();
+  int _connected_peers() const;
 
   QStringList _args;
   bool _register_play = false;
@@ -246,7 +301,16 @@ private:
   qint64 _forward_deadline = 0;
   bool _forward_ack = false;
   QString _forward_buffer;
+  engine::TimerHandle _usage_timer;
   engine::TimerHandle _heartbeat_timer;
+  engine::TimerHandle _presence_timer;
+  QPointer<engine::HttpRequest> _session_http;
+  QString _session_request;
+  int _session_port = 0;
+  QPointer<RelayProxy> _relay_proxy;
+  QPointer<NetworkManager> _transport;
+  std::unique_ptr<PortMapper> _port_mapper;
+  int _mapped_port = 0;
   QSet<QString> _custom_downloads;
   QPointer<engine::HttpRequest> _catalog_request;
 };

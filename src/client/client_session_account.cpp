@@ -29,6 +29,7 @@ void ClientSession::apply_login(const LoginReply& reply) {
   } else {
     save_config();
   }
+  post_presence();
 }
 
 void ClientSession::apply_profile(const UserProfile& user) {

@@ -106,7 +106,7 @@ void ClientSession::_start_usage_reporting() {
   ensure_metrics_id();
   send_metric(QStringLiteral("open"));
   if (tree()) {
-    _heartbeat_timer = tree()->create_timer(
+    _usage_timer = tree()->create_timer(
         METRICS_HEARTBEAT_SEC, [this] { send_metric(QStringLiteral("heartbeat")); }, this, true, true);
   }
 }

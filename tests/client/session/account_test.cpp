@@ -93,9 +93,14 @@ TEST_F(AccountTest, LoginTakesTheTokenIntoTheStoreAndAppliesTheAccount) {
   EXPECT_EQ(sig.changed, 1);
   // The token stays out of the file; the empty catalog is asked for, without it.
   EXPECT_FALSE(read_all(data_file(QStringLiteral("client.cfg"))).contains("tok-1"));
-  ASSERT_TRUE(zvtest::wait_until([&] { return server.requests().size() == 1; }, 3000));
-  EXPECT_EQ(server.requests()[0].path, "/api/cosmetics");
-  EXPECT_FALSE(server.requests()[0].headers.contains("authorization"));
+  // The sign-in is also told to the site as presence, with the token.
+  ASSERT_TRUE(zvtest::wait_until([&] { return server.requests().size() == 2; }, 3000));
+  QHash<QByteArray, zvtest::HttpStandin::Request> by_path;
+  for (const auto& r : server.requests()) by_path.insert(r.path, r);
+  ASSERT_TRUE(by_path.contains("/api/cosmetics"));
+  EXPECT_FALSE(by_path["/api/cosmetics"].headers.contains("authorization"));
+  ASSERT_TRUE(by_path.contains("/api/presence"));
+  EXPECT_EQ(by_path["/api/presence"].headers.value("authorization"), "Bearer tok-1");
 
   // No token in the reply keeps the held one; a user that is no object is no profile.
   s->apply_login(QVariantMap{{QStringLiteral("user"), QStringLiteral("bob")}});
