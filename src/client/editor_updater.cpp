@@ -13,6 +13,7 @@ UpdaterFace EditorUpdater::editor_face() {
   f.log_prefix = QStringLiteral("[editor-update] ");
   f.log_to_console = true;
   f.installer_before_files = true;
+  f.ends_on_empty_site = true;
   f.background = engine::Color(0.04f, 0.05f, 0.08f);
   f.title = QStringLiteral("Zolvar Editor update");
   f.download_status = QStringLiteral("Downloading Zolvar Editor update ");

@@ -57,7 +57,7 @@ bool SelfUpdater::_windows_msi_install() const {
 void SelfUpdater::_check_version() {
   const QString site = _site();
   const QString key = _env.platform_key();
-  if (key.isEmpty() || site.isEmpty()) {
+  if (key.isEmpty() || (site.isEmpty() && _face.ends_on_empty_site)) {
     _state = State::NO_UPDATE;
     return;
   }

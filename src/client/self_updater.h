@@ -37,6 +37,9 @@ struct UpdaterFace {
   bool log_to_console = false;
   // The Studio's updater chooses the installer before it looks at `files`.
   bool installer_before_files = false;
+  // The Studio's check ends on an empty site address; the Client's request
+  // then fails to start and says so in the log.
+  bool ends_on_empty_site = false;
   engine::Color background;
   QString title;
   QString download_status;  // followed by the version and "…"

@@ -191,13 +191,30 @@ TEST_F(Updater, EveryEndOfTheCheckIsSilent) {
 }
 
 TEST_F(Updater, ARequestThatCannotStartGetsNoSecondTry) {
-  start_client();
-  session->session->site_url = QStringLiteral("ftp://127.0.0.1");
+  for (const QString& bad_site : {QStringLiteral("ftp://127.0.0.1"), QString()}) {
+    SCOPED_TRACE(bad_site.toStdString());
+    updater.reset();
+    session.reset();
+    QFile::remove(data_file(QStringLiteral("client.log")));
+    start_client();
+    session->session->site_url = bad_site;
+    ASSERT_TRUE(checked());
+    EXPECT_EQ(updater->state(), State::NO_UPDATE);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(client_log().contains(QStringLiteral("[update] request error 2\n"))) << client_log().toStdString();
+    EXPECT_EQ(client_log().count(QStringLiteral("[update] check ")), 1);
+  }
+
+  // The Studio's check ends before any request when it has no address at all.
+  ConsoleLines console;
+  updater.reset();
+  auto* studio = new EditorUpdater(nullptr, QStringLiteral("  "));
+  studio->set_environment(environment({}));
+  updater.reset(studio);
+  zvtest::tree().root()->add_child(studio);
   ASSERT_TRUE(checked());
   EXPECT_EQ(updater->state(), State::NO_UPDATE);
-  EXPECT_TRUE(server.requests().isEmpty());
-  EXPECT_TRUE(client_log().contains(QStringLiteral("[update] request error 2\n"))) << client_log().toStdString();
-  EXPECT_EQ(client_log().count(QStringLiteral("[update] check ")), 1);
+  EXPECT_FALSE(console.has(QStringLiteral("[editor-update]")));
 }
 
 TEST_F(Updater, TheAttemptGuardHoldsUntilVersionOrWindowsSizeChanges) {
