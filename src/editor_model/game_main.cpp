@@ -95,14 +95,15 @@ QVariantMap GameMain::_metadata_from_entry(const QVariantMap& entry) { return Bl
 
 QVariantList& GameMain::_sanitize_blocks_data(QVariantList& records) { return BlockRecord::clean_numbers(records); }
 
-QVariantMap GameMain::get_block_metadata(MeshNode* block) const {
-  const BlockRecord* r = _blocks.record(block);
-  return r ? r->to_metadata() : QVariantMap();
+std::shared_ptr<ZolRecord> GameMain::get_block_metadata(MeshNode* block) const {
+  std::shared_ptr<BlockRecord> r = _blocks.live_record(block);
+  if (!r) return std::make_shared<ZolMapRecord>();
+  return std::make_shared<LiveBlockRecord>(std::move(r));
 }
 
 std::shared_ptr<ZolRecord> GameMain::live_block_record(const QString& id) const {
-  std::shared_ptr<BlockRecord> r = _blocks.live_record(get_block_by_id(id));
-  return r ? std::make_shared<LiveBlockRecord>(std::move(r)) : nullptr;
+  MeshNode* block = get_block_by_id(id);
+  return block ? get_block_metadata(block) : nullptr;
 }
 
 // ---------------------------------------------------------------- blocks
@@ -192,7 +193,7 @@ void GameMain::rename_block(MeshNode* block, const QString& name) {
 
 MeshNode* GameMain::duplicate_block(MeshNode* block, bool in_place, const vec3& offset) {
   if (!is_alive(block)) return nullptr;
-  QVariantMap r = get_block_metadata(block);
+  QVariantMap r = _blocks.record(block)->to_metadata();
   r.insert(BlockKeys::ID, _generate_unique_id());
   if (!in_place) {
     const BlockRecord* source = _blocks.record(block);

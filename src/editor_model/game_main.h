@@ -11,6 +11,7 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/camera3d.h"
+#include "zollua/objects/zol_record.h"
 
 #include <QList>
 #include <QMap>
@@ -22,7 +23,6 @@
 #include <memory>
 
 class ProjectManager;
-class ZolRecord;
 
 // The Studio's model of the world being edited: the front of its block,
 // entity and script stores, its snapshots and its hand-over to the project
@@ -83,8 +83,10 @@ public:
   int block_count() const { return _blocks.count(); }
   // The block's live record, or null; it stays valid while the block lives.
   const BlockRecord* block_record(engine::MeshNode* block) const { return _blocks.record(block); }
-  // The block's record in the internal form (a copy), or empty.
-  QVariantMap get_block_metadata(engine::MeshNode* block) const;
+  // The block's live record in the internal spelling, key by key: panels and
+  // scripts write straight into the model. An empty record for a node that is
+  // no block of the model.
+  std::shared_ptr<ZolRecord> get_block_metadata(engine::MeshNode* block) const;
   // The block's live record as script objects read and write it; null for an unknown id.
   std::shared_ptr<ZolRecord> live_block_record(const QString& id) const;
 

@@ -108,7 +108,7 @@ TEST_F(Entities, ReParentingRefusesLoopsAndKeepsDecalsInsideTheirModel) {
 
   EXPECT_TRUE(gm->set_parent("out", "m", "block"));
   EXPECT_EQ(gm->get_block_by_id("out")->get_meta("parent_id").toString(), "m");
-  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("out")).value("parent_id").toString(), "m");
+  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("out"))->value("parent_id").toString(), "m");
   EXPECT_FALSE(gm->set_parent("nobody", "m"));
   EXPECT_FALSE(gm->set_parent("d_in", "m", "block"));
 
@@ -193,10 +193,10 @@ TEST_F(Entities, RotatingAModelTurnsAboutItsPivotAndAFullTurnGivesTheStart) {
   EXPECT_LT(glm::distance(a->position(), vec3(-1, 0, 0)), 1e-4f);
   EXPECT_LT(glm::distance(a->rotation(), vec3(0.0f)), 1e-4f);
   // Records are written only when the gesture ends.
-  EXPECT_DOUBLE_EQ(gm->get_block_metadata(a).value("x").toDouble(), -1.0);
+  EXPECT_DOUBLE_EQ(gm->get_block_metadata(a)->value("x").toDouble(), -1.0);
 
   gm->rotate_block_around_pivot("b", vec3(0.0f), M_PI);
-  EXPECT_NEAR(gm->get_block_metadata(b).value("x").toDouble(), -1.0, 1e-5);
+  EXPECT_NEAR(gm->get_block_metadata(b)->value("x").toDouble(), -1.0, 1e-5);
 }
 
 // Removing an entity must leave nothing pointing at it.
@@ -213,7 +213,7 @@ TEST_F(Entities, RemovingAnEntityLeavesNoDanglingParents) {
   EXPECT_TRUE(gm->get_entity("val").isEmpty());
   EXPECT_EQ(parent_of_entity("inner"), "");
   EXPECT_EQ(gm->get_block_by_id("b")->get_meta("parent_id").toString(), "");
-  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("b")).value("parent_id").toString(), "");
+  EXPECT_EQ(gm->get_block_metadata(gm->get_block_by_id("b"))->value("parent_id").toString(), "");
   EXPECT_EQ(gm->get_scripts()[0].value("ParentId").toString(), "");
   EXPECT_EQ(doc_entities().size(), 1);
 }

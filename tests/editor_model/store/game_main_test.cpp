@@ -42,7 +42,7 @@ QVariantMap record(const QString& id, const QString& type = "Cube", double x = 0
 TEST_F(Store, NewBlocksGetTheirDefaults) {
   MeshNode* seat = gm->add_block("SeatBlock", vec3(1, 2, 3));
   ASSERT_NE(seat, nullptr);
-  const QVariantMap r = gm->get_block_metadata(seat);
+  const QVariantMap r = gm->block_record(seat)->to_metadata();
   EXPECT_EQ(r["color"].toString(), "#111111");
   EXPECT_EQ(r["name"].toString(), "SeatBlock");
   EXPECT_EQ(seat->scale(), vec3(1, 0.12f, 1));
@@ -61,7 +61,7 @@ TEST_F(Store, NewBlocksGetTheirDefaults) {
   MeshNode* pad = gm->add_block("SpawnBlock");
   EXPECT_EQ(pad->scale(), vec3(1, 0.1f, 1));
   EXPECT_NE(pad->find_child("Decal", false), nullptr);
-  EXPECT_EQ(gm->get_block_metadata(pad)["color"].toString(), "#FF8C00");
+  EXPECT_EQ(gm->get_block_metadata(pad)->value("color").toString(), "#FF8C00");
 
   // add_block sends no notification of its own.
   EXPECT_EQ(gm->blocks_revision(), 0);
@@ -94,7 +94,7 @@ TEST_F(Store, AddFromMetadataKeepsOnlyUnusedIds) {
   MeshNode* b = gm->add_block_from_metadata(QVariantMap{{"id", "keep"}, {"color", "#00FF00"}, {"transparency", 0.0}});
   const QString bid = b->get_meta("id").toString();
   EXPECT_NE(bid, "keep");
-  EXPECT_EQ(gm->get_block_metadata(b)["id"].toString(), bid);
+  EXPECT_EQ(gm->get_block_metadata(b)->value("id").toString(), bid);
   MeshNode* c = gm->add_block_from_metadata(QVariantMap{{"id", ""}, {"color", "#00FF00"}, {"transparency", 0.0}});
   EXPECT_FALSE(c->get_meta("id").toString().isEmpty());
   EXPECT_EQ(gm->get_block_by_id("keep"), a);
@@ -145,7 +145,7 @@ TEST_F(Store, MaterialsAreSharedByLookButOwnedPerBlock) {
   auto neg = std::dynamic_pointer_cast<engine::StandardMaterial>(a->surface_override_material(0));
   EXPECT_TRUE(neg->albedo_color().is_equal_approx(engine::Color(0.9f, 0.2f, 0.2f, 0.45f)));
   EXPECT_EQ(neg->cull_mode(), engine::StandardMaterial::CullMode::Disabled);
-  EXPECT_TRUE(gm->get_block_metadata(a)["sculpt_negate"].toBool());
+  EXPECT_TRUE(gm->get_block_metadata(a)->value("sculpt_negate").toBool());
   EXPECT_TRUE(a->get_meta("sculpt_negate").toBool());
   // ...while the record keeps the block's own colour.
   EXPECT_EQ(gm->get_block_data(a->get_meta("id").toString())["Color"].toString(), "#FF8C00");
@@ -325,7 +325,7 @@ TEST_F(Store, GapFillPrism) {
   MeshNode* g = gm->add_gap_fill_block(pts);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(engine::is_equal_approx(g->position(), vec3(2.0f / 3, 2.0f / 3, 2), 1e-5f));
-  const QVariantList gap = gm->get_block_metadata(g)["gap_points"].toList();
+  const QVariantList gap = gm->get_block_metadata(g)->value("gap_points").toList();
   ASSERT_EQ(gap.size(), 18);
   for (int axis = 0; axis < 3; ++axis) {
     double sum = 0;

@@ -74,7 +74,7 @@ TEST_F(LiveRecords, AScriptKeepsItsBlocksRecordWhileTenThousandMoreArrive) {
   EXPECT_EQ(ZolOps::text_of(start.entry->vm->global("seen_color")), "#ff8c00");
   EXPECT_EQ(ZolOps::text_of(start.entry->vm->global("seen_material")), "Wood");
   EXPECT_EQ(gm->block_record(held), record);
-  const QVariantMap md = gm->get_block_metadata(held);
+  const QVariantMap md = gm->block_record(held)->to_metadata();
   EXPECT_EQ(md.value("color").toString(), "#00ff00");
   EXPECT_FALSE(md.value("anchored").toBool());
   EXPECT_EQ(held->position(), engine::vec3(7, 8, 9));
@@ -101,6 +101,13 @@ TEST_F(LiveRecords, UndoRestoresIntoTheRecordAScriptHolds) {
   ASSERT_EQ(gm->get_block_by_id(id), b);
   EXPECT_EQ(live->value("color").toString(), "#123456");
   live->insert("Color", "#654321");
-  EXPECT_EQ(gm->get_block_metadata(b).value("color").toString(), "#654321");
+  EXPECT_EQ(gm->get_block_metadata(b)->value("color").toString(), "#654321");
   EXPECT_EQ(gm->live_block_record("nope"), nullptr);
+
+  // The panels' handle is the same live record; a node that is no block gets an empty one.
+  gm->get_block_metadata(b)->insert("material", "Wood");
+  EXPECT_EQ(live->value("Material").toString(), "Wood");
+  EXPECT_EQ(gm->get_block_data(id).value("Material").toString(), "Wood");
+  engine::MeshNode stray;
+  EXPECT_FALSE(gm->get_block_metadata(&stray)->contains("id"));
 }

@@ -195,7 +195,7 @@ TEST_F(World, SnapshotRoundTripKeepsRecords) {
   gm->load_scripts_from_data({});
   gm->restore_world_snapshot(snap);
   ASSERT_EQ(gm->block_count(), 1);
-  const QVariantMap r = gm->get_block_metadata(gm->get_blocks()[0]);
+  const QVariantMap r = gm->block_record(gm->get_blocks()[0])->to_metadata();
   EXPECT_EQ(r["material"].toString(), "Granite");
   EXPECT_EQ(r["custom_key"].toString(), "kept");
   EXPECT_NEAR(gm->get_blocks()[0]->rotation().y, 1.0f, 1e-5);
