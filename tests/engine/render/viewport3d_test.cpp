@@ -5,6 +5,7 @@
 #include "engine/scene/environment.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_node.h"
+#include "engine/scene/node3d.h"
 #include "engine/scene/omni_light.h"
 #include "engine/scene/procedural_sky_material.h"
 #include "engine/scene/shader_material.h"
@@ -209,6 +210,45 @@ TEST_F(SmallScene, TransparentOverlayLabelsAndLights) {
     }
   }
   EXPECT_GT(yellow, 10);
+}
+
+// What a frame shows follows the nodes: hiding a light's parent, moving it and
+// editing a material after a frame has been drawn all reach the next frame.
+TEST_F(SmallScene, LightsAndMaterialsFollowTheirNodesFromFrameToFrame) {
+  ASSERT_TRUE(view->has_gl());
+  sun->set_energy(0.0f);
+  const vec3 spot_on(3.0f, 0.0f, 2.0f), elsewhere(-3.0f, 0.0f, 3.0f);
+  const QImage dark = frame();
+  auto* holder = new Node3D("Holder");
+  world->add_child(holder);
+  auto* lamp = new OmniLight();
+  lamp->set_energy(4);
+  lamp->set_range(2.5f);
+  holder->add_child(lamp);
+  holder->set_position(spot_on + vec3(0, 0.5f, 0));
+  QImage img = frame();
+  EXPECT_GT(luma(at(img, spot_on)), luma(at(dark, spot_on)) + 60);
+
+  holder->hide();
+  img = frame();
+  EXPECT_NEAR(luma(at(img, spot_on)), luma(at(dark, spot_on)), 6) << "a light under a hidden parent still lights";
+  holder->show();
+  holder->set_position(elsewhere + vec3(0, 0.5f, 0));
+  img = frame();
+  EXPECT_NEAR(luma(at(img, spot_on)), luma(at(dark, spot_on)), 6);
+  EXPECT_GT(luma(at(img, elsewhere)), luma(at(dark, elsewhere)) + 60);
+
+  sun->set_energy(1.2f);
+  auto red = std::static_pointer_cast<StandardMaterial>(box->surface_override_material(0));
+  ASSERT_TRUE(red);
+  QColor c = at(frame(), vec3(0, 2.0f, 0));
+  EXPECT_GT(c.red(), c.blue() * 2) << c.name().toStdString();
+  red->set_albedo_color(Color(0.05f, 0.05f, 0.9f));
+  c = at(frame(), vec3(0, 2.0f, 0));
+  EXPECT_GT(c.blue(), c.red() * 2) << c.name().toStdString();
+  red->set_shading_mode(StandardMaterial::ShadingMode::Unshaded);
+  c = at(frame(), vec3(0, 2.0f, 0));
+  EXPECT_GT(c.blue(), 200) << c.name().toStdString();
 }
 
 TEST_F(SmallScene, ShaderSkyWithNamedUniforms) {
