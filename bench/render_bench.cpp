@@ -1,9 +1,12 @@
 // Renderer benchmark (run under Xvfb: Mesa llvmpipe).
 // (a) 20,000 blocks of 10 colours and 3 shapes at 1280x720: our renderer's
-//     frame time against a minimal raw-GL program drawing the same geometry
-//     in the same run (one draw per block, as a plain program would).
+//     frame time against two minimal raw-GL programs drawing the same
+//     geometry in the same run: one draw per block, as a plain program would,
+//     and one instanced draw per shape, as we do.
 // (b) CPU time of preparing a frame (sync, culling, batching, instance and
 //     light uploads) for 50,000 blocks: nothing moved, and 1,000 moved.
+// (c) CPU time of preparing a frame with 200 lights and 2,000 text labels:
+//     nothing moved, and 20 lights and 200 labels moved.
 
 #include "engine/core/scene_tree.h"
 #include "engine/geometry/primitives.h"
@@ -11,7 +14,10 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
+#include "engine/scene/label3d.h"
 #include "engine/scene/mesh_node.h"
+#include "engine/scene/omni_light.h"
+#include "engine/scene/spot_light.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
@@ -188,6 +194,163 @@ struct RawGL {
   }
 };
 
+// The like-for-like baseline: the same minimal shading, one instanced draw per
+// shape from instance buffers filled once.
+struct RawInstancedGL {
+  QOpenGLExtraFunctions* gl;
+  GLuint prog = 0;
+  GLint u_vp = -1, u_light = -1;
+  struct GMesh {
+    GLuint vao, vbo, ibo, inst;
+    GLsizei count, instances;
+  };
+  std::vector<GMesh> meshes;
+
+  GLuint stage(GLenum t, const char* src) {
+    GLuint s = gl->glCreateShader(t);
+    gl->glShaderSource(s, 1, &src, nullptr);
+    gl->glCompileShader(s);
+    return s;
+  }
+  void init(const std::vector<MeshPtr>& src, const Scene& scene) {
+    const char* vs = "#version 330 core\nlayout(location=0) in vec3 p; layout(location=1) in vec3 n;\n"
+                     "layout(location=2) in mat4 model; layout(location=6) in vec3 color;\n"
+                     "uniform mat4 vp; out vec3 vn; out vec3 vc;\n"
+                     "void main(){ vn = mat3(model)*n; vc = color; gl_Position = vp*model*vec4(p,1); }\n";
+    const char* fs = "#version 330 core\nin vec3 vn; in vec3 vc; uniform vec3 light; out vec4 o;\n"
+                     "void main(){ float d = max(dot(normalize(vn), light), 0.0); o = vec4(vc*(0.3+0.7*d),1); }\n";
+    prog = gl->glCreateProgram();
+    gl->glAttachShader(prog, stage(GL_VERTEX_SHADER, vs));
+    gl->glAttachShader(prog, stage(GL_FRAGMENT_SHADER, fs));
+    gl->glLinkProgram(prog);
+    u_vp = gl->glGetUniformLocation(prog, "vp");
+    u_light = gl->glGetUniformLocation(prog, "light");
+    for (size_t k = 0; k < src.size(); ++k) {
+      const Mesh::Surface& s = src[k]->surface(0);
+      std::vector<float> v;
+      for (size_t i = 0; i < s.positions.size(); ++i) {
+        v.insert(v.end(), {s.positions[i].x, s.positions[i].y, s.positions[i].z, s.normals[i].x, s.normals[i].y, s.normals[i].z});
+      }
+      std::vector<quint32> idx;
+      for (int i = 0; i < s.element_count(); ++i) idx.push_back(s.index(i));
+      std::vector<float> inst;
+      for (size_t i = k; i < scene.blocks.size(); i += src.size()) {
+        const MeshNode* b = scene.blocks[i];
+        const mat4 model = b->global_transform().to_mat4();
+        const float* f = glm::value_ptr(model);
+        inst.insert(inst.end(), f, f + 16);
+        const auto* m = static_cast<const StandardMaterial*>(b->surface_override_material(0).get());
+        inst.insert(inst.end(), {m->albedo_color().r, m->albedo_color().g, m->albedo_color().b});
+      }
+      GMesh g;
+      gl->glGenVertexArrays(1, &g.vao);
+      gl->glBindVertexArray(g.vao);
+      gl->glGenBuffers(1, &g.vbo);
+      gl->glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STATIC_DRAW);
+      gl->glEnableVertexAttribArray(0);
+      gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+      gl->glEnableVertexAttribArray(1);
+      gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+      gl->glGenBuffers(1, &g.inst);
+      gl->glBindBuffer(GL_ARRAY_BUFFER, g.inst);
+      gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(inst.size() * 4), inst.data(), GL_STATIC_DRAW);
+      const GLsizei stride = 19 * 4;
+      for (GLuint c = 0; c < 5; ++c) {
+        gl->glEnableVertexAttribArray(2 + c);
+        gl->glVertexAttribPointer(2 + c, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(size_t(c) * 16));
+        gl->glVertexAttribDivisor(2 + c, 1);
+      }
+      gl->glGenBuffers(1, &g.ibo);
+      gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+      g.count = GLsizei(idx.size());
+      g.instances = GLsizei(inst.size() / 19);
+      meshes.push_back(g);
+      gl->glBindVertexArray(0);
+    }
+  }
+  void draw(GLuint fbo, const Scene& s) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl->glViewport(0, 0, W, H);
+    gl->glClearColor(0.5f, 0.7f, 0.9f, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glEnable(GL_CULL_FACE);
+    gl->glFrontFace(GL_CW);
+    gl->glUseProgram(prog);
+    const mat4 vp = s.cam->projection_matrix() * s.cam->view_matrix();
+    const vec3 light = glm::normalize(vec3(1, 2, 1));
+    gl->glUniform3fv(u_light, 1, glm::value_ptr(light));
+    gl->glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(vp));
+    for (const GMesh& g : meshes) {
+      gl->glBindVertexArray(g.vao);
+      gl->glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, g.instances);
+    }
+    gl->glBindVertexArray(0);
+    gl->glFrontFace(GL_CCW);
+  }
+};
+
+// 200 lights (omni and spot) and 2,000 labels over a 120 m square, seen from above one corner.
+struct LightsAndLabels {
+  World3D* world = nullptr;
+  Camera3D* cam = nullptr;
+  std::vector<Light3D*> lights;
+  std::vector<Label3D*> labels;
+};
+
+LightsAndLabels build_lights_and_labels(SceneTree& tree) {
+  LightsAndLabels s;
+  s.world = new World3D();
+  tree.root()->add_child(s.world);
+  auto* sun = new DirectionalLight();
+  s.world->add_child(sun);
+  sun->look_at(vec3(-1, -2, -1));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> at(-60.0f, 60.0f);
+  for (int i = 0; i < 200; ++i) {
+    Light3D* l;
+    if (i % 2) {
+      auto* o = new OmniLight();
+      o->set_range(6);
+      l = o;
+    } else {
+      auto* sp = new SpotLight();
+      sp->set_range(8);
+      sp->set_spot_angle(30);
+      l = sp;
+    }
+    l->set_energy(2);
+    l->set_color(Color(1.0f, 0.8f, 0.6f));
+    s.world->add_child(l);
+    l->set_position(vec3(at(rng), 3.0f, at(rng)));
+    if (i % 2 == 0) l->look_at(l->position() + vec3(0.1f, -1.0f, 0.0f));
+    s.lights.push_back(l);
+  }
+  Node3D* group = nullptr;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 250 == 0) {
+      group = new Node3D(QStringLiteral("L%1").arg(i / 250));
+      s.world->add_child(group);
+    }
+    auto* label = new Label3D(QStringLiteral("T%1").arg(i));
+    label->set_text(QStringLiteral("Label %1").arg(i));
+    label->set_font_size(24);
+    label->set_pixel_size(0.01f);
+    label->set_billboard(i % 3 ? Label3D::Billboard::Enabled : Label3D::Billboard::Disabled);
+    group->add_child(label);
+    label->set_position(vec3(at(rng), 1.5f, at(rng)));
+    s.labels.push_back(label);
+  }
+  s.cam = new Camera3D();
+  s.world->add_child(s.cam);
+  s.cam->set_far(500);
+  s.cam->set_position(vec3(-40, 30, 40));
+  s.cam->look_at(vec3(0, 0, 0));
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,25 +375,34 @@ int main(int argc, char** argv) {
     if (!r.initialize(gl)) return 1;
     RawGL raw{gl};
     raw.init(meshes);
-    std::vector<double> ours, base;
+    RawInstancedGL inst{gl};
+    inst.init(meshes, s);
+    std::vector<double> ours, base, base_inst;
     for (int i = 0; i < frames + 2; ++i) {
       QElapsedTimer t;
       t.start();
-      r.render(s.world->render_scene(), s.cam, fbo.handle(), W, H);
+      r.render(s.world->render_scene(), nullptr, fbo.handle(), W, H);
       gl->glFinish();
       const double a = t.nsecsElapsed() / 1e6;
       t.restart();
       raw.draw(fbo.handle(), s);
       gl->glFinish();
       const double b = t.nsecsElapsed() / 1e6;
+      t.restart();
+      inst.draw(fbo.handle(), s);
+      gl->glFinish();
+      const double c = t.nsecsElapsed() / 1e6;
       if (i >= 2) {
         ours.push_back(a);
         base.push_back(b);
+        base_inst.push_back(c);
       }
     }
-    const double mo = median(ours), mb = median(base);
+    const double mo = median(ours), mb = median(base), mi = median(base_inst);
     std::printf("[PERF] render_bench 20000 blocks 1280x720: ours_ms=%.2f (%d draw calls) raw_gl_ms=%.2f (20000 draw calls) ratio=%.3f (target <= 1.2)\n",
                 mo, r.stats().draw_calls, mb, mo / mb);
+    std::printf("[PERF] render_bench 20000 blocks 1280x720 against instanced raw GL: raw_instanced_ms=%.2f (3 draw calls) ratio=%.3f (target <= 1.1)\n",
+                mi, mo / mi);
     r.release();
     delete s.world;
   }
@@ -241,11 +413,11 @@ int main(int argc, char** argv) {
     GLRenderer r;
     r.initialize(gl);
     RenderScene* rs = s.world->render_scene();
-    for (int i = 0; i < 3; ++i) r.render(rs, s.cam, fbo.handle(), W, H);
+    for (int i = 0; i < 3; ++i) r.render(rs, nullptr, fbo.handle(), W, H);
     gl->glFinish();
     std::vector<double> still, moved;
     for (int i = 0; i < 30; ++i) {
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       still.push_back(r.stats().prepare_ms);
     }
     std::mt19937 rng(7);
@@ -255,7 +427,7 @@ int main(int argc, char** argv) {
         MeshNode* b = s.blocks[size_t(pick(rng))];
         b->set_position(b->position() + vec3(0, 0.01f, 0));
       }
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       moved.push_back(r.stats().prepare_ms);
     }
     const double a = median(still), b = median(moved);
@@ -264,14 +436,50 @@ int main(int argc, char** argv) {
     // For information: the same with the sun's four shadow cascades culled too.
     s.sun->set_shadow_enabled(true);
     s.sun->set_shadow_max_distance(90);
-    r.render(rs, s.cam, fbo.handle(), W, H);
+    r.render(rs, nullptr, fbo.handle(), W, H);
     gl->glFinish();
     still.clear();
     for (int i = 0; i < 30; ++i) {
-      r.prepare(rs, s.cam, W, H);
+      r.prepare(rs, nullptr, W, H);
       still.push_back(r.stats().prepare_ms);
     }
     std::printf("[PERF] render_bench prepare 50000 blocks with sun shadows: still_ms=%.3f\n", median(still));
+    r.release();
+    delete s.world;
+  }
+
+  // --- (c) CPU preparation with 200 lights and 2,000 labels
+  {
+    LightsAndLabels s = build_lights_and_labels(tree);
+    GLRenderer r;
+    r.initialize(gl);
+    RenderScene* rs = s.world->render_scene();
+    for (int i = 0; i < 3; ++i) r.render(rs, nullptr, fbo.handle(), W, H);
+    gl->glFinish();
+    std::vector<double> still, moved;
+    for (int i = 0; i < 30; ++i) {
+      r.prepare(rs, nullptr, W, H);
+      still.push_back(r.stats().prepare_ms);
+    }
+    const int lights_in_view = r.stats().lights;
+    const int objects = r.stats().objects;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick_light(0, int(s.lights.size()) - 1), pick_label(0, int(s.labels.size()) - 1);
+    for (int i = 0; i < 30; ++i) {
+      for (int k = 0; k < 20; ++k) {
+        Light3D* l = s.lights[size_t(pick_light(rng))];
+        l->set_position(l->position() + vec3(0.01f, 0, 0));
+      }
+      for (int k = 0; k < 200; ++k) {
+        Label3D* l = s.labels[size_t(pick_label(rng))];
+        l->set_position(l->position() + vec3(0, 0, 0.01f));
+      }
+      r.prepare(rs, nullptr, W, H);
+      moved.push_back(r.stats().prepare_ms);
+    }
+    const double a = median(still), b = median(moved);
+    std::printf("[PERF] render_bench prepare 200 lights 2000 labels: still_ms=%.3f (target <= 2, ratio %.2f) moved_20_lights_200_labels_ms=%.3f (target <= 4, ratio %.2f) lights_in_view=%d labels_drawn=%d\n",
+                a, a / 2.0, b, b / 4.0, lights_in_view, objects);
     r.release();
     delete s.world;
   }

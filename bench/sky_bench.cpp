@@ -54,10 +54,11 @@ EnvironmentPtr plain_copy(const EnvironmentPtr& sky_env) {
   return env;
 }
 
-double frame_ms(GLRenderer& r, RenderScene* rs, Camera3D* cam, QOpenGLExtraFunctions* gl, GLuint fbo) {
+// Draws through the scene's current camera.
+double frame_ms(GLRenderer& r, RenderScene* rs, QOpenGLExtraFunctions* gl, GLuint fbo) {
   QElapsedTimer t;
   t.start();
-  r.render(rs, cam, fbo, W, H);
+  r.render(rs, nullptr, fbo, W, H);
   gl->glFinish();
   return t.nsecsElapsed() / 1e6;
 }
@@ -109,16 +110,16 @@ int main(int argc, char** argv) {
     const EnvironmentPtr plain = plain_copy(sky_env);
     for (int i = 0; i < 2; ++i) {  // compile and warm both
       env_node->set_environment(sky_env);
-      frame_ms(r, rs, cam, gl, fbo.handle());
+      frame_ms(r, rs, gl, fbo.handle());
       env_node->set_environment(plain);
-      frame_ms(r, rs, cam, gl, fbo.handle());
+      frame_ms(r, rs, gl, fbo.handle());
     }
     std::vector<double> with_sky, without;
     for (int i = 0; i < frames; ++i) {
       env_node->set_environment(sky_env);
-      with_sky.push_back(frame_ms(r, rs, cam, gl, fbo.handle()));
+      with_sky.push_back(frame_ms(r, rs, gl, fbo.handle()));
       env_node->set_environment(plain);
-      without.push_back(frame_ms(r, rs, cam, gl, fbo.handle()));
+      without.push_back(frame_ms(r, rs, gl, fbo.handle()));
     }
     const double a = median(with_sky), b = median(without);
     std::printf("[PERF] sky_bench default world 1280x720 at %02dh: sky_ms=%.2f plain_ms=%.2f ratio=%.3f (target <= 1.3)\n",
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
     std::vector<double> rebuilt, steady;
     for (int i = 0; i < 5; ++i) {
       show_hour(sun, env_node, 12.0 + 0.1 * i);
-      rebuilt.push_back(frame_ms(r, rs, cam, gl, fbo.handle()));
-      steady.push_back(frame_ms(r, rs, cam, gl, fbo.handle()));
+      rebuilt.push_back(frame_ms(r, rs, gl, fbo.handle()));
+      steady.push_back(frame_ms(r, rs, gl, fbo.handle()));
     }
     std::printf("[PERF] sky_bench first frame of a rebuilt environment: rebuilt_ms=%.2f next_ms=%.2f (information)\n",
                 median(rebuilt), median(steady));

@@ -10,18 +10,18 @@ class QOpenGLExtraFunctions;
 namespace engine {
 
 class RenderScene;
-class Camera3D;
+struct CameraRecord;
 
 // Draws a RenderScene with OpenGL 3.3 core into the bound framebuffer:
 // a cascaded shadow map for the sun, opaque instanced batches (one per mesh
-// surface and material kind), the sky, sorted transparency and an overlay
-// pass without depth test. All GL calls happen with the caller's context
-// current. One renderer per context.
+// surface and material look), the sky, sorted transparency and an overlay
+// pass without depth test. It reads the scene's records only. All GL calls
+// happen with the caller's context current. One renderer per context.
 class GLRenderer {
 public:
   struct Stats {
     int draw_calls = 0;
-    int objects = 0;     // instances drawn in the main pass
+    int objects = 0;     // instances and labels drawn in the main pass
     int culled = 0;      // instances left out by the frustum or visibility range
     int batches = 0;     // live instanced batches
     int lights = 0;      // omni and spot lights in view
@@ -41,11 +41,12 @@ public:
   void release();
 
   // CPU side of a frame: syncs the scene, culls, batches and uploads instance
-  // data and light lists. Uses the scene's current camera when camera is null.
-  void prepare(RenderScene* scene, Camera3D* camera, int width, int height);
+  // data and light lists. Draws through the scene's current camera when
+  // camera is null.
+  void prepare(RenderScene* scene, const CameraRecord* camera, int width, int height);
   // GL side: draws what prepare() gathered into framebuffer fbo.
   void draw(unsigned fbo);
-  void render(RenderScene* scene, Camera3D* camera, unsigned fbo, int width, int height) {
+  void render(RenderScene* scene, const CameraRecord* camera, unsigned fbo, int width, int height) {
     prepare(scene, camera, width, height);
     draw(fbo);
   }

@@ -57,11 +57,15 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_inst_color;
+flat out vec4 v_inst_color;  // albedo, linear
 out vec3 v_obj_pos;
 out vec3 v_obj_normal;
-out vec3 v_uvscale;
+flat out vec3 v_uvscale;
 out float v_view_depth;
+vec3 srgb_to_linear(vec3 c) {
+  c = max(c, vec3(0.0));
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
 void main() {
   vec4 p = vec4(a_pos, 1.0);
   vec3 w = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
@@ -79,7 +83,7 @@ void main() {
   v_normal = n;
   v_uv = a_uv;
   v_color = a_color;
-  v_inst_color = i_color;
+  v_inst_color = vec4(srgb_to_linear(i_color.rgb), i_color.a);
   v_obj_pos = a_pos;
   v_obj_normal = a_normal;
   v_uvscale = i_uvscale.xyz;
@@ -97,10 +101,10 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec4 v_inst_color;
+flat in vec4 v_inst_color;
 in vec3 v_obj_pos;
 in vec3 v_obj_normal;
-in vec3 v_uvscale;
+flat in vec3 v_uvscale;
 in float v_view_depth;
 out vec4 frag;
 
@@ -151,11 +155,20 @@ uniform int u_index_width;
 
 const float PI = 3.14159265;
 
-vec4 sample_albedo(vec3 n_obj, vec3 n_world) {
+// Each program is built for one set of ZV_ALBEDO (0 none, 1 UV, 2 triplanar),
+// ZV_SHADOWS and ZV_VERTEX_COLOR: the software rasterizer runs both sides of a
+// branch, so work a surface cannot need is left out of its program.
+vec4 sample_albedo(vec3 n_world) {
+#if ZV_ALBEDO == 0
+  return vec4(1.0);
+#else
   if (u_use_tex == 0) return vec4(1.0);
   if (u_triplanar == 0) return texture(u_albedo_tex, v_uv * v_uvscale.xy + u_uv_offset.xy);
+#if ZV_ALBEDO == 1
+  return vec4(1.0);
+#else
   vec3 p = u_triplanar == 2 ? v_world : v_obj_pos;
-  vec3 n = u_triplanar == 2 ? n_world : n_obj;
+  vec3 n = u_triplanar == 2 ? n_world : normalize(v_obj_normal);
   vec3 w = pow(abs(n), vec3(u_sharpness));
   w /= max(w.x + w.y + w.z, 1e-5);
   vec3 s = u_triplanar == 2 ? vec3(1.0) * v_uvscale : v_uvscale;
@@ -163,6 +176,8 @@ vec4 sample_albedo(vec3 n_obj, vec3 n_world) {
   vec4 ty = texture(u_albedo_tex, vec2(p.x, p.z) * s.xz + u_uv_offset.xz);
   vec4 tz = texture(u_albedo_tex, vec2(p.x, -p.y) * s.xy + u_uv_offset.xy);
   return tx * w.x + ty * w.y + tz * w.z;
+#endif
+#endif
 }
 
 float ggx_d(float ndh, float a) {
@@ -193,6 +208,9 @@ vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 albedo, vec3 f0, float ro
 }
 
 float shadow_factor(vec3 n) {
+#if ZV_SHADOWS == 0
+  return 1.0;
+#else
   if (u_shadow_on == 0 || v_view_depth > u_shadow_max) return 1.0;
   int c = 0;
   if (v_view_depth > u_splits.x) c = 1;
@@ -218,15 +236,17 @@ float shadow_factor(vec3 n) {
   float fade = smoothstep(u_shadow_max * 0.9, u_shadow_max, v_view_depth);
   lit = mix(lit, 1.0, fade);
   return mix(1.0, lit, u_shadow_opacity);
+#endif
 }
 
 void main() {
-  vec4 base = vec4(srgb_to_linear(v_inst_color.rgb), v_inst_color.a);
+  vec4 base = v_inst_color;
+#if ZV_VERTEX_COLOR
   if (u_vertex_color != 0) base *= vec4(srgb_to_linear(v_color.rgb), v_color.a);
+#endif
   vec3 n = normalize(v_normal);
   if (u_double_sided != 0 && !gl_FrontFacing) n = -n;
-  vec3 n_obj = normalize(v_obj_normal);
-  base *= sample_albedo(n_obj, n);
+  base *= sample_albedo(n);
   base.a *= u_alpha_scale;
   vec3 color;
   if (u_unshaded != 0) {
@@ -331,11 +351,6 @@ vec3 sky(vec3 d) {
   }
   return c;
 }
-)";
-
-const char* const FLAT_SKY = R"(
-uniform vec3 flat_color;
-vec3 sky(vec3 d) { return flat_color; }
 )";
 
 }  // namespace engine::gl_shaders

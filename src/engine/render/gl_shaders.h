@@ -11,6 +11,5 @@ extern const char* const SKY_VERT;      // full-screen triangle
 extern const char* const SKY_FRAG_HEAD; // uniforms before the sky() code
 extern const char* const SKY_FRAG_MAIN; // main() after the sky() code
 extern const char* const PROCEDURAL_SKY;  // sky() of the gradient sky material
-extern const char* const FLAT_SKY;        // sky() for a plain background colour
 
 }  // namespace engine::gl_shaders

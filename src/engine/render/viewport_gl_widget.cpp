@@ -52,7 +52,14 @@ void ViewportGLWidget::paintGL() {
   Camera3D* cam = _owner->camera();
   // Cameras measure screen points in the widget's own (logical) pixels, as mouse events do.
   if (cam) cam->set_viewport_size(vec2(float(width()), float(height())));
-  _owner->_renderer->render(_owner->_scene, cam, defaultFramebufferObject(), int(width() * dpr), int(height() * dpr));
+  // A camera set on the viewport may belong to another scene: it hands over its record itself.
+  CameraRecord own;
+  const CameraRecord* rec = nullptr;
+  if (_owner->_camera) {
+    _owner->_camera->write_render_record(own);
+    rec = &own;
+  }
+  _owner->_renderer->render(_owner->_scene, rec, defaultFramebufferObject(), int(width() * dpr), int(height() * dpr));
   Q_EMIT _owner->frame_drawn();
 }
 

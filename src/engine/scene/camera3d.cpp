@@ -9,7 +9,30 @@ namespace engine {
 Camera3D::Camera3D(const QString& name) : Node3D(name) {}
 
 Camera3D::~Camera3D() {
-  if (_scene) _scene->remove_camera(this);
+  if (_scene) _scene->remove_camera(this, _slot);
+}
+
+void Camera3D::_set(float& field, float value) {
+  if (field == value) return;
+  field = value;
+  _render_changed();
+}
+
+void Camera3D::set_fov(float degrees) { _set(_fov, degrees); }
+
+void Camera3D::set_near(float d) { _set(_near, d); }
+
+void Camera3D::set_far(float d) { _set(_far, d); }
+
+void Camera3D::_render_changed() {
+  if (_scene && _slot >= 0) _scene->mark_camera_dirty(_slot);
+}
+
+void Camera3D::write_render_record(CameraRecord& r) const {
+  r.transform = global_transform();
+  r.fov = _fov;
+  r.near = _near;
+  r.far = _far;
 }
 
 bool Camera3D::is_current() const {
@@ -85,7 +108,7 @@ void Camera3D::enter_tree() {
   Node3D::enter_tree();
   _scene = RenderScene::of(this);
   if (_scene) {
-    _scene->add_camera(this);
+    _slot = _scene->add_camera(this);
     if (_want_current) _scene->set_current_camera(this);
   }
 }
@@ -93,9 +116,10 @@ void Camera3D::enter_tree() {
 void Camera3D::exit_tree() {
   if (_scene) {
     _want_current = _scene->current_camera() == this && _want_current;
-    _scene->remove_camera(this);
+    _scene->remove_camera(this, _slot);
   }
   _scene = nullptr;
+  _slot = -1;
   Node3D::exit_tree();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node3d.h"
+#include "engine/scene/render_records.h"
 
 #include <QPointer>
 
@@ -18,11 +19,11 @@ public:
   ~Camera3D() override;
 
   float fov() const { return _fov; }  // degrees
-  void set_fov(float degrees) { _fov = degrees; }
+  void set_fov(float degrees);
   float near() const { return _near; }
-  void set_near(float d) { _near = d; }
+  void set_near(float d);
   float far() const { return _far; }
-  void set_far(float d) { _far = d; }
+  void set_far(float d);
 
   // The first camera of a scene becomes current by itself.
   bool is_current() const;
@@ -48,14 +49,21 @@ public:
   // The world point at that distance along the camera axis under a pixel.
   vec3 project_position(const vec2& screen, float depth) const;
 
+  // What the renderer draws with (its RenderScene asks when synced).
+  void write_render_record(CameraRecord& r) const;
+
 Q_SIGNALS:
   void current_changed();
 
 protected:
   void enter_tree() override;
   void exit_tree() override;
+  void on_global_transform_changed() override { _render_changed(); }
 
 private:
+  void _render_changed();
+  void _set(float& field, float value);
+
   float _fov = 75.0f;
   float _near = 0.05f;
   float _far = 4000.0f;
@@ -63,6 +71,7 @@ private:
   bool _has_viewport = false;
   bool _want_current = false;
   QPointer<RenderScene> _scene;
+  int _slot = -1;
 };
 
 }  // namespace engine

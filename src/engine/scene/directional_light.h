@@ -13,11 +13,13 @@ public:
   Type light_type() const override { return Type::Directional; }
 
   ShadowMode shadow_mode() const { return _mode; }
-  void set_shadow_mode(ShadowMode m) { _mode = m; }
+  void set_shadow_mode(ShadowMode m);
   int split_count() const { return _mode == ShadowMode::ParallelSplits4 ? 4 : _mode == ShadowMode::ParallelSplits2 ? 2 : 1; }
   // Shadows end this far from the camera.
   float shadow_max_distance() const { return _max_distance; }
-  void set_shadow_max_distance(float d) { _max_distance = d; }
+  void set_shadow_max_distance(float d);
+
+  void write_render_record(LightRecord& r) const override;
 
 private:
   ShadowMode _mode = ShadowMode::ParallelSplits4;

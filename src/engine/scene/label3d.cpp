@@ -41,14 +41,24 @@ Label3D::Label3D(const QString& name) : Node3D(name) {
   if (qGuiApp) _family = QGuiApplication::font().family();
 }
 
-Label3D::~Label3D() {
-  if (_scene) _scene->remove_label(this);
-}
+Label3D::~Label3D() { _unregister(); }
 
 void Label3D::_changed() {
   _image_dirty = true;
   ++_image_rev;
+  _record_changed();
 }
+
+void Label3D::_record_changed() {
+  if (_scene && _slot >= 0) _scene->mark_label_dirty(_slot);
+}
+
+void Label3D::set_billboard(Billboard b) { _set_drawn(_billboard, b); }
+void Label3D::set_no_depth_test(bool on) { _set_drawn(_no_depth_test, on); }
+void Label3D::set_shaded(bool on) { _set_drawn(_shaded, on); }
+void Label3D::set_double_sided(bool on) { _set_drawn(_double_sided, on); }
+void Label3D::set_render_priority(int p) { _set_drawn(_priority, p); }
+void Label3D::set_outline_render_priority(int p) { _set_drawn(_outline_priority, p); }
 
 void Label3D::set_text(const QString& text) {
   if (_text == text) return;
@@ -132,6 +142,7 @@ void Label3D::set_modulate(const Color& c) {
   _modulate = c;
   // Alpha is applied when drawing: fades do not re-make the image.
   if (rgb_changed) _changed();
+  else _record_changed();
 }
 
 QFont Label3D::make_font(int font_size) const {
@@ -239,16 +250,44 @@ const Image& Label3D::image() const {
   return _image;
 }
 
+void Label3D::write_render_record(LabelRecord& r) const {
+  if (r.image_revision != _image_rev) {
+    r.image = image();
+    r.image_revision = _image_rev;
+    const QRectF q = quad_rect();
+    r.quad_position = vec2(float(q.x()), float(q.y()));
+    r.quad_size = vec2(float(q.width()), float(q.height()));
+  }
+  r.visible = is_visible_in_tree();
+  r.transform = global_transform();
+  r.font_size = _font_size;
+  r.pixel_size = _pixel_size;
+  r.outline_size = _outline_size;
+  r.billboard = _billboard;
+  r.alpha = _modulate.a;
+  r.no_depth_test = _no_depth_test;
+  r.shaded = _shaded;
+  r.double_sided = _double_sided;
+  r.render_priority = _priority;
+  r.outline_render_priority = _outline_priority;
+}
+
 void Label3D::enter_tree() {
   Node3D::enter_tree();
+  _unregister();
   _scene = RenderScene::of(this);
-  if (_scene) _scene->add_label(this);
+  if (_scene) _slot = _scene->add_label(this);
 }
 
 void Label3D::exit_tree() {
-  if (_scene) _scene->remove_label(this);
-  _scene = nullptr;
+  _unregister();
   Node3D::exit_tree();
+}
+
+void Label3D::_unregister() {
+  if (_scene && _slot >= 0) _scene->remove_label(_slot);
+  _scene = nullptr;
+  _slot = -1;
 }
 
 }  // namespace engine

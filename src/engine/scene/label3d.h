@@ -3,6 +3,7 @@
 #include "engine/math/color.h"
 #include "engine/scene/image.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/render_records.h"
 
 #include <QFont>
 #include <QPointer>
@@ -20,7 +21,7 @@ class RenderScene;
 class Label3D : public Node3D {
   Q_OBJECT
 public:
-  enum class Billboard { Disabled, Enabled, FixedY };
+  using Billboard = LabelRecord::Billboard;
   enum class HAlign { Left, Center, Right };
   enum class VAlign { Top, Center, Bottom };
   enum class Autowrap { Off, Word };
@@ -61,17 +62,17 @@ public:
   void set_line_spacing(float px);
 
   Billboard billboard() const { return _billboard; }
-  void set_billboard(Billboard b) { _billboard = b; }
+  void set_billboard(Billboard b);
   bool no_depth_test() const { return _no_depth_test; }
-  void set_no_depth_test(bool on) { _no_depth_test = on; }
+  void set_no_depth_test(bool on);
   bool shaded() const { return _shaded; }
-  void set_shaded(bool on) { _shaded = on; }
+  void set_shaded(bool on);
   bool double_sided() const { return _double_sided; }
-  void set_double_sided(bool on) { _double_sided = on; }
+  void set_double_sided(bool on);
   int render_priority() const { return _priority; }
-  void set_render_priority(int p) { _priority = p; }
+  void set_render_priority(int p);
   int outline_render_priority() const { return _outline_priority; }
-  void set_outline_render_priority(int p) { _outline_priority = p; }
+  void set_outline_render_priority(int p);
 
   // Line width in font pixels for word wrapping.
   float width() const { return _width; }
@@ -96,14 +97,28 @@ public:
   quint64 image_revision() const { return _image_rev; }
   // The quad in the node's local x-y plane, in local units.
   QRectF quad_rect() const;
+  // What the renderer draws of this label (its RenderScene asks when synced);
+  // the image and the quad are made again only when the text image changed.
+  void write_render_record(LabelRecord& r) const;
 
 protected:
   void enter_tree() override;
   void exit_tree() override;
+  void on_global_transform_changed() override { _record_changed(); }
+  void on_visibility_changed() override { _record_changed(); }
 
 private:
   QStringList _lines(const QFont& f) const;
+  // The text image changes (and with it the record).
   void _changed();
+  // Only how the image is drawn changes.
+  void _record_changed();
+  void _unregister();
+  template <class T> void _set_drawn(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    _record_changed();
+  }
 
   QString _text;
   QString _family;
@@ -129,6 +144,7 @@ private:
   mutable bool _image_dirty = true;
   quint64 _image_rev = 1;
   QPointer<RenderScene> _scene;
+  int _slot = -1;
 };
 
 }  // namespace engine

@@ -59,6 +59,18 @@ void MeshNode::set_cast_shadow(bool on) {
 
 AABB MeshNode::get_aabb() const { return _mesh ? _mesh->aabb() : AABB(); }
 
+void MeshNode::write_render_record(MeshRecord& r) const {
+  r.mesh = _mesh;
+  r.transform = global_transform();
+  r.visibility_range_end = _range_end;
+  r.cast_shadow = _cast_shadow;
+  const int sc = surface_count();
+  r.materials.resize(size_t(sc));
+  for (int i = 0; i < sc; ++i) r.materials[size_t(i)] = active_material(i);
+  r.visible = _mesh && sc > 0 && is_visible_in_tree();
+  r.world_aabb = _mesh ? _mesh->aabb().transformed(r.transform) : AABB();
+}
+
 void MeshNode::enter_tree() {
   _unregister();
   _scene = RenderScene::of(this);

@@ -4,6 +4,7 @@
 #include "engine/scene/material.h"
 #include "engine/scene/mesh.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/render_records.h"
 
 #include <QPointer>
 #include <vector>
@@ -40,6 +41,9 @@ public:
 
   // The mesh's box in the node's own space (empty without a mesh).
   AABB get_aabb() const;
+
+  // What the renderer draws of this node (its RenderScene asks when synced).
+  void write_render_record(MeshRecord& r) const;
 
 protected:
   void enter_tree() override;

@@ -13,9 +13,11 @@ public:
   Type light_type() const override { return Type::Omni; }
 
   float range() const { return _range; }
-  void set_range(float r) { _range = r; }
+  void set_range(float r);
   float attenuation() const { return _attenuation; }
-  void set_attenuation(float a) { _attenuation = a; }
+  void set_attenuation(float a);
+
+  void write_render_record(LightRecord& r) const override;
 
 private:
   float _range = 5.0f;

@@ -6,7 +6,6 @@
 #include "engine/scene/light3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/world3d.h"
-#include "engine/scene/world_environment.h"
 
 #include <QHash>
 
@@ -17,11 +16,9 @@ QHash<const SceneTree*, RenderScene*>& default_scenes() {
   static QHash<const SceneTree*, RenderScene*> scenes;
   return scenes;
 }
-}  // namespace
 
-namespace {
 quint64 g_next_scene_id = 1;
-}
+}  // namespace
 
 RenderScene::RenderScene(QObject* parent) : QObject(parent), _id(g_next_scene_id++) {}
 
@@ -46,98 +43,54 @@ RenderScene* RenderScene::of(const Node* node) {
   return scene;
 }
 
-int RenderScene::add_mesh(MeshNode* node) {
-  int slot;
-  if (!_free.empty()) {
-    slot = _free.back();
-    _free.pop_back();
-  } else {
-    slot = int(_items.size());
-    _items.emplace_back();
-  }
-  MeshItem& it = _items[size_t(slot)];
-  it = MeshItem();
-  it.node = node;
-  ++_live;
-  mark_dirty(slot);
-  return slot;
-}
+// --- meshes
 
-void RenderScene::remove_mesh(int slot) {
-  if (slot < 0 || slot >= int(_items.size()) || !_items[size_t(slot)].node) return;
-  MeshItem& it = _items[size_t(slot)];
-  it = MeshItem();
-  it.revision = ++_revision;
-  _free.push_back(slot);
-  --_live;
-}
+int RenderScene::add_mesh(MeshNode* node) { return _meshes.add(node, node->instance_id()); }
 
-void RenderScene::mark_dirty(int slot) {
-  if (slot < 0 || slot >= int(_items.size())) return;
-  MeshItem& it = _items[size_t(slot)];
-  if (!it.node || it.dirty) return;
-  it.dirty = true;
-  _dirty.push_back(slot);
-}
+void RenderScene::remove_mesh(int slot) { _meshes.remove(slot, ++_revision); }
 
-void RenderScene::_pull(MeshItem& item) {
-  MeshNode* n = item.node;
-  item.dirty = false;
-  item.revision = ++_revision;
-  item.mesh = n->mesh();
-  item.transform = n->global_transform();
-  item.visibility_range_end = n->visibility_range_end();
-  item.cast_shadow = n->cast_shadow();
-  const int sc = n->surface_count();
-  item.materials.resize(size_t(sc));
-  for (int i = 0; i < sc; ++i) item.materials[size_t(i)] = n->active_material(i);
-  item.visible = item.mesh && sc > 0 && n->is_visible_in_tree();
-  item.world_aabb = item.mesh ? item.mesh->aabb().transformed(item.transform) : AABB();
-}
-
-void RenderScene::sync() {
-  if (_dirty.empty()) return;
-  // A slot may have been freed (and even reused) after being queued.
-  for (int slot : _dirty) {
-    MeshItem& it = _items[size_t(slot)];
-    if (it.node && it.dirty) _pull(it);
-  }
-  _dirty.clear();
-}
+void RenderScene::mark_dirty(int slot) { _meshes.mark(slot); }
 
 int RenderScene::visible_mesh_count() const {
   int n = 0;
-  for (const MeshItem& it : _items) n += (it.node && it.visible) ? 1 : 0;
+  for (const MeshRecord& r : _meshes.records()) n += (r.owner && r.visible) ? 1 : 0;
   return n;
 }
 
-void RenderScene::add_light(Light3D* light) {
-  if (!_lights.contains(light)) _lights.append(light);
+// --- lights and labels
+
+int RenderScene::add_light(Light3D* light) {
+  const int slot = _lights.add(light, light->instance_id());
+  _lights.at(slot).order = ++_light_order;
   ++_revision;
+  return slot;
 }
 
-void RenderScene::remove_light(Light3D* light) {
-  _lights.removeAll(light);
+void RenderScene::remove_light(int slot) { _lights.remove(slot, ++_revision); }
+
+void RenderScene::mark_light_dirty(int slot) { _lights.mark(slot); }
+
+int RenderScene::add_label(Label3D* label) {
+  const int slot = _labels.add(label, label->instance_id());
   ++_revision;
+  return slot;
 }
 
-void RenderScene::add_label(Label3D* label) {
-  if (!_labels.contains(label)) _labels.append(label);
-  ++_revision;
-}
+void RenderScene::remove_label(int slot) { _labels.remove(slot, ++_revision); }
 
-void RenderScene::remove_label(Label3D* label) {
-  _labels.removeAll(label);
-  ++_revision;
-}
+void RenderScene::mark_label_dirty(int slot) { _labels.mark(slot); }
 
-void RenderScene::add_camera(Camera3D* camera) {
-  if (_cameras.contains(camera)) return;
-  _cameras.append(camera);
+// --- cameras
+
+int RenderScene::add_camera(Camera3D* camera) {
+  if (!_cameras.contains(camera)) _cameras.append(camera);
+  const int slot = _camera_records.add(camera, camera->instance_id());
   if (!_current) set_current_camera(camera);
+  return slot;
 }
 
-void RenderScene::remove_camera(Camera3D* camera) {
+void RenderScene::remove_camera(Camera3D* camera, int slot) {
+  _camera_records.remove(slot, ++_revision);
   _cameras.removeAll(camera);
   if (_current == camera) {
     _current = nullptr;
@@ -146,7 +99,17 @@ void RenderScene::remove_camera(Camera3D* camera) {
   }
 }
 
+void RenderScene::mark_camera_dirty(int slot) { _camera_records.mark(slot); }
+
 Camera3D* RenderScene::current_camera() const { return _current; }
+
+const CameraRecord* RenderScene::current_camera_record() const {
+  if (!_current) return nullptr;
+  for (int slot = 0; slot < int(_camera_records.records().size()); ++slot) {
+    if (_camera_records.source(slot) == _current) return _camera_records.record(slot);
+  }
+  return nullptr;
+}
 
 void RenderScene::set_current_camera(Camera3D* camera) {
   if (camera && !_cameras.contains(camera)) return;
@@ -168,18 +131,61 @@ void RenderScene::set_current_camera(Camera3D* camera) {
   if (camera) Q_EMIT camera->current_changed();
 }
 
-void RenderScene::add_environment(WorldEnvironment* env) {
-  _envs.removeAll(env);
-  _envs.append(env);
+// --- environments
+
+void RenderScene::add_environment(const void* owner, const std::shared_ptr<Environment>& env) {
+  remove_environment(owner);
+  _envs.push_back({owner, env});
+  ++_revision;
 }
 
-void RenderScene::remove_environment(WorldEnvironment* env) { _envs.removeAll(env); }
+void RenderScene::set_environment(const void* owner, const std::shared_ptr<Environment>& env) {
+  for (EnvironmentEntry& e : _envs) {
+    if (e.owner == owner) {
+      e.env = env;
+      ++_revision;
+      return;
+    }
+  }
+}
+
+void RenderScene::remove_environment(const void* owner) {
+  for (auto it = _envs.begin(); it != _envs.end(); ++it) {
+    if (it->owner == owner) {
+      _envs.erase(it);
+      ++_revision;
+      return;
+    }
+  }
+}
 
 std::shared_ptr<Environment> RenderScene::environment() const {
-  for (int i = int(_envs.size()) - 1; i >= 0; --i) {
-    if (_envs[i]->environment()) return _envs[i]->environment();
+  for (auto it = _envs.rbegin(); it != _envs.rend(); ++it) {
+    if (it->env) return it->env;
   }
   return nullptr;
+}
+
+// --- sync
+
+void RenderScene::sync() {
+  auto stamp = [this](auto& record) { record.revision = ++_revision; };
+  _meshes.sync([&](const MeshNode& n, MeshRecord& r) {
+    n.write_render_record(r);
+    stamp(r);
+  });
+  _lights.sync([&](const Light3D& n, LightRecord& r) {
+    n.write_render_record(r);
+    stamp(r);
+  });
+  _labels.sync([&](const Label3D& n, LabelRecord& r) {
+    n.write_render_record(r);
+    stamp(r);
+  });
+  _camera_records.sync([&](const Camera3D& n, CameraRecord& r) {
+    n.write_render_record(r);
+    stamp(r);
+  });
 }
 
 }  // namespace engine

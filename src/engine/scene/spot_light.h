@@ -12,14 +12,16 @@ public:
   Type light_type() const override { return Type::Spot; }
 
   float range() const { return _range; }
-  void set_range(float r) { _range = r; }
+  void set_range(float r);
   float attenuation() const { return _attenuation; }
-  void set_attenuation(float a) { _attenuation = a; }
+  void set_attenuation(float a);
   float spot_angle() const { return _angle; }
-  void set_spot_angle(float degrees) { _angle = degrees; }
+  void set_spot_angle(float degrees);
   // Softness of the cone's edge (larger: harder edge).
   float spot_angle_attenuation() const { return _angle_attenuation; }
-  void set_spot_angle_attenuation(float a) { _angle_attenuation = a; }
+  void set_spot_angle_attenuation(float a);
+
+  void write_render_record(LightRecord& r) const override;
 
 private:
   float _range = 5.0f;

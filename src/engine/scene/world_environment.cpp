@@ -10,9 +10,14 @@ WorldEnvironment::~WorldEnvironment() {
   if (_scene) _scene->remove_environment(this);
 }
 
+void WorldEnvironment::set_environment(const EnvironmentPtr& env) {
+  _env = env;
+  if (_scene) _scene->set_environment(this, env);
+}
+
 void WorldEnvironment::enter_tree() {
   _scene = RenderScene::of(this);
-  if (_scene) _scene->add_environment(this);
+  if (_scene) _scene->add_environment(this, _env);
 }
 
 void WorldEnvironment::exit_tree() {

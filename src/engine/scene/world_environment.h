@@ -17,7 +17,7 @@ public:
   ~WorldEnvironment() override;
 
   const EnvironmentPtr& environment() const { return _env; }
-  void set_environment(const EnvironmentPtr& env) { _env = env; }
+  void set_environment(const EnvironmentPtr& env);
 
 protected:
   void enter_tree() override;

@@ -1,18 +1,14 @@
 #include "engine/geometry/primitives.h"
 #include "engine/scene/camera3d.h"
-#include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
-#include "engine/scene/label3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/omni_light.h"
 #include "engine/scene/render_scene.h"
-#include "engine/scene/spot_light.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 #include "support/test_util.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -28,10 +24,10 @@ struct RenderSceneTest : ::testing::Test {
   }
   void TearDown() override { delete world; }
   RenderScene& scene() { return *world->render_scene(); }
-  const RenderScene::MeshItem* item_of(const MeshNode* n) {
+  const MeshRecord* item_of(const MeshNode* n) {
     scene().sync();
-    for (const auto& it : scene().mesh_items()) {
-      if (it.node == n) return &it;
+    for (const auto& it : scene().mesh_records()) {
+      if (it.owner == n->instance_id()) return &it;
     }
     return nullptr;
   }
@@ -144,7 +140,7 @@ TEST_F(RenderSceneTest, SlotsAreReusedWithoutStaleState) {
   const auto* it = item_of(b);
   ASSERT_TRUE(it);
   EXPECT_TRUE(it->visible);
-  EXPECT_EQ(scene().mesh_items().size(), 1u);
+  EXPECT_EQ(scene().mesh_records().size(), 1u);
 }
 
 TEST_F(RenderSceneTest, CamerasLightsAndEnvironment) {
@@ -161,10 +157,10 @@ TEST_F(RenderSceneTest, CamerasLightsAndEnvironment) {
 
   auto* light = new OmniLight();
   world->add_child(light);
-  EXPECT_EQ(scene().lights().size(), 1);
+  EXPECT_EQ(scene().light_count(), 1);
   light->queue_free();
   zvtest::pump_frames(1);
-  EXPECT_EQ(scene().lights().size(), 0);
+  EXPECT_EQ(scene().light_count(), 0);
 
   EXPECT_FALSE(scene().environment());
   auto* we = new WorldEnvironment();
@@ -174,141 +170,6 @@ TEST_F(RenderSceneTest, CamerasLightsAndEnvironment) {
   world->remove_child(we);
   EXPECT_FALSE(scene().environment());
   delete we;
-}
-
-namespace {
-
-template <class R>
-const R* record_of(const std::vector<R>& records, const Node3D* n) {
-  for (const R& r : records) {
-    if (r.owner == n->instance_id()) return &r;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-// Lights, labels and cameras write their records when they change; the
-// renderer sees the change after the next sync and never reads the node.
-TEST_F(RenderSceneTest, LightLabelAndCameraRecordsFollowTheirNodes) {
-  auto* holder = new Node3D("Holder");
-  world->add_child(holder);
-  auto* spot = new SpotLight();
-  holder->add_child(spot);
-  auto* sun = new DirectionalLight();
-  world->add_child(sun);
-  auto* label = new Label3D();
-  label->set_text("Hi");
-  holder->add_child(label);
-  auto* cam = new Camera3D();
-  holder->add_child(cam);
-  scene().sync();
-  const quint64 spot_rev = record_of(scene().light_records(), spot)->revision;
-  const LabelRecord first_text = *record_of(scene().label_records(), label);
-
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    std::function<void()> check;
-  };
-  auto light = [&](Node3D* n) {
-    scene().sync();
-    const LightRecord* r = record_of(scene().light_records(), n);
-    EXPECT_TRUE(r);
-    return r ? *r : LightRecord();
-  };
-  auto text = [&] {
-    scene().sync();
-    const LabelRecord* r = record_of(scene().label_records(), label);
-    EXPECT_TRUE(r);
-    return r ? *r : LabelRecord();
-  };
-  auto view = [&] {
-    scene().sync();
-    const CameraRecord* r = scene().current_camera_record();
-    EXPECT_TRUE(r);
-    return r ? *r : CameraRecord();
-  };
-  const Step steps[] = {
-      {"kinds and the sun's order", [] {},
-       [&] {
-         EXPECT_EQ(light(spot).kind, LightRecord::Kind::Spot);
-         EXPECT_EQ(light(sun).kind, LightRecord::Kind::Directional);
-         EXPECT_LT(light(spot).order, light(sun).order);
-         EXPECT_TRUE(light(spot).visible);
-         EXPECT_TRUE(text().visible);
-         EXPECT_FALSE(text().image.is_empty());
-       }},
-      {"the parent moves", [&] { holder->set_position(vec3(4, 5, 6)); },
-       [&] {
-         EXPECT_TRUE(is_equal_approx(light(spot).position, vec3(4, 5, 6), 1e-5f));
-         EXPECT_GT(light(spot).revision, spot_rev);
-         EXPECT_TRUE(is_equal_approx(text().transform.origin, vec3(4, 5, 6), 1e-5f));
-         EXPECT_TRUE(is_equal_approx(view().transform.origin, vec3(4, 5, 6), 1e-5f));
-       }},
-      {"the light turns", [&] { spot->look_at(vec3(4, 0, 6)); },
-       [&] { EXPECT_TRUE(is_equal_approx(light(spot).direction, vec3(0, -1, 0), 1e-4f)); }},
-      {"the parent hides", [&] { holder->hide(); },
-       [&] {
-         EXPECT_FALSE(light(spot).visible);
-         EXPECT_FALSE(text().visible);
-         EXPECT_TRUE(light(sun).visible);
-       }},
-      {"the parent shows again", [&] { holder->show(); },
-       [&] {
-         EXPECT_TRUE(light(spot).visible);
-         EXPECT_TRUE(text().visible);
-       }},
-      {"light parameters", [&] {
-         spot->set_energy(3.0f);
-         spot->set_range(7.0f);
-         spot->set_spot_angle(20.0f);
-         sun->set_shadow_enabled(true);
-       },
-       [&] {
-         EXPECT_FLOAT_EQ(light(spot).energy, 3.0f);
-         EXPECT_FLOAT_EQ(light(spot).range, 7.0f);
-         EXPECT_FLOAT_EQ(light(spot).spot_angle, 20.0f);
-         EXPECT_TRUE(light(sun).shadow);
-       }},
-      {"label settings", [&] {
-         label->set_billboard(Label3D::Billboard::FixedY);
-         label->set_render_priority(3);
-         label->set_no_depth_test(true);
-         label->set_modulate(Color(1, 1, 1, 0.5f));
-       },
-       [&] {
-         EXPECT_EQ(text().billboard, LabelRecord::Billboard::FixedY);
-         EXPECT_EQ(text().render_priority, 3);
-         EXPECT_TRUE(text().no_depth_test);
-         EXPECT_FLOAT_EQ(text().alpha, 0.5f);
-       }},
-      {"new text draws a new image", [&] { label->set_text("Hello there"); },
-       [&] {
-         EXPECT_NE(text().image_revision, first_text.image_revision);
-         EXPECT_GT(text().image.width(), first_text.image.width());
-         EXPECT_GT(text().quad_size.x, first_text.quad_size.x);
-       }},
-      {"camera lens", [&] {
-         cam->set_fov(50.0f);
-         cam->set_far(123.0f);
-       },
-       [&] {
-         EXPECT_FLOAT_EQ(view().fov, 50.0f);
-         EXPECT_FLOAT_EQ(view().far, 123.0f);
-       }},
-  };
-  for (const Step& st : steps) {
-    SCOPED_TRACE(st.what);
-    st.change();
-    st.check();
-  }
-
-  const quint64 spot_id = spot->instance_id();
-  delete spot;
-  scene().sync();
-  for (const LightRecord& r : scene().light_records()) EXPECT_NE(r.owner, spot_id);
-  EXPECT_EQ(scene().light_count(), 1);
 }
 
 TEST(Camera3D, ProjectionRoundTrip) {

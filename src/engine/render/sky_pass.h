@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/render/frame_state.h"
+#include "engine/render/gl_program.h"
+
+#include <QOpenGLExtraFunctions>
+#include <memory>
+#include <unordered_map>
+
+namespace engine {
+
+class Material;
+using MaterialPtr = std::shared_ptr<Material>;
+
+// Fills the background where nothing was drawn with the environment's sky:
+// the gradient sky material, or a shader material's sky() compiled into a
+// program of its own (again when its code changes; a broken one draws no sky).
+class SkyPass {
+public:
+  void init(QOpenGLExtraFunctions* gl);
+  void release();
+  // `time`: seconds for the shader's TIME.
+  void draw(const FrameState& f, float time, int& draw_calls);
+  // Frees the programs of shader materials nobody holds any more.
+  void collect_garbage();
+
+private:
+  struct ShaderProgram {
+    GLProgram prog;
+    std::weak_ptr<const Material> src;
+    quint64 code_rev = 0;
+    bool failed = false;
+  };
+  GLProgram* program_for(const MaterialPtr& m);
+
+  QOpenGLExtraFunctions* _gl = nullptr;
+  GLProgram _procedural;
+  std::unordered_map<quint64, ShaderProgram> _shaders;  // by material id
+  GLuint _empty_vao = 0;
+};
+
+}  // namespace engine
