@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-dejavu-core qt6-image-formats-plugins
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
   libssl-dev
+  qt6-svg-dev
 )
 
 missing=()

@@ -1,12 +1,32 @@
 // Adding blocks from the ribbon, the Add Element popup and the explorer.
-// Not built yet: the operations do nothing.
 
 #include "studio/editor_ui_builder.h"
 
-void EditorUIBuilder::_add_block(const QString&, const QString&) {}
+#include "engine/core/console.h"
+#include "studio/hub_block_adder.h"
+#include "studio/viewport/connector.h"
 
-void EditorUIBuilder::_on_add_cube_pressed() {}
+using engine::print;
 
-void EditorUIBuilder::_on_add_shape_selected(int) {}
+void EditorUIBuilder::_add_block(const QString& shape_name, const QString& parent_id) {
+  print(QStringLiteral("🧊 Add block pressed: %1 parent=%2").arg(shape_name, parent_id));
+  Connector* hub = connector_ref ? connector_ref.data() : _find_connector();
+  if (!hub) {
+    print(QStringLiteral("❌ Connector not found for add_block!"));
+    return;
+  }
+  _push_undo(QStringLiteral("add ") + shape_name);
+  HubBlockAdder::add_block(hub, viewport_container, shape_name, parent_id);
+  _finish_undo();
+}
 
-void EditorUIBuilder::_on_block_add_from_explorer(const QString&, const QString&) {}
+void EditorUIBuilder::_on_add_cube_pressed() { _add_block(QStringLiteral("Cube")); }
+
+void EditorUIBuilder::_on_add_shape_selected(int id) {
+  if (id < 0 || id >= int(ADD_SHAPES.size())) return;
+  _add_block(QString::fromLatin1(ADD_SHAPES[size_t(id)]));
+}
+
+void EditorUIBuilder::_on_block_add_from_explorer(const QString& shape_name, const QString& parent_id) {
+  _add_block(shape_name, parent_id);
+}

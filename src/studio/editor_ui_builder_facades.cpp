@@ -4,6 +4,7 @@
 #include "studio/editor_ui_builder.h"
 
 #include "editor_model/editor_undo_manager.h"
+#include "studio/editor_menu.h"
 #include "studio/layout.h"
 #include "studio/viewport/connector.h"
 
@@ -15,8 +16,8 @@ QAbstractButton* plain_button(const QString& text) { return new QPushButton(text
 }  // namespace
 
 void EditorUIBuilder::_create_menus() {
-  // The menu object is made here on first use once it exists as a part.
-  if (auto* d = menu_manager.get()) d->create_menus();
+  if (!menu_manager) menu_manager.set(new EditorMenu(this));
+  menu_manager->create_menus();
 }
 
 QAbstractButton* EditorUIBuilder::_create_tool_button(const QString& text, const QString& icon_name, bool toggle) {

@@ -57,8 +57,9 @@ TEST_F(StudioPicture, ScreenshotOfTheWholeWindowThenAnOrderlyExit) {
 
   const QImage img(path);
   ASSERT_EQ(img.size(), QSize(1152, 640));
-  // Menu, tool and tab bars in the panel colour; the right column from 862.
-  for (int y : {13, 80, 147}) EXPECT_TRUE(near(img.pixelColor(600, y), 20, 20, 20)) << y;
+  // Menu, tool (below its controls) and tab bars in the panel colour; the
+  // right column from 862.
+  for (int y : {13, 125, 147}) EXPECT_TRUE(near(img.pixelColor(600, y), 20, 20, 20)) << y;
   EXPECT_TRUE(near(img.pixelColor(1000, 300), 20, 20, 20));
   EXPECT_TRUE(near(img.pixelColor(859, 400), 71, 71, 77));
   auto* view = qobject_cast<engine::Viewport3D*>(studio->viewport_container.data());

@@ -1,0 +1,380 @@
+// The ribbon: the tool groups below the menu bar and their controls.
+
+#include "engine/ui/font.h"
+#include "shell/popup_fade.h"
+#include "shell/snap_check.h"
+#include "shell/stylesheet.h"
+#include "studio/editor_menu.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/layout.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+QString css(const engine::Color& c) { return Stylesheet::css(c); }
+
+// Hands every key event of a field to a handler before the field sees it.
+class KeyEventTap : public QObject {
+public:
+  KeyEventTap(QObject* parent, std::function<void(QEvent*)> handler) : QObject(parent), _handler(std::move(handler)) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) _handler(event);
+    return false;
+  }
+
+private:
+  std::function<void(QEvent*)> _handler;
+};
+
+QString tool_button_sheet(const QString& padding_rule = QString()) {
+  const QString text = css(Stylesheet::BUTTON_TEXT);
+  return Stylesheet::button_normal().rule(QStringLiteral("QToolButton")) +
+         QStringLiteral(" QToolButton { color: %1; }").arg(text) +
+         Stylesheet::button_hover().rule(QStringLiteral(" QToolButton:hover")) +
+         Stylesheet::button_pressed().rule(QStringLiteral(" QToolButton:pressed")) +
+         Stylesheet::button_pressed().rule(QStringLiteral(" QToolButton:checked")) +
+         QStringLiteral(" QToolButton::menu-indicator { image: none; width: 0px; }") + padding_rule;
+}
+
+QHBoxLayout* hbox(QWidget* w, int spacing = 4) {
+  auto* box = new QHBoxLayout(w);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(spacing);
+  return box;
+}
+
+}  // namespace
+
+QAbstractButton* EditorMenu::create_tool_button(const QString& text, const QString& icon_name, bool toggle) {
+  auto* button = new QToolButton();
+  button->setText(literal(text));
+  button->setCheckable(toggle);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setMinimumSize(_px(TOOL_BUTTON_W), _px(TOOL_BUTTON_H));
+  button->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  const QIcon icon = load_icon(icon_name);
+  if (!icon.isNull()) {
+    button->setIcon(icon);
+    button->setIconSize(QSize(_px(TOOL_ICON), _px(TOOL_ICON)));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  } else {
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+  button->setStyleSheet(tool_button_sheet());
+  PopupFade::install_button_hover_anim(button);
+  return button;
+}
+
+QToolButton* EditorMenu::_make_drop_button(const QString& text, int width) {
+  auto* button = new QToolButton();
+  button->setText(literal(text));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setFixedSize(_px(width), _px(TOOL_BUTTON_H));
+  button->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setStyleSheet(tool_button_sheet(QStringLiteral(" QToolButton, QToolButton:hover, QToolButton:pressed { padding: 0px; }")));
+  auto* popup = new QMenu(button);
+  style_popup_menu(popup);
+  button->setMenu(popup);
+  PopupFade::install_button_hover_anim(button);
+  return button;
+}
+
+QWidget* EditorMenu::_make_group(const QString& caption, QWidget* controls) {
+  auto* group = new QWidget();
+  group->setObjectName(caption + QStringLiteral("Group"));
+  auto* box = new QVBoxLayout(group);
+  box->setContentsMargins(_px(2), 0, _px(2), 0);
+  box->setSpacing(_px(2));
+  auto* label = new QLabel(caption, group);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(engine::Color(0.85f, 0.85f, 0.85f))));
+  box->addWidget(label);
+  box->addWidget(controls, 0, Qt::AlignHCenter | Qt::AlignTop);
+  box->addStretch(1);
+  return group;
+}
+
+QWidget* EditorMenu::_make_group_separator() {
+  auto* line = new QFrame();
+  line->setObjectName(QStringLiteral("RibbonSeparator"));
+  line->setFixedSize(_px(GROUP_SEPARATOR_W), _px(GROUP_SEPARATOR_H));
+  line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(css(Stylesheet::BUTTON_BORDER_HOVER)));
+  return line;
+}
+
+QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
+  auto* field = new QLineEdit(text);
+  field->setMaxLength(max_length);
+  field->setAlignment(Qt::AlignCenter);
+  field->setFixedSize(_px(EditorUIBuilder::SNAP_FIELD_W), _px(EditorUIBuilder::SNAP_FIELD_H));
+  field->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  const QString ink = css(Stylesheet::BUTTON_TEXT);
+  field->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
+                       QStringLiteral(" QLineEdit { color: %1; selection-background-color: %2; }")
+                           .arg(ink, css(Stylesheet::BUTTON_BORDER_HOVER)) +
+                       Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus")));
+  return field;
+}
+
+QLabel* EditorMenu::_make_unit_label(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setFixedWidth(_px(EditorUIBuilder::SNAP_UNIT_W));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(engine::Color(0.85f, 0.85f, 0.85f))));
+  return label;
+}
+
+void EditorMenu::_build_ribbon() {
+  QWidget* row = builder->layout->tool_bar_container;
+  auto* box = qobject_cast<QHBoxLayout*>(row->layout());
+  if (!box) return;
+  box->addWidget(_build_edit_group());
+  box->addWidget(_make_group_separator());
+  box->addWidget(_build_snap_group());
+  box->addWidget(_build_whole_model_group());
+  box->addWidget(_make_group_separator());
+  box->addWidget(_build_insert_group());
+  box->addWidget(_make_group_separator());
+  box->addWidget(_build_other_tools_group());
+  box->addWidget(_make_group_separator());
+  box->addWidget(_build_sculpting_group());
+  box->addWidget(_make_group_separator());
+  box->addWidget(_build_view_group());
+}
+
+QWidget* EditorMenu::_build_edit_group() {
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls);
+  struct Tool {
+    const char *key, *text, *icon;
+    void (EditorUIBuilder::*handler)();
+  };
+  const Tool tools[] = {{"select_btn", "Select", "select", &EditorUIBuilder::_on_select_toggle},
+                        {"move_btn", "Move", "move_icon", &EditorUIBuilder::_on_move_toggle},
+                        {"resize_btn", "Resize", "resize", &EditorUIBuilder::_on_resize_toggle},
+                        {"rotate_btn", "Rotate", "rotate", &EditorUIBuilder::_on_rotate_toggle}};
+  for (const Tool& t : tools) {
+    QAbstractButton* b = create_tool_button(QString::fromLatin1(t.text), QString::fromLatin1(t.icon), true);
+    // Select starts down; a state set from code (clicked is not emitted) runs no handler.
+    b->setChecked(&t == &tools[0]);
+    auto handler = t.handler;
+    connect(b, &QAbstractButton::clicked, this, [this, handler] {
+      if (builder) (builder.data()->*handler)();
+    });
+    box->addWidget(b);
+    _published << qMakePair(QString::fromLatin1(t.key), QPointer<QObject>(b));
+  }
+  return _make_group(QStringLiteral("Edit"), controls);
+}
+
+QWidget* EditorMenu::_build_snap_group() {
+  auto* controls = new QWidget();
+  auto* grid = new QGridLayout(controls);
+  grid->setContentsMargins(0, _px(4), 0, 0);
+  grid->setHorizontalSpacing(_px(4));
+  grid->setVerticalSpacing(_px(6));
+
+  auto* snap_check = new SnapCheck();
+  snap_check->set_checked(true);
+  connect(snap_check, &SnapCheck::toggled, this, [this](bool on) {
+    if (builder) builder->_on_grid_snap_toggled(on);
+  });
+  QLineEdit* snap_value = _make_step_field(QStringLiteral("50"), GRID_FIELD_MAX);
+  snap_value->installEventFilter(new KeyEventTap(snap_value, [this](QEvent* e) {
+    if (builder) builder->_on_snap_value_gui_input(e);
+  }));
+  connect(snap_value, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (builder) builder->_on_grid_snap_value_changed(text);
+  });
+  connect(snap_value, &QLineEdit::returnPressed, this, [this, snap_value] {
+    if (builder) builder->_on_snap_field_submitted(snap_value->text(), snap_value);
+  });
+  QLabel* snap_unit = _make_unit_label(QStringLiteral("cm"));
+
+  auto* rot_check = new SnapCheck();
+  rot_check->set_checked(builder->rot_snap_enabled);
+  connect(rot_check, &SnapCheck::toggled, this, [this](bool on) {
+    if (builder) builder->_on_rot_snap_toggled(on);
+  });
+  QLineEdit* rot_value = _make_step_field(QStringLiteral("15"), ROT_FIELD_MAX);
+  rot_value->installEventFilter(new KeyEventTap(rot_value, [this](QEvent* e) {
+    if (builder) builder->_on_rot_snap_gui_input(e);
+  }));
+  connect(rot_value, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (builder) builder->_on_rot_snap_changed(text);
+  });
+  connect(rot_value, &QLineEdit::returnPressed, this, [this, rot_value] {
+    if (builder) builder->_on_snap_field_submitted(rot_value->text(), rot_value);
+  });
+  builder->rot_snap_value = rot_value;
+
+  grid->addWidget(snap_check, 0, 0);
+  grid->addWidget(snap_value, 0, 1);
+  grid->addWidget(snap_unit, 0, 2);
+  grid->addWidget(rot_check, 1, 0);
+  grid->addWidget(rot_value, 1, 1);
+  grid->addWidget(_make_unit_label(QStringLiteral("°")), 1, 2);
+
+  _published << qMakePair(QStringLiteral("snap_value"), QPointer<QObject>(snap_value))
+             << qMakePair(QStringLiteral("snap_check"), QPointer<QObject>(snap_check))
+             << qMakePair(QStringLiteral("snap_unit_label"), QPointer<QObject>(snap_unit))
+             << qMakePair(QStringLiteral("rot_snap_value"), QPointer<QObject>(rot_value));
+  return _make_group(QStringLiteral("Snap"), controls);
+}
+
+QWidget* EditorMenu::_build_whole_model_group() {
+  auto* check = new SnapCheck();
+  check->set_checked(builder->select_whole_model);
+  connect(check, &SnapCheck::toggled, this, [this](bool on) {
+    if (builder) builder->_on_model_select_toggle(on);
+  });
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls);
+  box->setContentsMargins(0, _px(4), 0, 0);
+  box->addWidget(check);
+  _published << qMakePair(QStringLiteral("wm_check"), QPointer<QObject>(check));
+  return _make_group(QStringLiteral("Whole Model"), controls);
+}
+
+QWidget* EditorMenu::_build_insert_group() {
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls, 0);
+  QAbstractButton* add = create_tool_button(QStringLiteral("Add"), QStringLiteral("add"));
+  connect(add, &QAbstractButton::clicked, this, [this] {
+    if (builder) builder->_on_add_cube_pressed();
+  });
+  QToolButton* drop = _make_drop_button(QStringLiteral("▾"), DROP_W);
+  QMenu* shapes = drop->menu();
+  for (int i = 0; i < int(EditorUIBuilder::ADD_SHAPES.size()); ++i) {
+    const QString shape = QString::fromLatin1(EditorUIBuilder::ADD_SHAPES[i]);
+    add_menu_item(shapes, shape.toLower(), shape, i);
+  }
+  connect_id_pressed(shapes, this, [this](int id) {
+    if (builder) builder->_on_add_shape_selected(id);
+  });
+  box->addWidget(add);
+  box->addWidget(drop);
+  _published << qMakePair(QStringLiteral("add_cube_btn"), QPointer<QObject>(add))
+             << qMakePair(QStringLiteral("add_menu_btn"), QPointer<QObject>(drop));
+  return _make_group(QStringLiteral("Insert"), controls);
+}
+
+QWidget* EditorMenu::_build_other_tools_group() {
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls);
+  auto push = [this](QHBoxLayout* into, const QString& text, const QString& icon, void (EditorUIBuilder::*handler)()) {
+    QAbstractButton* b = create_tool_button(text, icon);
+    connect(b, &QAbstractButton::clicked, this, [this, handler] {
+      if (builder) (builder.data()->*handler)();
+    });
+    into->addWidget(b);
+    return b;
+  };
+
+  // Group and its drop-down sit right against each other.
+  auto* pair = new QWidget();
+  QHBoxLayout* pair_box = hbox(pair, 0);
+  push(pair_box, QStringLiteral("Group"), QStringLiteral("group"), &EditorUIBuilder::_on_group_pressed);
+  QToolButton* group_drop = _make_drop_button(QStringLiteral("▾"), DROP_W);
+  add_menu_item(group_drop->menu(), QStringLiteral("folder"), QStringLiteral("Group to Folder"), 1,
+                CTRL | Qt::SHIFT | Qt::Key_G);
+  connect_id_pressed(group_drop->menu(), this, [this](int id) {
+    if (builder) builder->_on_group_menu_pressed(id);
+  });
+  pair_box->addWidget(group_drop);
+  box->addWidget(pair);
+  push(box, QStringLiteral("Ungroup"), QStringLiteral("ungroup"), &EditorUIBuilder::_on_ungroup_pressed);
+  push(box, QStringLiteral("Curve"), QStringLiteral("rotate"), &EditorUIBuilder::_open_curve_maker)
+      ->setToolTip(QStringLiteral("Curve Maker: build a rotated copy of the selected block/model"));
+
+  QToolButton* add_element = _make_drop_button(QStringLiteral("Add Element"), ADD_ELEMENT_W);
+  const QIcon add_icon = load_icon(QStringLiteral("add"));
+  if (!add_icon.isNull()) {
+    add_element->setIcon(add_icon);
+    add_element->setIconSize(QSize(_px(POPUP_ICON), _px(POPUP_ICON)));
+    add_element->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
+  _fill_add_element_popup(add_element->menu());
+  connect_id_pressed(add_element->menu(), this, [this](int id) {
+    if (builder) builder->_on_add_element_selected(id);
+  });
+  box->addWidget(add_element);
+  return _make_group(QStringLiteral("Other Tools"), controls);
+}
+
+void EditorMenu::_fill_add_element_popup(QMenu* popup) {
+  for (int i = 0; i < int(EditorUIBuilder::ADD_SHAPES.size()); ++i) {
+    const QString shape = QString::fromLatin1(EditorUIBuilder::ADD_SHAPES[i]);
+    add_menu_item(popup, shape.toLower(), shape, EditorUIBuilder::AE_BASE + i);
+  }
+  popup->addSeparator();
+  struct Element {
+    int id;
+    const char *label, *icon;
+  };
+  const Element elements[] = {
+      {EditorUIBuilder::AE_SCRIPT, "Script", "script"},
+      {EditorUIBuilder::AE_MODEL, "Model", "model"},
+      {EditorUIBuilder::AE_LIGHT, "Light", "light"},
+      {EditorUIBuilder::AE_SOUND, "Sound", "sound"},
+      {EditorUIBuilder::AE_TEXT, "TextLabel", "textlabel"},
+      {EditorUIBuilder::AE_CLICK, "ClickDetector", "clickdetector"},
+      {EditorUIBuilder::AE_TOUCH, "TouchDetector", "clickdetector"},
+      {EditorUIBuilder::AE_DECAL, "Decal", "decal"},
+      {EditorUIBuilder::AE_PHYSICSMOVE, "PhysicsMove", "physicsmove"},
+      {EditorUIBuilder::AE_WELD, "Weld", "weld"},
+      {EditorUIBuilder::AE_VALUE, "Value", "value"},
+  };
+  for (const Element& e : elements)
+    add_menu_item(popup, QString::fromLatin1(e.icon), QString::fromLatin1(e.label), e.id);
+}
+
+QWidget* EditorMenu::_build_sculpting_group() {
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls);
+  struct Tool {
+    const char *text, *icon;
+    void (EditorUIBuilder::*handler)();
+  };
+  const Tool tools[] = {{"Union", "union", &EditorUIBuilder::_sculpt_union},
+                        {"Negate", "negate", &EditorUIBuilder::_sculpt_negate},
+                        {"Separate", "separate", &EditorUIBuilder::_sculpt_separate}};
+  for (const Tool& t : tools) {
+    QAbstractButton* b = create_tool_button(QString::fromLatin1(t.text), QString::fromLatin1(t.icon));
+    auto handler = t.handler;
+    connect(b, &QAbstractButton::clicked, this, [this, handler] {
+      if (builder) (builder.data()->*handler)();
+    });
+    box->addWidget(b);
+  }
+  return _make_group(QStringLiteral("Sculpting"), controls);
+}
+
+QWidget* EditorMenu::_build_view_group() {
+  auto* controls = new QWidget();
+  QHBoxLayout* box = hbox(controls);
+  QAbstractButton* b = create_tool_button(QStringLiteral("AssetBox"), QStringLiteral("assetbox"));
+  connect(b, &QAbstractButton::clicked, this, [this] {
+    if (builder) builder->_open_asset_box();
+  });
+  box->addWidget(b);
+  return _make_group(QStringLiteral("View"), controls);
+}
