@@ -98,5 +98,6 @@ engine::MeshNode* HubBlockAdder::add_block(Connector* hub, QWidget* view_contain
     return nullptr;
   }
   if (!parent_id.isEmpty()) gm->set_parent(block->get_meta(QStringLiteral("id")).toString(), parent_id, QStringLiteral("block"));
+  hub->_update_explorer();
   return block;
 }
