@@ -230,29 +230,29 @@ TEST_F(StudioMenu, AddingBlocksOpensOneUndoStepPerBlock) {
   meta_widget<QAbstractButton>(studio, "add_cube_btn")->click();
   EXPECT_TRUE(console.has("🧊 Add block pressed: Cube parent="));
   ASSERT_EQ(gm->blocks.size(), before + 1);
-  EXPECT_EQ(gm->get_block_metadata(gm->blocks.last()).value("type").toString(), "Cube");
+  EXPECT_EQ(gm->block_record(gm->blocks.last())->type, "Cube");
   EXPECT_EQ(UndoHistory::step_count(), 1);
 
   // The Insert drop-down: ids 0..7 only.
   QMenu* shapes = meta_widget<QToolButton>(studio, "add_menu_btn")->menu();
   action_with_id(shapes, 7)->trigger();
   ASSERT_EQ(gm->blocks.size(), before + 2);
-  EXPECT_EQ(gm->get_block_metadata(gm->blocks.last()).value("type").toString(), "Sculpture");
+  EXPECT_EQ(gm->block_record(gm->blocks.last())->type, "Sculpture");
   studio->_on_add_shape_selected(8);
   studio->_on_add_shape_selected(-1);
   EXPECT_EQ(gm->blocks.size(), before + 2);
   EXPECT_EQ(UndoHistory::step_count(), 2);
 
   // A block stands on what lies under it: above the floor, on the half-metre grid.
-  const QVariantMap cube = gm->get_block_metadata(gm->blocks[before]);
-  EXPECT_GT(cube.value("y").toDouble(), 0.0);
-  EXPECT_DOUBLE_EQ(std::fmod(cube.value("x").toDouble() * 2.0, 1.0), 0.0);
+  const BlockRecord* cube = gm->block_record(gm->blocks[before]);
+  EXPECT_GT(cube->y, 0.0);
+  EXPECT_DOUBLE_EQ(std::fmod(cube->x * 2.0, 1.0), 0.0);
 
   // From the explorer, under a parent.
   const QString parent = gm->add_entity("Model").value("id").toString();
   studio->_on_block_add_from_explorer("Wedge", parent);
   EXPECT_TRUE(console.has("🧊 Add block pressed: Wedge parent=" + parent));
-  EXPECT_EQ(gm->get_block_metadata(gm->blocks.last()).value("parent_id").toString(), parent);
+  EXPECT_EQ(gm->block_record(gm->blocks.last())->parent_id.toString(), parent);
 
   // Undo takes the last one away again.
   const int now = gm->blocks.size();
