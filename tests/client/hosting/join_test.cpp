@@ -125,6 +125,12 @@ TEST_F(HostingTest, PresenceFollowsTheSessionAndRunsFromStartUp) {
   EXPECT_TRUE(presence_codes().isEmpty());
   s.reset();
 
+  // The Studio face posts nothing at start-up but keeps the thirty-second beat.
+  start();
+  zvtest::tree().step(ClientSession::PRESENCE_SEC + 0.1);
+  ASSERT_TRUE(zvtest::wait_until([&] { return presence_codes() == QStringList{""}; }, 3000));
+  s.reset();
+
   // A saved sign-in: the first post goes out as soon as the store has answered.
   bool saved = false;
   engine::CredentialStore::instance()->save(QString::fromLatin1(ClientSession::CREDENTIAL_SERVICE),
@@ -142,14 +148,17 @@ TEST_F(HostingTest, PresenceFollowsTheSessionAndRunsFromStartUp) {
   zvtest::tree().step(ClientSession::PRESENCE_SEC + 0.1);
   ASSERT_TRUE(zvtest::wait_until([&] { return presence_codes().size() == 2; }, 3000));
 
-  // The joined code when nothing is hosted; clearing posts once.
+  // The hosted code before the joined one; clearing the joined code posts once.
   client->joined_session_code = QStringLiteral("JJ22JJ");
+  client->session_code = QStringLiteral("HH33HH");
+  client->post_presence();
+  client->session_code.clear();
   client->post_presence();
   client->clear_joined_session();
   client->clear_joined_session();
-  ASSERT_TRUE(zvtest::wait_until([&] { return presence_codes().size() == 4; }, 3000));
+  ASSERT_TRUE(zvtest::wait_until([&] { return presence_codes().size() == 5; }, 3000));
   settle();
-  EXPECT_EQ(presence_codes(), (QStringList{"", "", "JJ22JJ", ""}));
+  EXPECT_EQ(presence_codes(), (QStringList{"", "", "HH33HH", "JJ22JJ", ""}));
 
   // A 403 mutes the player.
   handler = [](const Request& r) { return r.path == "/api/presence" ? json_reply({}, 403) : Reply(); };
