@@ -17,7 +17,8 @@ const engine::Color STATUS_COLOR(0.92f, 0.94f, 0.92f);
 constexpr int STATUS_SIZE = 14;
 constexpr int DETAIL_SIZE = 11;
 constexpr int TITLE_SIZE = 20;
-constexpr int BUTTON_WIDTH = 220;
+// Wide enough for "Skip update"; grows for the longer failure label.
+constexpr int BUTTON_MIN_WIDTH = 220;
 }  // namespace
 
 UpdateOverlay::UpdateOverlay(const QString& title, const engine::Color& background, QObject* owner) : QObject(owner) {
@@ -53,7 +54,7 @@ UpdateOverlay::UpdateOverlay(const QString& title, const engine::Color& backgrou
   _button = ClientUiKit::make_button(QStringLiteral("Skip update"));
   _button->setObjectName(QStringLiteral("UpdateButton"));
   _button->setFocusPolicy(Qt::NoFocus);
-  _button->setFixedWidth(BUTTON_WIDTH);
+  _button->setMinimumWidth(BUTTON_MIN_WIDTH);
 
   rows->addWidget(_title);
   rows->addWidget(_status);
