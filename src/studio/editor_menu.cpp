@@ -230,6 +230,8 @@ void EditorMenu::_build_menu_bar() {
   _account_btn = account;
   _account_popup = account->get_popup();
   add_menu_item(_account_popup, QStringLiteral("remove"), QStringLiteral("Log Out"), 0);
+  // Nobody is signed in until the Studio window says otherwise.
+  _account_popup->actions().last()->setEnabled(false);
   add_menu_item(_account_popup, QStringLiteral("save"), QStringLiteral("Raru Vivudi..."), 1);
   _account_studio_menu = new QMenu(QStringLiteral("Menu"), _account_popup);
   style_popup_menu(_account_studio_menu);

@@ -36,7 +36,13 @@ void MenuBarButton::_on_pressed() {
 void MenuBarButton::open_popup() {
   if (!_popup || _popup->isVisible()) return;
   setDown(true);
-  _popup->popup(mapToGlobal(QPoint(0, height())));
+  // Below the button; one that would run past the window's right edge (the
+  // account button's) ends at the button's right edge instead.
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  const int width = _popup->sizeHint().width();
+  const int window_right = window()->mapToGlobal(QPoint(window()->width(), 0)).x();
+  if (at.x() + width > window_right) at.setX(mapToGlobal(QPoint(this->width(), 0)).x() - width);
+  _popup->popup(at);
 }
 
 MenuBarButton* MenuBarButton::_row_button_at(const QPoint& global) const {

@@ -183,6 +183,14 @@ TEST_F(StudioMenu, PopupsListTheirItemsIdsAndAccelerators) {
   ASSERT_EQ(recent->actions().size(), 1);
   EXPECT_EQ(recent->actions()[0]->text(), "(no recent projects)");
   EXPECT_FALSE(recent->actions()[0]->isEnabled());
+  // Entries by file name, shown literally, their position as the id.
+  static_cast<EditorMenu*>(studio->menu_manager.object())->_recent_projects = {"/w/R&D.zvproj", "/w/castle.zvproj"};
+  Q_EMIT fp->aboutToShow();
+  const QList<Item> entries = items_of(recent);
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0].text, "R&&D.zvproj");
+  EXPECT_EQ(entries[1].text, "castle.zvproj");
+  EXPECT_EQ(entries[1].id, 1);
 }
 
 TEST_F(StudioMenu, AccountButtonFollowsTheSignIn) {
@@ -192,6 +200,7 @@ TEST_F(StudioMenu, AccountButtonFollowsTheSignIn) {
   EditorUIBuilder* studio = open();
   ASSERT_TRUE(studio && studio->is_built());
   auto* menu = static_cast<EditorMenu*>(studio->menu_manager.object());
+  EXPECT_FALSE(menu->_account_popup->actions().first()->isEnabled());  // not signed in yet
   const struct {
     bool logged;
     const char* name;
