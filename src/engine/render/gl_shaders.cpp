@@ -62,10 +62,6 @@ out vec3 v_obj_pos;
 out vec3 v_obj_normal;
 flat out vec3 v_uvscale;
 out float v_view_depth;
-vec3 srgb_to_linear(vec3 c) {
-  c = max(c, vec3(0.0));
-  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
-}
 void main() {
   vec4 p = vec4(a_pos, 1.0);
   vec3 w = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
@@ -83,7 +79,7 @@ void main() {
   v_normal = n;
   v_uv = a_uv;
   v_color = a_color;
-  v_inst_color = vec4(srgb_to_linear(i_color.rgb), i_color.a);
+  v_inst_color = i_color;
   v_obj_pos = a_pos;
   v_obj_normal = a_normal;
   v_uvscale = i_uvscale.xyz;

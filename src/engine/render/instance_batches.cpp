@@ -1,5 +1,6 @@
 #include "engine/render/instance_batches.h"
 
+#include "engine/render/frame_lighting.h"
 #include "engine/scene/standard_material.h"
 
 #include <algorithm>
@@ -49,9 +50,11 @@ void write_instance(float* dst, const Transform3D& t, const Color& c, const vec3
     dst[r * 4 + 2] = b[2][r];
     dst[r * 4 + 3] = t.origin[r];
   }
-  dst[12] = c.r;
-  dst[13] = c.g;
-  dst[14] = c.b;
+  // Linear here, once per instance, rather than per vertex in the shader.
+  const vec3 lin = srgb_to_linear(c);
+  dst[12] = lin.r;
+  dst[13] = lin.g;
+  dst[14] = lin.b;
   dst[15] = c.a;
   dst[16] = uvs.x;
   dst[17] = uvs.y;

@@ -9,7 +9,7 @@
 namespace engine {
 
 // Per-instance data as the mesh shader reads it: three rows of the transform,
-// the albedo colour, the UV scale (and one unused float).
+// the albedo colour (linear), the UV scale (and one unused float).
 constexpr int INSTANCE_FLOATS = 20;
 
 void write_instance(float* dst, const Transform3D& t, const Color& color, const vec3& uv_scale);
