@@ -54,7 +54,7 @@ def main():
     ap.add_argument("new")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("benches", nargs="*", default=DEFAULT)
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
 
     worst = 0.0
     for bench in args.benches:

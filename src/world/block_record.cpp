@@ -5,7 +5,11 @@
 #include "world/spawn_block.h"
 
 #include <QHash>
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -14,36 +18,38 @@ using Field = BlockRecord::Field;
 // How the reader turns a stored value into the field.
 enum class Kind { Text, Real, Bool, AsStored, OpsList };
 
+// UTF-16 literals, so that the key table's strings are raw data: copying a
+// key into a dictionary then costs no reference count (as with QStringLiteral).
 struct FieldDef {
-  const char* record_key;
-  const char* metadata_key;
+  const char16_t* record_key;
+  const char16_t* metadata_key;
   Kind kind;
 };
 
 constexpr FieldDef FIELDS[BlockRecord::FieldCount] = {
-    {"Id", "id", Kind::Text},
-    {"Name", "name", Kind::Text},
-    {"Type", "type", Kind::Text},
-    {"Material", "material", Kind::AsStored},
-    {"Color", "color", Kind::AsStored},
-    {"Transparency", "transparency", Kind::AsStored},
-    {"ParentId", "parent_id", Kind::AsStored},
-    {"X", "x", Kind::Real},
-    {"Y", "y", Kind::Real},
-    {"Z", "z", Kind::Real},
-    {"SizeX", "size_x", Kind::AsStored},
-    {"SizeY", "size_y", Kind::AsStored},
-    {"SizeZ", "size_z", Kind::AsStored},
-    {"RotX", "rot_x", Kind::AsStored},
-    {"RotY", "rot_y", Kind::AsStored},
-    {"RotZ", "rot_z", Kind::AsStored},
-    {"Anchored", "anchored", Kind::Bool},
-    {"CanCollide", "can_collide", Kind::Bool},
-    {"Locked", "locked", Kind::Bool},
-    {"SculptNegate", "sculpt_negate", Kind::Bool},
-    {"SculptRole", "sculpt_role", Kind::Text},
-    {"SculptureOps", "sculpture_ops", Kind::OpsList},
-    {"SculptureUseSingleColor", "sculpture_use_single_color", Kind::Bool},
+    {u"Id", u"id", Kind::Text},
+    {u"Name", u"name", Kind::Text},
+    {u"Type", u"type", Kind::Text},
+    {u"Material", u"material", Kind::AsStored},
+    {u"Color", u"color", Kind::AsStored},
+    {u"Transparency", u"transparency", Kind::AsStored},
+    {u"ParentId", u"parent_id", Kind::AsStored},
+    {u"X", u"x", Kind::Real},
+    {u"Y", u"y", Kind::Real},
+    {u"Z", u"z", Kind::Real},
+    {u"SizeX", u"size_x", Kind::AsStored},
+    {u"SizeY", u"size_y", Kind::AsStored},
+    {u"SizeZ", u"size_z", Kind::AsStored},
+    {u"RotX", u"rot_x", Kind::AsStored},
+    {u"RotY", u"rot_y", Kind::AsStored},
+    {u"RotZ", u"rot_z", Kind::AsStored},
+    {u"Anchored", u"anchored", Kind::Bool},
+    {u"CanCollide", u"can_collide", Kind::Bool},
+    {u"Locked", u"locked", Kind::Bool},
+    {u"SculptNegate", u"sculpt_negate", Kind::Bool},
+    {u"SculptRole", u"sculpt_role", Kind::Text},
+    {u"SculptureOps", u"sculpture_ops", Kind::OpsList},
+    {u"SculptureUseSingleColor", u"sculpture_use_single_color", Kind::Bool},
 };
 
 constexpr quint32 ALL_FIELDS = (1u << BlockRecord::FieldCount) - 1;
@@ -56,19 +62,29 @@ struct Keys {
   QHash<QString, Field> by_key;
   // Only the lower-case spelling (the internal form).
   QHash<QString, Field> by_metadata_key;
+  // The fields in the order of their capitalised keys: a block record is
+  // written front to back, each key at the end of the dictionary.
+  Field record_order[BlockRecord::FieldCount];
 };
+
+QString raw_text(const char16_t* s) {
+  return QString::fromRawData(reinterpret_cast<const QChar*>(s), qsizetype(std::char_traits<char16_t>::length(s)));
+}
 
 const Keys& keys() {
   static const Keys k = [] {
     Keys out;
     for (int i = 0; i < BlockRecord::FieldCount; ++i) {
-      out.record[i] = QString::fromLatin1(FIELDS[i].record_key);
-      out.metadata[i] = QString::fromLatin1(FIELDS[i].metadata_key);
+      out.record[i] = raw_text(FIELDS[i].record_key);
+      out.metadata[i] = raw_text(FIELDS[i].metadata_key);
       out.metadata_list.append(out.metadata[i]);
       out.by_key.insert(out.record[i], Field(i));
       out.by_key.insert(out.metadata[i], Field(i));
       out.by_metadata_key.insert(out.metadata[i], Field(i));
+      out.record_order[i] = Field(i);
     }
+    std::sort(std::begin(out.record_order), std::end(out.record_order),
+              [&out](Field a, Field b) { return out.record[a] < out.record[b]; });
     return out;
   }();
   return k;
@@ -217,32 +233,39 @@ BlockRecord BlockRecord::from_metadata(const QVariantMap& metadata) {
 }
 
 QVariantMap BlockRecord::to_entry(bool without_meta) const {
-  QVariantMap out;
-  out.insert(record_key(Id), id);
-  out.insert(record_key(Name), name);
-  out.insert(record_key(Type), type);
-  out.insert(record_key(Material), text_or(material, QStringLiteral("Plastic")));
-  out.insert(record_key(Color), text_or(color, QStringLiteral("#FFFFFF")));
-  out.insert(record_key(Transparency), transparency_value());
-  out.insert(record_key(ParentId), text_or(parent_id, QString()));
-  out.insert(record_key(X), x);
-  out.insert(record_key(Y), y);
-  out.insert(record_key(Z), z);
-  out.insert(record_key(SizeX), engine::to_double(size_x, 1.0));
-  out.insert(record_key(SizeY), engine::to_double(size_y, 1.0));
-  out.insert(record_key(SizeZ), engine::to_double(size_z, 1.0));
-  out.insert(record_key(RotX), engine::to_double(rot_x, 0.0));
-  out.insert(record_key(RotY), engine::to_double(rot_y, 0.0));
-  out.insert(record_key(RotZ), engine::to_double(rot_z, 0.0));
-  out.insert(record_key(Anchored), anchored);
-  out.insert(record_key(CanCollide), can_collide);
-  out.insert(record_key(Locked), locked);
-  out.insert(record_key(SculptNegate), sculpt_negate);
-  out.insert(record_key(SculptRole), sculpt_role);
-  out.insert(record_key(SculptureOps), engine::deep_copy(QVariant(sculpture_ops)));
-  out.insert(record_key(SculptureUseSingleColor), sculpture_use_single_color);
-  if (!without_meta) out.insert(META, engine::deep_copy(extra));
-  return out;
+  QVariant v[FieldCount];
+  v[Id] = id;
+  v[Name] = name;
+  v[Type] = type;
+  v[Material] = text_or(material, QStringLiteral("Plastic"));
+  v[Color] = text_or(color, QStringLiteral("#FFFFFF"));
+  v[Transparency] = transparency_value();
+  v[ParentId] = text_or(parent_id, QString());
+  v[X] = x;
+  v[Y] = y;
+  v[Z] = z;
+  v[SizeX] = engine::to_double(size_x, 1.0);
+  v[SizeY] = engine::to_double(size_y, 1.0);
+  v[SizeZ] = engine::to_double(size_z, 1.0);
+  v[RotX] = engine::to_double(rot_x, 0.0);
+  v[RotY] = engine::to_double(rot_y, 0.0);
+  v[RotZ] = engine::to_double(rot_z, 0.0);
+  v[Anchored] = anchored;
+  v[CanCollide] = can_collide;
+  v[Locked] = locked;
+  v[SculptNegate] = sculpt_negate;
+  v[SculptRole] = sculpt_role;
+  v[SculptureOps] = sculpture_ops.isEmpty() ? QVariant(QVariantList()) : engine::deep_copy(QVariant(sculpture_ops));
+  v[SculptureUseSingleColor] = sculpture_use_single_color;
+
+  // Built as the standard map underneath, each key placed at the end
+  // (QMap's own hinted insert walks the map to find the hint again).
+  std::map<QString, QVariant> out;
+  const Keys& k = keys();
+  for (Field f : k.record_order) out.emplace_hint(out.end(), k.record[f], std::move(v[f]));
+  // "_meta" sorts after every capitalised key.
+  if (!without_meta) out.emplace_hint(out.end(), META, engine::deep_copy(extra));
+  return QVariantMap(std::move(out));
 }
 
 QVariantMap BlockRecord::to_metadata() const {
