@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_toast.h"
+#include "studio/studio_viewport_host.h"
 #include "studio/viewport/connector.h"
 
 #include <QEvent>
@@ -79,6 +80,7 @@ void EditorUIBuilder::_start_up() {
   EditorUndoManager* first = undo_manager;
   undo_manager = _make_undo_manager();
   if (first && first != undo_manager) first->queue_free();
+  StudioViewportHost::install(this);
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();

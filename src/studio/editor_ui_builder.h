@@ -22,7 +22,7 @@
 #include "studio/transform_bar_delegate.h"
 #include "studio/viewport/camera_controller_delegate.h"
 #include "studio/viewport/explorer_view.h"
-#include "studio/viewport_interaction_delegate.h"
+#include "studio/viewport/viewport_interaction_delegate.h"
 #include "zollua/zol_value.h"
 
 #include <QIcon>
@@ -390,6 +390,7 @@ public:
 
   void ready() override;
   void process(double delta) override;
+  void input(engine::InputEvent& event) override;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 #include <optional>
@@ -37,7 +38,8 @@ class Camera3D;
 //
 // Its operations are grouped by concern: connector.cpp (entering the tree,
 // modules, project loading), connector_tools.cpp, connector_explorer.cpp,
-// connector_sky.cpp, connector_mouse.cpp, connector_forwarding.cpp.
+// connector_selection.cpp, connector_sky.cpp, connector_mouse.cpp,
+// connector_forwarding.cpp.
 class Connector : public engine::Node3D, public DayCycleTarget {
   Q_OBJECT
 public:
@@ -125,8 +127,50 @@ public:
   void set_rotate_snap(double degrees, bool enabled = true);
   // The move arrows, resize handles and rotate rings.
   void remove_tool_handles();
-  // Rebuilds the handles of every tool that is on around the block of that id.
+
+  // --- selection (connector_selection.cpp)
+  // The ids of the last multi-selecting call, in the caller's order; empty
+  // after a single-block selection. Ids naming no block stay, unoutlined.
+  QStringList multi_selected_ids;
+  // A click on a block takes its whole model.
+  bool select_whole_model = true;
+  QString get_selected_id() const { return selected_id; }
+  // Only the field: no outline, explorer or handle change.
+  void set_selected_id(const QString& id) { selected_id = id; }
+  void set_select_mode(bool whole_model) { select_whole_model = whole_model; }
+  // Whether the whole model of the id ("" = the selected id) is selected.
+  bool is_whole_model_selection(const QString& id = QString());
+  void select_block(const QString& block_id, bool keep_multi = true);
+  // Several blocks as one group; the outline starts as their world-axis box.
+  void select_block_ids(const QStringList& ids, bool sync_explorer = true);
+  // Several blocks, outlined in their model's frame, mirrored to the explorer.
+  void set_multi_selection(const QStringList& ids);
+  // The list itself, not a copy.
+  QStringList& get_multi_selection() { return multi_selected_ids; }
+  // Outline only, for an explorer click; a request that no longer matches
+  // the selection is dropped.
+  void highlight_blocks(const QStringList& ids);
+  void clear_selection();
+  engine::MeshNode* get_selected_block() const;
+  // Outlines a component's editor box (or its parent block); false when
+  // there is neither.
+  bool select_entity_outline(const QString& entity_id);
+  // The outline for a component node: its own box when it has one, else
+  // its parent block's frame.
+  bool _outline_component(const QString& entity_id, engine::Node3D* node, const std::optional<OutlineFrame>& box);
+  // Rebuilds the handles of the tool that is on for the current selection.
+  void refresh_tool_handles();
+  // Rebuilds the handles of the tool that is on around one id (a block, or
+  // a model through its member blocks).
   void _refresh_tool_handles(const QString& id);
+  // Selects the block owning a collider (or its whole model); handles are
+  // ignored and no block clears the selection.
+  void select_block_by_collider(engine::Node* collider);
+  // The explorer rows for the ids (unchanged outside whole-model mode).
+  QStringList _explorer_ids_for(const QStringList& ids) const;
+  // The block whose rotation orients the outline of these ids: the primary
+  // part of the first id's root model; null when there is none.
+  engine::MeshNode* _frame_reference(const QStringList& ids) const;
 
   // --- explorer (connector_explorer.cpp)
   void _update_explorer();
@@ -187,6 +231,11 @@ public:
   void _note_window_mouse(const QPointF& window_pos);
 
 private:
+  // The live block nodes of the ids, in the ids' order, unknown ids skipped.
+  QList<engine::MeshNode*> _block_nodes(const QStringList& ids) const;
+  // Handles of the tool that is on around a box anchored on a block.
+  void _place_handles(const engine::vec3& center, const engine::vec3& half, engine::MeshNode* anchor,
+                      bool single_block);
   void _find_project_manager();
   void _read_command_line();
   void _create_ground();

@@ -74,12 +74,3 @@ void Connector::remove_tool_handles() {
     if (tool) tool->remove_handles();
   }
 }
-
-void Connector::_refresh_tool_handles(const QString& id) {
-  if (id.isEmpty() || !game_main) return;
-  engine::MeshNode* block = game_main->get_block_by_id(id);
-  if (!block) return;
-  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) {
-    if (tool && tool->is_active()) tool->create_handles_for_block(block);
-  }
-}

@@ -39,4 +39,9 @@ public:
   virtual QString get_selected_script_id() const { return {}; }
   virtual void deselect_all() {}
   virtual bool came_from_explorer_click() const { return false; }
+  // Selects the row of a block ("" clears the row selection) or of an entity.
+  virtual void select_block(const QString& block_id) {}
+  virtual void select_entity(const QString& entity_id) {}
+  // The entity whose row is selected ("" for none).
+  virtual QString selected_entity_id() const { return {}; }
 };

@@ -31,8 +31,8 @@ public:
   virtual QVariantMap viewport_ray_hit(const QPointF& window_pos) { return {}; }
   virtual QPointF viewport_mouse_pos(const QPointF& window_pos) { return window_pos; }
   virtual QPointF window_from_viewport(const QPointF& viewport_pos) { return viewport_pos; }
-  virtual void toggle_block_in_multi(engine::Node* collider) {}
-  virtual void toggle_select_block(engine::Node* collider) {}
+  virtual bool toggle_block_in_multi(engine::Node* collider) { return false; }
+  virtual bool toggle_select_block(engine::Node* collider) { return false; }
   virtual void begin_marquee(const QPointF& window_pos) {}
   virtual void update_marquee(QMouseEvent* event) {}
   virtual bool is_marquee_active() { return false; }

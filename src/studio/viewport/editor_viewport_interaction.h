@@ -1,0 +1,64 @@
+#pragma once
+
+#include "studio/viewport/viewport_host.h"
+#include "studio/viewport/viewport_interaction_delegate.h"
+#include "studio/viewport/viewport_picker.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class Connector;
+
+namespace engine {
+class MeshNode;
+}  // namespace engine
+
+// Turns what the mouse does in the Studio's 3D view into selections: window
+// points to view points and world rays, the stacked pick with click cycling
+// and the small-block assist, and what a left press decides (gizmo handles
+// left to the tools, component picks, locked blocks, pending picks, Ctrl or
+// Shift for the multi-selection, whole models, empty space).
+class EditorViewportInteraction : public QObject, public ViewportInteractionDelegate {
+  Q_OBJECT
+public:
+  // The controller's answers; the interaction keeps it for its whole life.
+  explicit EditorViewportInteraction(ViewportHost* builder, QObject* parent = nullptr);
+
+  ViewportHost* builder = nullptr;
+  // A co-editing guest who may only look: presses, releases, marquee, drag
+  // and menu do nothing (the controller's own flag counts too).
+  bool team_view_only = false;
+  ViewportPicker picker;
+  // Milliseconds since start; tests replace it.
+  std::function<qint64()> now_ms;
+
+  bool is_over_viewport() override;
+  QPointF viewport_mouse_pos(const QPointF& window_pos) override;
+  QPointF window_from_viewport(const QPointF& viewport_pos) override;
+  bool node_has_block_id(engine::Node* node) override;
+  engine::Node* find_block_in_parent_chain(engine::Node* node) override;
+  QString block_id_from_node(engine::Node* node) override;
+  bool is_locked_node(engine::Node* node);
+  void focus_explorer_on_block(engine::Node* collider) override;
+  void handle_viewport_press(QMouseEvent* event) override;
+  void handle_viewport_release(QMouseEvent* event) override;
+  bool toggle_select_block(engine::Node* collider) override;
+  bool toggle_block_in_multi(engine::Node* collider) override;
+  bool try_pick_block(engine::Node* collider);
+  bool resize_tool_active();
+  QVariantMap viewport_ray_hit(const QPointF& window_pos) override;
+
+  // The ids a click on the block selects: its top-most model's member
+  // blocks in whole-model mode, else the id alone; root gets the model's id
+  // ("" without one).
+  QStringList whole_model_ids(const QString& block_id, QString* root = nullptr);
+  // A single-line or numeric field with the keyboard focus loses it.
+  static void release_text_focus();
+
+private:
+  bool _view_only() const;
+  void _clear_from_press();
+  // The press's point in window pixels.
+  static QPointF _window_point(const QMouseEvent* event);
+};
