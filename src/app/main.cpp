@@ -3,6 +3,7 @@
 // start scene.
 
 #include "app/dev_harness.h"
+#include "client/client_menu.h"
 #include "client/client_session.h"
 #include "client/client_updater.h"
 #include "client/editor_updater.h"
@@ -19,7 +20,6 @@
 #include "shell/crash_guard.h"
 #include "shell/discord_presence.h"
 #include "shell/network_manager.h"
-#include "shell/placeholder_scene.h"
 #include "shell/settings.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/viewport/connector.h"
@@ -72,13 +72,8 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
     return studio;
   });
   tree.register_scene(QString::fromLatin1(EditorUIBuilder::WORLD_SCENE), [] { return new Connector(); });
-  // The faces' scenes not built yet stand in with their names.
-  for (const char* name : {Bootstrap::CLIENT_MENU_SCENE}) {
-    const QString scene = QString::fromLatin1(name);
-    const QPointer<DiscordPresence> presence = services.presence;
-    if (!tree.has_scene(scene))
-      tree.register_scene(scene, [scene, presence] { return new PlaceholderScene(scene, presence); });
-  }
+  tree.register_scene(QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE),
+                      [services] { return new Client(services.session, services.presence); });
 }
 
 }  // namespace
