@@ -149,7 +149,7 @@ void Client::_show_home() {
     _refresh = tree()->create_timer(
         REFRESH_SECONDS,
         [this] {
-          if (_busy || (_search_status && _search_status->text() == QLatin1String(SEARCHING))) return;
+          if (_busy || (_search_status && _search_status->text() == QString::fromUtf8(SEARCHING))) return;
           if (_home && _home->isVisibleTo(_column) && _session && _session->is_signed_in()) _load_home();
         },
         this, true);
@@ -173,7 +173,9 @@ void Client::_clear_list(QVBoxLayout* list) {
     if (!item->widget()) continue;
     QWidget* w = item->widget();
     list->removeWidget(w);
+    // Out of the tree at once: a row pending deletion must not be found again.
     w->hide();
+    w->setParent(nullptr);
     w->deleteLater();
   }
 }

@@ -185,6 +185,7 @@ void Client::_close_settings() {
   QWidget* overlay = _settings;
   _settings = nullptr;
   overlay->hide();
+  overlay->setParent(nullptr);
   overlay->deleteLater();
 }
 
