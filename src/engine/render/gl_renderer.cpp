@@ -146,6 +146,7 @@ struct GLRenderer::Impl {
     mesh.begin(f, shadow.atlas(), light_textures);
     mesh.draw_opaque(batches, res, stats.draw_calls);
     sky.draw(f, float(clock.elapsed() / 1000.0), stats.draw_calls);
+    stats.sky_programs = sky.shader_programs();
     if (!order.draws().empty()) {
       mesh.begin(f, shadow.atlas(), light_textures);
       overlay.draw(order, batches, labels, mesh, res, stats.draw_calls);

@@ -25,6 +25,7 @@ public:
     int culled = 0;      // instances left out by the frustum or visibility range
     int batches = 0;     // live instanced batches
     int lights = 0;      // omni and spot lights in view
+    int sky_programs = 0;  // programs held for shader-material skies
     double prepare_ms = 0.0;  // CPU time of the last prepare()
   };
 

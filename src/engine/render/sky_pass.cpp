@@ -24,6 +24,7 @@ void SkyPass::init(QOpenGLExtraFunctions* gl) {
 void SkyPass::release() {
   for (auto& [id, p] : _shaders) p.prog.release();
   _shaders.clear();
+  _last_sky = 0;
   _procedural.release();
   if (_gl && _empty_vao) _gl->glDeleteVertexArrays(1, &_empty_vao);
   _empty_vao = 0;
@@ -44,6 +45,12 @@ GLProgram* SkyPass::program_for(const MaterialPtr& m) {
 
 void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
   const MaterialPtr& mat = f.lighting.sky;
+  const quint64 sky_id = mat ? mat->id() : 0;
+  if (sky_id != _last_sky) {
+    // A sky swapped out is often dropped with it.
+    _last_sky = sky_id;
+    collect_garbage();
+  }
   if (!mat) return;
   GLProgram* p = program_for(mat);
   if (!p) return;

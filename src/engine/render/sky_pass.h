@@ -21,8 +21,11 @@ public:
   void release();
   // `time`: seconds for the shader's TIME.
   void draw(const FrameState& f, float time, int& draw_calls);
-  // Frees the programs of shader materials nobody holds any more.
+  // Frees the programs of shader materials nobody holds any more (also done
+  // whenever the sky changes).
   void collect_garbage();
+  // Programs held for shader materials.
+  int shader_programs() const { return int(_shaders.size()); }
 
 private:
   struct ShaderProgram {
@@ -37,6 +40,7 @@ private:
   GLProgram _procedural;
   std::unordered_map<quint64, ShaderProgram> _shaders;  // by material id
   GLuint _empty_vao = 0;
+  quint64 _last_sky = 0;  // material id
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #include "engine/geometry/primitives.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/viewport3d.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
@@ -274,6 +275,26 @@ TEST_F(SmallScene, ShaderSkyWithNamedUniforms) {
   env->background_color = Color(0, 0, 0);
   img = frame();
   EXPECT_LT(luma(img.pixelColor(160, 2)), 30);
+}
+
+TEST_F(SmallScene, SkyProgramsGoWithTheirMaterials) {
+  ASSERT_TRUE(view->has_gl());
+  auto env = env_node->environment();
+  auto magenta = ShaderMaterial::create("vec3 sky(vec3 d) { return vec3(1.0, 0.0, 1.0); }\n");
+  env->sky = Sky::create(magenta);
+  EXPECT_GT(frame().pixelColor(160, 2).red(), 240);
+  EXPECT_EQ(view->renderer()->stats().sky_programs, 1);
+  // Swapping skies while the old one is still held keeps its program.
+  auto green = ShaderMaterial::create("vec3 sky(vec3 d) { return vec3(0.0, 1.0, 0.0); }\n");
+  env->sky = Sky::create(green);
+  EXPECT_GT(frame().pixelColor(160, 2).green(), 240);
+  EXPECT_EQ(view->renderer()->stats().sky_programs, 2);
+  // Dropped materials take their programs with them at the next change of sky.
+  magenta.reset();
+  env->sky = Sky::create(ProceduralSkyMaterial::create());
+  green.reset();
+  frame();
+  EXPECT_EQ(view->renderer()->stats().sky_programs, 0);
 }
 
 TEST_F(SmallScene, SpotConeFogAndToneMapping) {
