@@ -5,6 +5,8 @@
 #include "menu_fixture.h"
 
 #include <QTcpServer>
+#include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +27,48 @@ TEST_F(MenuTest, WithoutAnAccountTheSignInShowsAndTheLogSaysSo) {
   EXPECT_TRUE(console.has("🎮 Client: no account session — sign-in required"));
   EXPECT_TRUE(console.has("🎮 Client build: 0.7 client-b202"));
   EXPECT_TRUE(s()->client_mode);
+}
+
+TEST_F(MenuTest, WithoutTheSessionServiceTheMenuStaysAtStarting) {
+  ConsoleLines console;
+  auto* m = new Client(nullptr);
+  zvtest::tree().change_scene_to_node(m);
+  zvtest::pump_frames(3);
+  EXPECT_EQ(text("Status"), "Starting…");
+  EXPECT_TRUE(console.has("🎮 Client build: ?"));
+  EXPECT_TRUE(console.has("client session service is missing"));
+  EXPECT_FALSE(m->is_busy());
+  EXPECT_FALSE(shown("ButtonRow"));
+}
+
+TEST_F(MenuTest, TheSiteButtonsOpenTheSessionsSite) {
+  start_session();
+  QStringList opened;
+  engine::Os::set_url_opener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  open_menu();
+  ASSERT_TRUE(settle([&] { return shown("SignInPanel"); }));
+  w<QPushButton>("SiteButton")->click();
+  w<QPushButton>("SignInOnSite")->click();
+  engine::Os::set_url_opener({});
+  EXPECT_EQ(opened, (QStringList{site(), site()}));
+  EXPECT_EQ(w<QPushButton>("SiteButton")->text(), "Open zolvar.example");
+}
+
+TEST_F(MenuTest, TheProgressBarFillsOverThreeSecondsEasingOut) {
+  start_session(QStringLiteral("ann"));
+  replies["/api/auth/me"].never_answer = true;
+  open_menu();
+  auto* fill = w("ProgressFill");
+  ASSERT_TRUE(fill);
+  EXPECT_TRUE(shown("ProgressBar"));
+  EXPECT_EQ(w("ProgressBar")->size(), QSize(Client::BAR_WIDTH, Client::BAR_HEIGHT));
+  zvtest::pump_frames(88);  // about 1.5 s after the boot
+  EXPECT_NEAR(fill->width(), Client::BAR_WIDTH * std::sin(M_PI / 4), 6);
+  zvtest::pump_frames(120);
+  EXPECT_EQ(fill->width(), Client::BAR_WIDTH);
 }
 
 TEST_F(MenuTest, AnEmptyNameOrPasswordSendsNothing) {
