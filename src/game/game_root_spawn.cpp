@@ -3,7 +3,9 @@
 #include "engine/core/console.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/mesh_node.h"
+#include "game/avatar_rig.h"
 #include "game/game_root.h"
+#include "game/hud.h"
 #include "game/spawn_point.h"
 
 namespace {
@@ -22,18 +24,31 @@ void GameRoot::_spawn_local_player() {
   engine::print(QStringLiteral("🎮 Player spawned at: %1 (center lift %2)").arg(vec3_text(spawn.point), number_text(lift)));
 }
 
-// The foot offset of the local player's block model; none without a model.
-double GameRoot::_foot_offset() const { return 0.0; }
+// The foot offset of the local player's block model.
+double GameRoot::_foot_offset() const { return AvatarRig::measure_foot_offset(Player::collect_player_model_blocks(this)); }
 
 void GameRoot::_place_local_player(const engine::vec3& point) {
   PlayerServices services;
   services.pointer = _pointer;
   services.keys = [input = _services.input] { return input ? PlayerKeys::from(input->held()) : PlayerKeys(); };
+  services.make_rig = [session = _services.session] {
+    AvatarRig::CustomAssets custom;
+    if (session) custom = [session](const QString& id) { return session ? session->ensure_custom_asset(id) : QString(); };
+    return new AvatarRig(std::move(custom));
+  };
   auto* p = new Player(std::move(services));
   p->set_position(point);
   add_child(p);
   player = p;
   if (!_local_appearance.isEmpty()) p->apply_appearance(_local_appearance);
+  if (Hud* h = hud()) {
+    connect(p, &Player::died, h, &Hud::on_player_died);
+    connect(p, &Player::respawned, h, &Hud::on_player_respawned);
+  }
+  // Coming back behind the terms gate, the player stays held.
+  connect(p, &Player::respawned, this, [this] {
+    if (_terms_gate) _hold_player();
+  });
 }
 
 void GameRoot::request_respawn() {

@@ -79,7 +79,11 @@ Player::Measures Player::_measures() const {
 }
 
 void Player::_build_rig() {
-  if (_rig) _rig->queue_free();
+  if (_rig) {
+    // Out of the tree at once, so that the new rig takes its name.
+    remove_child(_rig);
+    _rig->queue_free();
+  }
   _rig = nullptr;
   const PlayerModel::Lookup model = PlayerModel::find(tree() ? tree()->root() : nullptr, true);
   _model_blocks = model.blocks;
@@ -157,6 +161,20 @@ void Player::_apply_look(const vec2& motion) {
 }
 
 void Player::physics_process(double delta) {
+  if (_dead) {
+    _update_camera(delta);
+    return;
+  }
+  if (global_position().y < VOID_KILL_Y) {
+    kill();
+    return;
+  }
+  if (is_frozen()) {
+    _hold_freeze();
+    _animate(delta, max_speed_for_mode());
+    _finish_frame(delta);
+    return;
+  }
   if (glm::dot(touch_look, touch_look) > 0.0001f) {
     _apply_look(touch_look);
     touch_look = vec2(0.0f);
@@ -313,7 +331,7 @@ void Player::set_touch_move(const vec2& value) {
   touch_move = len > 1.0f ? value / len : value;
 }
 
-void Player::set_input_enabled(bool enabled) { input_enabled = enabled; }
+void Player::set_input_enabled(bool enabled) { input_enabled = enabled && !_dead; }
 
 void Player::set_lock_mode(bool enabled) {
   _view.lock_mode = enabled;

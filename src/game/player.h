@@ -12,6 +12,8 @@
 //   player_input.cpp    keys, wheel, buttons and pointer motion for the camera
 //   player_view.cpp     the camera's zoom, look and placement (PlayerView)
 //   player_model.cpp    which block model the avatar is built from (PlayerModel)
+//   player_life.cpp     health, death with its debris, respawn
+//   player_freeze.cpp   being pinned to a node or a point by a script
 
 #include "engine/input/pointer_capture.h"
 #include "engine/scene/camera3d.h"
@@ -19,11 +21,14 @@
 #include "engine/physics/character_body.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "game/local_player.h"
 #include "game/player_keys.h"
 #include "game/player_model.h"
 #include "game/player_rig.h"
 #include "game/player_view.h"
 #include "game/seat_occupant.h"
+#include "zollua/objects/world_player.h"
 
 #include <QHash>
 #include <QPointer>
@@ -43,7 +48,7 @@ struct PlayerServices {
   QPointer<engine::PointerCapture> pointer;
 };
 
-class Player : public engine::CharacterBody, public SeatOccupant {
+class Player : public engine::CharacterBody, public SeatOccupant, public LocalPlayer, public WorldPlayer {
   Q_OBJECT
 public:
   static constexpr const char* NODE_NAME = "Player";
@@ -73,6 +78,20 @@ public:
   static constexpr float FLOOR_SNAP = 0.25f;
   // Rays test world blocks only.
   static constexpr uint32_t RAY_MASK = 1;
+
+  // Health and life cycle.
+  static constexpr double MAX_HEALTH = 100.0;
+  static constexpr double AUTO_RESPAWN_DELAY = 3.0;
+  static constexpr double VOID_KILL_Y = -60.0;
+  // The HUD's Respawn: back this long after the kill.
+  static constexpr double RESPAWN_COMMAND_DELAY = 0.9;
+  // Death debris: one tumbling body per avatar part, hitting world blocks only.
+  static constexpr const char* DEBRIS_PREFIX = "DeathPart";
+  static constexpr uint32_t DEBRIS_LAYER = 4;
+  static constexpr uint32_t DEBRIS_MASK = 1;
+  static constexpr float DEBRIS_MASS = 0.6f;
+  static constexpr double DEBRIS_LIFETIME = 3.0;
+  static constexpr float DEBRIS_MIN_SIDE = 0.05f;
 
   explicit Player(PlayerServices services = PlayerServices());
   ~Player() override;
@@ -126,6 +145,46 @@ public:
   void release_mouse();
   void set_input_enabled(bool enabled);
 
+  // --- health (a dead player ignores every one of these)
+  double health() const override { return _health; }
+  double max_health() const override { return _max_health; }
+  bool is_dead() const override { return _dead; }
+  // Non-finite amounts and values are ignored.
+  void take_damage(double amount) override { take_damage(amount, engine::vec3(0.0f)); }
+  void take_damage(double amount, const engine::vec3& source_dir);
+  void kill() override { kill(engine::vec3(0.0f)); }
+  void kill(const engine::vec3& source_dir);
+  void heal(double amount) override;
+  void set_health(double value) override;
+
+  // --- life cycle
+  void die(const engine::vec3& shock_dir = engine::vec3(0.0f));
+  // Only a dead player comes back: at the point given, else where it entered the scene.
+  void respawn() override { respawn(std::nullopt); }
+  void respawn(std::optional<engine::vec3> at_position);
+  // Dead: back at once; alive: killed, and back after the delay.
+  void die_and_respawn() override { die_and_respawn(RESPAWN_COMMAND_DELAY); }
+  void die_and_respawn(double delay);
+  // The debris of the latest death not yet handed to removal.
+  const QList<QPointer<engine::RigidBody>>& death_parts() const { return _death_parts; }
+  int death_gen() const { return _death_gen; }
+
+  // --- freezes
+  // False, with nothing changed, for no target or one that is not a 3D node.
+  bool freeze_to(engine::Node* target) override;
+  // False, with nothing changed, for a point that is not finite.
+  bool freeze_at(const engine::vec3& point) override;
+  void unfreeze() override;
+  bool is_frozen() const;
+
+  // --- what the HUD and scripts read
+  bool offers_health() const override { return true; }
+  QMetaObject::Connection on_health_changed(QObject* context, std::function<void(double, double)> call) override;
+  bool offers_die_and_respawn() const override { return true; }
+  bool offers_respawn() const override { return true; }
+  engine::vec3 world_position() const override { return global_position(); }
+  QString node_name() const override { return name(); }
+
   // --- seats
   bool is_sitting() const { return _seated; }
   QString get_seat_id() const override;
@@ -151,6 +210,11 @@ public:
   void exit_tree() override;
   void physics_process(double delta) override;
   void unhandled_input(engine::InputEvent& event) override;
+
+Q_SIGNALS:
+  void health_changed(double health, double max_health);
+  void died();
+  void respawned();
 
 private:
   struct Measures {
@@ -189,6 +253,15 @@ private:
   void _unstick(double delta);
   void _animate(double delta, double top);
   std::optional<engine::RayHit> _ray(const engine::vec3& from, const engine::vec3& to) const;
+
+  // life (player_life.cpp)
+  void _break_into_debris(const engine::vec3& shock_dir);
+  void _remove_debris_later();
+  void _start_auto_respawn();
+  void _end_freeze();
+
+  // freezes (player_freeze.cpp)
+  void _hold_freeze();
 
   // seats (player_seats.cpp)
   void _try_sit();
@@ -229,4 +302,15 @@ private:
   engine::vec3 _unstick_anchor{0.0f};
   // Wheel turns short of a whole notch.
   int _wheel_rest = 0;
+
+  double _health = MAX_HEALTH;
+  double _max_health = MAX_HEALTH;
+  bool _dead = false;
+  QList<QPointer<engine::RigidBody>> _death_parts;
+  // Counts deaths and respawns; a delayed action runs only while it is unchanged.
+  int _death_gen = 0;
+  QPointer<engine::Node3D> _freeze_node;
+  engine::vec3 _freeze_local{0.0f};
+  engine::vec3 _freeze_point{0.0f};
+  bool _freeze_at_point = false;
 };

@@ -39,6 +39,11 @@ public:
   virtual void set_sitting(bool sitting) = 0;
   virtual void apply_appearance(const QString& skin, const QString& shirt, const QString& face,
                                 const QVariantMap& accessories, const QString& worn_shirt) = 0;
+  // Shows a face picture by name; false (and no face) when there is none.
+  virtual bool set_face(const QString& name) {
+    (void)name;
+    return false;
+  }
   // The mesh nodes of the body parts, in the order they were built.
   virtual QList<engine::MeshNode*> part_nodes() const = 0;
 };

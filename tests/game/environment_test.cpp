@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/world_environment.h"
+#include "engine/scene/mesh_node.h"
 #include "game_fixture.h"
 #include "shell/settings.h"
 #include "world/atmosphere.h"
@@ -116,7 +117,12 @@ TEST_F(GameSceneTest, SafetyGroundCatchesRaysAtHeightZero) {
   auto* ground = qobject_cast<engine::StaticBody*>(r->find_child(QString::fromLatin1(GameRoot::SAFETY_GROUND_NODE), false));
   ASSERT_TRUE(ground);
   EXPECT_EQ(ground->collision_layer(), 1u);
-  EXPECT_EQ(r->render_scene()->mesh_count(), 0);
+  // Nothing is drawn but the player's avatar.
+  ASSERT_TRUE(r->player);
+  int avatar_meshes = 0;
+  for (engine::Node* n : r->player->find_children(QStringLiteral("*"), true)) avatar_meshes += qobject_cast<engine::MeshNode*>(n) ? 1 : 0;
+  EXPECT_GT(avatar_meshes, 0);
+  EXPECT_EQ(r->render_scene()->mesh_count(), avatar_meshes);
   engine::PhysicsWorld* physics = engine::PhysicsWorld::find(r);
   ASSERT_TRUE(physics);
   for (const vec3 at : {vec3(0.0f), vec3(199.0f, 0.0f, -199.0f), vec3(-150.0f, 0.0f, 120.0f)}) {

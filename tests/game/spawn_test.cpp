@@ -51,15 +51,15 @@ TEST_F(GameSceneTest, FirstBuiltPadWins) {
   ASSERT_TRUE(first_pad);
   EXPECT_EQ(line, QStringLiteral("🎮 Spawning on SpawnBlock: ") + first_pad->name());
   // A pad at its own thickness: half of 0.1 above the centre, plus the lift.
-  expect_near(spawned_at(r), vec3(10.0f, 2.0f + 0.1f * 0.5f * 0.1f + 0.8f, -5.0f), "pad");
-  EXPECT_TRUE(console.has(QStringLiteral("🎮 Player spawned at: (10, 2.805, -5) (center lift 0.8)")));
+  expect_near(spawned_at(r), vec3(10.0f, 2.0f + 0.1f * 0.5f * 0.1f + 0.75f, -5.0f), "pad");
+  EXPECT_TRUE(console.has(QStringLiteral("🎮 Player spawned at: (10, 2.755, -5) (center lift 0.75)")));
 }
 
 TEST_F(GameSceneTest, TallPadLiftsBySeveralThicknesses) {
   play_file(write_world("tall.json", QVariantMap{{"blocks", QVariantList{pad("p", 1, 3, 1, 3.0)}}}));
   GameRoot* r = open();
   ASSERT_TRUE(r);
-  expect_near(spawned_at(r), vec3(1.0f, 3.0f + 0.15f + 0.8f, 1.0f), "tall pad");
+  expect_near(spawned_at(r), vec3(1.0f, 3.0f + 0.15f + 0.75f, 1.0f), "tall pad");
 }
 
 // Without a pad the ray down the origin decides: a block there, else the safety ground.
@@ -69,9 +69,9 @@ TEST_F(GameSceneTest, WithoutPadTheSpawnLandsOnWhatIsUnderTheOrigin) {
     QVariantList blocks;
     vec3 want;
   } cases[] = {
-      {"empty", QVariantList(), vec3(0.0f, 0.8f, 0.0f)},
-      {"tower", QVariantList{QVariantMap{{"Id", "t"}, {"Y", 10.0}, {"SizeY", 4.0}}}, vec3(0.0f, 12.8f, 0.0f)},
-      {"off_origin", QVariantList{block("o", 5, 10, 5)}, vec3(0.0f, 0.8f, 0.0f)},
+      {"empty", QVariantList(), vec3(0.0f, 0.75f, 0.0f)},
+      {"tower", QVariantList{QVariantMap{{"Id", "t"}, {"Y", 10.0}, {"SizeY", 4.0}}}, vec3(0.0f, 12.75f, 0.0f)},
+      {"off_origin", QVariantList{block("o", 5, 10, 5)}, vec3(0.0f, 0.75f, 0.0f)},
   };
   for (const auto& c : cases) {
     play_file(write_world(QString::fromLatin1(c.name) + ".json", QVariantMap{{"blocks", c.blocks}}));
@@ -87,11 +87,11 @@ TEST_F(GameSceneTest, RespawnSearchesTheWorldAgain) {
   play_file(write_world("respawn.json", QVariantMap{{"blocks", QVariantList()}}));
   GameRoot* r = open();
   ASSERT_TRUE(r);
-  expect_near(spawned_at(r), vec3(0.0f, 0.8f, 0.0f), "first");
+  expect_near(spawned_at(r), vec3(0.0f, 0.75f, 0.0f), "first");
   WorldBuilder::build_world_from_data(r->world_root(), QVariantList{pad("late", -3, 4, 2)});
   r->request_respawn();
   zvtest::pump_frames(1);
-  expect_near(spawned_at(r), vec3(-3.0f, 4.0f + 0.005f + 0.8f, 2.0f), "after respawn");
+  expect_near(spawned_at(r), vec3(-3.0f, 4.0f + 0.005f + 0.75f, 2.0f), "after respawn");
 }
 
 // The spawned player sits under the scene root and sees through its own camera.
