@@ -226,7 +226,11 @@ bool AvatarRig::set_part_color(const QString& key, const QString& color_text) {
 
 // --- nodes
 
-engine::MeshNode* AvatarRig::part(const QString& key) const { return _parts.value(key).data(); }
+// A part flung off as debris is no longer the rig's.
+engine::MeshNode* AvatarRig::part(const QString& key) const {
+  engine::MeshNode* p = _parts.value(key).data();
+  return p && is_ancestor_of(p) ? p : nullptr;
+}
 
 engine::Node3D* AvatarRig::joint(const QString& key) const { return _joints.value(key).data(); }
 
