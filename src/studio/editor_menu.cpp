@@ -274,18 +274,6 @@ void EditorMenu::_store_metadata() {
   }
 }
 
-void EditorMenu::rebuild_recent_menu() {
-  if (!_recent_menu) return;
-  _recent_menu->clear();
-  if (_recent_projects.isEmpty()) {
-    QAction* none = _recent_menu->addAction(QStringLiteral("(no recent projects)"));
-    none->setEnabled(false);
-    return;
-  }
-  for (int i = 0; i < _recent_projects.size(); ++i)
-    add_menu_item(_recent_menu, QStringLiteral("open"), QFileInfo(_recent_projects[i]).fileName(), i);
-}
-
 // ---------------------------------------------------------------- account
 
 void EditorMenu::update_account_button(bool logged, const QString& username) {

@@ -32,6 +32,7 @@ class EditorMenu : public QObject, public MenuDelegate {
   Q_OBJECT
 public:
   static constexpr const char* RECENT_CFG = "recent_projects.cfg";
+  static constexpr int MAX_RECENT = 8;
   static constexpr int MENU_BUTTON_H = 22;
   static constexpr int MENU_FONT = 12;
   static constexpr int TOOL_BUTTON_W = 52;
@@ -73,7 +74,13 @@ public:
   QAbstractButton* create_tool_button(const QString& text, const QString& icon_name, bool toggle = false) override;
   QAbstractButton* make_menu_button(const QString& label) override;
   void style_popup_menu(QMenu* popup) override;
+  // recent projects (editor_menu_recent.cpp)
+  void load_recent_projects() override;
+  void save_recent_projects() override;
+  void add_recent_project(const QString& path) override;
   void rebuild_recent_menu() override;
+  void on_recent_project_pressed(int id) override;
+  static QString recent_cfg_path();
   void update_account_button(bool logged, const QString& username) override;
 
   void _on_account_popup_id(int id);

@@ -11,6 +11,10 @@
 #include "engine/platform/os.h"
 #include "engine/ui/windows.h"
 #include "shell/crash_guard.h"
+#include "shell/discord_presence.h"
+#include "studio/actions.h"
+#include "studio/editor_menu.h"
+#include "studio/menu_bar_button.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_toast.h"
@@ -56,6 +60,11 @@ void EditorUIBuilder::_start_up() {
     connect(signals, &ProjectSignals::project_loaded, this, &EditorUIBuilder::_on_project_loaded);
     connect(signals, &ProjectSignals::project_saved, this, &EditorUIBuilder::_on_project_saved);
   }
+  // 2. Rich presence: the Studio, no project yet.
+  if (DiscordPresence* presence = _presence()) {
+    presence->start_studio();
+    presence->set_studio(QString());
+  }
   // 3. The project store, before the world scene that searches for it.
   auto* store = new ProjectManager();
   add_child(store);
@@ -68,6 +77,8 @@ void EditorUIBuilder::_start_up() {
   _create_menus();
   _load_recent_projects();
   _apply_tooltip_theme();
+  // 7. The File, Edit and Test/Debug commands.
+  _create_actions();
   // 8. The tab bar.
   _create_tabs();
   // 9. The 3D view, the world scene and its hub, the command-line project.
@@ -132,6 +143,31 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
   auto* manager = new EditorUndoManager(this, std::move(shell));
   add_child(manager);
   return manager;
+}
+
+void EditorUIBuilder::_create_actions() {
+  auto* commands = new Actions(this);
+  Actions::Owner owner;
+  owner.save_project_from_menu = [this] { save_project_from_menu(); };
+  owner.undo_last = [this] { undo_last(); };
+  owner.redo_last = [this] { redo_last(); };
+  owner.open_settings = [this] { _open_settings(); };
+  owner.play_game = [this] { play_game(); };
+  owner.open_console = [this] { _open_console(); };
+  owner.quit = [this] {
+    if (engine::SceneTree* t = tree()) t->quit(0);
+  };
+  owner.window = [this] { return _window.data(); };
+  commands->init(this, project_manager, this, std::move(owner));
+  actions = commands;
+  const std::pair<const char*, void (Actions::*)(int)> menus[] = {{"file_btn", &Actions::on_file_menu_pressed},
+                                                                  {"edit_btn", &Actions::on_edit_menu_pressed},
+                                                                  {"test_btn", &Actions::on_test_menu_pressed}};
+  for (const auto& [key, handler] : menus) {
+    auto* button = qobject_cast<MenuBarButton*>(get_meta(QString::fromLatin1(key)).value<QObject*>());
+    if (!button) continue;
+    EditorMenu::connect_id_pressed(button->get_popup(), commands, [commands, handler](int id) { (commands->*handler)(id); });
+  }
 }
 
 void EditorUIBuilder::_register_zvproj_assoc() {

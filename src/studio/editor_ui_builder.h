@@ -9,6 +9,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/task.h"
 #include "engine/math/math.h"
 #include "studio/clipboard_delegate.h"
 #include "studio/curve_maker_delegate.h"
@@ -34,7 +35,9 @@
 #include <QVariantMap>
 #include <array>
 
+class Actions;
 class Connector;
+class DiscordPresence;
 class DayCycle;
 class EditorUndoManager;
 class GameMain;
@@ -46,6 +49,7 @@ class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QWidget;
+class RecoveryPrompt;
 
 namespace engine {
 class Camera3D;
@@ -114,7 +118,7 @@ public:
   QPointer<Layout> layout;
   DelegateRef<TabsDelegate> tabs_and_windows;
   DelegateRef<MenuDelegate> menu_manager;
-  QPointer<QObject> actions;
+  QPointer<Actions> actions;
   QPointer<QWidget> viewport_container;
   QPointer<engine::World3D> viewport_ref;
   QPointer<engine::Camera3D> camera_ref;
@@ -332,6 +336,13 @@ public:
   void save_project_from_menu();
   void _on_project_loaded(const QVariantMap& data);
   void _on_project_saved(const QVariantMap& data);
+  void _update_window_title_from_project();
+  // Once per window: offers a crash backup newer than the project file.
+  void _check_recovery_backup();
+  void _restore_recovery(const QVariantMap& data);
+  engine::Task<> _refresh_entities_later();
+  // The recovery question while it is open.
+  RecoveryPrompt* recovery_prompt() const;
 
   // publishing and account menus (editor_ui_builder_publishing.cpp)
   QVariantMap collect_project_data();
@@ -401,11 +412,17 @@ private:
   void _load_world(engine::World3D* viewport, engine::Camera3D* camera);
   void _create_default_world(engine::World3D* viewport);
   EditorUndoManager* _make_undo_manager();
+  void _create_actions();
+  // A line for the person: the output console, or standard output before it exists.
+  void _studio_log(const QString& text, int level = ConsoleLevel::INFO);
+  DiscordPresence* _presence() const;
+  void _set_window_title(const QString& title);
   void _schedule_screenshot();
 
   QPointer<StudioToast> _toast;
   QPointer<engine::InputFilter> _input_filter;
   QPointer<engine::Node> _shared_crash_guard;
   QPointer<QWidget> _window;
+  QPointer<RecoveryPrompt> _recovery_prompt;
   bool _built = false;
 };
