@@ -61,7 +61,15 @@ engine::MeshNode* Connector::_frame_reference(const QStringList& ids) const {
 
 QStringList Connector::_explorer_ids_for(const QStringList& ids) const {
   if (!select_whole_model || !game_main) return ids;
-  return explorer_ids_for(ids, get_blocks(), game_main->get_entities());
+  QList<BlockParent> parents;
+  for (const auto& block : get_blocks()) {
+    if (!block || block->is_queued_for_deletion()) continue;
+    const BlockRecord* r = game_main->block_record(block);
+    if (!r) continue;
+    QString parent = r->parent();
+    if (!parent.isEmpty()) parents.append(BlockParent{r->id, std::move(parent)});
+  }
+  return explorer_ids_for(ids, parents, game_main->get_entities());
 }
 
 void Connector::_place_handles(const engine::vec3& center, const engine::vec3& half, engine::MeshNode* anchor,

@@ -1,6 +1,5 @@
 #include "studio/viewport/explorer_ids.h"
 
-#include "world/block_keys.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,28 +9,43 @@ namespace {
 const QString ROW_PREFIX = QStringLiteral("E:");
 
 struct Hierarchy {
+  // Only ids with a parent are indexed: an id missing here and an id whose
+  // parent is "" end a walk the same way unless they are entities.
   QHash<QString, QString> parent;
   QHash<QString, QStringList> children;
   QSet<QString> entities;
+  QHash<QString, QString> root_memo;
 
   void link(const QString& id, const QString& parent_id) {
-    if (id.isEmpty()) return;
+    if (id.isEmpty() || parent_id.isEmpty()) return;
     parent.insert(id, parent_id);
-    if (!parent_id.isEmpty()) children[parent_id].append(id);
+    children[parent_id].append(id);
   }
 
   // The top entity above the id ("" for none, an unknown id or a cycle).
-  QString root_of(const QString& id) const {
-    QSet<QString> seen;
-    QString at = id;
-    while (true) {
-      if (seen.contains(at)) return {};
-      seen.insert(at);
+  // Roots are remembered per parent met, so the blocks of one model cost one
+  // walk; a walk longer than the index has met a cycle.
+  QString root_of(const QString& id) {
+    auto first = parent.constFind(id);
+    if (first == parent.constEnd()) return entities.contains(id) ? id : QString();
+    QStringList walked;
+    QString at = *first;
+    QString root;
+    for (qsizetype steps = 0; steps <= parent.size(); ++steps) {
+      if (auto memo = root_memo.constFind(at); memo != root_memo.constEnd()) {
+        root = *memo;
+        break;
+      }
+      walked.append(at);
       auto it = parent.constFind(at);
-      if (it == parent.constEnd()) return {};
-      if (it->isEmpty()) return entities.contains(at) ? at : QString();
+      if (it == parent.constEnd()) {
+        root = entities.contains(at) ? at : QString();
+        break;
+      }
       at = *it;
     }
+    for (const QString& w : walked) root_memo.insert(w, root);
+    return root;
   }
 
   QSet<QString> descendants_of(const QString& root) const {
@@ -49,14 +63,9 @@ struct Hierarchy {
 
 }  // namespace
 
-QStringList explorer_ids_for(const QStringList& ids, const QList<QPointer<engine::MeshNode>>& blocks,
-                             const QVariantList& entities) {
+QStringList explorer_ids_for(const QStringList& ids, const QList<BlockParent>& blocks, const QVariantList& entities) {
   Hierarchy h;
-  for (const auto& block : blocks) {
-    if (!block || block->is_queued_for_deletion()) continue;
-    h.link(block->get_meta(BlockKeys::ID).toString(),
-           block->get_meta(BlockKeys::PARENT_ID).toString());
-  }
+  for (const BlockParent& b : blocks) h.link(b.id, b.parent_id);
   for (const QVariant& v : entities) {
     const QVariantMap e = v.toMap();
     const QString id = e.value(QStringLiteral("Id")).toString();

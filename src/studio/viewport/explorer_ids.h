@@ -1,11 +1,15 @@
 #pragma once
 
-#include "engine/scene/mesh_node.h"
-
 #include <QList>
-#include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+// A block that stands under a model, folder or another block's parent.
+struct BlockParent {
+  QString id;
+  QString parent_id;
+};
 
 // The explorer rows that stand for a list of selected ids: a model whose
 // every descendant (blocks, nested models, folders, components) is among the
@@ -13,5 +17,5 @@
 // Roots come first, then the plain ids, each once, in the order met. Parent
 // walks stop at unknown ids and at cycles, so a broken hierarchy only leaves
 // the ids plain.
-QStringList explorer_ids_for(const QStringList& ids, const QList<QPointer<engine::MeshNode>>& blocks,
-                             const QVariantList& entities);
+// Blocks with no parent need not be listed.
+QStringList explorer_ids_for(const QStringList& ids, const QList<BlockParent>& blocks, const QVariantList& entities);

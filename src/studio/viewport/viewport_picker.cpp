@@ -21,6 +21,38 @@ bool inside(double x, double y, double left, double top, double right, double bo
   return x >= left && x < right && y >= top && y < bottom;
 }
 
+// The camera's perspective taken once for a whole walk over the blocks:
+// points are projected in the camera's own axes (what its projection matrix
+// does to a point), without building matrices per point.
+struct Projector {
+  explicit Projector(const engine::Camera3D& camera) {
+    const engine::Transform3D& g = camera.global_transform();
+    origin = g.origin;
+    right = glm::normalize(g.basis[0]);
+    up = glm::normalize(g.basis[1]);
+    forward = -glm::normalize(g.basis[2]);
+    near = camera.near();
+    size = camera.viewport_size();
+    const float tan_half = std::tan(glm::radians(camera.fov()) * 0.5f);
+    const float aspect = size.x / std::max(size.y, 1.0f);
+    sx = 0.5f * size.x / (tan_half * aspect);
+    sy = 0.5f * size.y / tan_half;
+  }
+  float depth(const engine::vec3& p) const { return glm::dot(p - origin, forward); }
+  bool behind(const engine::vec3& p) const { return depth(p) < near; }
+  // Only for points in front of the camera.
+  engine::vec2 screen(const engine::vec3& p) const {
+    const engine::vec3 d = p - origin;
+    const float z = std::max(glm::dot(d, forward), 1e-9f);
+    return engine::vec2(0.5f * size.x + glm::dot(d, right) / z * sx, 0.5f * size.y - glm::dot(d, up) / z * sy);
+  }
+  engine::vec3 origin, right, up, forward;
+  engine::vec2 size;
+  float near = 0.05f;
+  float sx = 1.0f;
+  float sy = 1.0f;
+};
+
 }  // namespace
 
 ViewportPicker::Ray ViewportPicker::ray_through(const engine::Camera3D& camera, const QPointF& view_point) {
@@ -73,6 +105,7 @@ ViewportPicker::Hit ViewportPicker::small_block_assist(const engine::Camera3D& c
   const double tan_half = std::tan(glm::radians(double(camera.fov())) * 0.5);
   const double px = view_point.x();
   const double py = view_point.y();
+  const Projector proj(camera);
 
   engine::MeshNode* best = nullptr;
   double best_area = std::numeric_limits<double>::infinity();
@@ -83,8 +116,8 @@ ViewportPicker::Hit ViewportPicker::small_block_assist(const engine::Camera3D& c
     if (box.size == engine::vec3(0.0f)) continue;
     const engine::Transform3D t = block->global_transform();
     const engine::vec3 centre = t.xform(box.center());
-    if (camera.is_position_behind(centre)) continue;
-    const engine::vec2 c = camera.unproject_position(centre);
+    if (proj.behind(centre)) continue;
+    const engine::vec2 c = proj.screen(centre);
     if (!finite(c)) continue;
     const double d0 = glm::length(centre - ray.from);
     if (d0 <= 0.001) continue;
@@ -102,11 +135,11 @@ ViewportPicker::Hit ViewportPicker::small_block_assist(const engine::Camera3D& c
       const engine::vec3 local(i & 1 ? box.end().x : box.position.x, i & 2 ? box.end().y : box.position.y,
                                i & 4 ? box.end().z : box.position.z);
       const engine::vec3 w = t.xform(local);
-      if (camera.is_position_behind(w)) {
+      if (proj.behind(w)) {
         behind = true;
         break;
       }
-      const engine::vec2 s = camera.unproject_position(w);
+      const engine::vec2 s = proj.screen(w);
       mn = glm::min(mn, s);
       mx = glm::max(mx, s);
     }

@@ -291,15 +291,8 @@ TEST_F(HubSelectionTest, ColliderSelectionIgnoresHandlesAndTakesWholeModels) {
 // ------------------------------------------------------------ explorer rows
 
 struct Blocks {
-  std::vector<std::unique_ptr<engine::MeshNode>> owned;
-  QList<QPointer<engine::MeshNode>> list;
-  void add(const QString& id, const QString& parent) {
-    auto* b = new engine::MeshNode(id);
-    b->set_meta(BlockKeys::ID, id);
-    b->set_meta(BlockKeys::PARENT_ID, parent);
-    owned.emplace_back(b);
-    list.append(b);
-  }
+  QList<BlockParent> list;
+  void add(const QString& id, const QString& parent) { list.append(BlockParent{id, parent}); }
 };
 
 QVariantMap entity(const QString& id, const QString& type, const QString& parent = QString()) {
