@@ -9,6 +9,12 @@ is the block model's three: world_builder_bench project_bench block_store_bench.
 A ratio above 1 means the new build is slower. The runs alternate between the
 builds so that a busy machine slows both alike; the best run is the one
 least disturbed by other work.
+
+A base build of an older commit, beside the checkout:
+  git archive COMMIT | tar -x -C /tmp/base
+  cmake -S /tmp/base -B /tmp/base/build -G Ninja
+  cmake --build /tmp/base/build --target bench_world_builder_bench \
+      bench_project_bench bench_block_store_bench
 """
 
 import argparse
