@@ -1,5 +1,7 @@
 #include "game/avatar_rig.h"
 #include "player_fixture.h"
+#include "zollua/objects/player_target.h"
+#include "zollua/zol_value.h"
 
 #include <cmath>
 #include <limits>
@@ -298,4 +300,35 @@ TEST_F(LifeTest, FrozenAtAPointUntilUnfrozen) {
   p->freeze_at(vec3(0.0f, 3.0f, 0.0f));
   p->kill();
   EXPECT_FALSE(p->is_frozen());
+}
+
+// A world script's player object reaches the local player through its host.
+TEST_F(LifeTest, ScriptPlayerObjectActsOnThePlayer) {
+  struct Host : WorldHost {
+    WorldPlayer* local = nullptr;
+    WorldPlayer* player() override { return local; }
+  } host;
+  floor();
+  Player* p = spawn();
+  host.local = p;
+  PlayerTarget script(&host);
+  auto call = [&](const char* method, std::vector<ZolValue> args = {}) { return script.zol_call_method(QString::fromLatin1(method), args); };
+
+  call("hurt", {ZolValue::real(30)});
+  call("damage", {ZolValue::real(NaN)});
+  EXPECT_DOUBLE_EQ(script.zol_get_prop("health").number(), 70.0);
+  script.zol_set_prop("health", ZolValue::real(NaN));
+  call("heal", {ZolValue::real(5)});
+  EXPECT_DOUBLE_EQ(p->health(), 75.0);
+  EXPECT_TRUE(call("FreezeTo", {ZolValue::real(1), ZolValue::real(4), ZolValue::real(2)}).truthy());
+  EXPECT_TRUE(p->is_frozen());
+  EXPECT_FALSE(call("FreezeTo", {ZolValue::real(NaN), ZolValue::real(4), ZolValue::real(2)}).truthy());
+  EXPECT_NEAR(p->global_position().y, 4.0f, 1e-5f);
+  call("Unfreeze");
+  EXPECT_FALSE(p->is_frozen());
+  call("kill");
+  EXPECT_TRUE(script.zol_get_prop("is_dead").truthy());
+  call("respawn");
+  EXPECT_FALSE(p->is_dead());
+  EXPECT_DOUBLE_EQ(p->health(), 100.0);
 }
