@@ -6,8 +6,22 @@
 
 #include "studio/viewport/editor_viewport_interaction.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+// Whether the press lands on the 3D view itself, not on a dialog, popup or
+// panel lying over it.
+bool lands_on_view(const QMouseEvent* event, const QWidget* view) {
+  if (!view) return false;
+  const QWidget* under = QApplication::widgetAt(event->globalPosition().toPoint());
+  return under && (under == view || view->isAncestorOf(under));
+}
+
+}  // namespace
 
 void EditorUIBuilder::_rotate_selection_by(const QStringList&, double, double, double) {}
 
@@ -21,7 +35,7 @@ void EditorUIBuilder::input(engine::InputEvent& event) {
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return;
   auto* mouse = static_cast<QMouseEvent*>(e);
   if (type == QEvent::MouseButtonPress) {
-    if (!_is_over_viewport()) return;
+    if (!_is_over_viewport() || !lands_on_view(mouse, viewport_container)) return;
     // Clicking into the view ends typing in a field.
     EditorViewportInteraction::release_text_focus();
     if (mouse->button() == Qt::LeftButton) _handle_viewport_press(mouse);
