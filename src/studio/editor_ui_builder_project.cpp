@@ -221,5 +221,7 @@ void EditorUIBuilder::_restore_recovery(const QVariantMap& data) {
                               {K_SCRIPTS, list_or_empty(data, K_SCRIPTS)}});
   _finish_undo();
   _refresh_after_world_change(QString(), true);
+  // The old selection may name blocks the backup does not have.
+  if (Connector* hub = _ensure_connector()) hub->clear_selection();
   _studio_log(QStringLiteral("♻️ Recovered world from autosave"));
 }
