@@ -36,7 +36,10 @@ QString SystemFileDialog::built_in_style_sheet() {
              " QWidget { color: %3; font-size: 13px; }"
              " QListView, QTreeView, QComboBox, QLineEdit { background: %1; border: 1px solid %2; border-radius: 0px; }"
              " QListView::item:hover, QTreeView::item:hover { background: %4; color: #ffffff; }"
-             " QPushButton, QToolButton { background: %5; border: 1px solid %4; border-radius: 0px; padding: 3px 10px; }"
+             " QHeaderView::section { background: %5; border: 1px solid %4; padding: 2px 4px; }"
+             " QPushButton, QToolButton { background: %5; border: 1px solid %4; border-radius: 0px; }"
+             " QPushButton { padding: 3px 10px; }"
+             " QToolButton { padding: 1px; }"
              " QPushButton:hover, QToolButton:hover { background: %6; border: 1px solid %7; color: #ffffff; }"
              " QPushButton:pressed, QToolButton:pressed { background: %8; border: 1px solid %6; }")
       .arg(grey(0.08), grey(0.15), grey(0.85), grey(0.2), grey(0.12), grey(0.25), grey(0.35), grey(0.18));
