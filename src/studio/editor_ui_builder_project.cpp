@@ -82,8 +82,7 @@ void EditorUIBuilder::save_project_from_menu() {
       _studio_log(QStringLiteral("🛑 SAVE BLOCKED (menu): blocks in scene = 0, but project has %1 block(s). The file "
                                  "was NOT overwritten. The world is intact. If an empty world is really intended, use "
                                  "File -> New Project.")
-                      .arg(on_disk),
-                  ConsoleLevel::ERROR);
+                      .arg(on_disk));
       _show_toast(QStringLiteral("Save blocked: the world is empty but the project file has %1 block(s). "
                                  "The file was not overwritten.")
                       .arg(on_disk),
