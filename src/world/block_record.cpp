@@ -5,8 +5,6 @@
 #include "world/spawn_block.h"
 
 #include <QHash>
-#include <algorithm>
-#include <iterator>
 #include <map>
 #include <cmath>
 #include <string>
@@ -62,9 +60,6 @@ struct Keys {
   QHash<QString, Field> by_key;
   // Only the lower-case spelling (the internal form).
   QHash<QString, Field> by_metadata_key;
-  // The fields in the order of their capitalised keys: a block record is
-  // written front to back, each key at the end of the dictionary.
-  Field record_order[BlockRecord::FieldCount];
 };
 
 QString raw_text(const char16_t* s) {
@@ -81,10 +76,7 @@ const Keys& keys() {
       out.by_key.insert(out.record[i], Field(i));
       out.by_key.insert(out.metadata[i], Field(i));
       out.by_metadata_key.insert(out.metadata[i], Field(i));
-      out.record_order[i] = Field(i);
     }
-    std::sort(std::begin(out.record_order), std::end(out.record_order),
-              [&out](Field a, Field b) { return out.record[a] < out.record[b]; });
     return out;
   }();
   return k;
@@ -233,36 +225,35 @@ BlockRecord BlockRecord::from_metadata(const QVariantMap& metadata) {
 }
 
 QVariantMap BlockRecord::to_entry(bool without_meta) const {
-  QVariant v[FieldCount];
-  v[Id] = id;
-  v[Name] = name;
-  v[Type] = type;
-  v[Material] = text_or(material, QStringLiteral("Plastic"));
-  v[Color] = text_or(color, QStringLiteral("#FFFFFF"));
-  v[Transparency] = transparency_value();
-  v[ParentId] = text_or(parent_id, QString());
-  v[X] = x;
-  v[Y] = y;
-  v[Z] = z;
-  v[SizeX] = engine::to_double(size_x, 1.0);
-  v[SizeY] = engine::to_double(size_y, 1.0);
-  v[SizeZ] = engine::to_double(size_z, 1.0);
-  v[RotX] = engine::to_double(rot_x, 0.0);
-  v[RotY] = engine::to_double(rot_y, 0.0);
-  v[RotZ] = engine::to_double(rot_z, 0.0);
-  v[Anchored] = anchored;
-  v[CanCollide] = can_collide;
-  v[Locked] = locked;
-  v[SculptNegate] = sculpt_negate;
-  v[SculptRole] = sculpt_role;
-  v[SculptureOps] = sculpture_ops.isEmpty() ? QVariant(QVariantList()) : engine::deep_copy(QVariant(sculpture_ops));
-  v[SculptureUseSingleColor] = sculpture_use_single_color;
-
-  // Built as the standard map underneath, each key placed at the end
-  // (QMap's own hinted insert walks the map to find the hint again).
+  // Built as the standard map underneath with the keys in their sorted order,
+  // each placed at the end (QMap's own hinted insert walks the map to find
+  // the hint again). A key out of order would still land in its place.
   std::map<QString, QVariant> out;
   const Keys& k = keys();
-  for (Field f : k.record_order) out.emplace_hint(out.end(), k.record[f], std::move(v[f]));
+  auto put = [&out, &k](Field f, QVariant v) { out.emplace_hint(out.end(), k.record[f], std::move(v)); };
+  put(Anchored, anchored);
+  put(CanCollide, can_collide);
+  put(Color, text_or(color, QStringLiteral("#FFFFFF")));
+  put(Id, id);
+  put(Locked, locked);
+  put(Material, text_or(material, QStringLiteral("Plastic")));
+  put(Name, name);
+  put(ParentId, text_or(parent_id, QString()));
+  put(RotX, engine::to_double(rot_x, 0.0));
+  put(RotY, engine::to_double(rot_y, 0.0));
+  put(RotZ, engine::to_double(rot_z, 0.0));
+  put(SculptNegate, sculpt_negate);
+  put(SculptRole, sculpt_role);
+  put(SculptureOps, sculpture_ops.isEmpty() ? QVariant(QVariantList()) : engine::deep_copy(QVariant(sculpture_ops)));
+  put(SculptureUseSingleColor, sculpture_use_single_color);
+  put(SizeX, engine::to_double(size_x, 1.0));
+  put(SizeY, engine::to_double(size_y, 1.0));
+  put(SizeZ, engine::to_double(size_z, 1.0));
+  put(Transparency, transparency_value());
+  put(Type, type);
+  put(X, x);
+  put(Y, y);
+  put(Z, z);
   // "_meta" sorts after every capitalised key.
   if (!without_meta) out.emplace_hint(out.end(), META, engine::deep_copy(extra));
   return QVariantMap(std::move(out));
