@@ -21,6 +21,7 @@ public:
     QByteArray method;
     QByteArray path;  // with the query
     QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QList<QByteArray> header_order;  // the same names, in the order they came
     QByteArray body;
   };
   struct Reply {
@@ -62,7 +63,9 @@ private:
         r.path = first.value(1);
         for (int i = 1; i < lines.size(); ++i) {
           const int colon = lines[i].indexOf(':');
-          if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+          if (colon <= 0) continue;
+          r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+          r.header_order.append(lines[i].left(colon).trimmed().toLower());
         }
         const int length = r.headers.value("content-length", "0").toInt();
         if (buffer->size() < end + 4 + length) return;
