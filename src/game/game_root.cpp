@@ -1,4 +1,5 @@
 #include "game/game_root.h"
+#include "game/game_world_host.h"
 
 #include "engine/core/console.h"
 #include "engine/core/perf_timer.h"
@@ -72,6 +73,7 @@ void GameRoot::ready() {
 void GameRoot::process(double delta) {
   // Rendered-frame duties, in order; the 3D render scale only changes on phones and tablets.
   if (_fps_label) _fps_label->update_frame(delta);
+  if (GameWorldHost* host = GameWorldHost::of(this)) host->update_frame();
 }
 
 void GameRoot::_setup_fps_label() {

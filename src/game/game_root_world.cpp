@@ -8,6 +8,7 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
 #include "game/game_root.h"
+#include "game/game_world_host.h"
 #include "game/hud.h"
 #include "world/world_builder.h"
 
@@ -109,7 +110,7 @@ void GameRoot::_build_light_set() {}
 void GameRoot::_start_scripts(const QVariantList& scripts) { _world_scripts = engine::deep_copy(QVariant(scripts)).toList(); }
 
 // Component nodes come from the entity records.
-void GameRoot::_build_components() {}
+void GameRoot::_build_components() { GameWorldHost::build(this); }
 
 void GameRoot::_show_notice(const QString& text) {
   if (Hud* h = hud()) h->show_notice(text);

@@ -1,0 +1,272 @@
+#include "world/click_dispatcher.h"
+
+#include "engine/core/clock.h"
+#include "engine/core/variant_util.h"
+#include "engine/physics/area.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "world/click_detector_node.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+
+using engine::vec2;
+using engine::vec3;
+
+ClickDispatcher::ClickDispatcher() : engine::Node(QString::fromLatin1(NODE_NAME)) {
+  clock = [] { return engine::Clock::msec(); };
+  mouse_position = [this]() -> std::optional<vec2> {
+    if (!view) return std::nullopt;
+    const QPoint p = view->mapFromGlobal(QCursor::pos());
+    return vec2(float(p.x()), float(p.y()));
+  };
+  set_cursor = [this](bool hand) {
+    // While the pointer is captured for looking around it stays hidden.
+    if (!view || view->cursor().shape() == Qt::BlankCursor) return;
+    view->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  };
+  set_process_unhandled_input(true);
+}
+
+QString ClickDispatcher::pair_key(const QString& a, const QString& b) {
+  return QString::number(a.size()) + QLatin1Char(':') + a + b;
+}
+
+void ClickDispatcher::register_detector(const QString& block_id, ClickDetectorNode* detector) {
+  if (!_detectors.contains(block_id)) _detector_order.append(block_id);
+  _detectors.insert(block_id, detector);
+}
+
+void ClickDispatcher::unregister(const QString& block_id) {
+  if (_detectors.remove(block_id)) _detector_order.removeAll(block_id);
+}
+
+// --- the mouse ray
+
+ClickDetectorNode* ClickDispatcher::detector_at(const vec2& screen) const {
+  if (!camera || _detectors.isEmpty()) return nullptr;
+  engine::PhysicsWorld* world = engine::PhysicsWorld::find(camera);
+  if (!world) return nullptr;
+  engine::RayQuery q;
+  q.from = camera->project_ray_origin(screen);
+  q.to = q.from + camera->project_ray_normal(screen) * RAY_LENGTH;
+  q.collision_mask = LAYER_CLICK;
+  q.collide_with_bodies = false;
+  q.collide_with_areas = true;
+  q.pickable_only = true;
+  ++_rays_cast;
+  const std::optional<engine::RayHit> hit = world->intersect_ray(q);
+  if (!hit || !hit->collider) return nullptr;
+  ClickDetectorNode* detector = nullptr;
+  for (engine::Node* n = hit->collider; n && !detector; n = n->parent_node()) detector = qobject_cast<ClickDetectorNode*>(n);
+  if (!detector) return nullptr;
+  // The nearest area decides: a detector out of reach hides those behind it.
+  if (glm::distance(camera->global_position(), hit->position) > float(detector->max_distance)) return nullptr;
+  return detector;
+}
+
+std::optional<vec2> ClickDispatcher::_event_position(QEvent* e) const {
+  auto* m = static_cast<QMouseEvent*>(e);
+  if (view) {
+    const QPointF p = view->mapFromGlobal(m->globalPosition());
+    return vec2(float(p.x()), float(p.y()));
+  }
+  return vec2(float(m->position().x()), float(m->position().y()));
+}
+
+void ClickDispatcher::unhandled_input(engine::InputEvent& event) {
+  if (!event.event || event.event->type() != QEvent::MouseButtonPress) return;
+  QString kind;
+  switch (static_cast<QMouseEvent*>(event.event)->button()) {
+    case Qt::LeftButton: kind = QStringLiteral("left"); break;
+    case Qt::RightButton: kind = QStringLiteral("right"); break;
+    case Qt::MiddleButton: kind = QStringLiteral("wheel"); break;
+    default: return;
+  }
+  if (!camera || _detectors.isEmpty()) return;
+  const std::optional<vec2> p = _event_position(event.event);
+  if (!p) return;
+  if (ClickDetectorNode* d = detector_at(*p)) d->handle_click(kind);
+}
+
+void ClickDispatcher::update_hover() {
+  if (!camera || _detectors.isEmpty()) return;
+  const std::optional<vec2> mouse = mouse_position ? mouse_position() : std::nullopt;
+  if (!mouse) return;
+  const engine::Transform3D cam = camera->global_transform();
+  if (_hover_tested && _hover_mouse && engine::is_equal_approx(vec3(*_hover_mouse, 0.0f), vec3(*mouse, 0.0f)) &&
+      cam.is_equal_approx(_hover_camera))
+    return;
+  _hover_tested = true;
+  _hover_mouse = mouse;
+  _hover_camera = cam;
+  ClickDetectorNode* d = detector_at(*mouse);
+  const bool hand = d && (d->left_enabled || d->right_enabled || d->wheel_enabled);
+  if (hand == _hand_shown) return;
+  _hand_shown = hand;
+  if (set_cursor) set_cursor(hand);
+}
+
+// --- touches
+
+namespace {
+
+engine::MeshNode* entry_node(const QVariant& entry) {
+  const QVariant v = entry.toMap().value(QStringLiteral("node"));
+  if (v.canConvert<engine::NodeRef>()) {
+    if (auto* n = qobject_cast<engine::MeshNode*>(v.value<engine::NodeRef>().data())) return n;
+  }
+  return qobject_cast<engine::MeshNode*>(v.value<QObject*>());
+}
+
+bool inside_box(const vec3& local, const vec3& half, const vec3& margin) {
+  return std::abs(local.x) <= half.x + margin.x && std::abs(local.y) <= half.y + margin.y &&
+         std::abs(local.z) <= half.z + margin.z;
+}
+
+}  // namespace
+
+std::vector<ClickDispatcher::TestBlock> ClickDispatcher::_test_blocks() const {
+  std::vector<TestBlock> out;
+  if (_detectors.isEmpty() && _block_nodes.isEmpty()) return out;
+  out.reserve(size_t(_detector_order.size() + _block_nodes.size()));
+  QSet<QString> seen;
+  auto add = [&](const QString& id) {
+    auto it = _block_nodes.constFind(id);
+    if (it == _block_nodes.constEnd()) return;
+    engine::MeshNode* node = entry_node(*it);
+    if (!node) return;
+    TestBlock b;
+    b.id = id;
+    b.node = node;
+    const engine::Transform3D t = node->global_transform();
+    b.to_local = t.affine_inverse();
+    b.half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
+    b.centre = t.origin;
+    const vec3 ext = b.half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
+    b.reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
+    out.push_back(b);
+  };
+  for (const QString& id : _detector_order) {
+    seen.insert(id);
+    add(id);
+  }
+  for (auto it = _block_nodes.constBegin(); it != _block_nodes.constEnd(); ++it) {
+    if (!seen.contains(it.key())) add(it.key());
+  }
+  return out;
+}
+
+void ClickDispatcher::update_touches_all(const QVariantList& players, const QVariantList& movers) {
+  if (players.isEmpty() && movers.isEmpty()) return;
+  const std::vector<TestBlock> blocks = _test_blocks();
+  if (blocks.empty()) return;
+  const qint64 now = clock ? clock() : engine::Clock::msec();
+  _player_touches(players, blocks, now);
+  _vehicle_touches(movers, blocks, now);
+}
+
+void ClickDispatcher::update_touches(const vec3& player_pos, const QVariantMap& block_nodes) {
+  set_block_nodes(block_nodes);
+  update_touches_all({QVariantMap{{QStringLiteral("pos"), QVariant::fromValue(player_pos)},
+                                  {QStringLiteral("who"), QStringLiteral("client")}}});
+}
+
+void ClickDispatcher::_player_touches(const QVariantList& players, const std::vector<TestBlock>& blocks, qint64 now) {
+  static const QString ANY = QStringLiteral("any");
+  const vec3 margin(PLAYER_RADIUS, PLAYER_HALF_HEIGHT, PLAYER_RADIUS);
+  for (const QVariant& pv : players) {
+    const QVariantMap pm = pv.toMap();
+    const vec3 p = engine::variant_to_vec3(pm.value(QStringLiteral("pos")));
+    QString who = pm.value(QStringLiteral("who")).toString();
+    if (who.isEmpty()) who = QStringLiteral("client");
+    const vec3 samples[9] = {p,
+                             p + vec3(0, 0.45f, 0),
+                             p - vec3(0, 0.45f, 0),
+                             p + vec3(0, PLAYER_HALF_HEIGHT, 0),
+                             p - vec3(0, PLAYER_HALF_HEIGHT, 0),
+                             p + vec3(PLAYER_RADIUS, 0, 0),
+                             p - vec3(PLAYER_RADIUS, 0, 0),
+                             p + vec3(0, 0, PLAYER_RADIUS),
+                             p - vec3(0, 0, PLAYER_RADIUS)};
+    QSet<QString>& inside_ids = _player_inside[who];
+    for (const TestBlock& b : blocks) {
+      bool inside = false;
+      // Every sample lies within the player's half height of p.
+      if (glm::distance(p, b.centre) <= b.reach + PLAYER_HALF_HEIGHT) {
+        for (const vec3& s : samples) {
+          if (inside_box(b.to_local.xform(s), b.half, margin)) {
+            inside = true;
+            break;
+          }
+        }
+      }
+      const bool was_inside = inside_ids.contains(b.id);
+      if (inside && !was_inside) {
+        inside_ids.insert(b.id);
+        _player_next_repeat.insert(pair_key(who, b.id), now + TOUCH_REPEAT_MS);
+        Q_EMIT touched(b.id);
+        Q_EMIT player_touched(b.id, who);
+        Q_EMIT player_touched(b.id, ANY);
+      } else if (inside) {
+        const QString key = pair_key(who, b.id);
+        auto it = _player_next_repeat.find(key);
+        if (it == _player_next_repeat.end() || now >= *it) {
+          _player_next_repeat.insert(key, now + TOUCH_REPEAT_MS);
+          Q_EMIT player_touched(b.id, who);
+          Q_EMIT player_touched(b.id, ANY);
+        }
+      } else if (was_inside) {
+        inside_ids.remove(b.id);
+        _player_next_repeat.remove(pair_key(who, b.id));
+      }
+    }
+  }
+}
+
+void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const std::vector<TestBlock>& blocks, qint64 now) {
+  const vec3 margin(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
+  std::vector<vec3> samples;
+  for (const QVariant& mv : movers) {
+    if (!engine::is_map(mv)) continue;
+    const QVariantMap m = mv.toMap();
+    const QString id = m.value(QStringLiteral("id")).toString();
+    const QVariantList list = m.value(QStringLiteral("samples")).toList();
+    if (id.isEmpty() || list.isEmpty()) continue;
+    samples.clear();
+    vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const QVariant& s : list) {
+      samples.push_back(engine::variant_to_vec3(s));
+      lo = glm::min(lo, samples.back());
+      hi = glm::max(hi, samples.back());
+    }
+    const vec3 mid = (lo + hi) * 0.5f;
+    const float spread = glm::length(hi - lo) * 0.5f;
+    const QVariantMap skip = m.value(QStringLiteral("skip")).toMap();
+    QSet<QString>& inside_ids = _body_inside[id];
+    for (const TestBlock& b : blocks) {
+      if (skip.contains(b.id)) continue;
+      bool inside = false;
+      if (glm::distance(mid, b.centre) <= b.reach + spread) {
+        for (const vec3& s : samples) {
+          if (inside_box(b.to_local.xform(s), b.half, margin)) {
+            inside = true;
+            break;
+          }
+        }
+      }
+      const bool was_inside = inside_ids.contains(b.id);
+      if (inside && !was_inside) {
+        inside_ids.insert(b.id);
+        const QString key = pair_key(id, b.id);
+        if (now >= _body_next.value(key, 0)) {
+          _body_next.insert(key, now + BODY_REARM_MS);
+          Q_EMIT body_touched(b.id, id);
+        }
+      } else if (!inside && was_inside) {
+        inside_ids.remove(b.id);
+      }
+    }
+  }
+}
