@@ -36,10 +36,12 @@ QString ClickDispatcher::pair_key(const QString& a, const QString& b) {
 void ClickDispatcher::register_detector(const QString& block_id, ClickDetectorNode* detector) {
   if (!_detectors.contains(block_id)) _detector_order.append(block_id);
   _detectors.insert(block_id, detector);
+  _resolved_valid = false;
 }
 
 void ClickDispatcher::unregister(const QString& block_id) {
   if (_detectors.remove(block_id)) _detector_order.removeAll(block_id);
+  _resolved_valid = false;
 }
 
 // --- the mouse ray
@@ -127,26 +129,17 @@ bool inside_box(const vec3& local, const vec3& half, const vec3& margin) {
 
 }  // namespace
 
-std::vector<ClickDispatcher::TestBlock> ClickDispatcher::_test_blocks() const {
-  std::vector<TestBlock> out;
-  if (_detectors.isEmpty() && _block_nodes.isEmpty()) return out;
-  out.reserve(size_t(_detector_order.size() + _block_nodes.size()));
+void ClickDispatcher::_resolve_blocks() {
+  _resolved.clear();
+  _resolved_from = _block_nodes;
+  _resolved_valid = true;
+  if (_block_nodes.isEmpty()) return;
+  _resolved.reserve(size_t(_detector_order.size() + _block_nodes.size()));
   QSet<QString> seen;
-  auto add = [&](const QString& id) {
+  auto add = [this](const QString& id) {
     auto it = _block_nodes.constFind(id);
     if (it == _block_nodes.constEnd()) return;
-    engine::MeshNode* node = entry_node(*it);
-    if (!node) return;
-    TestBlock b;
-    b.id = id;
-    b.node = node;
-    const engine::Transform3D t = node->global_transform();
-    b.to_local = t.affine_inverse();
-    b.half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
-    b.centre = t.origin;
-    const vec3 ext = b.half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
-    b.reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
-    out.push_back(b);
+    if (engine::MeshNode* node = entry_node(*it)) _resolved.emplace_back(id, node);
   };
   for (const QString& id : _detector_order) {
     seen.insert(id);
@@ -155,16 +148,45 @@ std::vector<ClickDispatcher::TestBlock> ClickDispatcher::_test_blocks() const {
   for (auto it = _block_nodes.constBegin(); it != _block_nodes.constEnd(); ++it) {
     if (!seen.contains(it.key())) add(it.key());
   }
-  return out;
+}
+
+bool ClickDispatcher::TestSet::is_tested(const QString& id) const {
+  if (!ids) {
+    ids.emplace();
+    ids->reserve(qsizetype(blocks.size()));
+    for (const TestBlock& b : blocks) ids->insert(*b.id);
+  }
+  return ids->contains(id);
+}
+
+ClickDispatcher::TestSet ClickDispatcher::_test_set() {
+  if (!_resolved_valid || !_block_nodes.isSharedWith(_resolved_from)) _resolve_blocks();
+  TestSet set;
+  set.blocks.reserve(_resolved.size());
+  set.spheres.reserve(_resolved.size());
+  for (const auto& [id, node] : _resolved) {
+    if (!node) continue;
+    TestBlock b;
+    b.id = &id;
+    b.node = node;
+    const engine::Transform3D t = node->global_transform();
+    b.to_local = t.affine_inverse();
+    b.half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
+    const vec3 ext = b.half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
+    const float reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
+    set.blocks.push_back(b);
+    set.spheres.emplace_back(t.origin, reach);
+  }
+  return set;
 }
 
 void ClickDispatcher::update_touches_all(const QVariantList& players, const QVariantList& movers) {
   if (players.isEmpty() && movers.isEmpty()) return;
-  const std::vector<TestBlock> blocks = _test_blocks();
-  if (blocks.empty()) return;
+  const TestSet set = _test_set();
+  if (set.blocks.empty()) return;
   const qint64 now = clock ? clock() : engine::Clock::msec();
-  _player_touches(players, blocks, now);
-  _vehicle_touches(movers, blocks, now);
+  _player_touches(players, set, now);
+  _vehicle_touches(movers, set, now);
 }
 
 void ClickDispatcher::update_touches(const vec3& player_pos, const QVariantMap& block_nodes) {
@@ -173,7 +195,7 @@ void ClickDispatcher::update_touches(const vec3& player_pos, const QVariantMap& 
                                   {QStringLiteral("who"), QStringLiteral("client")}}});
 }
 
-void ClickDispatcher::_player_touches(const QVariantList& players, const std::vector<TestBlock>& blocks, qint64 now) {
+void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet& set, qint64 now) {
   static const QString ANY = QStringLiteral("any");
   const vec3 margin(PLAYER_RADIUS, PLAYER_HALF_HEIGHT, PLAYER_RADIUS);
   for (const QVariant& pv : players) {
@@ -191,41 +213,53 @@ void ClickDispatcher::_player_touches(const QVariantList& players, const std::ve
                              p + vec3(0, 0, PLAYER_RADIUS),
                              p - vec3(0, 0, PLAYER_RADIUS)};
     QSet<QString>& inside_ids = _player_inside[who];
-    for (const TestBlock& b : blocks) {
-      bool inside = false;
+    QSet<QString> still_inside;
+    for (size_t i = 0; i < set.blocks.size(); ++i) {
       // Every sample lies within the player's half height of p.
-      if (glm::distance(p, b.centre) <= b.reach + PLAYER_HALF_HEIGHT) {
-        for (const vec3& s : samples) {
-          if (inside_box(b.to_local.xform(s), b.half, margin)) {
-            inside = true;
-            break;
-          }
+      const glm::vec4& sphere = set.spheres[i];
+      const vec3 off = p - vec3(sphere);
+      const float r = sphere.w + PLAYER_HALF_HEIGHT;
+      if (glm::dot(off, off) > r * r) continue;
+      const TestBlock& b = set.blocks[i];
+      const QString& bid = *b.id;
+      bool inside = false;
+      for (const vec3& s : samples) {
+        if (inside_box(b.to_local.xform(s), b.half, margin)) {
+          inside = true;
+          break;
         }
       }
-      const bool was_inside = inside_ids.contains(b.id);
-      if (inside && !was_inside) {
-        inside_ids.insert(b.id);
-        _player_next_repeat.insert(pair_key(who, b.id), now + TOUCH_REPEAT_MS);
-        Q_EMIT touched(b.id);
-        Q_EMIT player_touched(b.id, who);
-        Q_EMIT player_touched(b.id, ANY);
-      } else if (inside) {
-        const QString key = pair_key(who, b.id);
+      if (!inside) continue;
+      if (!inside_ids.contains(bid)) {
+        inside_ids.insert(bid);
+        _player_next_repeat.insert(pair_key(who, bid), now + TOUCH_REPEAT_MS);
+        Q_EMIT touched(bid);
+        Q_EMIT player_touched(bid, who);
+        Q_EMIT player_touched(bid, ANY);
+      } else {
+        const QString key = pair_key(who, bid);
         auto it = _player_next_repeat.find(key);
         if (it == _player_next_repeat.end() || now >= *it) {
           _player_next_repeat.insert(key, now + TOUCH_REPEAT_MS);
-          Q_EMIT player_touched(b.id, who);
-          Q_EMIT player_touched(b.id, ANY);
+          Q_EMIT player_touched(bid, who);
+          Q_EMIT player_touched(bid, ANY);
         }
-      } else if (was_inside) {
-        inside_ids.remove(b.id);
-        _player_next_repeat.remove(pair_key(who, b.id));
+      }
+      still_inside.insert(bid);
+    }
+    // Leaving: inside before, tested now and not inside.
+    for (auto it = inside_ids.begin(); it != inside_ids.end();) {
+      if (!still_inside.contains(*it) && set.is_tested(*it)) {
+        _player_next_repeat.remove(pair_key(who, *it));
+        it = inside_ids.erase(it);
+      } else {
+        ++it;
       }
     }
   }
 }
 
-void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const std::vector<TestBlock>& blocks, qint64 now) {
+void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet& set, qint64 now) {
   const vec3 margin(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
   std::vector<vec3> samples;
   for (const QVariant& mv : movers) {
@@ -245,28 +279,36 @@ void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const std::ve
     const float spread = glm::length(hi - lo) * 0.5f;
     const QVariantMap skip = m.value(QStringLiteral("skip")).toMap();
     QSet<QString>& inside_ids = _body_inside[id];
-    for (const TestBlock& b : blocks) {
-      if (skip.contains(b.id)) continue;
+    QSet<QString> still_inside;
+    for (size_t i = 0; i < set.blocks.size(); ++i) {
+      const glm::vec4& sphere = set.spheres[i];
+      const vec3 off = mid - vec3(sphere);
+      const float r = sphere.w + spread;
+      if (glm::dot(off, off) > r * r) continue;
+      const TestBlock& b = set.blocks[i];
+      const QString& bid = *b.id;
+      if (skip.contains(bid)) continue;
       bool inside = false;
-      if (glm::distance(mid, b.centre) <= b.reach + spread) {
-        for (const vec3& s : samples) {
-          if (inside_box(b.to_local.xform(s), b.half, margin)) {
-            inside = true;
-            break;
-          }
+      for (const vec3& s : samples) {
+        if (inside_box(b.to_local.xform(s), b.half, margin)) {
+          inside = true;
+          break;
         }
       }
-      const bool was_inside = inside_ids.contains(b.id);
-      if (inside && !was_inside) {
-        inside_ids.insert(b.id);
-        const QString key = pair_key(id, b.id);
-        if (now >= _body_next.value(key, 0)) {
-          _body_next.insert(key, now + BODY_REARM_MS);
-          Q_EMIT body_touched(b.id, id);
-        }
-      } else if (!inside && was_inside) {
-        inside_ids.remove(b.id);
+      if (!inside) continue;
+      still_inside.insert(bid);
+      if (inside_ids.contains(bid)) continue;
+      inside_ids.insert(bid);
+      const QString key = pair_key(id, bid);
+      if (now >= _body_next.value(key, 0)) {
+        _body_next.insert(key, now + BODY_REARM_MS);
+        Q_EMIT body_touched(bid, id);
       }
+    }
+    // Leaving forgets the mark; the earliest next time stays. Skipped blocks keep theirs.
+    for (auto it = inside_ids.begin(); it != inside_ids.end();) {
+      if (!still_inside.contains(*it) && !skip.contains(*it) && set.is_tested(*it)) it = inside_ids.erase(it);
+      else ++it;
     }
   }
 }

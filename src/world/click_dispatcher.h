@@ -57,6 +57,7 @@ public:
   std::function<std::optional<engine::vec2>()> mouse_position;
   std::function<void(bool hand)> set_cursor;
 
+  // Later registrations of an id replace earlier ones.
   void register_detector(const QString& block_id, ClickDetectorNode* detector);
   void unregister(const QString& block_id);
   bool has_detectors() const { return !_detectors.isEmpty(); }
@@ -91,21 +92,35 @@ protected:
 
 private:
   struct TestBlock {
-    QString id;
+    const QString* id = nullptr;  // into _resolved
     engine::MeshNode* node = nullptr;
     engine::Transform3D to_local;
     engine::vec3 half{0.5f};
-    engine::vec3 centre{0.0f};
-    float reach = 0.0f;  // world radius of the block's box with the vehicle margins
   };
-  std::vector<TestBlock> _test_blocks() const;
-  void _player_touches(const QVariantList& players, const std::vector<TestBlock>& blocks, qint64 now);
-  void _vehicle_touches(const QVariantList& movers, const std::vector<TestBlock>& blocks, qint64 now);
+  // The blocks to test this frame, in order, and beside them (for a quick
+  // rejection) each one's centre and reach: the world radius of its box with
+  // the vehicle margins.
+  struct TestSet {
+    std::vector<TestBlock> blocks;
+    std::vector<glm::vec4> spheres;
+    // Built on first use: the ids tested, as only those can be left.
+    mutable std::optional<QSet<QString>> ids;
+    bool is_tested(const QString& id) const;
+  };
+  void _resolve_blocks();
+  TestSet _test_set();
+  void _player_touches(const QVariantList& players, const TestSet& set, qint64 now);
+  void _vehicle_touches(const QVariantList& movers, const TestSet& set, qint64 now);
   std::optional<engine::vec2> _event_position(QEvent* e) const;
 
   QHash<QString, QPointer<ClickDetectorNode>> _detectors;
   QStringList _detector_order;
   QVariantMap _block_nodes;
+  // The ids and nodes resolved from the block map and the detectors, kept
+  // while the map handed in is the same one and no detector changes.
+  QVariantMap _resolved_from;
+  bool _resolved_valid = false;
+  std::vector<std::pair<QString, QPointer<engine::MeshNode>>> _resolved;
 
   // Player touch state, by pair key, plus the ids each name is inside.
   QHash<QString, qint64> _player_next_repeat;

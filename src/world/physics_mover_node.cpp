@@ -206,7 +206,7 @@ void PhysicsMoveNode::physics_process(double delta) {
     _rail_timer -= delta;
     if (_rail_timer <= 0.0) {
       _rail_timer = RAIL_COLLECT_INTERVAL;
-      collect_rails();
+      _collect_rails_shared();
     }
     vec3 at = global_position();
     for (const auto& b : _blocks) {

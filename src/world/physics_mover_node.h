@@ -110,6 +110,8 @@ private:
   void _anti_stuck(engine::RigidBody* body, const engine::vec3& u, float f, float s, float dt);
   bool _wall_probe(engine::RigidBody* body, const engine::vec3& u, float s);
   void _collect_rail_nodes(engine::Node* n);
+  // Movers whose timers run out in the same physics frame share one collection.
+  void _collect_rails_shared();
 
   QPointer<engine::Node> _host;
   Settings _settings;

@@ -95,6 +95,33 @@ void PhysicsMoveNode::collect_rails() {
   }
 }
 
+void PhysicsMoveNode::_collect_rails_shared() {
+  struct Shared {
+    QPointer<engine::SceneTree> tree;
+    quint64 frame = 0;
+    QPointer<Node> scene;
+    const void* host = nullptr;
+    std::vector<Rail> rails;
+  };
+  static Shared last;
+  if (!is_inside_tree()) {
+    collect_rails();
+    return;
+  }
+  Node* scene = tree()->current_scene() ? tree()->current_scene() : tree()->root();
+  const void* host = _host_api();
+  if (last.tree == tree() && last.frame == tree()->physics_frames() && last.scene == scene && last.host == host) {
+    _rails = last.rails;
+    return;
+  }
+  collect_rails();
+  last.tree = tree();
+  last.frame = tree()->physics_frames();
+  last.scene = scene;
+  last.host = host;
+  last.rails = _rails;
+}
+
 vec3 PhysicsMoveNode::rail_direction(const vec3& p) {
   if (_rails.size() < 2) return vec3(0.0f);
   float best = std::numeric_limits<float>::max();
