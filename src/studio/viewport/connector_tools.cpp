@@ -4,6 +4,7 @@
 #include "engine/core/console.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/viewport/connector.h"
+#include "studio/viewport/outline_selection.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ void switch_tool(GizmoTool* tool, bool on, const char* missing) {
 GizmoTool* Connector::_make_move_tool() { return nullptr; }
 GizmoTool* Connector::_make_resize_tool() { return nullptr; }
 GizmoTool* Connector::_make_rotate_tool() { return nullptr; }
-OutlineDrawer* Connector::_make_selection() { return nullptr; }
+OutlineDrawer* Connector::_make_selection() { return new Selection(); }
 
 void Connector::set_move_active(bool on) { switch_tool(move_tool, on, "MoveTool not initialized!"); }
 void Connector::set_resize_active(bool on) { switch_tool(resize_tool, on, "ResizeTool not initialized!"); }

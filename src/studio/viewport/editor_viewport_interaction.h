@@ -5,10 +5,13 @@
 #include "studio/viewport/viewport_picker.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <functional>
 
 class Connector;
+class MarqueeRect;
 
 namespace engine {
 class MeshNode;
@@ -49,6 +52,24 @@ public:
   bool resize_tool_active();
   QVariantMap viewport_ray_hit(const QPointF& window_pos) override;
 
+  // --- marquee (marquee_selection.cpp): a rectangle dragged from empty space
+  // selects the unlocked blocks whose origins it holds.
+  static constexpr double MARQUEE_MIN_PX = 4.0;
+  // Made on first use under the layout's viewport panel, then only shown and hidden.
+  QPointer<MarqueeRect> marquee_rect;
+  bool marquee_active = false;
+  // Corners in 3D-view pixels.
+  QPointF marquee_start;
+  QPointF marquee_current;
+  void begin_marquee(const QPointF& window_pos) override;
+  void update_marquee(QMouseEvent* event) override;
+  bool is_marquee_active() override { return marquee_active; }
+  void finish_marquee() override;
+  void cancel_marquee() override;
+  // The ids a marquee over the view rectangle takes, in block order, whole
+  // models expanded.
+  QStringList marquee_ids(const QRectF& view_rect);
+
   // The ids a click on the block selects: its top-most model's member
   // blocks in whole-model mode, else the id alone; root gets the model's id
   // ("" without one).
@@ -58,6 +79,8 @@ public:
 
 private:
   bool _view_only() const;
+  MarqueeRect* _marquee_control(QWidget* panel);
+  void _draw_marquee(QWidget* panel);
   void _clear_from_press();
   // The press's point in window pixels.
   static QPointF _window_point(const QMouseEvent* event);
