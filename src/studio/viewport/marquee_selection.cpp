@@ -96,8 +96,7 @@ QStringList EditorViewportInteraction::marquee_ids(const QRectF& r) {
   for (const auto& ref : hub->get_blocks()) {
     engine::MeshNode* block = ref.data();
     if (!block || block->is_queued_for_deletion()) continue;
-    const QString id = block_lookup::block_id(block);
-    if (id.isEmpty() || block_lookup::is_locked(block)) continue;
+    // The cheap place test first: only blocks inside read their metadata.
     const engine::vec3 origin = block->global_position();
     if (glm::dot(origin - eye.origin, forward) < near) continue;
     const engine::vec4 clip = pv * engine::vec4(origin, 1.0f);
@@ -105,6 +104,8 @@ QStringList EditorViewportInteraction::marquee_ids(const QRectF& r) {
     const double x = (clip.x / w * 0.5 + 0.5) * view.x;
     const double y = (0.5 - clip.y / w * 0.5) * view.y;
     if (x < r.left() || x >= r.left() + r.width() || y < r.top() || y >= r.top() + r.height()) continue;
+    const QString id = block_lookup::block_id(block);
+    if (id.isEmpty() || block_lookup::is_locked(block)) continue;
     for (const QString& member : whole_model_ids(id)) {
       if (!taken.contains(member)) {
         taken.insert(member);
