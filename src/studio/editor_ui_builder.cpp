@@ -15,6 +15,7 @@
 #include "studio/actions.h"
 #include "studio/editor_menu.h"
 #include "studio/menu_bar_button.h"
+#include "studio/scene_explorer_mount.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_toast.h"
@@ -83,6 +84,7 @@ void EditorUIBuilder::_start_up() {
   _create_tabs();
   // 9. The 3D view, the world scene and its hub, the command-line project.
   _create_3d_viewport();
+  mount_scene_explorer(*this);
   // 11. The output console.
   _create_console();
   // 12. The crash guard, through a first undo manager.

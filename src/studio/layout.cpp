@@ -255,7 +255,7 @@ void Layout::apply_ui_scale(double /*scale*/) {
     if (title) title->setGeometry(_px(QRectF(TITLE_X, TITLE_Y, TITLE_W, TITLE_H)));
   }
   const int top = int(std::lround(INSET_TOP * f)), side = int(std::lround(INSET_SIDE * f));
-  for (QWidget* panel : {properties_panel.data(), left_panel.data()}) {
+  for (QWidget* panel : {explorer_panel.data(), properties_panel.data(), left_panel.data()}) {
     if (panel && panel->layout()) panel->layout()->setContentsMargins(side, top, side, side);
   }
   set_output_dock(_output_visible);

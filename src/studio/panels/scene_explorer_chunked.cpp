@@ -1,0 +1,117 @@
+// The rebuild spread over frames: rows appear level by level, at most
+// TREE_CHUNK queue entries a frame, so a large world keeps the Studio responsive.
+
+#include "engine/core/console.h"
+#include "engine/core/scene_tree.h"
+#include "studio/panels/scene_explorer.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <deque>
+
+using engine::print;
+
+struct SceneExplorer::Job {
+  enum Kind { Entity, Block, Script } kind;
+  QTreeWidgetItem* parent;
+  int index;  // position in the rebuild's index
+};
+
+engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_done) {
+  QElapsedTimer total;
+  total.start();
+  _updating = true;
+  _tree_chunking = true;
+  {
+    QuietSelection quiet(this);
+    _collect_fold_state();
+    _clear_rows();
+  }
+  const QSet<QString> folded = _collapsed_persist;
+  const int generation = _generation;
+  // Its own index: lists stored by requests while this runs do not move under it.
+  auto index = std::make_shared<ExplorerIndex>(ExplorerIndex::build(entities, scripts, blocks));
+  _index = index;
+  const ExplorerIndex& ix = *index;
+  _placed_blocks = QVector<bool>(ix.blocks.size(), false);
+  _start_world_row();
+  addTopLevelItem(_world_row);
+
+  std::deque<Job> queue;
+  qsizetype jobs = 0;
+  auto push = [&](Job::Kind kind, QTreeWidgetItem* parent, int i) {
+    queue.push_back({kind, parent, i});
+    ++jobs;
+  };
+  QSet<QString> queued;
+  for (int i : ix.child_entities(QString())) {
+    const QString& id = ix.entities[i].id;
+    if (id.isEmpty() || queued.contains(id)) continue;
+    queued.insert(id);
+    push(Job::Entity, _world_row, i);
+  }
+  for (int i = 0; i < ix.entities.size(); ++i) {
+    const ExplorerEntity& e = ix.entities[i];
+    if (e.id.isEmpty() || queued.contains(e.id) || !ix.is_orphan(e)) continue;
+    queued.insert(e.id);
+    push(Job::Entity, _world_row, i);
+  }
+  for (int i : ix.child_blocks(QString())) push(Job::Block, _world_row, i);
+  for (int i : ix.child_scripts(QString())) push(Job::Script, _world_row, i);
+  _lighting_row = _make_lighting_row();
+
+  engine::SceneTree* tree = engine::SceneTree::instance();
+  int frames = 0;
+  while (!queue.empty()) {
+    {
+      QuietSelection quiet(this);
+      for (int n = 0; n < TREE_CHUNK && !queue.empty(); ++n) {
+        const Job job = queue.front();
+        queue.pop_front();
+        if (job.kind == Job::Entity) {
+          const ExplorerEntity& e = ix.entities[job.index];
+          if (e.id.isEmpty() || _placed_entities.contains(e.id)) continue;
+          QTreeWidgetItem* row = _entity_row(e, job.parent);
+          for (int b : ix.child_blocks(e.id)) push(Job::Block, row, b);
+          for (int s : ix.child_scripts(e.id)) push(Job::Script, row, s);
+          for (int c : ix.child_entities(e.id)) push(Job::Entity, row, c);
+        } else if (job.kind == Job::Block) {
+          const ExplorerBlock& b = ix.blocks[job.index];
+          if (!b.node || _placed_blocks[job.index]) continue;
+          _placed_blocks[job.index] = true;
+          QTreeWidgetItem* row = _block_row(b, job.parent);
+          if (b.id.isEmpty()) continue;
+          for (int c : ix.child_blocks(b.id)) push(Job::Block, row, c);
+          for (int s : ix.child_scripts(b.id)) push(Job::Script, row, s);
+          for (int c : ix.child_entities(b.id)) {
+            if (is_component_type(ix.entities[c].type)) push(Job::Entity, row, c);
+          }
+        } else {
+          _script_row(ix.scripts[job.index], job.parent);
+        }
+      }
+      _reselect_rows();
+    }
+    ++frames;
+    if (tree) co_await tree->next_frame(this);
+    // Rows cleared meanwhile (a rebuild after the flags were reset): the
+    // parents queued here are gone.
+    if (generation != _generation) co_return;
+  }
+
+  QElapsedTimer post;
+  post.start();
+  {
+    QuietSelection quiet(this);
+    _apply_fold_state(folded);
+    if (!search_query.isEmpty()) _apply_search_filter();
+  }
+  _updating = false;
+  _tree_chunking = false;
+  print(QStringLiteral("[PERF] SceneExplorer._rebuild_tree_chunked: jobs=%1 frames=%2 post_ms=%3 total_ms=%4")
+            .arg(jobs)
+            .arg(frames)
+            .arg(QString::number(post.nsecsElapsed() / 1e6, 'f', 1))
+            .arg(QString::number(total.nsecsElapsed() / 1e6, 'f', 1)));
+  if (on_done) on_done();
+}
