@@ -80,8 +80,6 @@ public:
   // Whether a selection change now comes from the explorer itself (a rebuild
   // or a focus), so that no selection signal may leave it.
   bool selection_quiet() const { return _quiet > 0; }
-
-protected:
   // Typing over the tree does not jump to rows.
   void keyboardSearch(const QString&) override {}
 

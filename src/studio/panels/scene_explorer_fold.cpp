@@ -62,6 +62,14 @@ bool SceneExplorer::focus_object(const QString& focus_id, bool need_scroll, bool
   selected_id = kind == QLatin1String("block") ? focus_id : QString();
   _selected_entity_id = kind == QLatin1String("entity") ? focus_id : QString();
   selected_script_id = kind == QLatin1String("script") ? focus_id : QString();
-  if (need_scroll) scrollToItem(row);
+  if (need_scroll) {
+    // Scrolling to a row under a folded one would unfold it: the folded
+    // ancestor nearest the top is what can be shown.
+    QTreeWidgetItem* target = row;
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent()) {
+      if (!up->isExpanded()) target = up;
+    }
+    scrollToItem(target);
+  }
   return true;
 }
