@@ -30,45 +30,67 @@ const QVector<int>& ExplorerIndex::_find(const QHash<QString, QVector<int>>& map
   return it == map.constEnd() ? none : *it;
 }
 
+void ExplorerIndex::_read_entity(const QVariant& v) {
+  if (v.typeId() != QMetaType::QVariantMap) return;
+  const QVariantMap m = v.toMap();
+  ExplorerEntity e;
+  e.id = m.value(QStringLiteral("Id")).toString();
+  e.parent_id = m.value(QStringLiteral("ParentId")).toString();
+  e.type = text_or(m, QStringLiteral("Type"), QStringLiteral("Model"));
+  e.name = text_or(m, QStringLiteral("Name"), e.type);
+  _by_parent_entities[e.parent_id].append(int(entities.size()));
+  if (!e.id.isEmpty()) _all_object_ids.insert(e.id);
+  entities.append(std::move(e));
+}
+
+void ExplorerIndex::_read_script(const QVariant& v) {
+  if (v.typeId() != QMetaType::QVariantMap) return;
+  const QVariantMap m = v.toMap();
+  ExplorerScript s;
+  s.id = m.value(QStringLiteral("Id")).toString();
+  s.parent_id = m.value(QStringLiteral("ParentId")).toString();
+  s.name = text_or(m, QStringLiteral("Name"), QStringLiteral("Script"));
+  _by_parent_scripts[s.parent_id].append(int(scripts.size()));
+  scripts.append(std::move(s));
+}
+
+void ExplorerIndex::_read_block(const QPointer<engine::MeshNode>& node) {
+  if (!node) return;
+  ExplorerBlock b;
+  b.node = node;
+  b.id = node->get_meta(BlockKeys::ID).toString();
+  b.name = meta_or(node, BlockKeys::NAME, QStringLiteral("Block"));
+  b.type = meta_or(node, BlockKeys::TYPE, QStringLiteral("Cube"));
+  b.parent_id = node->get_meta(BlockKeys::PARENT_ID).toString();
+  _by_parent_blocks[b.parent_id].append(int(blocks.size()));
+  if (!b.id.isEmpty()) _all_object_ids.insert(b.id);
+  blocks.append(std::move(b));
+}
+
+bool ExplorerIndex::read_some(const QVariantList& in_entities, const QVariantList& in_scripts,
+                              const QList<QPointer<engine::MeshNode>>& in_blocks, qsizetype budget) {
+  const qsizetype ne = in_entities.size(), ns = in_scripts.size(), nb = in_blocks.size();
+  if (_read == 0) {
+    entities.reserve(ne);
+    scripts.reserve(ns);
+    blocks.reserve(nb);
+  }
+  const qsizetype end = budget >= ne + ns + nb - _read ? ne + ns + nb : _read + budget;
+  for (; _read < end; ++_read) {
+    if (_read < ne) {
+      _read_entity(in_entities[_read]);
+    } else if (_read < ne + ns) {
+      _read_script(in_scripts[_read - ne]);
+    } else {
+      _read_block(in_blocks[_read - ne - ns]);
+    }
+  }
+  return _read >= ne + ns + nb;
+}
+
 ExplorerIndex ExplorerIndex::build(const QVariantList& entities, const QVariantList& scripts,
                                    const QList<QPointer<engine::MeshNode>>& blocks) {
   ExplorerIndex ix;
-  ix.entities.reserve(entities.size());
-  for (const QVariant& v : entities) {
-    if (v.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap m = v.toMap();
-    ExplorerEntity e;
-    e.id = m.value(QStringLiteral("Id")).toString();
-    e.parent_id = m.value(QStringLiteral("ParentId")).toString();
-    e.type = text_or(m, QStringLiteral("Type"), QStringLiteral("Model"));
-    e.name = text_or(m, QStringLiteral("Name"), e.type);
-    ix._by_parent_entities[e.parent_id].append(int(ix.entities.size()));
-    if (!e.id.isEmpty()) ix._all_object_ids.insert(e.id);
-    ix.entities.append(std::move(e));
-  }
-  ix.scripts.reserve(scripts.size());
-  for (const QVariant& v : scripts) {
-    if (v.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap m = v.toMap();
-    ExplorerScript s;
-    s.id = m.value(QStringLiteral("Id")).toString();
-    s.parent_id = m.value(QStringLiteral("ParentId")).toString();
-    s.name = text_or(m, QStringLiteral("Name"), QStringLiteral("Script"));
-    ix._by_parent_scripts[s.parent_id].append(int(ix.scripts.size()));
-    ix.scripts.append(std::move(s));
-  }
-  ix.blocks.reserve(blocks.size());
-  for (const QPointer<engine::MeshNode>& node : blocks) {
-    if (!node) continue;
-    ExplorerBlock b;
-    b.node = node;
-    b.id = node->get_meta(BlockKeys::ID).toString();
-    b.name = meta_or(node, BlockKeys::NAME, QStringLiteral("Block"));
-    b.type = meta_or(node, BlockKeys::TYPE, QStringLiteral("Cube"));
-    b.parent_id = node->get_meta(BlockKeys::PARENT_ID).toString();
-    ix._by_parent_blocks[b.parent_id].append(int(ix.blocks.size()));
-    if (!b.id.isEmpty()) ix._all_object_ids.insert(b.id);
-    ix.blocks.append(std::move(b));
-  }
+  ix.read_some(entities, scripts, blocks, entities.size() + scripts.size() + blocks.size());
   return ix;
 }

@@ -45,10 +45,15 @@ struct ExplorerIndex {
   QHash<QString, QVector<int>> _by_parent_entities;
   // Block and entity ids (script ids are not objects a parent may name).
   QSet<QString> _all_object_ids;
+  qsizetype _read = 0;  // inputs read so far, over the three lists in turn
 
   // Entries that are not records and freed nodes are left out.
   static ExplorerIndex build(const QVariantList& entities, const QVariantList& scripts,
                              const QList<QPointer<engine::MeshNode>>& blocks);
+  // Reads the next `budget` inputs (entities, then scripts, then blocks), so
+  // that a large world can be read over several frames; true once all are read.
+  bool read_some(const QVariantList& entities, const QVariantList& scripts,
+                 const QList<QPointer<engine::MeshNode>>& blocks, qsizetype budget);
 
   const QVector<int>& child_blocks(const QString& parent) const { return _find(_by_parent_blocks, parent); }
   const QVector<int>& child_scripts(const QString& parent) const { return _find(_by_parent_scripts, parent); }
@@ -60,6 +65,9 @@ struct ExplorerIndex {
   }
 
 private:
+  void _read_entity(const QVariant& v);
+  void _read_script(const QVariant& v);
+  void _read_block(const QPointer<engine::MeshNode>& node);
   static const QVector<int>& _find(const QHash<QString, QVector<int>>& map, const QString& key);
 };
 

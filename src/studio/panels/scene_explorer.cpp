@@ -2,6 +2,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene_tree.h"
 #include "shell/stylesheet.h"
 
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ SceneExplorer::SceneExplorer(QWidget* parent) : QTreeWidget(parent) {
   refresh_theme();
 }
 
-SceneExplorer::~SceneExplorer() = default;
+SceneExplorer::~SceneExplorer() { qDeleteAll(_doomed); }
 
 bool SceneExplorer::offers(const char* operation) const {
   static const QSet<QByteArray> ops = {"update_blocks",  "update_entities",  "update_scripts",
@@ -205,6 +206,27 @@ void SceneExplorer::_clear_rows() {
   _world_row = nullptr;
   _lighting_row = nullptr;
   clear();
+}
+
+void SceneExplorer::_take_rows_out() {
+  while (topLevelItemCount() > 0) _doomed << takeTopLevelItem(topLevelItemCount() - 1);
+  _clear_rows();
+  if (!_freeing && !_doomed.isEmpty()) _free_rows_later();
+}
+
+engine::Task<> SceneExplorer::_free_rows_later() {
+  _freeing = true;
+  engine::SceneTree* tree = engine::SceneTree::instance();
+  while (!_doomed.isEmpty()) {
+    // Children are taken off first, so that each deletion frees one row.
+    for (int n = 0; n < FREE_SLICE && !_doomed.isEmpty(); ++n) {
+      QTreeWidgetItem* row = _doomed.takeLast();
+      if (row->childCount() > 0) _doomed.append(row->takeChildren());
+      delete row;
+    }
+    if (tree) co_await tree->next_frame(this);
+  }
+  _freeing = false;
 }
 
 void SceneExplorer::_start_world_row() {

@@ -32,6 +32,9 @@ public:
   };
 
   static constexpr int TREE_CHUNK = 40;
+  // Inputs read, and old rows freed, per frame while a chunked rebuild runs.
+  static constexpr int READ_SLICE = 800;
+  static constexpr int FREE_SLICE = 1000;
   static constexpr int ICON_SIZE = 16;
 
   explicit SceneExplorer(QWidget* parent = nullptr);
@@ -95,6 +98,9 @@ private:
   void _rebuild_tree();
   engine::Task<> _rebuild_tree_chunked(std::function<void()> on_done);
   void _clear_rows();
+  // Takes the rows out of the view at once and frees them over frames.
+  void _take_rows_out();
+  engine::Task<> _free_rows_later();
   void _start_world_row();
   QTreeWidgetItem* _make_lighting_row();
 
@@ -129,4 +135,7 @@ private:
   // rows were cleared under it stops.
   int _generation = 0;
   int _quiet = 0;
+  // Rows taken out of the view, still to be freed.
+  QList<QTreeWidgetItem*> _doomed;
+  bool _freeing = false;
 };

@@ -22,20 +22,30 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   total.start();
   _updating = true;
   _tree_chunking = true;
+  int frames = 0;
+  engine::SceneTree* tree = engine::SceneTree::instance();
   {
     QuietSelection quiet(this);
     _collect_fold_state();
-    _clear_rows();
+    _take_rows_out();
   }
   const QSet<QString> folded = _collapsed_persist;
   const int generation = _generation;
-  // Its own index: lists stored by requests while this runs do not move under it.
-  auto index = std::make_shared<ExplorerIndex>(ExplorerIndex::build(entities, scripts, blocks));
-  _index = index;
-  const ExplorerIndex& ix = *index;
-  _placed_blocks = QVector<bool>(ix.blocks.size(), false);
   _start_world_row();
   addTopLevelItem(_world_row);
+  // Its own index and lists: requests stored while this runs do not move them.
+  auto index = std::make_shared<ExplorerIndex>();
+  _index = index;
+  const QVariantList in_entities = entities;
+  const QVariantList in_scripts = scripts;
+  const BlockList in_blocks = blocks;
+  while (!index->read_some(in_entities, in_scripts, in_blocks, READ_SLICE)) {
+    ++frames;
+    if (tree) co_await tree->next_frame(this);
+    if (generation != _generation) co_return;
+  }
+  const ExplorerIndex& ix = *index;
+  _placed_blocks = QVector<bool>(ix.blocks.size(), false);
 
   std::deque<Job> queue;
   qsizetype jobs = 0;
@@ -60,8 +70,6 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   for (int i : ix.child_scripts(QString())) push(Job::Script, _world_row, i);
   _lighting_row = _make_lighting_row();
 
-  engine::SceneTree* tree = engine::SceneTree::instance();
-  int frames = 0;
   while (!queue.empty()) {
     {
       QuietSelection quiet(this);

@@ -20,9 +20,12 @@ void SceneExplorer::_collect_fold_state() {
 }
 
 void SceneExplorer::_apply_fold_state(const QSet<QString>& folded) {
-  expandAll();
-  for (const QString& id : folded) {
-    if (QTreeWidgetItem* row = _rows.value(id)) row->setExpanded(false);
+  // New rows start folded: unfold World and every row with children whose id
+  // is not in the set (a row without children shows no fold either way).
+  if (_world_row) _world_row->setExpanded(true);
+  for (auto it = _rows.constBegin(); it != _rows.constEnd(); ++it) {
+    QTreeWidgetItem* row = it.value();
+    if (row->childCount() > 0) row->setExpanded(!folded.contains(it.key()));
   }
 }
 
