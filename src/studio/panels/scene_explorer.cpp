@@ -52,7 +52,7 @@ SceneExplorer::SceneExplorer(QWidget* parent) : QTreeWidget(parent) {
   refresh_theme();
 }
 
-SceneExplorer::~SceneExplorer() { qDeleteAll(_doomed); }
+SceneExplorer::~SceneExplorer() { qDeleteAll(_doomed); }  // the old rows still in the view go with it
 
 bool SceneExplorer::offers(const char* operation) const {
   static const QSet<QByteArray> ops = {"update_blocks",  "update_entities",  "update_scripts",
@@ -198,28 +198,54 @@ QTreeWidgetItem* SceneExplorer::_make_lighting_row() {
   return row;
 }
 
-void SceneExplorer::_clear_rows() {
+void SceneExplorer::_forget_rows() {
   ++_generation;
   _rows.clear();
   _to_select.clear();
   _placed_entities.clear();
   _world_row = nullptr;
   _lighting_row = nullptr;
+}
+
+void SceneExplorer::_clear_rows() {
+  _forget_rows();
+  _old_rows.clear();  // deleted with the rest by clear()
   clear();
 }
 
 void SceneExplorer::_take_rows_out() {
-  while (topLevelItemCount() > 0) _doomed << takeTopLevelItem(topLevelItemCount() - 1);
-  _clear_rows();
-  if (!_freeing && !_doomed.isEmpty()) _free_rows_later();
+  // Taking ten thousand rows out of the view costs a frame of its own: they
+  // are hidden at once and taken out and freed a slice per frame.
+  clearSelection();
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = topLevelItem(i);
+    if (_old_rows.contains(row)) continue;
+    row->setHidden(true);
+    _old_rows << row;
+  }
+  _forget_rows();
+  if (!_freeing && !_old_rows.isEmpty()) _free_rows_later();
 }
 
 engine::Task<> SceneExplorer::_free_rows_later() {
   _freeing = true;
   engine::SceneTree* tree = engine::SceneTree::instance();
-  while (!_doomed.isEmpty()) {
-    // Children are taken off first, so that each deletion frees one row.
-    for (int n = 0; n < FREE_SLICE && !_doomed.isEmpty(); ++n) {
+  // Not in the frame that took them out: that one has the new rows to start.
+  if (tree) co_await tree->next_frame(this);
+  while (!_old_rows.isEmpty() || !_doomed.isEmpty()) {
+    int budget = FREE_SLICE;
+    while (budget > 0 && !_old_rows.isEmpty()) {
+      QTreeWidgetItem* old = _old_rows.last();
+      if (old->childCount() == 0) {
+        _old_rows.removeLast();
+        delete takeTopLevelItem(indexOfTopLevelItem(old));
+      } else {
+        _doomed << old->takeChild(old->childCount() - 1);
+      }
+      budget -= 4;  // taking a row out of the view costs about what freeing a few does
+    }
+    // Detached rows: children are taken off first, so that each deletion frees one row.
+    for (; budget > 0 && !_doomed.isEmpty(); --budget) {
       QTreeWidgetItem* row = _doomed.takeLast();
       if (row->childCount() > 0) _doomed.append(row->takeChildren());
       delete row;

@@ -97,8 +97,9 @@ private:
 
   void _rebuild_tree();
   engine::Task<> _rebuild_tree_chunked(std::function<void()> on_done);
+  void _forget_rows();
   void _clear_rows();
-  // Takes the rows out of the view at once and frees them over frames.
+  // Hides the rows at once and takes them out and frees them over frames.
   void _take_rows_out();
   engine::Task<> _free_rows_later();
   void _start_world_row();
@@ -135,7 +136,8 @@ private:
   // rows were cleared under it stops.
   int _generation = 0;
   int _quiet = 0;
-  // Rows taken out of the view, still to be freed.
+  // Old top-level rows, hidden, still in the view; rows taken out, still to be freed.
+  QList<QTreeWidgetItem*> _old_rows;
   QList<QTreeWidgetItem*> _doomed;
   bool _freeing = false;
 };

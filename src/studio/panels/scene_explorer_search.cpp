@@ -21,8 +21,8 @@ void set_hidden(QTreeWidgetItem* row, bool hidden) {
 }  // namespace
 
 void SceneExplorer::_show_all_rows() {
-  QList<QTreeWidgetItem*> stack;
-  for (int i = 0; i < topLevelItemCount(); ++i) stack << topLevelItem(i);
+  if (!_world_row) return;
+  QList<QTreeWidgetItem*> stack{_world_row};
   while (!stack.isEmpty()) {
     QTreeWidgetItem* row = stack.takeLast();
     set_hidden(row, false);
@@ -42,5 +42,5 @@ bool SceneExplorer::_filter_row(QTreeWidgetItem* row) {
 }
 
 void SceneExplorer::_apply_search_filter() {
-  for (int i = 0; i < topLevelItemCount(); ++i) _filter_row(topLevelItem(i));
+  if (_world_row) _filter_row(_world_row);
 }

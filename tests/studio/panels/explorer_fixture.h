@@ -52,7 +52,7 @@ inline void outline_rows(const QTreeWidgetItem* row, int depth, bool visible, QS
 
 inline QString outline(const SceneExplorer& x, bool visible = false) {
   QStringList out;
-  for (int i = 0; i < x.topLevelItemCount(); ++i) outline_rows(x.topLevelItem(i), 0, visible, out);
+  if (x.world_row()) outline_rows(x.world_row(), 0, visible, out);
   return out.join(QLatin1Char('|'));
 }
 
