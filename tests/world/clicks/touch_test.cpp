@@ -86,6 +86,11 @@ TEST_F(TouchTest, PlayerReachGrowsWithTheBlockAndFollowsItsTurn) {
   const Case cases[] = {
       {"unit block, side sample within 0.85", vec3(1), vec3(0), vec3(1.19f, 0, 0), true},
       {"unit block, just out of reach", vec3(1), vec3(0), vec3(1.21f, 0, 0), false},
+      {"unit block from -x", vec3(1), vec3(0), vec3(-1.19f, 0, 0), true},
+      {"unit block from +z", vec3(1), vec3(0), vec3(0, 0, 1.19f), true},
+      {"unit block from -z, out of reach", vec3(1), vec3(0), vec3(0, 0, -1.21f), false},
+      {"unit block from -z", vec3(1), vec3(0), vec3(0, 0, -1.19f), true},
+      {"below: the head sample reaches 0.5 + 0.9 up", vec3(1), vec3(0), vec3(0, -2.29f, 0), true},
       {"scaled 10 x 1 x 10 reaches 8.85", vec3(10, 1, 10), vec3(0), vec3(8.84f, 0, 0), true},
       {"scaled 10 x 1 x 10, beyond 8.85", vec3(10, 1, 10), vec3(0), vec3(8.86f, 0, 0), false},
       {"above: the feet sample reaches 0.5 + 0.9 down", vec3(1), vec3(0), vec3(0, 2.29f, 0), true},
