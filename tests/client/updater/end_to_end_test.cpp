@@ -5,7 +5,10 @@
 #include "support/web_service_process.h"
 #include "updater_fixture.h"
 
+#include <QDirIterator>
 #include <QProcessEnvironment>
+
+#include <csignal>
 
 using namespace updtest;
 
@@ -36,6 +39,22 @@ protected:
     server = std::make_unique<zvtest::WebServiceProcess>(QStringLiteral(ZV_WEB_STANDIN), data());
     ASSERT_TRUE(server->wait_for(QStringLiteral("\n")));
     ASSERT_GT(server->port(), 0);
+  }
+
+  // The apply script starts a build detached from the test: whatever runs from
+  // the install folder afterwards (the new build, or the old one restarted after
+  // a failed update) is ended here, so no Client outlives the test.
+  void TearDown() override {
+    const QString prefix = QFileInfo(install).canonicalFilePath() + QLatin1Char('/');
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+      procs.next();
+      bool numeric = false;
+      const int pid = procs.fileName().toInt(&numeric);
+      if (!numeric) continue;
+      const QString exe = QFileInfo(procs.filePath() + QStringLiteral("/exe")).symLinkTarget();
+      if (exe.startsWith(prefix)) ::kill(pid, SIGKILL);
+    }
   }
 
   QString data() const { return dir.filePath(QStringLiteral("web.sqlite")); }
