@@ -20,6 +20,7 @@
 #include "studio/layout.h"
 #include "studio/studio_toast.h"
 #include "studio/studio_viewport_host.h"
+#include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
 
 #include <QEvent>
@@ -74,6 +75,8 @@ void EditorUIBuilder::_start_up() {
   auto* frame = new Layout(_window);
   add_child(frame);
   layout = frame;
+  // 5. Tabs, console, dialogs and the frame counter.
+  tabs_and_windows.set(new EditorTabsAndWindows(this));
   // 6. Menu bar and ribbon, the recent projects, the tooltip look.
   _create_menus();
   _load_recent_projects();

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
 // What the Studio controller asks of the script editor.
 class ScriptEditorView {
 public:
   virtual ~ScriptEditorView() = default;
 
   virtual void refresh_theme() {}
+  // The script shown, "" when none.
+  virtual QString current_script_id() const { return QString(); }
+  virtual void open_script(const QString& script_id) {}
 };

@@ -1,0 +1,228 @@
+#include "studio/tabs_and_windows.h"
+
+#include "editor_model/game_main.h"
+#include "engine/core/clock.h"
+#include "engine/core/console.h"
+#include "engine/render/viewport3d.h"
+#include "engine/ui/outline_effect.h"
+#include "engine/ui/windows.h"
+#include "shell/stylesheet.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/layout.h"
+#include "studio/output_console.h"
+#include "studio/rename_dialog.h"
+#include "studio/viewport/connector.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+using engine::print;
+
+namespace {
+QWidget* meta_widget(engine::Node* node, const char* key) {
+  return node ? qobject_cast<QWidget*>(node->get_meta(QString::fromLatin1(key)).value<QObject*>()) : nullptr;
+}
+}  // namespace
+
+EditorTabsAndWindows::EditorTabsAndWindows(EditorUIBuilder* b) : QObject(b), builder(b) {}
+
+// ---------------------------------------------------------------- tabs
+
+void EditorTabsAndWindows::create_tabs() {
+  if (!builder || !builder->layout) return;
+  QWidget* row = meta_widget(builder->layout, Layout::META_TAB_BAR);
+  if (!row) {
+    print(QStringLiteral("❌ tab_bar_container not found in Layout!"));
+    return;
+  }
+  for (QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+  if (!row->layout()) {
+    auto* box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
+  }
+  tab_view_btn = builder->_make_tab_button(QStringLiteral("View"));
+  tab_script_btn = builder->_make_tab_button(QStringLiteral("Script"));
+  for (QAbstractButton* b : {tab_view_btn.data(), tab_script_btn.data()}) {
+    b->setParent(row);
+    row->layout()->addWidget(b);
+  }
+  connect(tab_view_btn, &QAbstractButton::clicked, this, [this] { show_tab(QStringLiteral("view")); });
+  connect(tab_script_btn, &QAbstractButton::clicked, this, [this] { show_tab(QStringLiteral("script")); });
+  tab_script_btn->hide();
+  show_tab(QStringLiteral("view"));
+}
+
+QAbstractButton* EditorTabsAndWindows::make_tab_button(const QString& text) {
+  auto* b = new QPushButton(text);
+  b->setCheckable(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setMinimumSize(TAB_MIN_W, TAB_MIN_H);
+  b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  b->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QPushButton")) +
+                   Stylesheet::button_normal().rule(QStringLiteral(" QPushButton:focus")) +
+                   Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
+                   Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
+                   Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:checked")) +
+                   QStringLiteral(" QPushButton { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  return b;
+}
+
+void EditorTabsAndWindows::show_tab(const QString& tab_name) {
+  _active_tab = tab_name;
+  const bool script = tab_name == QLatin1String("script");
+  if (builder && builder->layout) {
+    if (QWidget* panel = meta_widget(builder->layout, Layout::META_SCRIPT_VIEW)) {
+      panel->setVisible(script);
+      if (script) panel->raise();
+    }
+  }
+  if (tab_view_btn) tab_view_btn->setChecked(tab_name == QLatin1String("view"));
+  if (tab_script_btn) {
+    tab_script_btn->setChecked(script);
+    tab_script_btn->setVisible(_script_tab_open);
+  }
+  print(QStringLiteral("📑 Tab: ") + tab_name);
+}
+
+void EditorTabsAndWindows::open_script_tab() {
+  _script_tab_open = true;
+  show_tab(QStringLiteral("script"));
+}
+
+void EditorTabsAndWindows::close_script_tab() {
+  _script_tab_open = false;
+  if (builder) {
+    if (ExplorerView* explorer = builder->my_explorer.get()) explorer->deselect_all();
+  }
+  show_tab(QStringLiteral("view"));
+}
+
+// ---------------------------------------------------------------- console
+
+void EditorTabsAndWindows::create_console() {
+  if (!builder) return;
+  auto* made = new ZolLuaConsole();
+  builder->add_child(made);
+  console = made;
+}
+
+void EditorTabsAndWindows::open_console() {
+  if (!console) create_console();
+  if (console) console->open_console();
+}
+
+void EditorTabsAndWindows::console_log(const QString& text) { console_log_level(text, ConsoleLevel::INFO); }
+
+void EditorTabsAndWindows::console_log_level(const QString& text, int level) {
+  print(QStringLiteral("[ZolLua] ") + text);
+  if (console) console->log_line(text, level);
+}
+
+// ---------------------------------------------------------------- rename dialogs
+
+RenameDialog* EditorTabsAndWindows::_make_rename_dialog(const QString& title, const QString& placeholder,
+                                                        void (EditorTabsAndWindows::*on_ok)()) {
+  QWidget* parent = engine::ui::Windows::main_window();
+  auto* dialog = new RenameDialog(title, placeholder, parent);
+  // Freed with the controller even when the window outlives it.
+  if (builder) connect(builder, &QObject::destroyed, dialog, &QObject::deleteLater);
+  connect(dialog, &RenameDialog::confirmed, this, on_ok);
+  return dialog;
+}
+
+void EditorTabsAndWindows::show_rename_dialog(const QString& block_id) {
+  if (!rename_dialog) {
+    rename_dialog = _make_rename_dialog(QStringLiteral("Rename Block"), QStringLiteral("New name"),
+                                        &EditorTabsAndWindows::on_rename_confirmed);
+    rename_line = rename_dialog->line();
+  }
+  _rename_target_id = block_id;
+  rename_dialog->popup_centred(engine::ui::Windows::main_window());
+}
+
+void EditorTabsAndWindows::on_rename_confirmed() {
+  const QString name = rename_line ? rename_line->text().trimmed() : QString();
+  if (name.isEmpty() || _rename_target_id.isEmpty() || !builder) return;
+  Connector* hub = builder->_ensure_connector();
+  if (!hub) return;
+  // The hub's rename: the world model renames the block, the tree follows.
+  GameMain* gm = hub->get_game_main();
+  engine::MeshNode* block = gm ? gm->get_block_by_id(_rename_target_id) : nullptr;
+  if (!block) return;
+  gm->rename_block(block, name);
+  hub->_update_explorer();
+}
+
+void EditorTabsAndWindows::show_script_rename_dialog(const QString& script_id) {
+  if (!script_rename_dialog) {
+    script_rename_dialog = _make_rename_dialog(QStringLiteral("Rename Script"), QStringLiteral("New script name"),
+                                               &EditorTabsAndWindows::on_script_rename_confirmed);
+    script_rename_line = script_rename_dialog->line();
+  }
+  _script_rename_target_id = script_id;
+  script_rename_dialog->popup_centred(engine::ui::Windows::main_window());
+}
+
+void EditorTabsAndWindows::on_script_rename_confirmed() {
+  const QString name = script_rename_line ? script_rename_line->text().trimmed() : QString();
+  const QString id = _script_rename_target_id;
+  if (name.isEmpty() || id.isEmpty() || !builder) return;
+  if (GameMain* gm = builder->_get_game_main()) gm->rename_script(id, name);
+  builder->_refresh_scripts_in_explorer();
+  if (ScriptEditorView* editor = builder->script_editor.get()) {
+    if (editor->current_script_id() == id) editor->open_script(id);
+  }
+}
+
+// ---------------------------------------------------------------- frame counter
+
+QString EditorTabsAndWindows::_read_gpu_name() const {
+  QWidget* panel = builder && builder->layout ? builder->layout->viewport_panel_ref.data() : nullptr;
+  auto* view = panel ? panel->findChild<engine::Viewport3D*>() : nullptr;
+  return view ? view->adapter_name() : QString();
+}
+
+void EditorTabsAndWindows::ensure_fps_label() {
+  if (fps_label || !builder) return;
+  QWidget* host = builder->layout ? builder->layout->viewport_panel_ref.data() : nullptr;
+  if (!host) host = engine::ui::Windows::main_window();
+  if (!host) return;
+  auto* label = new QLabel(host);
+  label->setObjectName(QStringLiteral("FpsCounter"));
+  label->setTextFormat(Qt::PlainText);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 12px;"));
+  auto* outline = new engine::ui::OutlineEffect(label);
+  outline->set_size(4);
+  outline->set_color(engine::Color(0.0f, 0.0f, 0.0f, 0.9f));
+  label->setGraphicsEffect(outline);
+  label->move(8, 6);
+  label->resize(420, 40);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->raise();
+  label->show();
+  fps_label = label;
+  _fps_start_ms = engine::Clock::msec();
+  _gpu_name = _read_gpu_name();
+}
+
+void EditorTabsAndWindows::set_fps_counter_visible(bool enabled) {
+  if (enabled) ensure_fps_label();
+  if (fps_label) fps_label->setVisible(enabled);
+}
+
+void EditorTabsAndWindows::update_fps_counter() {
+  _frames.tick();
+  if (!fps_label || fps_label->isHidden()) return;
+  if (engine::Clock::msec() - _fps_start_ms < FPS_QUIET_MS) {
+    if (!fps_label->text().isEmpty()) fps_label->clear();
+    return;
+  }
+  // The view names its adapter only once it has drawn.
+  if (_gpu_name.isEmpty()) _gpu_name = _read_gpu_name();
+  const QString text = QStringLiteral("%1 FPS\n%2").arg(int(std::floor(_frames.fps()))).arg(_gpu_name);
+  if (fps_label->text() != text) fps_label->setText(text);
+}
