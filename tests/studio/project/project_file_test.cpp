@@ -173,8 +173,9 @@ TEST_F(ProjectFile, AnEmptyWorldNeverOverwritesAFileWithBlocks) {
 
   zvtest::ConsoleCapture console;
   studio->save_project_from_menu();
+  // Through the output console, which also writes it to standard output.
   EXPECT_TRUE(console.lines.contains(
-      "🛑 SAVE BLOCKED (menu): blocks in scene = 0, but project has 12 block(s). The file was NOT overwritten. "
+      "[ZolLua] 🛑 SAVE BLOCKED (menu): blocks in scene = 0, but project has 12 block(s). The file was NOT overwritten. "
       "The world is intact. If an empty world is really intended, use File -> New Project."));
   EXPECT_EQ(bytes_of(path), before);
   EXPECT_FALSE(QFile::exists(path + ".bak"));
