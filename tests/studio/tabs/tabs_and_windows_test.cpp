@@ -91,7 +91,9 @@ TEST_F(StudioTabs, TabStateMachineKeepsExactlyTheActiveButtonDown) {
     EXPECT_EQ(tabs->tab_script_btn->isVisible(), s.script_tab_shown);
     EXPECT_EQ(tabs->tab_view_btn->isChecked(), s.view_down);
     EXPECT_EQ(tabs->tab_script_btn->isChecked(), s.script_down);
-    if (std::string(s.what) != "start") EXPECT_TRUE(out.has(QStringLiteral("Tab: ") + s.active));
+    if (std::string(s.what) != "start") {
+      EXPECT_TRUE(out.has(QStringLiteral("Tab: ") + s.active));
+    }
   }
   EXPECT_EQ(explorer.deselects, 1);
 
