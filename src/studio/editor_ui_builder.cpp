@@ -18,6 +18,7 @@
 #include "studio/scene_explorer_mount.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
+#include "studio/properties_panel_mount.h"
 #include "studio/studio_toast.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/tabs_and_windows.h"
@@ -97,6 +98,7 @@ void EditorUIBuilder::_start_up() {
   undo_manager = _make_undo_manager();
   if (first && first != undo_manager) first->queue_free();
   StudioViewportHost::install(this);
+  mount_properties_panel(*this);
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();

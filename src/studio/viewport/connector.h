@@ -152,6 +152,10 @@ public:
   void highlight_blocks(const QStringList& ids);
   void clear_selection();
   engine::MeshNode* get_selected_block() const;
+  // Writes one block field on the selected block, or on every block of a
+  // multi-selection; "x", "y" and "z" move a group by one shared offset
+  // (connector_properties.cpp).
+  void update_block_property(const QString& key, const QVariant& value);
   // Outlines a component's editor box (or its parent block); false when
   // there is neither.
   bool select_entity_outline(const QString& entity_id);

@@ -1,0 +1,742 @@
+#include "studio/panels/properties_panel.h"
+
+#include "editor_model/game_main.h"
+#include "engine/scene/mesh_node.h"
+#include "shell/snap_check.h"
+#include "shell/stylesheet.h"
+#include "shell/units.h"
+#include "studio/panels/number_field.h"
+#include "studio/viewport/connector.h"
+#include "world/block_keys.h"
+#include "world/materials.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+using engine::MeshNode;
+
+namespace {
+
+constexpr double POS_LIMIT = 1000000000.0;
+constexpr double LENGTH_STEP = 0.0001;
+constexpr int CAPTION_W = 92;
+
+double to_degrees(double rad) { return rad * 180.0 / M_PI; }
+double to_radians(double deg) { return deg * M_PI / 180.0; }
+
+bool meta_bool(const MeshNode* block, const QString& key, bool fallback) {
+  const QVariant v = block->get_meta(key);
+  return v.isValid() ? v.toBool() : fallback;
+}
+
+}  // namespace
+
+PropertiesPanel::PropertiesPanel() { set_name(QStringLiteral("PropertiesPanel")); }
+
+PropertiesPanel::~PropertiesPanel() {
+  if (color_popup) color_popup->deleteLater();
+}
+
+void PropertiesPanel::init(const Builder& b, QWidget* parent) {
+  builder = b;
+  set_process(true);
+  _build_ui(parent);
+  clear_selection_ui();
+}
+
+// ------------------------------------------------------------ building
+
+void PropertiesPanel::_build_ui(QWidget* parent) {
+  scroll = new QScrollArea(parent);
+  scroll->setObjectName(QStringLiteral("PropertiesScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFrameShape(QFrame::NoFrame);
+  if (parent) {
+    auto* box = parent->layout() ? qobject_cast<QVBoxLayout*>(parent->layout()) : new QVBoxLayout(parent);
+    if (box) {
+      box->setContentsMargins(0, 0, 0, 0);
+      box->addWidget(scroll);
+    }
+  }
+  column = new QWidget();
+  _column_box = new QVBoxLayout(column);
+  _column_box->setContentsMargins(4, 4, 4, 4);
+  _column_box->setSpacing(3);
+  scroll->setWidget(column);
+
+  // Object section
+  object_section = new QWidget(column);
+  auto* obj_box = new QVBoxLayout(object_section);
+  obj_box->setContentsMargins(0, 0, 0, 0);
+  obj_box->setSpacing(3);
+  obj_box->addWidget(_make_section_title(QStringLiteral("Object")));
+  name_edit = new QLineEdit(object_section);
+  name_edit->setProperty(RENAME_FIELD_FLAG, true);
+  // Names come from project files: shown and edited as plain text only.
+  connect(name_edit, &QLineEdit::returnPressed, this, [this] { _on_name_submitted(name_edit->text()); });
+  obj_box->addWidget(_make_row(object_section, QStringLiteral("Name"), name_edit));
+
+  auto make_ref = [&](const QString& caption, QPointer<QLabel>& label, QPointer<QPushButton>& btn) {
+    auto* holder = new QWidget(object_section);
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    label = new QLabel(QStringLiteral("—"), holder);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: rgb(140, 140, 140);"));
+    btn = new QPushButton(QStringLiteral("Pick"), holder);
+    btn->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(label, 1);
+    h->addWidget(btn);
+    return _make_row(object_section, caption, holder);
+  };
+  obj_box->addWidget(make_ref(QStringLiteral("Parent"), parent_label, parent_pick_btn));
+  primary_row = make_ref(QStringLiteral("PrimaryPart"), primary_label, primary_pick_btn);
+  obj_box->addWidget(primary_row);
+  connect(parent_pick_btn, &QPushButton::clicked, this, [this] { _on_pick_parent(); });
+  connect(primary_pick_btn, &QPushButton::clicked, this, [this] { _on_pick_primary(); });
+  _column_box->addWidget(object_section);
+
+  // Appearance
+  _add_block_row(_make_section_title(QStringLiteral("Appearance")));
+  color_btn = new QPushButton(column);
+  color_btn->setObjectName(QStringLiteral("ColorSwatch"));
+  color_btn->setFocusPolicy(Qt::NoFocus);
+  color_btn->setFixedHeight(22);
+  connect(color_btn, &QPushButton::clicked, this, [this] { _open_color_popup(); });
+  _add_block_row(_make_row(column, QStringLiteral("Color"), color_btn));
+  transparency_spin = _make_prop_spin(column, QStringLiteral("Transparency"), 0.0, 1.0, 0.05,
+                                      [this](double v) { _on_transparency_changed(v); });
+  material_option = new QComboBox(column);
+  material_option->addItems(Materials::LIST);
+  _style_option_button(material_option);
+  connect(material_option, qOverload<int>(&QComboBox::activated), this, [this](int i) { _on_material_selected(i); });
+  _add_block_row(_make_row(column, QStringLiteral("Material"), material_option));
+
+  // Behaviour
+  _add_block_row(_make_section_title(QStringLiteral("Behaviour")));
+  anchored_check = _make_check_row(column, QStringLiteral("Anchored"));
+  connect(anchored_check, &SnapCheck::toggled, this, [this](bool on) { _on_anchored_toggled(on); });
+  can_collide_check = _make_check_row(column, QStringLiteral("Can Collide"));
+  connect(can_collide_check, &SnapCheck::toggled, this,
+          [this](bool on) { _on_check_toggled(BlockKeys::CAN_COLLIDE, on); });
+  locked_check = _make_check_row(column, QStringLiteral("Locked"));
+  locked_check->set_checked(false);
+  connect(locked_check, &SnapCheck::toggled, this, [this](bool on) { _on_check_toggled(BlockKeys::LOCKED, on); });
+  single_color_check = _make_check_row(column, QStringLiteral("Use Single Color"));
+  single_color_check->set_checked(false);
+  single_color_row = single_color_check->parentWidget();
+  single_color_row->setToolTip(QStringLiteral("When enabled, sculpture uses its own material/color. When disabled, "
+                                              "operand and negate cut colors remain visible."));
+  connect(single_color_check, &SnapCheck::toggled, this,
+          [this](bool on) { _on_sculpture_use_single_color_toggled(on); });
+
+  // Position, Size, Rotation
+  static const char* AXES[3] = {"X", "Y", "Z"};
+  _add_block_row(_make_section_title(QStringLiteral("Position")));
+  for (int i = 0; i < 3; ++i)
+    pos_spin[i] = _make_axis_row(column, QString::fromLatin1(AXES[i]), [this, i](double v) { _on_pos_changed(i, v); },
+                                 -POS_LIMIT, POS_LIMIT, LENGTH_STEP, 0.5);
+  _add_block_row(_make_section_title(QStringLiteral("Size")));
+  for (int i = 0; i < 3; ++i)
+    size_spin[i] = _make_axis_row(column, QString::fromLatin1(AXES[i]), [this, i](double v) { _on_size_changed(i, v); },
+                                  LENGTH_STEP, POS_LIMIT, LENGTH_STEP, 0.05);
+  _add_block_row(_make_section_title(QStringLiteral("Rotation")));
+  for (int i = 0; i < 3; ++i)
+    rot_spin[i] = _make_axis_row(column, QString::fromLatin1(AXES[i]), [this, i](double v) { _on_rot_changed(i, v); },
+                                 -360.0, 360.0, 0.01, 15.0, false);
+  _column_box->addStretch(1);
+
+  // The colour popup: made once, reused.
+  color_popup = new QFrame(nullptr, Qt::Popup);
+  color_popup->setObjectName(QStringLiteral("ColorPalette"));
+  color_popup->setMinimumSize(260, 320);
+  auto* pop_box = new QVBoxLayout(color_popup);
+  pop_box->setContentsMargins(4, 4, 4, 4);
+  color_picker = new QColorDialog(color_popup);
+  color_picker->setWindowFlags(Qt::Widget);
+  color_picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+  pop_box->addWidget(color_picker);
+  connect(color_picker, &QColorDialog::currentColorChanged, this,
+          [this](const QColor& c) { _on_color_changed(engine::Color::from_qcolor(c)); });
+  color_popup->installEventFilter(this);
+  connect(color_popup, &QObject::destroyed, this, [this] {
+    if (_color_session_open && builder.finish_undo) builder.finish_undo();
+    _color_session_open = false;
+  });
+}
+
+QWidget* PropertiesPanel::_make_row(QWidget* parent, const QString& caption, QWidget* control) {
+  auto* row = new QWidget(parent);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(4);
+  auto* label = new QLabel(caption, row);
+  label->setFixedWidth(CAPTION_W);
+  h->addWidget(label);
+  control->setParent(row);
+  h->addWidget(control, 1);
+  return row;
+}
+
+void PropertiesPanel::_add_block_row(QWidget* row) {
+  _column_box->addWidget(row);
+  block_page_rows.append(row);
+}
+
+QLabel* PropertiesPanel::_make_section_title(const QString& text) {
+  auto* title = new QLabel(text, column);
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11px; color: rgb(170, 170, 170);"));
+  return title;
+}
+
+QDoubleSpinBox* PropertiesPanel::_make_axis_row(QWidget* parent, const QString& axis,
+                                                std::function<void(double)> on_changed, double min, double max,
+                                                double step, double arrow_step, bool show_suffix) {
+  auto* spin = new NumberField(parent);
+  spin->setRange(min, max);
+  spin->setSingleStep(arrow_step > 0 ? arrow_step : step);
+  spin->setProperty("value_step", step);
+  spin->setProperty("length_field", show_suffix);
+  if (show_suffix) spin->setSuffix(Units::suffix());
+  _style_spin(spin);
+  connect(spin, &QDoubleSpinBox::valueChanged, this, std::move(on_changed));
+  _add_block_row(_make_row(parent, axis, spin));
+  return spin;
+}
+
+QDoubleSpinBox* PropertiesPanel::_make_prop_spin(QWidget* parent, const QString& caption, double min, double max,
+                                                 double step, std::function<void(double)> on_changed) {
+  auto* spin = new NumberField(parent);
+  spin->setRange(min, max);
+  spin->setSingleStep(step);
+  _style_spin(spin);
+  connect(spin, &QDoubleSpinBox::valueChanged, this, std::move(on_changed));
+  _add_block_row(_make_row(parent, caption, spin));
+  return spin;
+}
+
+SnapCheck* PropertiesPanel::_make_check_row(QWidget* parent, const QString& caption) {
+  auto* holder = new QWidget(parent);
+  auto* h = new QHBoxLayout(holder);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* check = new SnapCheck(holder);
+  h->addWidget(check);
+  h->addStretch(1);
+  QWidget* row = _make_row(parent, caption, holder);
+  _add_block_row(row);
+  return check;
+}
+
+void PropertiesPanel::_style_spin(QDoubleSpinBox* spin) {
+  // Typed numbers count once committed (Enter or leaving the field); arrows at once.
+  spin->setKeyboardTracking(false);
+  spin->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QDoubleSpinBox"), false) +
+                      Stylesheet::line_edit_focus().rule(QStringLiteral("QDoubleSpinBox:focus"), false) +
+                      QStringLiteral("QDoubleSpinBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  if (QLineEdit* edit = spin->findChild<QLineEdit*>()) {
+    edit->setCursorMoveStyle(Qt::LogicalMoveStyle);
+    connect(edit, &QLineEdit::returnPressed, spin, [spin] { spin->clearFocus(); });
+  }
+}
+
+void PropertiesPanel::_style_option_button(QComboBox* option) {
+  option->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QComboBox"), false) +
+                        Stylesheet::button_hover().rule(QStringLiteral("QComboBox:hover"), false) +
+                        Stylesheet::popup_menu_style().rule(QStringLiteral("QComboBox QAbstractItemView"), false) +
+                        QStringLiteral("QComboBox, QComboBox QAbstractItemView { color: %1; }")
+                            .arg(Stylesheet::css(Stylesheet::POPUP_TEXT_COLOR)));
+}
+
+void PropertiesPanel::_set_button_color(QPushButton* button, const engine::Color& c) {
+  if (!button) return;
+  const QColor base = c.to_qcolor();
+  const engine::Color hover = c.lerp(engine::Color(1, 1, 1), 0.15f);
+  const engine::Color pressed = c.lerp(engine::Color(0, 0, 0), 0.15f);
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; border: 1px solid rgb(30, 30, 30); border-radius: 0px; }"
+                     "QPushButton:hover { background: %2; } QPushButton:pressed { background: %3; }")
+          .arg(base.name(), hover.to_qcolor().name(), pressed.to_qcolor().name()));
+}
+
+// ------------------------------------------------------------ shared operations
+
+Connector* PropertiesPanel::_resolve_connector() {
+  if (connector) return connector.data();
+  if (builder.connector_ref) {
+    if (Connector* c = builder.connector_ref()) {
+      connector = c;
+      return c;
+    }
+  }
+  if (builder.find_connector) {
+    connector = builder.find_connector();
+    return connector.data();
+  }
+  return nullptr;
+}
+
+GameMain* PropertiesPanel::_game_main() { return builder.get_game_main ? builder.get_game_main() : nullptr; }
+
+QString PropertiesPanel::_parent_name_for(const QString& parent_id) {
+  const QString world = QStringLiteral("World");
+  if (parent_id.isEmpty()) return world;
+  Connector* hub = _resolve_connector();
+  GameMain* gm = hub ? hub->get_game_main() : nullptr;
+  if (!gm) return world;
+  const QString name = gm->get_object_name(parent_id);
+  return name.isEmpty() ? world : name;
+}
+
+void PropertiesPanel::_hide_component_sections(const QString& /*keep*/) {
+  // The component and lighting sections come with their own pages; none
+  // exists yet, so there is nothing to hide or clear.
+}
+
+void PropertiesPanel::_set_transform_sections_visible(bool visible) {
+  for (const QPointer<QWidget>& row : block_page_rows)
+    if (row && row != single_color_row) row->setVisible(visible);
+  if (single_color_row && !visible) single_color_row->setVisible(false);
+}
+
+void PropertiesPanel::_hide_primary_row() {
+  if (primary_row) primary_row->setVisible(false);
+}
+
+void PropertiesPanel::_update_primary_row(const QVariantMap& data) {
+  const QString type = data.value(QStringLiteral("Type")).toString();
+  if (type != QLatin1String("Model") && type != QLatin1String("Group")) {
+    _hide_primary_row();
+    return;
+  }
+  const QString primary = data.value(QStringLiteral("PrimaryPart")).toString();
+  QString text = QStringLiteral("—  (model center)");
+  if (!primary.isEmpty()) {
+    Connector* hub = _resolve_connector();
+    GameMain* gm = hub ? hub->get_game_main() : nullptr;
+    const QString name = gm ? gm->get_object_name(primary) : QString();
+    text = name.isEmpty() ? primary : name;
+  }
+  primary_label->setText(text);
+  primary_row->setVisible(true);
+}
+
+// ------------------------------------------------------------ pages
+
+void PropertiesPanel::show_block_props(MeshNode* block) {
+  _multi_active = false;
+  _multi_ref_block = nullptr;
+  const QString id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
+  if (!id.isEmpty()) _last_shown_id = id;
+  entity_mode = false;
+  current_entity_id.clear();
+  _hide_component_sections(QString());
+  _hide_primary_row();
+  _populate(block);
+}
+
+void PropertiesPanel::show_entity_props(const QString& entity_id, const QString& name, const QString& parent_name) {
+  current_entity_id = entity_id;
+  entity_mode = true;
+  _multi_active = false;
+  name_edit->setReadOnly(false);
+  name_edit->setText(name);
+  parent_pick_btn->setEnabled(true);
+  parent_label->setText(parent_name.isEmpty() ? QStringLiteral("World") : parent_name);
+  object_section->setVisible(true);
+  _hide_component_sections(QString());
+  _set_transform_sections_visible(false);
+  Connector* hub = _resolve_connector();
+  GameMain* gm = hub ? hub->get_game_main() : nullptr;
+  if (gm)
+    _update_primary_row(gm->get_entity(entity_id));
+  else
+    _hide_primary_row();
+}
+
+void PropertiesPanel::clear_selection_ui() {
+  entity_mode = false;
+  current_entity_id.clear();
+  _last_shown_id.clear();
+  _populate(nullptr);
+}
+
+void PropertiesPanel::refresh_current() {
+  Connector* hub = _resolve_connector();
+  MeshNode* block = hub ? hub->get_selected_block() : nullptr;
+  if (!block) return;
+  _last_shown_id = block->get_meta(BlockKeys::ID).toString();
+  _populate(block);
+}
+
+void PropertiesPanel::_set_multi_mode(int count) {
+  Connector* hub = _resolve_connector();
+  _enter_multi(hub ? QStringList(hub->get_multi_selection()) : QStringList(), count);
+}
+
+QList<MeshNode*> PropertiesPanel::_resolve_multi_blocks(const QStringList& ids) {
+  QList<MeshNode*> out;
+  Connector* hub = _resolve_connector();
+  if (!hub) return out;
+  QSet<QString> entity_ids;
+  if (GameMain* gm = hub->get_game_main())
+    for (const QVariant& e : gm->get_entities()) entity_ids.insert(e.toMap().value(QStringLiteral("id")).toString());
+  QHash<QString, MeshNode*> by_id;
+  for (const GameMain::BlockRef& ref : hub->get_blocks())
+    if (ref) by_id.insert(ref->get_meta(BlockKeys::ID).toString(), ref.data());
+  for (const QString& id : ids) {
+    if (id.isEmpty() || id.startsWith(QLatin1String("E:")) || entity_ids.contains(id)) continue;
+    MeshNode* block = by_id.value(id);
+    if (!block) return {};
+    out.append(block);
+  }
+  return out;
+}
+
+void PropertiesPanel::_set_multi_mode(const QStringList& ids) { _enter_multi(ids, int(ids.size())); }
+
+void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
+  const QList<MeshNode*> blocks = _resolve_multi_blocks(ids);
+  if (blocks.size() > 1) {
+    _multi_active = true;
+    _multi_ref_block = blocks.first();
+    entity_mode = false;
+    current_entity_id.clear();
+    _hide_component_sections(QString());
+    _hide_primary_row();
+    _set_transform_sections_visible(true);
+    _set_enabled(true);
+    _fill_block_fields(blocks.first());
+    _last_shown_id.clear();
+    object_section->setVisible(true);
+    name_edit->setText(QStringLiteral("%1 blocks selected").arg(blocks.size()));
+    name_edit->setReadOnly(true);
+    parent_label->setText(QString());
+    parent_pick_btn->setEnabled(false);
+    return;
+  }
+  _multi_active = false;
+  _multi_ref_block = nullptr;
+  if (count > 1) {
+    entity_mode = true;
+    _hide_component_sections(QString());
+    _set_transform_sections_visible(false);
+    object_section->setVisible(true);
+    _hide_primary_row();
+    name_edit->setText(QStringLiteral("%1 objects selected").arg(count));
+    name_edit->setReadOnly(true);
+    parent_label->setText(QString());
+    parent_pick_btn->setEnabled(false);
+    return;
+  }
+  entity_mode = false;
+  object_section->setVisible(false);
+  name_edit->setReadOnly(false);
+  parent_pick_btn->setEnabled(true);
+  _set_transform_sections_visible(true);
+  refresh_current();
+}
+
+// ------------------------------------------------------------ filling
+
+void PropertiesPanel::_populate(MeshNode* block) {
+  GameMain* gm = _game_main();
+  const bool alive = block && (!gm || gm->is_alive(block));
+  if (!alive) {
+    object_section->setVisible(false);
+    _hide_component_sections(QString());
+    _set_transform_sections_visible(false);
+    _reset_values();
+    _set_enabled(false);
+    return;
+  }
+  _set_enabled(true);
+  entity_mode = false;
+  _set_transform_sections_visible(true);
+  object_section->setVisible(true);
+  name_edit->setReadOnly(false);
+  name_edit->setText(block->get_meta(BlockKeys::NAME).toString());
+  const QString parent_id = block->get_meta(BlockKeys::PARENT_ID).toString();
+  QString parent_name = parent_id.isEmpty() || !gm ? QString() : gm->get_object_name(parent_id);
+  parent_label->setText(parent_name.isEmpty() ? QStringLiteral("World") : parent_name);
+  parent_pick_btn->setEnabled(true);
+  _fill_block_fields(block);
+}
+
+void PropertiesPanel::_fill_block_fields(MeshNode* block) {
+  _set_length_suffixes();
+  const QVariant color_meta = block->get_meta(BlockKeys::COLOR);
+  _current_color = engine::Color::from_hex_or(color_meta.toString(), engine::Color(1, 1, 1));
+  _current_color.a = 1.0f;
+  _set_button_color(color_btn, _current_color);
+  _set_spin_silent(transparency_spin, block->get_meta(BlockKeys::TRANSPARENCY, 0.0).toDouble());
+  {
+    const QSignalBlocker quiet(material_option);
+    const int index = Materials::LIST.indexOf(block->get_meta(BlockKeys::MATERIAL).toString());
+    material_option->setCurrentIndex(index < 0 ? 0 : index);
+  }
+  anchored_check->set_checked(meta_bool(block, BlockKeys::ANCHORED, true));
+  can_collide_check->set_checked(meta_bool(block, BlockKeys::CAN_COLLIDE, true));
+  locked_check->set_checked(meta_bool(block, BlockKeys::LOCKED, false));
+  single_color_check->set_checked(meta_bool(block, BlockKeys::SCULPTURE_USE_SINGLE_COLOR, false));
+  single_color_row->setVisible(block->get_meta(BlockKeys::TYPE).toString() == QLatin1String("Sculpture"));
+  const engine::vec3 p = block->position(), s = block->scale(), r = block->rotation();
+  for (int i = 0; i < 3; ++i) {
+    _set_spin_silent(pos_spin[i], Units::from_meters(double(p[i])));
+    _set_spin_silent(size_spin[i], Units::from_meters(double(s[i])));
+    _set_spin_silent(rot_spin[i], to_degrees(double(r[i])));
+  }
+}
+
+void PropertiesPanel::_reset_values() {
+  _multi_active = false;
+  _multi_ref_block = nullptr;
+  _hide_component_sections(QString());
+  _current_color = engine::Color(0.5f, 0.5f, 0.5f);
+  _set_button_color(color_btn, _current_color);
+  _set_spin_silent(transparency_spin, 0.0);
+  for (int i = 0; i < 3; ++i) {
+    _set_spin_silent(pos_spin[i], 0.0);
+    _set_spin_silent(size_spin[i], Units::from_meters(1.0));
+    _set_spin_silent(rot_spin[i], 0.0);
+  }
+  const QSignalBlocker quiet(material_option);
+  material_option->setCurrentIndex(0);
+}
+
+void PropertiesPanel::_set_enabled(bool enabled) {
+  color_btn->setEnabled(enabled);
+  material_option->setEnabled(enabled);
+  transparency_spin->setReadOnly(!enabled);
+  for (int i = 0; i < 3; ++i)
+    for (QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data(), rot_spin[i].data()}) spin->setReadOnly(!enabled);
+}
+
+void PropertiesPanel::_set_spin_silent(QDoubleSpinBox* spin, double value) {
+  if (!spin) return;
+  const QSignalBlocker quiet(spin);
+  spin->setValue(value);
+}
+
+void PropertiesPanel::_set_length_suffixes() {
+  const QString suffix = Units::suffix();
+  for (int i = 0; i < 3; ++i)
+    for (QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data()}) spin->setSuffix(suffix);
+}
+
+// ------------------------------------------------------------ live poll
+
+void PropertiesPanel::process(double delta) {
+  _live_poll_accum += delta;
+  if (_live_poll_accum < LIVE_POLL_INTERVAL) return;
+  _live_poll_accum = 0.0;
+  if (entity_mode) return;
+  if (_multi_active) {
+    if (MeshNode* ref = _multi_ref_block.data()) {
+      _update_pos_live(ref);
+      _update_size_live(ref);
+      _update_rot_live(ref);
+    }
+    return;
+  }
+  Connector* hub = _resolve_connector();
+  if (!hub) return;
+  MeshNode* block = hub->get_selected_block();
+  const QString id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
+  if (id != _last_shown_id) {
+    _last_shown_id = id;
+    _populate(block);
+    return;
+  }
+  if (block) {
+    _update_pos_live(block);
+    _update_size_live(block);
+    _update_rot_live(block);
+  }
+}
+
+bool PropertiesPanel::_transform_in_focus() const {
+  for (int i = 0; i < 3; ++i)
+    for (const QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data(), rot_spin[i].data()})
+      if (spin && spin->hasFocus()) return true;
+  return false;
+}
+
+void PropertiesPanel::_update_pos_live(MeshNode* block) {
+  if (_transform_in_focus()) return;
+  const engine::vec3 p = block->position();
+  for (int i = 0; i < 3; ++i) {
+    const double shown = Units::from_meters(double(p[i]));
+    if (std::abs(pos_spin[i]->value() - shown) > LIVE_EPS) _set_spin_silent(pos_spin[i], shown);
+  }
+}
+
+void PropertiesPanel::_update_size_live(MeshNode* block) {
+  if (_transform_in_focus()) return;
+  const engine::vec3 s = block->scale();
+  for (int i = 0; i < 3; ++i) {
+    const double shown = Units::from_meters(double(s[i]));
+    if (std::abs(size_spin[i]->value() - shown) > LIVE_EPS) _set_spin_silent(size_spin[i], shown);
+  }
+}
+
+void PropertiesPanel::_update_rot_live(MeshNode* block) {
+  if (_transform_in_focus()) return;
+  const engine::vec3 r = block->rotation();
+  for (int i = 0; i < 3; ++i) {
+    const double deg = to_degrees(double(r[i]));
+    if (std::abs(rot_spin[i]->value() - deg) > LIVE_ROT_EPS) _set_spin_silent(rot_spin[i], deg);
+  }
+}
+
+// ------------------------------------------------------------ edits
+
+void PropertiesPanel::_undoable(const QString& label, const std::function<void()>& edit) {
+  // Without its own step an edit would be undone by the next Ctrl+Z's older
+  // snapshot and lost for good; an open colour session already holds one.
+  const bool own = !_color_session_open;
+  if (own && builder.push_undo) builder.push_undo(label);
+  edit();
+  if (own && builder.finish_undo) builder.finish_undo();
+}
+
+void PropertiesPanel::_apply_property(const QString& key, const QVariant& value) {
+  if (Connector* hub = _resolve_connector()) hub->update_block_property(key, value);
+}
+
+void PropertiesPanel::_on_color_changed(const engine::Color& color) {
+  _current_color = engine::Color(color.r, color.g, color.b, 1.0f);
+  _set_button_color(color_btn, _current_color);
+  _undoable(QStringLiteral("color"), [&] { _apply_property(BlockKeys::COLOR, _current_color.to_hex(false)); });
+}
+
+void PropertiesPanel::_on_transparency_changed(double value) {
+  _undoable(QStringLiteral("transparency"), [&] { _apply_property(BlockKeys::TRANSPARENCY, value); });
+}
+
+void PropertiesPanel::_on_material_selected(int index) {
+  if (index < 0 || index >= Materials::LIST.size()) return;
+  _undoable(QStringLiteral("material"), [&] { _apply_property(BlockKeys::MATERIAL, Materials::LIST.at(index)); });
+}
+
+void PropertiesPanel::_on_anchored_toggled(bool on) {
+  _undoable(QStringLiteral("anchor"), [&] { _apply_property(BlockKeys::ANCHORED, on); });
+}
+
+void PropertiesPanel::_on_check_toggled(const QString& key, bool on) {
+  _undoable(key, [&] { _apply_property(key, on); });
+}
+
+void PropertiesPanel::_on_sculpture_use_single_color_toggled(bool on) {
+  Connector* hub = _resolve_connector();
+  GameMain* gm = _game_main();
+  const QString id = hub ? hub->get_selected_id() : QString();
+  if (!gm || id.isEmpty()) return;
+  MeshNode* block = gm->get_block_by_id(id);
+  const BlockRecord* record = block ? gm->block_record(block) : nullptr;
+  if (!record || record->type != QLatin1String("Sculpture")) return;
+  if (builder.push_undo) builder.push_undo(QStringLiteral("sculpture single color"));
+  gm->update_block_property(block, BlockKeys::SCULPTURE_USE_SINGLE_COLOR, on);
+  gm->_sync_blocks_to_project();
+  if (builder.finish_undo) builder.finish_undo();
+  if (gm->is_alive(block)) _populate(block);
+}
+
+void PropertiesPanel::_on_pos_changed(int axis, double shown) {
+  static const char* KEYS[3] = {"x", "y", "z"};
+  _undoable(QStringLiteral("move"), [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown)); });
+}
+
+void PropertiesPanel::_on_size_changed(int axis, double shown) {
+  static const char* KEYS[3] = {"size_x", "size_y", "size_z"};
+  _undoable(QStringLiteral("resize"),
+            [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown)); });
+}
+
+void PropertiesPanel::_on_rot_changed(int axis, double degrees) {
+  static const char* KEYS[3] = {"rot_x", "rot_y", "rot_z"};
+  _undoable(QStringLiteral("rotate"), [&] { _apply_property(QString::fromLatin1(KEYS[axis]), to_radians(degrees)); });
+}
+
+void PropertiesPanel::_on_name_submitted(const QString& text) {
+  const QString name = text.trimmed();
+  if (name.isEmpty() || name_edit->isReadOnly()) return;
+  if (entity_mode) {
+    if (builder.on_entity_rename_inline) builder.on_entity_rename_inline(current_entity_id, name);
+    return;
+  }
+  Connector* hub = _resolve_connector();
+  GameMain* gm = _game_main();
+  MeshNode* block = hub ? hub->get_selected_block() : nullptr;
+  if (!gm || !block) return;
+  gm->rename_block(block, name);
+  name_edit->setText(name);
+  if (builder.update_explorer_blocks) builder.update_explorer_blocks();
+}
+
+void PropertiesPanel::_on_pick_parent() {
+  if (!builder.start_parent_pick) return;
+  Connector* hub = _resolve_connector();
+  const QString target = entity_mode ? current_entity_id : (hub ? hub->get_selected_id() : QString());
+  if (!target.isEmpty()) builder.start_parent_pick(target);
+}
+
+void PropertiesPanel::_on_pick_primary() {
+  if (!entity_mode || current_entity_id.isEmpty() || !builder.start_primary_pick) return;
+  builder.start_primary_pick(current_entity_id);
+}
+
+// ------------------------------------------------------------ colour popup
+
+void PropertiesPanel::_open_color_popup() {
+  if (!color_popup || !color_picker) return;
+  {
+    const QSignalBlocker quiet(color_picker);
+    color_picker->setCurrentColor(_current_color.to_qcolor());
+  }
+  // One undo step for the whole picker session, closed when the popup hides.
+  if (!_color_session_open && builder.push_undo) builder.push_undo(QStringLiteral("color"));
+  _color_session_open = true;
+  _show_palette_popup(color_popup, color_btn, QSize(280, 360));
+}
+
+void PropertiesPanel::_show_palette_popup(QWidget* popup, QWidget* btn, const QSize& want) {
+  if (!popup || !btn) return;
+  QRect bounds(0, 0, 1920, 1080);
+  QWidget* win = btn->window();
+  if (win && win->screen()) bounds = win->screen()->availableGeometry();
+  const QPoint below = btn->mapToGlobal(QPoint(0, btn->height()));
+  const QPoint top = btn->mapToGlobal(QPoint(0, 0));
+  int x = below.x();
+  int y = below.y() + 6;
+  if (x + want.width() > bounds.right()) x = bounds.right() - want.width();
+  if (y + want.height() > bounds.bottom()) y = top.y() - want.height() - 6;
+  x = std::max(x, bounds.left());
+  y = std::max(y, bounds.top());
+  popup->resize(want);
+  popup->move(x, y);
+  popup->show();
+}
+
+bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == color_popup && event->type() == QEvent::Hide && _color_session_open) {
+    _color_session_open = false;
+    if (builder.finish_undo) builder.finish_undo();
+  }
+  return engine::Node::eventFilter(watched, event);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// The Studio's properties inspector: one column of rows in a vertical scroll
+// area, showing and editing what is selected. Pages: one block, several
+// blocks (the first block's values, edits applied to all), several objects
+// (a read-only count) and an entity (the Object section alone). Edits are
+// written at once through the hub; while no entity is shown the hub's
+// selected block is polled a few times a second so the viewport tools' moves
+// show in the fields as they happen.
+
+#include "engine/core/node.h"
+#include "engine/math/color.h"
+#include "studio/properties_view.h"
+#include "studio/viewport/connector.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class Connector;
+class GameMain;
+class QColorDialog;
+class QComboBox;
+class QDoubleSpinBox;
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+class SnapCheck;
+
+namespace engine {
+class MeshNode;
+}
+
+class PropertiesPanel : public engine::Node, public PropertiesView {
+  Q_OBJECT
+public:
+  static constexpr double LIVE_POLL_INTERVAL = 0.05;
+  static constexpr double LIVE_EPS = 0.00001;
+  static constexpr double LIVE_ROT_EPS = 0.001;
+  static constexpr const char* RENAME_FIELD_FLAG = "is_rename_field";
+
+  // What the panel asks of the Studio controller. Each entry may be empty:
+  // the step that needs it is then skipped.
+  struct Builder {
+    std::function<Connector*()> connector_ref;
+    std::function<Connector*()> find_connector;
+    std::function<GameMain*()> get_game_main;
+    std::function<void(const QString&)> push_undo;
+    std::function<void()> finish_undo;
+    std::function<void(const QString&)> start_parent_pick;
+    std::function<void(const QString&)> start_primary_pick;
+    std::function<void(const QString&, const QString&)> on_entity_rename_inline;
+    std::function<void()> update_explorer_blocks;
+  };
+
+  PropertiesPanel();
+  ~PropertiesPanel() override;
+
+  // Keeps the builder, builds every row inside `parent` and starts polling.
+  void init(const Builder& builder, QWidget* parent);
+
+  // --- pages
+  void show_block_props(engine::MeshNode* block) override;
+  void show_entity_props(const QString& entity_id, const QString& name, const QString& parent_name) override;
+  void _set_multi_mode(const QStringList& ids) override;
+  // The count form: the list is the hub's multi-selection.
+  void _set_multi_mode(int count);
+  void clear_selection_ui() override;
+  void refresh_current() override;
+
+  // --- shared operations
+  Connector* _resolve_connector();
+  GameMain* _game_main();
+  QString _parent_name_for(const QString& parent_id);
+  void _hide_component_sections(const QString& keep);
+  void _set_transform_sections_visible(bool visible);
+  void _hide_primary_row();
+  void _update_primary_row(const QVariantMap& data);
+
+  void process(double delta) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // --- state
+  Builder builder;
+  QPointer<Connector> connector;
+  engine::Color _current_color{1.0f, 1.0f, 1.0f};
+  QString _last_shown_id;
+  double _live_poll_accum = 0.0;
+  bool _multi_active = false;
+  QPointer<engine::MeshNode> _multi_ref_block;
+  bool entity_mode = false;
+  QString current_entity_id;
+
+  // --- controls (null before init)
+  QPointer<QScrollArea> scroll;
+  QPointer<QWidget> column;
+  QPointer<QWidget> object_section;
+  QPointer<QLineEdit> name_edit;
+  QPointer<QLabel> parent_label;
+  QPointer<QPushButton> parent_pick_btn;
+  QPointer<QWidget> primary_row;
+  QPointer<QLabel> primary_label;
+  QPointer<QPushButton> primary_pick_btn;
+  QPointer<QPushButton> color_btn;
+  QPointer<QDoubleSpinBox> transparency_spin;
+  QPointer<QComboBox> material_option;
+  QPointer<SnapCheck> anchored_check;
+  QPointer<SnapCheck> can_collide_check;
+  QPointer<SnapCheck> locked_check;
+  QPointer<SnapCheck> single_color_check;
+  QPointer<QWidget> single_color_row;
+  QPointer<QDoubleSpinBox> pos_spin[3];
+  QPointer<QDoubleSpinBox> size_spin[3];
+  QPointer<QDoubleSpinBox> rot_spin[3];
+  QPointer<QFrame> color_popup;
+  QPointer<QColorDialog> color_picker;
+  // Every title and row of the block page.
+  QList<QPointer<QWidget>> block_page_rows;
+
+  // --- edits (the controls' handlers; public so the controller's tests and
+  // callers can drive them as the controls do)
+  void _apply_property(const QString& key, const QVariant& value);
+  void _on_color_changed(const engine::Color& color);
+  void _on_transparency_changed(double value);
+  void _on_material_selected(int index);
+  void _on_anchored_toggled(bool on);
+  void _on_check_toggled(const QString& key, bool on);
+  void _on_sculpture_use_single_color_toggled(bool on);
+  void _on_pos_changed(int axis, double shown);
+  void _on_size_changed(int axis, double shown);
+  void _on_rot_changed(int axis, double degrees);
+  void _on_name_submitted(const QString& text);
+  void _on_pick_parent();
+  void _on_pick_primary();
+  void _open_color_popup();
+  // Places the popup under (or above) its button within the screen.
+  void _show_palette_popup(QWidget* popup, QWidget* btn, const QSize& want_size);
+
+  // --- filling
+  void _populate(engine::MeshNode* block);
+  void _reset_values();
+  void _set_enabled(bool enabled);
+  bool _transform_in_focus() const;
+  void _update_pos_live(engine::MeshNode* block);
+  void _update_size_live(engine::MeshNode* block);
+  void _update_rot_live(engine::MeshNode* block);
+  QList<engine::MeshNode*> _resolve_multi_blocks(const QStringList& ids);
+
+  // --- row builders and styles
+  QLabel* _make_section_title(const QString& text);
+  QDoubleSpinBox* _make_axis_row(QWidget* parent, const QString& axis, std::function<void(double)> on_changed,
+                                 double min = -1000, double max = 1000, double step = 0.5, double arrow_step = 0,
+                                 bool show_suffix = true);
+  QDoubleSpinBox* _make_prop_spin(QWidget* parent, const QString& caption, double min, double max, double step,
+                                  std::function<void(double)> on_changed);
+  SnapCheck* _make_check_row(QWidget* parent, const QString& caption);
+  void _style_spin(QDoubleSpinBox* spin);
+  void _style_option_button(QComboBox* option);
+  void _set_button_color(QPushButton* button, const engine::Color& color);
+
+private:
+  void _build_ui(QWidget* parent);
+  QWidget* _make_row(QWidget* parent, const QString& caption, QWidget* control);
+  void _add_block_row(QWidget* row);
+  // One undo step around one field interaction.
+  void _undoable(const QString& label, const std::function<void()>& edit);
+  void _fill_block_fields(engine::MeshNode* block);
+  void _set_spin_silent(QDoubleSpinBox* spin, double value);
+  void _set_length_suffixes();
+  // `count` is how many objects the selection holds (the list's length, or
+  // the count a caller gave).
+  void _enter_multi(const QStringList& ids, int count);
+
+  QVBoxLayout* _column_box = nullptr;
+  bool _color_session_open = false;
+};

@@ -1,0 +1,292 @@
+#include "editor_model/game_main.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/mesh_node.h"
+#include "world/materials.h"
+#include "shell/snap_check.h"
+#include "shell/units.h"
+#include "studio/hub/hub_fixture.h"
+#include "studio/panels/properties_panel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+QVariantMap cube(const QString& id, double x, double size_x = 1.0, const QString& type = "Cube") {
+  return {{"Id", id}, {"Name", id}, {"Type", type}, {"X", x}, {"Y", 0.5}, {"Z", 0.0}, {"SizeX", size_x},
+          {"SizeY", 1.0}, {"SizeZ", 1.0}, {"Anchored", true}, {"CanCollide", true}};
+}
+
+class PropertiesTest : public HubTest {
+protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    saved_unit = Units::current;
+    enter();
+    zvtest::pump_frames(1);
+  }
+  void TearDown() override {
+    Units::current = saved_unit;
+    delete panel;
+    delete host;
+    HubTest::TearDown();
+  }
+  void load(const QVariantList& blocks, const QVariantList& entities = {}) {
+    ASSERT_TRUE(pm->load_project(write_project("props.zvproj", {{"blocks", blocks}, {"entities", entities}})));
+    zvtest::pump_frames(1);
+  }
+  void make_panel() {
+    host = new QWidget();
+    host->resize(320, 900);
+    PropertiesPanel::Builder calls;
+    calls.connector_ref = [this] { return hub; };
+    calls.get_game_main = [this] { return hub->get_game_main(); };
+    calls.push_undo = [this](const QString& label) { undo << "push " + label; };
+    calls.finish_undo = [this] { undo << "finish"; };
+    calls.on_entity_rename_inline = [this](const QString& id, const QString& name) { renames << id + "=" + name; };
+    calls.update_explorer_blocks = [this] { ++explorer_updates; };
+    panel = new PropertiesPanel();
+    panel->init(calls, host);
+    host->show();
+  }
+  GameMain* gm() const { return hub->get_game_main(); }
+  engine::MeshNode* node(const QString& id) const { return gm()->get_block_by_id(id); }
+  const BlockRecord* rec(const QString& id) const { return gm()->block_record(node(id)); }
+  void select(const QString& id) {
+    hub->select_block(id, false);
+    panel->show_block_props(node(id));
+  }
+  void poll() { panel->process(PropertiesPanel::LIVE_POLL_INTERVAL + 0.001); }
+
+  Units::Unit saved_unit = Units::Unit::CENTIMETERS;
+  QWidget* host = nullptr;
+  PropertiesPanel* panel = nullptr;
+  QStringList undo;
+  QStringList renames;
+  int explorer_updates = 0;
+};
+
+// Lengths in the display unit, rotations in degrees, both ways.
+TEST_F(PropertiesTest, FieldsShowAndWriteInTheDisplayUnit) {
+  load({cube("a", 0.0, 2.0)});
+  make_panel();
+  struct Case {
+    Units::Unit unit;
+    double shown_width;
+    const char* suffix;
+    double typed;
+    double written_m;
+  };
+  for (const Case& c : {Case{Units::Unit::CENTIMETERS, 200.0, "cm", 50.0, 0.5}, Case{Units::Unit::METERS, 2.0, "m", 3.0, 3.0},
+                        Case{Units::Unit::MILLIMETERS, 2000.0, "mm", 250.0, 0.25}}) {
+    SCOPED_TRACE(c.suffix);
+    Units::current = c.unit;
+    gm()->update_block_property(node("a"), "size_x", 2.0);
+    select("a");
+    EXPECT_NEAR(panel->size_spin[0]->value(), c.shown_width, 1e-6);
+    EXPECT_EQ(panel->size_spin[0]->suffix(), QString::fromLatin1(c.suffix));
+    EXPECT_EQ(panel->pos_spin[1]->suffix(), QString::fromLatin1(c.suffix));
+    EXPECT_TRUE(panel->size_spin[0]->text().startsWith(QString::number(c.shown_width) + " "));
+    panel->size_spin[0]->setValue(c.typed);
+    EXPECT_NEAR(engine::to_double(rec("a")->size_x, 0), c.written_m, 1e-9);
+  }
+  EXPECT_TRUE(panel->rot_spin[1]->suffix().isEmpty());
+  panel->rot_spin[1]->setValue(90.0);
+  EXPECT_NEAR(engine::to_double(rec("a")->rot_y, 0), M_PI / 2, 1e-9);
+  gm()->update_block_property(node("a"), "rot_y", M_PI / 4);
+  select("a");
+  EXPECT_NEAR(panel->rot_spin[1]->value(), 45.0, 1e-4);
+}
+
+TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
+  Units::current = Units::Unit::METERS;
+  load({cube("a", 0.0), cube("b", 4.0)});
+  make_panel();
+  select("a");
+  engine::MeshNode* a = node("a");
+  struct Case {
+    double dx, drot_deg;
+    bool pos_refreshed, rot_refreshed;
+  };
+  for (const Case& c : {Case{0.000005, 0.0005, false, false}, Case{0.00002, 0.002, true, true}}) {
+    SCOPED_TRACE(c.dx);
+    select("a");
+    const double before_x = panel->pos_spin[0]->value(), before_r = panel->rot_spin[2]->value();
+    a->set_position(engine::vec3(float(before_x + c.dx), a->position().y, a->position().z));
+    engine::vec3 r = a->rotation();
+    r.z = float((before_r + c.drot_deg) * M_PI / 180.0);
+    a->set_rotation(r);
+    poll();
+    EXPECT_EQ(panel->pos_spin[0]->value() != before_x, c.pos_refreshed);
+    EXPECT_EQ(panel->rot_spin[2]->value() != before_r, c.rot_refreshed);
+  }
+  // A poll below the interval does nothing; a new selection fills the page.
+  hub->select_block("b", false);
+  panel->process(0.01);
+  EXPECT_EQ(panel->name_edit->text(), "a");
+  panel->process(0.05);
+  EXPECT_EQ(panel->name_edit->text(), "b");
+
+  // The field being typed in keeps its text while the block moves.
+  host->activateWindow();
+  QApplication::setActiveWindow(host);
+  panel->pos_spin[0]->setFocus();
+  ASSERT_TRUE(zvtest::pump_until([&] { return panel->pos_spin[0]->hasFocus(); }, 30));
+  const double typed = panel->pos_spin[0]->value();
+  node("b")->set_position(engine::vec3(9.0f, 0.5f, 0.0f));
+  poll();
+  EXPECT_EQ(panel->pos_spin[0]->value(), typed);
+  panel->pos_spin[0]->clearFocus();
+  poll();
+  EXPECT_NEAR(panel->pos_spin[0]->value(), 9.0, 1e-6);
+  EXPECT_TRUE(undo.isEmpty()) << "polling writes nothing";
+}
+
+TEST_F(PropertiesTest, MultiSelectionOfBlocksMovesByOneOffsetAndSizesAll) {
+  Units::current = Units::Unit::METERS;
+  load({cube("a", 0.0), cube("b", 2.0), cube("c", 5.0)});
+  make_panel();
+  hub->select_block_ids({"a", "b", "c"});
+  panel->_set_multi_mode(3);
+  EXPECT_TRUE(panel->_multi_active);
+  EXPECT_EQ(panel->name_edit->text(), "3 blocks selected");
+  EXPECT_TRUE(panel->name_edit->isReadOnly());
+  EXPECT_FALSE(panel->parent_pick_btn->isEnabled());
+  EXPECT_TRUE(panel->pos_spin[0]->isVisibleTo(host));
+  EXPECT_EQ(panel->pos_spin[0]->value(), 0.0);
+
+  panel->pos_spin[0]->setValue(10.0);
+  EXPECT_DOUBLE_EQ(rec("a")->x, 10.0);
+  EXPECT_DOUBLE_EQ(rec("b")->x, 12.0);
+  EXPECT_DOUBLE_EQ(rec("c")->x, 15.0);
+  panel->size_spin[0]->setValue(3.0);
+  for (const char* id : {"a", "b", "c"}) EXPECT_NEAR(engine::to_double(rec(id)->size_x, 0), 3.0, 1e-9) << id;
+  // The moved reference block shows through the poll; the name stays read-only.
+  panel->_on_name_submitted("New");
+  EXPECT_EQ(rec("a")->name, "a");
+}
+
+TEST_F(PropertiesTest, MixedOrUnknownIdsShowAReadOnlyCount) {
+  load({cube("a", 0.0), cube("b", 2.0)}, {QVariantMap{{"Id", "m1"}, {"Name", "M"}, {"Type", "Model"}}});
+  make_panel();
+  struct Case {
+    QStringList ids;
+    QString name;
+    bool blocks_page;
+  };
+  for (const Case& c : {Case{{"a", "m1"}, "2 objects selected", false}, Case{{"a", "b", "nothing"}, "3 objects selected", false},
+                        Case{{"a", "b"}, "2 blocks selected", true}}) {
+    SCOPED_TRACE(c.ids.join(",").toStdString());
+    panel->_set_multi_mode(c.ids);
+    EXPECT_EQ(panel->name_edit->text(), c.name);
+    EXPECT_TRUE(panel->name_edit->isReadOnly());
+    EXPECT_TRUE(panel->object_section->isVisibleTo(host));
+    EXPECT_EQ(panel->pos_spin[0]->isVisibleTo(host), c.blocks_page);
+    EXPECT_EQ(panel->entity_mode, !c.blocks_page);
+  }
+}
+
+// Every edit is one undo step of its own; only the keys and values differ.
+TEST_F(PropertiesTest, EachEditWritesItsKeyInsideOneUndoStep) {
+  load({cube("a", 0.0), cube("s", 3.0, 1.0, "Sculpture")});
+  make_panel();
+  select("a");
+  EXPECT_FALSE(panel->single_color_row->isVisibleTo(host));
+  struct Case {
+    const char* label;
+    std::function<void()> act;
+    std::function<bool()> written;
+  };
+  const std::vector<Case> cases = {
+      {"anchor", [&] { panel->anchored_check->toggle(); }, [&] { return !rec("a")->anchored; }},
+      {"can_collide", [&] { panel->can_collide_check->toggle(); }, [&] { return !rec("a")->can_collide; }},
+      {"locked", [&] { panel->locked_check->toggle(); }, [&] { return rec("a")->locked; }},
+      {"transparency", [&] { panel->transparency_spin->setValue(0.25); },
+       [&] { return std::abs(rec("a")->transparency_value() - 0.25) < 1e-9; }},
+      {"material", [&] { panel->material_option->activated(2); },
+       [&] { return rec("a")->material_name() == Materials::LIST.at(2); }},
+      {"color", [&] { panel->_on_color_changed(engine::Color(1.0f, 0.0f, 0.5f, 0.3f)); },
+       [&] { return rec("a")->color_text().compare("#ff0080", Qt::CaseInsensitive) == 0; }},
+      {"move", [&] { panel->pos_spin[2]->stepUp(); }, [&] { return std::abs(rec("a")->z - Units::to_meters(0.5)) < 1e-9; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    undo.clear();
+    c.act();
+    EXPECT_TRUE(c.written());
+    EXPECT_EQ(undo, QStringList({QStringLiteral("push ") + c.label, "finish"}));
+  }
+
+  select("s");
+  EXPECT_TRUE(panel->single_color_row->isVisibleTo(host));
+  undo.clear();
+  panel->single_color_check->toggle();
+  EXPECT_TRUE(rec("s")->sculpture_use_single_color);
+  EXPECT_EQ(undo, QStringList({"push sculpture single color", "finish"}));
+  // Not a sculpture: nothing happens.
+  select("a");
+  undo.clear();
+  panel->_on_sculpture_use_single_color_toggled(true);
+  EXPECT_TRUE(undo.isEmpty());
+}
+
+TEST_F(PropertiesTest, UnknownMaterialShowsTheFirstAndWritesNothing) {
+  QVariantMap odd = cube("a", 0.0);
+  odd.insert("Material", "Unobtainium");
+  load({odd});
+  make_panel();
+  select("a");
+  EXPECT_EQ(panel->material_option->currentText(), "Plastic");
+  EXPECT_EQ(rec("a")->material_name(), "Unobtainium");
+  EXPECT_TRUE(undo.isEmpty());
+}
+
+TEST_F(PropertiesTest, NameIsTrimmedAndBlanksChangeNothing) {
+  load({cube("a", 0.0)}, {QVariantMap{{"Id", "m1"}, {"Name", "M"}, {"Type", "Model"}, {"PrimaryPart", ""}}});
+  make_panel();
+  select("a");
+  panel->_on_name_submitted("   ");
+  EXPECT_EQ(rec("a")->name, "a");
+  EXPECT_EQ(explorer_updates, 0);
+  panel->_on_name_submitted("  Door ");
+  EXPECT_EQ(rec("a")->name, "Door");
+  EXPECT_EQ(explorer_updates, 1);
+  EXPECT_TRUE(panel->name_edit->property(PropertiesPanel::RENAME_FIELD_FLAG).toBool());
+
+  // A model: the Object section alone, its PrimaryPart row, renames through the shell.
+  panel->show_entity_props("m1", "M", "");
+  EXPECT_EQ(panel->parent_label->text(), "World");
+  EXPECT_TRUE(panel->primary_row->isVisibleTo(host));
+  EXPECT_EQ(panel->primary_label->text(), "—  (model center)");
+  EXPECT_FALSE(panel->pos_spin[0]->isVisibleTo(host));
+  panel->_on_name_submitted(" Car ");
+  EXPECT_EQ(renames, QStringList({"m1=Car"}));
+  // Entity mode stops the poll from taking the page back.
+  poll();
+  EXPECT_EQ(panel->name_edit->text(), "M");
+}
+
+TEST_F(PropertiesTest, ClearingTheSelectionEmptiesAndDisablesThePage) {
+  load({cube("a", 0.0)});
+  make_panel();
+  select("a");
+  EXPECT_TRUE(panel->pos_spin[0]->isVisibleTo(host));
+  EXPECT_TRUE(panel->object_section->isVisibleTo(host));
+  hub->clear_selection();
+  poll();
+  for (QWidget* w : panel->column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    EXPECT_FALSE(w->isVisibleTo(host)) << w->metaObject()->className();
+  EXPECT_TRUE(panel->pos_spin[0]->isReadOnly());
+  EXPECT_FALSE(panel->color_btn->isEnabled());
+  EXPECT_FALSE(panel->material_option->isEnabled());
+  // Nothing selected: edits reach no block and refresh_current keeps the empty page.
+  panel->refresh_current();
+  EXPECT_FALSE(panel->object_section->isVisibleTo(host));
+}
+
+}  // namespace
