@@ -211,7 +211,7 @@ TEST_F(PropertiesTest, EachEditWritesItsKeyInsideOneUndoStep) {
       {"material", [&] { panel->material_option->activated(2); },
        [&] { return rec("a")->material_name() == Materials::LIST.at(2); }},
       {"color", [&] { panel->_on_color_changed(engine::Color(1.0f, 0.0f, 0.5f, 0.3f)); },
-       [&] { return rec("a")->color_text().compare("#ff0080", Qt::CaseInsensitive) == 0; }},
+       [&] { return rec("a")->color_text() == "ff0080"; }},
       {"move", [&] { panel->pos_spin[2]->stepUp(); }, [&] { return std::abs(rec("a")->z - Units::to_meters(0.5)) < 1e-9; }},
   };
   for (const Case& c : cases) {
