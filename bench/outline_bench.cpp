@@ -3,22 +3,13 @@
 // nothing moves and while an undo step is open (every box measured again),
 // and a marquee release over the whole view, each against its target.
 
-#include "editor_model/project_manager.h"
-#include "editor_model/project_signals.h"
 #include "editor_model/undo_history.h"
-#include "engine/core/console.h"
-#include "engine/core/file_util.h"
-#include "engine/core/json.h"
-#include "engine/core/scene_tree.h"
-#include "engine/scene/camera3d.h"
-#include "engine/scene/world3d.h"
-#include "studio/viewport/connector.h"
 #include "studio/viewport/editor_viewport_interaction.h"
 #include "studio/viewport/outline_selection.h"
+#include "support/studio_grid_world.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -33,28 +24,6 @@ constexpr double STILL_TARGET_MS = 0.05;
 constexpr double UNDO_TARGET_MS = 4.0;
 constexpr double MARQUEE_TARGET_MS = 10.0;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-class BenchHost : public ViewportHost {
-public:
-  engine::Camera3D* cam = nullptr;
-  Connector* hub = nullptr;
-  QWidget* panel = nullptr;
-  engine::Camera3D* camera() const override { return cam; }
-  Connector* ensure_connector() override { return hub; }
-  GameMain* game_main() override { return hub->get_game_main(); }
-  bool has_layout() const override { return true; }
-  QWidget* viewport_panel() const override { return panel; }
-};
-
-class QuietExplorer : public QObject, public ExplorerView {
-public:
-  bool offers(const char* operation) const override { return QLatin1String(operation) == QLatin1String("select_ids"); }
-};
-
 template <class F> double time_ms(F&& f) {
   QElapsedTimer t;
   t.start();
@@ -67,50 +36,11 @@ template <class F> double time_ms(F&& f) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  engine::Console::set_echo(false);
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-
-  // A flat grid of 1 m cubes; the first 10,000 form model "M".
-  QVariantList blocks;
-  for (int i = 0; i < BLOCKS; ++i) {
-    const double x = (i % SIDE) * 1.5 - SIDE * 0.75;
-    const double z = (i / SIDE) * 1.5 - SIDE * 0.75;
-    blocks.append(QVariantMap{{"Id", QStringLiteral("b%1").arg(i)}, {"Name", "b"}, {"Type", "Cube"}, {"X", x},
-                              {"Y", 0.5}, {"Z", z}, {"Anchored", true}, {"CanCollide", true},
-                              {"ParentId", i < MODEL_BLOCKS ? QStringLiteral("M") : QString()}});
-  }
-  const QVariantList entities{QVariantMap{{"Id", "M"}, {"Name", "M"}, {"Type", "Model"}, {"ParentId", ""}}};
-  const QString path = home.path() + "/big.zvproj";
-  engine::write_file_atomic(path, engine::Json::write(QVariantMap{{"blocks", blocks}, {"entities", entities}}));
-
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* signals = new ProjectSignals();
-  tree.root()->add_child(signals);
-  auto* pm = new ProjectManager();
-  tree.root()->add_child(pm);
-  auto* world = new engine::World3D();
-  tree.root()->add_child(world);
-  auto* hub = new Connector();
-  world->add_child(hub);
-  tree.step(1.0 / 60.0);
-  if (!pm->load_project(path)) {
-    std::printf("could not load the world\n");
-    return 1;
-  }
-  tree.step(1.0 / 60.0);
-
-  auto* cam = new engine::Camera3D();
-  world->add_child(cam);
-  cam->set_position(engine::vec3(0.0f, 30.0f, 40.0f));
-  cam->set_rotation(engine::vec3(-0.6f, 0.0f, 0.0f));
-  cam->set_viewport_size(engine::vec2(1280.0f, 720.0f));
-  hub->setup_camera(cam);
-  QuietExplorer explorer;
-  hub->set_explorer(&explorer);
+  StudioGridWorld grid;
+  if (!grid.open(BLOCKS, MODEL_BLOCKS, SIDE)) return 1;
+  engine::SceneTree& tree = grid.tree;
+  Connector* hub = grid.hub;
+  engine::Camera3D* cam = grid.cam;
 
   auto* sel = qobject_cast<Selection*>(hub->get_selection());
   if (!sel) {
@@ -131,9 +61,7 @@ int main(int argc, char** argv) {
 
   QWidget panel;
   panel.resize(1280, 720);
-  BenchHost host;
-  host.cam = cam;
-  host.hub = hub;
+  GridBenchHost& host = grid.host;
   host.panel = &panel;
   EditorViewportInteraction ui(&host);
   // A marquee in the middle of the view: every block is walked, a few are taken.

@@ -108,75 +108,97 @@ Scene build_scene(SceneTree& tree, int count, const std::vector<MeshPtr>& meshes
   return s;
 }
 
+// What both raw-GL baselines share: a linked program of two stages, a shape's
+// vertices (position, normal) and indices in buffers, and the pass set-up.
+struct RawMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0, inst = 0;
+  GLsizei count = 0, instances = 0;
+};
+
+GLuint link_program(QOpenGLExtraFunctions* gl, const char* vs, const char* fs) {
+  auto stage = [gl](GLenum t, const char* src) {
+    GLuint s = gl->glCreateShader(t);
+    gl->glShaderSource(s, 1, &src, nullptr);
+    gl->glCompileShader(s);
+    return s;
+  };
+  const GLuint prog = gl->glCreateProgram();
+  gl->glAttachShader(prog, stage(GL_VERTEX_SHADER, vs));
+  gl->glAttachShader(prog, stage(GL_FRAGMENT_SHADER, fs));
+  gl->glLinkProgram(prog);
+  return prog;
+}
+
+// Leaves the mesh's vertex array bound, so that instance attributes can follow.
+RawMesh upload_mesh(QOpenGLExtraFunctions* gl, const Mesh::Surface& s) {
+  std::vector<float> v;
+  for (size_t i = 0; i < s.positions.size(); ++i) {
+    v.insert(v.end(), {s.positions[i].x, s.positions[i].y, s.positions[i].z, s.normals[i].x, s.normals[i].y, s.normals[i].z});
+  }
+  std::vector<quint32> idx;
+  for (int i = 0; i < s.element_count(); ++i) idx.push_back(s.index(i));
+  RawMesh g;
+  gl->glGenVertexArrays(1, &g.vao);
+  gl->glBindVertexArray(g.vao);
+  gl->glGenBuffers(1, &g.vbo);
+  gl->glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STATIC_DRAW);
+  gl->glEnableVertexAttribArray(0);
+  gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+  gl->glEnableVertexAttribArray(1);
+  gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+  gl->glGenBuffers(1, &g.ibo);
+  gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+  g.count = GLsizei(idx.size());
+  return g;
+}
+
+// Clears the frame, sets depth and culling, and hands the light to `u_light`.
+void begin_raw_pass(QOpenGLExtraFunctions* gl, GLuint fbo, GLuint prog, GLint u_light) {
+  gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  gl->glViewport(0, 0, W, H);
+  gl->glClearColor(0.5f, 0.7f, 0.9f, 1);
+  gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl->glEnable(GL_DEPTH_TEST);
+  gl->glEnable(GL_CULL_FACE);
+  gl->glFrontFace(GL_CW);
+  gl->glUseProgram(prog);
+  const vec3 light = glm::normalize(vec3(1, 2, 1));
+  gl->glUniform3fv(u_light, 1, glm::value_ptr(light));
+}
+
+void end_raw_pass(QOpenGLExtraFunctions* gl) {
+  gl->glBindVertexArray(0);
+  gl->glFrontFace(GL_CCW);
+}
+
 // The baseline: one program, one draw per block with its transform and colour.
 struct RawGL {
   QOpenGLExtraFunctions* gl;
   GLuint prog = 0;
   GLint u_mvp = -1, u_model = -1, u_color = -1, u_light = -1;
-  struct GMesh {
-    GLuint vao, vbo, ibo;
-    GLsizei count;
-  };
-  std::vector<GMesh> meshes;
+  std::vector<RawMesh> meshes;
 
-  GLuint stage(GLenum t, const char* src) {
-    GLuint s = gl->glCreateShader(t);
-    gl->glShaderSource(s, 1, &src, nullptr);
-    gl->glCompileShader(s);
-    return s;
-  }
   void init(const std::vector<MeshPtr>& src) {
     const char* vs = "#version 330 core\nlayout(location=0) in vec3 p; layout(location=1) in vec3 n;\n"
                      "uniform mat4 mvp; uniform mat4 model; out vec3 vn;\n"
                      "void main(){ vn = mat3(model)*n; gl_Position = mvp*vec4(p,1); }\n";
     const char* fs = "#version 330 core\nin vec3 vn; uniform vec3 color; uniform vec3 light; out vec4 o;\n"
                      "void main(){ float d = max(dot(normalize(vn), light), 0.0); o = vec4(color*(0.3+0.7*d),1); }\n";
-    prog = gl->glCreateProgram();
-    gl->glAttachShader(prog, stage(GL_VERTEX_SHADER, vs));
-    gl->glAttachShader(prog, stage(GL_FRAGMENT_SHADER, fs));
-    gl->glLinkProgram(prog);
+    prog = link_program(gl, vs, fs);
     u_mvp = gl->glGetUniformLocation(prog, "mvp");
     u_model = gl->glGetUniformLocation(prog, "model");
     u_color = gl->glGetUniformLocation(prog, "color");
     u_light = gl->glGetUniformLocation(prog, "light");
     for (const MeshPtr& m : src) {
-      const Mesh::Surface& s = m->surface(0);
-      std::vector<float> v;
-      for (size_t i = 0; i < s.positions.size(); ++i) {
-        v.insert(v.end(), {s.positions[i].x, s.positions[i].y, s.positions[i].z, s.normals[i].x, s.normals[i].y, s.normals[i].z});
-      }
-      std::vector<quint32> idx;
-      for (int i = 0; i < s.element_count(); ++i) idx.push_back(s.index(i));
-      GMesh g;
-      gl->glGenVertexArrays(1, &g.vao);
-      gl->glBindVertexArray(g.vao);
-      gl->glGenBuffers(1, &g.vbo);
-      gl->glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STATIC_DRAW);
-      gl->glEnableVertexAttribArray(0);
-      gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-      gl->glEnableVertexAttribArray(1);
-      gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
-      gl->glGenBuffers(1, &g.ibo);
-      gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-      gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
-      g.count = GLsizei(idx.size());
-      meshes.push_back(g);
+      meshes.push_back(upload_mesh(gl, m->surface(0)));
       gl->glBindVertexArray(0);
     }
   }
   void draw(GLuint fbo, const Scene& s) {
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    gl->glViewport(0, 0, W, H);
-    gl->glClearColor(0.5f, 0.7f, 0.9f, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glEnable(GL_CULL_FACE);
-    gl->glFrontFace(GL_CW);
-    gl->glUseProgram(prog);
+    begin_raw_pass(gl, fbo, prog, u_light);
     const mat4 vp = s.cam->projection_matrix() * s.cam->view_matrix();
-    const vec3 light = glm::normalize(vec3(1, 2, 1));
-    gl->glUniform3fv(u_light, 1, glm::value_ptr(light));
     for (size_t i = 0; i < s.blocks.size(); ++i) {
       const MeshNode* b = s.blocks[i];
       const mat4 model = b->global_transform().to_mat4();
@@ -185,12 +207,11 @@ struct RawGL {
       gl->glUniformMatrix4fv(u_mvp, 1, GL_FALSE, glm::value_ptr(mvp));
       gl->glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(model));
       gl->glUniform3f(u_color, m->albedo_color().r, m->albedo_color().g, m->albedo_color().b);
-      const GMesh& g = meshes[i % 3];
+      const RawMesh& g = meshes[i % 3];
       gl->glBindVertexArray(g.vao);
       gl->glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     }
-    gl->glBindVertexArray(0);
-    gl->glFrontFace(GL_CCW);
+    end_raw_pass(gl);
   }
 };
 
@@ -200,18 +221,8 @@ struct RawInstancedGL {
   QOpenGLExtraFunctions* gl;
   GLuint prog = 0;
   GLint u_vp = -1, u_light = -1;
-  struct GMesh {
-    GLuint vao, vbo, ibo, inst;
-    GLsizei count, instances;
-  };
-  std::vector<GMesh> meshes;
+  std::vector<RawMesh> meshes;
 
-  GLuint stage(GLenum t, const char* src) {
-    GLuint s = gl->glCreateShader(t);
-    gl->glShaderSource(s, 1, &src, nullptr);
-    gl->glCompileShader(s);
-    return s;
-  }
   void init(const std::vector<MeshPtr>& src, const Scene& scene) {
     const char* vs = "#version 330 core\nlayout(location=0) in vec3 p; layout(location=1) in vec3 n;\n"
                      "layout(location=2) in mat4 model; layout(location=6) in vec3 color;\n"
@@ -219,20 +230,10 @@ struct RawInstancedGL {
                      "void main(){ vn = mat3(model)*n; vc = color; gl_Position = vp*model*vec4(p,1); }\n";
     const char* fs = "#version 330 core\nin vec3 vn; in vec3 vc; uniform vec3 light; out vec4 o;\n"
                      "void main(){ float d = max(dot(normalize(vn), light), 0.0); o = vec4(vc*(0.3+0.7*d),1); }\n";
-    prog = gl->glCreateProgram();
-    gl->glAttachShader(prog, stage(GL_VERTEX_SHADER, vs));
-    gl->glAttachShader(prog, stage(GL_FRAGMENT_SHADER, fs));
-    gl->glLinkProgram(prog);
+    prog = link_program(gl, vs, fs);
     u_vp = gl->glGetUniformLocation(prog, "vp");
     u_light = gl->glGetUniformLocation(prog, "light");
     for (size_t k = 0; k < src.size(); ++k) {
-      const Mesh::Surface& s = src[k]->surface(0);
-      std::vector<float> v;
-      for (size_t i = 0; i < s.positions.size(); ++i) {
-        v.insert(v.end(), {s.positions[i].x, s.positions[i].y, s.positions[i].z, s.normals[i].x, s.normals[i].y, s.normals[i].z});
-      }
-      std::vector<quint32> idx;
-      for (int i = 0; i < s.element_count(); ++i) idx.push_back(s.index(i));
       std::vector<float> inst;
       for (size_t i = k; i < scene.blocks.size(); i += src.size()) {
         const MeshNode* b = scene.blocks[i];
@@ -242,16 +243,7 @@ struct RawInstancedGL {
         const auto* m = static_cast<const StandardMaterial*>(b->surface_override_material(0).get());
         inst.insert(inst.end(), {m->albedo_color().r, m->albedo_color().g, m->albedo_color().b});
       }
-      GMesh g;
-      gl->glGenVertexArrays(1, &g.vao);
-      gl->glBindVertexArray(g.vao);
-      gl->glGenBuffers(1, &g.vbo);
-      gl->glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STATIC_DRAW);
-      gl->glEnableVertexAttribArray(0);
-      gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-      gl->glEnableVertexAttribArray(1);
-      gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
+      RawMesh g = upload_mesh(gl, src[k]->surface(0));
       gl->glGenBuffers(1, &g.inst);
       gl->glBindBuffer(GL_ARRAY_BUFFER, g.inst);
       gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(inst.size() * 4), inst.data(), GL_STATIC_DRAW);
@@ -261,34 +253,20 @@ struct RawInstancedGL {
         gl->glVertexAttribPointer(2 + c, c < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(size_t(c) * 16));
         gl->glVertexAttribDivisor(2 + c, 1);
       }
-      gl->glGenBuffers(1, &g.ibo);
-      gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-      gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
-      g.count = GLsizei(idx.size());
       g.instances = GLsizei(inst.size() / 19);
       meshes.push_back(g);
       gl->glBindVertexArray(0);
     }
   }
   void draw(GLuint fbo, const Scene& s) {
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    gl->glViewport(0, 0, W, H);
-    gl->glClearColor(0.5f, 0.7f, 0.9f, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glEnable(GL_CULL_FACE);
-    gl->glFrontFace(GL_CW);
-    gl->glUseProgram(prog);
+    begin_raw_pass(gl, fbo, prog, u_light);
     const mat4 vp = s.cam->projection_matrix() * s.cam->view_matrix();
-    const vec3 light = glm::normalize(vec3(1, 2, 1));
-    gl->glUniform3fv(u_light, 1, glm::value_ptr(light));
     gl->glUniformMatrix4fv(u_vp, 1, GL_FALSE, glm::value_ptr(vp));
-    for (const GMesh& g : meshes) {
+    for (const RawMesh& g : meshes) {
       gl->glBindVertexArray(g.vao);
       gl->glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, g.instances);
     }
-    gl->glBindVertexArray(0);
-    gl->glFrontFace(GL_CCW);
+    end_raw_pass(gl);
   }
 };
 

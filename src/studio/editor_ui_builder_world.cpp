@@ -15,6 +15,7 @@
 #include "engine/geometry/primitives.h"
 #include "engine/input/input_filter.h"
 #include "studio/layout.h"
+#include "studio/studio_subview.h"
 #include "studio/viewport/camera_controller.h"
 #include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
@@ -46,41 +47,24 @@ void EditorUIBuilder::_create_3d_viewport() {
   panel->setFocusPolicy(Qt::NoFocus);
   if (panel->findChild<engine::Viewport3D*>(QString(), Qt::FindDirectChildrenOnly)) return;
 
-  // The container stretches the view to its own size and lets the mouse
-  // through to whatever handles the window's input.
-  auto* container = new engine::Viewport3D(panel);
-  container->setObjectName(QStringLiteral("ViewportContainer"));
-  container->setFocusPolicy(Qt::NoFocus);
-  auto* box = new QVBoxLayout(panel);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(container);
-  viewport_container = container;
-
-  // A 3D world of its own for the sub-view (the GL surface is drawn without
-  // multisampling at full resolution, and only while it is shown).
-  auto* sub = new engine::World3D(QStringLiteral("SubViewport"));
-  add_child(sub);
-  viewport_ref = sub;
-
-  auto* camera = new engine::Camera3D(QStringLiteral("Camera3D"));
-  sub->add_child(camera);
-  camera->set_position(engine::vec3(0.0f, 5.0f, 8.0f));
-  camera->set_rotation(engine::vec3(-0.3f, 0.0f, 0.0f));
-  camera->make_current();
-  camera->set_viewport_size(engine::vec2(float(panel->width()), float(panel->height())));
-  camera_ref = camera;
+  // The GL surface is drawn without multisampling at full resolution, and
+  // only while it is shown.
+  const StudioSubview view = StudioSubview::make(panel, this);
+  viewport_container = view.container;
+  viewport_ref = view.world;
+  camera_ref = view.camera;
+  engine::Camera3D* camera = view.camera;
 
   // The fly camera belongs to the window, not to the world scene.
   auto* controller = new CameraController();
   add_child(controller);
   controller->init(camera);
-  controller->viewport_control = container;
+  controller->viewport_control = view.container;
   if (_input_filter) controller->held = &_input_filter->held();
   camera_controller.set(controller);
 
-  container->set_scene(sub->render_scene());
-  container->set_camera(camera);
-  _load_world(sub, camera);
+  view.show();
+  _load_world(view.world, camera);
 }
 
 void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* camera) {

@@ -15,6 +15,7 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/menu_bar_button.h"
+#include "studio/studio_subview.h"
 #include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
 
@@ -110,25 +111,10 @@ void MainUI::_create_3d_viewport() {
     print(QStringLiteral("Viewport already exists, skipping"));
     return;
   }
-  auto* container = new engine::Viewport3D(panel);
-  container->setObjectName(QStringLiteral("ViewportContainer"));
-  container->setFocusPolicy(Qt::NoFocus);
-  auto* box = new QVBoxLayout(panel);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(container);
-
-  auto* sub = new engine::World3D(QStringLiteral("SubViewport"));
-  add_child(sub);
-  viewport_ref = sub;
-  auto* camera = new engine::Camera3D(QStringLiteral("Camera3D"));
-  sub->add_child(camera);
-  camera->set_position(engine::vec3(0.0f, 5.0f, 8.0f));
-  camera->set_rotation(engine::vec3(-0.3f, 0.0f, 0.0f));
-  camera->make_current();
-  camera->set_viewport_size(engine::vec2(float(panel->width()), float(panel->height())));
-  camera_ref = camera;
-  container->set_scene(sub->render_scene());
-  container->set_camera(camera);
+  const StudioSubview view = StudioSubview::make(panel, this);
+  viewport_ref = view.world;
+  camera_ref = view.camera;
+  view.show();
   print(QStringLiteral("=== 3D Viewport created ==="));
   _load_world();
 }

@@ -46,4 +46,16 @@ inline void write_all(const QString& path, const QByteArray& data) {
   f.write(data);
 }
 
+// Signs the player out for good: no saved token in the (memory-only) store
+// and no client.cfg.
+inline void forget_saved_account() {
+  engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
+  bool done = false;
+  engine::CredentialStore::instance()->remove(QString::fromLatin1(ClientSession::CREDENTIAL_SERVICE),
+                                              QString::fromLatin1(ClientSession::CREDENTIAL_ACCOUNT),
+                                              [&](bool) { done = true; });
+  zvtest::wait_until([&] { return done; }, 2000);
+  QFile::remove(data_file(QStringLiteral("client.cfg")));
+}
+
 using ConsoleLines = zvtest::ConsoleCapture;

@@ -175,7 +175,9 @@ TEST_F(HostingTest, RouterPortOutcomes) {
     EXPECT_EQ(router->discovered_with, (QList<int>{600, 2}));
     EXPECT_EQ(session()->upnp_open, c.open);
     EXPECT_EQ(session()->upnp_message, c.message);
-    if (!c.printed.isEmpty()) EXPECT_TRUE(console.has(c.printed));
+    if (!c.printed.isEmpty()) {
+      EXPECT_TRUE(console.has(c.printed));
+    }
     EXPECT_EQ(router->mapped, c.discovery == R::Success ? QStringList{"4242 Zolvar"} : QStringList{});
 
     // Only a port this process opened is closed again, when the session stops.
@@ -340,7 +342,9 @@ TEST_F(HostingTest, StoppingDeletesTheListingOnlyWhenNoGuestCanTakeItOver) {
     } else {
       EXPECT_EQ(out.size(), 1) << "only the listing";
     }
-    if (c.signed_in) EXPECT_EQ(presence_codes(), (QStringList{"ab12cd", ""}));
+    if (c.signed_in) {
+      EXPECT_EQ(presence_codes(), (QStringList{"ab12cd", ""}));
+    }
     // The heartbeat has stopped with the session.
     const qsizetype before = sent().size();
     zvtest::tree().step(ClientSession::SESSION_HEARTBEAT_SEC + 0.1);

@@ -142,7 +142,9 @@ TEST_F(HostingTest, PresenceFollowsTheSessionAndRunsFromStartUp) {
   SessionUnderTest client({site_arg(), QStringLiteral("--client"), QStringLiteral("--no-ipc")});
   ASSERT_TRUE(zvtest::wait_until([&] { return presence_codes() == QStringList{""}; }, 3000));
   for (const Request& r : sent())
-    if (r.path == "/api/presence") EXPECT_EQ(r.headers.value("authorization"), "Bearer tok-saved");
+    if (r.path == "/api/presence") {
+      EXPECT_EQ(r.headers.value("authorization"), "Bearer tok-saved");
+    }
 
   // Every thirty seconds, in either face.
   zvtest::tree().step(ClientSession::PRESENCE_SEC + 0.1);

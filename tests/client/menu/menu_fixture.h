@@ -42,13 +42,7 @@ protected:
   }
 
   static void reset_user_state() {
-    engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
-    bool done = false;
-    engine::CredentialStore::instance()->remove(QString::fromLatin1(ClientSession::CREDENTIAL_SERVICE),
-                                                QString::fromLatin1(ClientSession::CREDENTIAL_ACCOUNT),
-                                                [&](bool) { done = true; });
-    zvtest::wait_until([&] { return done; }, 2000);
-    QFile::remove(data_file(QStringLiteral("client.cfg")));
+    forget_saved_account();
     QFile::remove(data_file(QStringLiteral("client.log")));
     QDir(data_file(QStringLiteral("worlds"))).removeRecursively();
   }

@@ -26,13 +26,7 @@ protected:
   void TearDown() override { reset_user_state(); }
 
   static void reset_user_state() {
-    engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
-    bool done = false;
-    engine::CredentialStore::instance()->remove(QString::fromLatin1(ClientSession::CREDENTIAL_SERVICE),
-                                                QString::fromLatin1(ClientSession::CREDENTIAL_ACCOUNT),
-                                                [&](bool) { done = true; });
-    zvtest::wait_until([&] { return done; }, 2000);
-    QFile::remove(data_file(QStringLiteral("client.cfg")));
+    forget_saved_account();
     QDir(data_file(QStringLiteral("custom_cosmetics"))).removeRecursively();
   }
 

@@ -1,0 +1,102 @@
+#pragma once
+
+// A Studio world scene over a flat grid of 1 m cubes, for the benchmarks of
+// picking, selecting and outlining: the project is written to a sandboxed
+// home, loaded by the project manager and seen by a camera over the grid.
+
+#include "editor_model/project_manager.h"
+#include "editor_model/project_signals.h"
+#include "engine/core/console.h"
+#include "engine/core/file_util.h"
+#include "engine/core/json.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/world3d.h"
+#include "studio/viewport/connector.h"
+#include "studio/viewport/viewport_host.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+class GridBenchHost : public ViewportHost {
+public:
+  engine::Camera3D* cam = nullptr;
+  Connector* hub = nullptr;
+  QWidget* panel = nullptr;
+  engine::Camera3D* camera() const override { return cam; }
+  Connector* ensure_connector() override { return hub; }
+  GameMain* game_main() override { return hub->get_game_main(); }
+  bool has_layout() const override { return true; }
+  QWidget* viewport_panel() const override { return panel; }
+};
+
+// An explorer that takes row selections and does nothing with them.
+class QuietExplorer : public QObject, public ExplorerView {
+public:
+  bool offers(const char* operation) const override { return QLatin1String(operation) == QLatin1String("select_ids"); }
+};
+
+struct StudioGridWorld {
+  QTemporaryDir home;
+  engine::SceneTree tree;
+  ProjectManager* pm = nullptr;
+  engine::World3D* world = nullptr;
+  Connector* hub = nullptr;
+  engine::Camera3D* cam = nullptr;
+  QuietExplorer explorer;
+  GridBenchHost host;
+
+  // `blocks` cubes 1.5 m apart on a `side` × `side` grid; the first
+  // `model_blocks` form model "M". False (with a line) when it does not load.
+  bool open(int blocks, int model_blocks, int side) {
+    engine::Console::set_echo(false);
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+
+    QVariantList list;
+    for (int i = 0; i < blocks; ++i) {
+      const double x = (i % side) * 1.5 - side * 0.75;
+      const double z = (i / side) * 1.5 - side * 0.75;
+      list.append(QVariantMap{{"Id", QStringLiteral("b%1").arg(i)}, {"Name", "b"}, {"Type", "Cube"}, {"X", x},
+                              {"Y", 0.5}, {"Z", z}, {"Anchored", true}, {"CanCollide", true},
+                              {"ParentId", i < model_blocks ? QStringLiteral("M") : QString()}});
+    }
+    const QVariantList entities{QVariantMap{{"Id", "M"}, {"Name", "M"}, {"Type", "Model"}, {"ParentId", ""}}};
+    const QString path = home.path() + "/big.zvproj";
+    engine::write_file_atomic(path, engine::Json::write(QVariantMap{{"blocks", list}, {"entities", entities}}));
+
+    tree.set_headless(true);
+    tree.root()->add_child(new ProjectSignals());
+    pm = new ProjectManager();
+    tree.root()->add_child(pm);
+    world = new engine::World3D();
+    tree.root()->add_child(world);
+    hub = new Connector();
+    world->add_child(hub);
+    tree.step(1.0 / 60.0);
+    if (!pm->load_project(path)) {
+      std::printf("could not load the world\n");
+      return false;
+    }
+    tree.step(1.0 / 60.0);
+
+    cam = new engine::Camera3D();
+    world->add_child(cam);
+    cam->set_position(engine::vec3(0.0f, 30.0f, 40.0f));
+    cam->set_rotation(engine::vec3(-0.6f, 0.0f, 0.0f));
+    cam->set_viewport_size(engine::vec2(1280.0f, 720.0f));
+    hub->setup_camera(cam);
+    hub->set_explorer(&explorer);
+    host.cam = cam;
+    host.hub = hub;
+    return true;
+  }
+};
