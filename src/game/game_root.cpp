@@ -49,6 +49,7 @@ void GameRoot::ready() {
     if (_services.transport) _services.transport->set_nick(session->net_nick());
     connect(session, &ClientSession::appearance_changed, this, &GameRoot::refresh_local_appearance, Qt::UniqueConnection);
   }
+  _connect_transport();
 
   _build_environment();
   {
@@ -67,6 +68,9 @@ void GameRoot::ready() {
   tree()->call_deferred([this] { UIScale::apply(tree()->root(), Settings::get_ui_content_scale()); }, this);
   if (!client_mode) _setup_fps_label();
   if (!Settings::has_accepted_terms()) _show_terms_gate();
+  _adopt_running_host();
+  // After the spawn: the player exists when the session hosts or joins.
+  if (client_mode) tree()->call_deferred([this] { _apply_client_session(); }, this);
   set_process(true);
 }
 

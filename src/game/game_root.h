@@ -14,6 +14,9 @@
 //   game_root_overlays.cpp     the HUD, the chat service, the menu's hold on the player
 //   game_root_terms.cpp        the terms gate and its lock on the player
 //   game_root_leave.cpp        the three ways out of the scene
+//   game_root_net.cpp          hosting, joining, greeting and the message dispatch
+//   game_root_net_world.cpp    the world sent to guests, received and reloaded
+//   game_root_remote.cpp       the other players' nodes under the world root
 
 #include "client/chat_feed.h"
 #include "client/client_session.h"
@@ -22,6 +25,7 @@
 #include "engine/scene/world3d.h"
 #include "game/game_services.h"
 #include "game/hud_root.h"
+#include "game/net_state.h"
 #include "game/player.h"
 #include "game/terms_gate.h"
 #include "game/world_document.h"
@@ -44,6 +48,8 @@ class WorldEnvironment;
 class DayCycle;
 class FpsLabel;
 class Hud;
+class QFileDialog;
+class RemotePlayer;
 
 class GameRoot : public engine::World3D, public LeavesToMenu, public DayCycleTarget, public HudRoot {
   Q_OBJECT
@@ -128,7 +134,38 @@ public:
   void back_to_editor() override;
 
   void ready() override;
+  void exit_tree() override;
   void process(double delta) override;
+
+  // --- the network peer
+  static constexpr double JOIN_TIMEOUT_SEC = 12.0;
+  static constexpr double DIRECT_JOIN_TIMEOUT_SEC = 4.0;
+  static constexpr double SNAPSHOT_TIMEOUT_SEC = 15.0;
+  void host_game(int port) override;
+  void join_game(const QString& address, int port) override;
+  void open_world_dialog() override;
+  // Plays a world file and, when hosting, sends it to every guest; false
+  // (with a notice) for a file without blocks.
+  bool load_world_file(const QString& path);
+  const GameNet& net() const { return _net; }
+  GameNet& net() { return _net; }
+  // The world as it stands now, for a guest.
+  NetWorldSnapshot world_snapshot() const;
+  void send_world_to(int peer_id, int protocol);
+  // The open world-file dialog, or null.
+  QFileDialog* world_dialog() const;
+  // Remote players under the world root; find never gives one being freed.
+  RemotePlayer* create_remote_player(int peer_id, const QString& nickname, const engine::vec3& position,
+                                     const QVariantMap& appearance);
+  RemotePlayer* find_remote_player(int peer_id) const;
+  void remove_remote_player(int peer_id);
+  void remove_all_remote_players();
+
+Q_SIGNALS:
+  // A guest's click that the world's click detectors accept, for the scripts.
+  void guest_click(const QString& parent_id, const QString& event);
+  // A Sound entity to play or stop here ("play" or "stop").
+  void sound_action(const QString& entity_id, const QString& action);
 
 private:
   // start-up
@@ -166,6 +203,41 @@ private:
   void _stop_transport();
   void _release_mouse();
   void _switch_scene(const QString& scene);
+  // the network peer
+  void _connect_transport();
+  void _disconnect_transport();
+  void _adopt_running_host();
+  void _apply_client_session();
+  bool _hosting() const;
+  void _register_local_player();
+  void _on_session_ready(const QString& code);
+  void _on_session_failed(const QString& message);
+  void _start_join_timer(double seconds);
+  void _stop_join_timer();
+  bool _switch_to_relay();
+  void _on_join_timeout();
+  void _go_offline();
+  void _on_connected();
+  void _on_connection_failed();
+  void _on_host_lost();
+  bool _begin_host_migration(const QString& code, const QString& relay_host, int relay_port);
+  void _on_peer_connected(int peer_id);
+  void _on_peer_disconnected(int peer_id);
+  void _on_message(int sender, const QString& type, const QVariantMap& data);
+  void _greet(int peer_id, const QVariantMap& hello);
+  void _refuse(int peer_id, const QString& reason);
+  void _announce_players(int newcomer);
+  void _on_player_announced(const QVariantMap& data);
+  void _on_kicked(const QVariantMap& data);
+  void _on_script_event(int sender, const QVariantMap& data);
+  void _on_sound_event(int sender, const QVariantMap& data);
+  void _on_world_chunk(const QVariantMap& data);
+  void _apply_host_world(const QVariantMap& world);
+  void _reload_world(const QVariantMap& world);
+  int _replace_world(const NetWorldSnapshot& world, QVariantList* built_records = nullptr);
+  void _say(const QString& text);
+  void _log(const QString& text);
+  void _set_net_status(const QString& text);
 
   GameServices _services;
   QVariantMap _local_appearance;
@@ -179,4 +251,7 @@ private:
   QPointer<ChatFeed> _chat_service;
   QPointer<TermsGate> _terms_gate;
   bool _menu_open = false;
+  GameNet _net;
+  QList<QMetaObject::Connection> _transport_links;
+  QPointer<QObject> _world_dialog;
 };

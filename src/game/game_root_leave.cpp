@@ -18,9 +18,7 @@ void GameRoot::disconnect_to_offline() {
   ClientSession* session = _services.session;
   if (session) session->stop_session(true);
   is_online = false;
-  if (engine::Node3D* root = world_root()) {
-    for (engine::Node* remote : root->find_children(QStringLiteral("RemotePlayer_*"), false)) remote->queue_free();
-  }
+  remove_all_remote_players();
   if (session) {
     session->mode = QStringLiteral("offline");
     session->world_path.clear();

@@ -37,4 +37,6 @@ void GameRoot::refresh_local_appearance() {
   _local_appearance = session->appearance();
   if (_services.transport) _services.transport->set_nick(session->net_nick());
   if (player) player->apply_appearance(_local_appearance);
+  // Later joiners get the new look.
+  if (is_online && _hosting()) _register_local_player();
 }

@@ -29,6 +29,7 @@ NetError NetworkManager::host(int port, int max_players) {
   _had_peers = false;
   _teardown();
   auto* p = new Peer(this);
+  p->set_max_send_size(MAX_WORLD_MESSAGE_BYTES + 1024);
   const NetError err = p->create_server(port, max_players);
   if (err != NetError::Ok) {
     delete p;
@@ -50,6 +51,8 @@ NetError NetworkManager::join(const QString& ip, int port) {
   _teardown();
   const QString address = Peer::normalize_address(ip);
   auto* p = new Peer(this);
+  // The host alone can reach a guest, and its world messages are large.
+  p->set_max_packet_size(MAX_WORLD_MESSAGE_BYTES + 1024);
   const NetError err = p->create_client(address, port, JOIN_TIMEOUT_MS);
   if (err != NetError::Ok) {
     delete p;
@@ -112,10 +115,16 @@ void NetworkManager::_send(int target_id, const QString& msg, const QVariantMap&
               state ? NetProtocol::CH_STATE : NetProtocol::CH_RELIABLE);
 }
 
-void NetworkManager::_on_packet(int sender, const QByteArray& data, int) {
-  if (data.size() > MAX_MESSAGE_BYTES) {
+int NetworkManager::message_limit(int sender_id, int channel) const {
+  const bool from_host = !_is_host && sender_id == Peer::SERVER_ID && channel == NetProtocol::CH_RELIABLE;
+  return from_host ? MAX_WORLD_MESSAGE_BYTES : MAX_MESSAGE_BYTES;
+}
+
+void NetworkManager::_on_packet(int sender, const QByteArray& data, int channel) {
+  const int limit = message_limit(sender, channel);
+  if (data.size() > limit) {
     engine::print_warning(QStringLiteral("⚠️ Network: dropped a message of %1 bytes from peer %2 (limit %3)")
-                              .arg(data.size()).arg(sender).arg(MAX_MESSAGE_BYTES));
+                              .arg(data.size()).arg(sender).arg(limit));
     return;
   }
   const QVariantMap m = NetProtocol::unpack_utf8(data);

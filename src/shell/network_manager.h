@@ -15,6 +15,10 @@ public:
   using Error = engine::net::NetError;
   // Largest message a peer may send us; larger ones are dropped with a line.
   static constexpr int MAX_MESSAGE_BYTES = 1024 * 1024;
+  // The host's reliable messages may carry a whole world, up to this bound.
+  static constexpr int MAX_WORLD_MESSAGE_BYTES = 64 * 1024 * 1024;
+  // The limit for a message from this sender on this channel.
+  int message_limit(int sender_id, int channel) const;
   // The game scene keeps its own, shorter join limits.
   static constexpr int JOIN_TIMEOUT_MS = 30000;
 

@@ -282,8 +282,8 @@ bool Peer::_send_raw(ENetPeer* p, quint8 kind, const QByteArray& data, int chann
 bool Peer::send(int target_id, const QByteArray& data, int channel) {
   if (!_host || _status != Status::Connected) return false;
   if (channel < 0 || channel >= CHANNEL_COUNT) return false;
-  if (data.size() > _max_packet) {
-    print_warning(QStringLiteral("⚠️ Network: refused to send a packet of %1 bytes (limit %2)").arg(data.size()).arg(_max_packet));
+  if (data.size() > max_send_size()) {
+    print_warning(QStringLiteral("⚠️ Network: refused to send a packet of %1 bytes (limit %2)").arg(data.size()).arg(max_send_size()));
     return false;
   }
   if (target_id == _id) return false;

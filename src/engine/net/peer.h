@@ -78,6 +78,10 @@ public:
   // Larger packets are refused by the receiver (and not sent).
   void set_max_packet_size(int bytes) { _max_packet = bytes; }
   int max_packet_size() const { return _max_packet; }
+  // A separate, larger limit for what this peer sends (0: the receive limit).
+  // A server may send whole worlds without accepting packets that large.
+  void set_max_send_size(int bytes) { _max_send = bytes; }
+  int max_send_size() const { return _max_send > 0 ? _max_send : _max_packet; }
 
 Q_SIGNALS:
   void peer_connected(int peer_id);       // server
@@ -109,6 +113,7 @@ private:
   QMap<int, Remote> _remotes;         // connected remote peers by id
   QHash<_ENetPeer*, int> _ids;
   int _max_packet = DEFAULT_MAX_PACKET_SIZE;
+  int _max_send = 0;
   int _connect_timeout_ms = DEFAULT_CONNECT_TIMEOUT_MS;
   QElapsedTimer _connect_clock;
   quint64 _generation = 0;            // bumps on close, so handlers that close end the poll

@@ -1,0 +1,163 @@
+// The world between host and guests: the snapshot sent to a greeted guest
+// (whole or in chunks), its assembly and application on the guest, the
+// reload that follows a world file the host opens, and the file dialog.
+
+#include "engine/core/clock.h"
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/render/viewport3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/node3d.h"
+#include "game/game_root.h"
+#include "game/remote_player.h"
+#include "world/world_builder.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+// The block records of the live nodes: the ones being freed are no longer the world.
+QVariantList live_block_records(engine::Node* root) {
+  QVariantList out;
+  if (!root) return out;
+  for (engine::Node* c : root->children()) {
+    auto* m = qobject_cast<engine::MeshNode*>(c);
+    if (m && !m->is_queued_for_deletion()) out.append(WorldBuilder::block_to_data(m));
+  }
+  return out;
+}
+}  // namespace
+
+NetWorldSnapshot GameRoot::world_snapshot() const {
+  NetWorldSnapshot s;
+  s.blocks = live_block_records(world_root());
+  s.scripts = _world_scripts;
+  s.entities = _world_entities;
+  s.lighting = _world_lighting;
+  return s;
+}
+
+void GameRoot::send_world_to(int peer_id, int protocol) {
+  NetworkManager* t = _services.transport;
+  if (!t) return;
+  const NetWorldSnapshot snapshot = world_snapshot();
+  if (protocol != NetProtocol::NET_PROTOCOL_VERSION) {
+    t->send_to(peer_id, NetProtocol::MSG_WORLD_SNAPSHOT, snapshot.to_map());
+    return;
+  }
+  const QString text = snapshot.to_json_text();
+  const QStringList pieces = NetWorldChunks::split(text);
+  const QString id = QStringLiteral("%1_%2").arg(engine::Clock::usec()).arg(peer_id);
+  const int total = int(pieces.size());
+  for (int i = 0; i < total; ++i) {
+    t->send_to(peer_id, NetProtocol::MSG_WORLD_CHUNK,
+               {{QStringLiteral("id"), id}, {QStringLiteral("index"), i}, {QStringLiteral("total"), total}, {QStringLiteral("data"), pieces[i]}});
+  }
+  engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldChunks::code_point_length(text)).arg(total));
+}
+
+void GameRoot::_on_world_chunk(const QVariantMap& data) {
+  const QString id = engine::vget_string(data, QStringLiteral("id"));
+  const int total = int(engine::to_int(data.value(QStringLiteral("total")), 0));
+  const int index = int(engine::to_int(data.value(QStringLiteral("index")), -1));
+  QString text;
+  if (_net.chunks.add(id, index, total, engine::vget_string(data, QStringLiteral("data")), &text) != ChunkAssembly::Result::Complete) return;
+  const engine::Json::ParseResult parsed = engine::Json::parse(text);
+  if (!parsed.ok || !engine::is_map(parsed.value)) {
+    // Still awaiting: the snapshot timeout reports it.
+    _show_notice(QStringLiteral("❌ The host's world snapshot is corrupted."));
+    return;
+  }
+  _apply_host_world(parsed.value.toMap());
+}
+
+void GameRoot::_apply_host_world(const QVariantMap& world) {
+  _net.chunks.reset();
+  _stop_join_timer();
+  _net.awaiting_world = false;
+  const NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);
+  const int built = _replace_world(snapshot);
+  engine::print(QStringLiteral("🌍 World snapshot received: %1 blocks, %2 scripts").arg(built).arg(snapshot.scripts.size()));
+  _log(QStringLiteral("Join: world snapshot received (%1 blocks)\n").arg(built));
+  request_respawn();
+  _show_notice(QStringLiteral("World loaded from host (%1 blocks)").arg(built));
+}
+
+void GameRoot::_reload_world(const QVariantMap& world) {
+  if (!engine::to_bool(world.value(QStringLiteral("keep_players")), true)) remove_all_remote_players();
+  const int built = _replace_world(NetWorldSnapshot::from_map(world));
+  request_respawn();
+  _show_notice(QStringLiteral("World reloaded (%1 blocks)").arg(built));
+}
+
+// The old world's blocks go at the end of the frame; the new one is built at once.
+int GameRoot::_replace_world(const NetWorldSnapshot& world, QVariantList* built_records) {
+  engine::Node3D* root = world_root();
+  WorldBuilder::clear_world(root);
+  int built = 0;
+  if (root) {
+    const QList<engine::MeshNode*> nodes = WorldBuilder::build_world_from_data(root, world.blocks);
+    built = int(nodes.size());
+    if (built_records) {
+      for (engine::MeshNode* m : nodes) built_records->append(WorldBuilder::block_to_data(m));
+    }
+  }
+  _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
+  _build_light_set();
+  _start_scripts(world.scripts);
+  apply_world_lighting(world.lighting);
+  _build_components();
+  return built;
+}
+
+// --- world files
+
+QFileDialog* GameRoot::world_dialog() const { return qobject_cast<QFileDialog*>(_world_dialog.data()); }
+
+void GameRoot::open_world_dialog() {
+  if (QFileDialog* open = world_dialog()) {
+    open->close();
+    open->deleteLater();
+  }
+  QWidget* parent = _view ? _view->window() : nullptr;
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Load World"), QCoreApplication::applicationDirPath());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // The label is shown as it stands; the patterns follow it.
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog->setNameFilter(QStringLiteral("Zolvar Projects (*.zvproj, *.json) (*.zvproj *.json)"));
+  dialog->resize(700, 480);
+  const QRect area = parent ? parent->geometry() : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect());
+  if (area.isValid()) dialog->move(area.center() - QPoint(350, 240));
+  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { load_world_file(path); });
+  _world_dialog = dialog;
+  dialog->open();
+}
+
+bool GameRoot::load_world_file(const QString& path) {
+  const WorldDocument doc = WorldDocument::from_map(WorldDocument::read_file(path));
+  if (!doc.has_blocks) {
+    _show_notice(QStringLiteral("No 'blocks' in file"));
+    return false;
+  }
+  NetWorldSnapshot world;
+  world.blocks = doc.blocks;
+  world.entities = doc.entities;
+  world.scripts = doc.scripts;
+  world.lighting = doc.lighting.toMap();
+  QVariantList built_records;
+  const int built = _replace_world(world, &built_records);
+  request_respawn();
+  if (is_online && _hosting()) {
+    QVariantMap reload = NetWorldSnapshot{built_records, _world_scripts, _world_entities, _world_lighting}.to_map();
+    reload.insert(QStringLiteral("keep_players"), true);
+    _services.transport->broadcast(NetProtocol::MSG_WORLD_RELOAD, reload);
+  }
+  _show_notice(QStringLiteral("World loaded: %1 (%2 blocks)").arg(QFileInfo(path).fileName()).arg(built));
+  return true;
+}

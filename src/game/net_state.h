@@ -1,0 +1,71 @@
+#pragma once
+
+// What the game scene keeps of its network peer role: the players a host
+// greeted, their last states, the join's timer and relay fallback, and the
+// world transfer being assembled on a guest.
+
+#include "engine/core/scene_tree.h"
+#include "engine/scene/node3d.h"
+#include "game/net_world_snapshot.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <utility>
+
+struct NetPlayerRecord {
+  QString nick;
+  // The local player for the host's own entry; none for guests.
+  QPointer<engine::Node3D> node;
+  QVariantMap appearance;
+};
+
+// Peer id → record, in the order the players were first entered.
+class NetPlayers {
+public:
+  bool contains(int id) const { return _records.contains(id); }
+  const NetPlayerRecord* find(int id) const {
+    auto it = _records.constFind(id);
+    return it == _records.constEnd() ? nullptr : &it.value();
+  }
+  // Replaces an earlier entry in its place.
+  void insert(int id, NetPlayerRecord record) {
+    if (!_records.contains(id)) _order << id;
+    _records.insert(id, std::move(record));
+  }
+  void erase(int id) {
+    _records.remove(id);
+    _order.removeAll(id);
+  }
+  void clear() {
+    _records.clear();
+    _order.clear();
+  }
+  const QList<int>& ids() const { return _order; }
+  int size() const { return int(_order.size()); }
+
+private:
+  QMap<int, NetPlayerRecord> _records;
+  QList<int> _order;
+};
+
+struct GameNet {
+  NetPlayers players;
+  // Host: peer id → its last reported player state.
+  QMap<int, QVariantMap> states;
+  // Host: peers whose hello was accepted; only they may send states, clicks and sounds.
+  QSet<int> greeted;
+  QSet<int> banned_ids;
+  // Trimmed and lower-cased.
+  QSet<QString> banned_nicks;
+
+  engine::TimerHandle join_timer;
+  QString fallback_host;
+  int fallback_port = 0;
+  bool fallback_tried = false;
+  bool awaiting_world = false;
+  ChunkAssembly chunks;
+};
