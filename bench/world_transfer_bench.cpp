@@ -1,0 +1,130 @@
+// A 50,000-block world sent by a hosting game scene to a guest on loopback,
+// in chunks as the current protocol asks: prints the host's frame that
+// greets the guest and sends the world, and the time from the guest's hello
+// to its world built (chunks put together, parsed, blocks made), against a
+// 5 s target.
+//
+//   bench_world_transfer_bench [blocks]     (default 50,000)
+
+#include "client/client_session.h"
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/node3d.h"
+#include "game/game_root.h"
+#include "game/game_scene.h"
+#include "game/net_world_snapshot.h"
+#include "shell/bootstrap.h"
+#include "shell/network_manager.h"
+#include "world/world_builder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int N = 50000;
+constexpr double TARGET_MS = 5000.0;
+
+QVariantList make_blocks(int n) {
+  static const char* shapes[] = {"Cube", "Wedge", "Sphere", "Cylinder", "Cube"};
+  static const char* colors[] = {"#FF8C00", "#3A7BD5", "#5FA84A", "#C9C3B6", "#B0523A"};
+  QVariantList records;
+  records.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    records.append(QVariantMap{{"Id", QStringLiteral("b%1").arg(i)},
+                               {"Name", QStringLiteral("Block %1").arg(i)},
+                               {"Type", i == 0 ? "SpawnBlock" : shapes[i % 5]},
+                               {"Color", colors[i % 5]},
+                               {"X", double(i % 250)},
+                               {"Y", double((i / 250) % 4)},
+                               {"Z", double(i / 1000)},
+                               {"Anchored", true}});
+  }
+  return records;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  QApplication app(argc, argv);
+  if (argc > 1) N = std::max(1, atoi(argv[1]));
+  engine::Console::set_echo(false);
+
+  engine::SceneTree tree;
+  tree.set_headless(true);
+  const QString path = QDir(home.path()).filePath("world.json");
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(engine::Json::write(QVariantMap{{"blocks", make_blocks(N)}}));
+  }
+  auto* host_net = new NetworkManager(QStringLiteral("HostNet"));
+  auto* guest_net = new NetworkManager(QStringLiteral("GuestNet"));
+  tree.root()->add_child(host_net);
+  tree.root()->add_child(guest_net);
+  GameServices services;
+  services.transport = host_net;
+  services.arguments = QStringList{path};
+  tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [services] { return GameScene::create(services); });
+  tree.change_scene(QString::fromLatin1(Bootstrap::GAME_SCENE));
+  tree.step(1.0 / 60.0);
+  auto* root = qobject_cast<GameRoot*>(tree.current_scene());
+  root->host_game(0);
+  if (!root->is_online) {
+    std::printf("could not host\n");
+    return 1;
+  }
+
+  // The guest: reassembles, parses and builds as a joining game scene does.
+  auto* guest_world = new engine::Node3D(QStringLiteral("GuestWorld"));
+  tree.root()->add_child(guest_world);
+  ChunkAssembly chunks;
+  int built = -1;
+  QObject::connect(guest_net, &NetworkManager::message_received, [&](int, const QString& type, const QVariantMap& d) {
+    if (type != NetProtocol::MSG_WORLD_CHUNK) return;
+    QString text;
+    if (chunks.add(d.value("id").toString(), d.value("index").toInt(), d.value("total").toInt(), d.value("data").toString(),
+                   &text) != ChunkAssembly::Result::Complete) {
+      return;
+    }
+    const NetWorldSnapshot world = NetWorldSnapshot::from_map(engine::Json::parse(text).value.toMap());
+    built = int(WorldBuilder::build_world_from_data(guest_world, world.blocks).size());
+  });
+  guest_net->join(QStringLiteral("127.0.0.1"), host_net->peer()->port());
+  QElapsedTimer wait;
+  wait.start();
+  while (guest_net->my_id() <= 1 && wait.elapsed() < 5000) tree.step(1.0 / 60.0);
+
+  QElapsedTimer t;
+  t.start();
+  guest_net->send_to(1, NetProtocol::MSG_HELLO, {{"nick", "Bench"}, {"protocol", 2}});
+  double greet_frame_ms = 0.0;
+  while (built < 0 && t.elapsed() < 60000) {
+    QElapsedTimer frame;
+    frame.start();
+    const int greeted_before = root->net().greeted.size();
+    tree.step(1.0 / 60.0);
+    if (root->net().greeted.size() > greeted_before) greet_frame_ms = double(frame.nsecsElapsed()) / 1e6;
+  }
+  const double total_ms = double(t.nsecsElapsed()) / 1e6;
+  const int size = int(root->world_snapshot().to_json_text().size());
+  std::printf("world transfer, %d blocks (%d characters) to a guest on loopback\n", N, size);
+  std::printf("  host frame: greeting and sending  %8.1f ms\n", greet_frame_ms);
+  std::printf("  hello to the guest's world built  %8.1f ms (%d blocks)\n", total_ms, built);
+  std::printf("  world / %.0f ms target: %.2f (%s)\n", TARGET_MS, total_ms / TARGET_MS,
+              built == N && total_ms < TARGET_MS ? "met" : "missed");
+  return built == N ? 0 : 1;
+}
