@@ -74,8 +74,10 @@ TEST_F(GameSceneTest, JoinModeWaitsForTheHostWithNoWorld) {
   play_file(QDir(zvtest::temp_home()).filePath("missing.json"), QStringLiteral("join"));
   GameRoot* r = open();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->hud()->notice(), QString::fromUtf8(GameRoot::BROKEN_WORLD_NOTICE));
+  EXPECT_TRUE(console.has(QStringLiteral("Client: no 'blocks' in ")));
   EXPECT_TRUE(console.has(QStringLiteral("🎮 Client: waiting for the host's world snapshot")));
+  // The session's join follows in the same frame and takes the notice line.
+  EXPECT_TRUE(r->hud()->notice().startsWith(QStringLiteral("🔌 Connecting to "))) << r->hud()->notice().toStdString();
   EXPECT_EQ(block_count(r), 0);
   // The hand-over is not the guest's to take.
   EXPECT_EQ(WorldBuilder::pending_world_blocks.size(), 1);
