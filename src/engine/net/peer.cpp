@@ -272,7 +272,13 @@ bool Peer::_send_raw(ENetPeer* p, quint8 kind, const QByteArray& data, int chann
   if (!packet) return false;
   packet->data[0] = kind;
   if (!data.isEmpty()) memcpy(packet->data + 1, data.constData(), size_t(data.size()));
-  if (enet_peer_send(p, enet_uint8(channel), packet) != 0) {
+  // The host's limit bounds what it sends as well as what it takes in: lift it
+  // for this one send only (it is checked on sending and while receiving).
+  const size_t limit = _host->maximumPacketSize;
+  if (packet->dataLength > limit) _host->maximumPacketSize = packet->dataLength;
+  const int sent = enet_peer_send(p, enet_uint8(channel), packet);
+  _host->maximumPacketSize = limit;
+  if (sent != 0) {
     enet_packet_destroy(packet);
     return false;
   }

@@ -204,3 +204,21 @@ TEST(Peer, OversizedPacketsAreRefused) {
   ASSERT_EQ(s.host.got.size(), 1);
   EXPECT_EQ(s.host.got[0].data, "small");
 }
+
+TEST(Peer, ASendLimitAboveTheReceiveLimitHoldsForSendingOnly) {
+  Probe h, g;
+  h.peer.set_max_packet_size(1000);
+  h.peer.set_max_send_size(100000);
+  ASSERT_EQ(h.peer.create_server(0, 16, "127.0.0.1"), NetError::Ok);
+  ASSERT_EQ(g.peer.create_client("127.0.0.1", h.peer.port()), NetError::Ok);
+  ASSERT_TRUE(run_until({&h, &g}, [&] { return g.to_server == 1 && h.connected.size() == 1; }));
+  const int guest = h.connected[0];
+  EXPECT_FALSE(h.peer.send(guest, QByteArray(100001, 'x'), Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(h.peer.send(guest, QByteArray(50000, 'x'), Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(run_until({&h, &g}, [&] { return !g.got.isEmpty(); }));
+  EXPECT_EQ(g.got[0].data.size(), 50000);
+  // The link goes on both ways.
+  ASSERT_TRUE(g.peer.send(1, "small", Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(run_until({&h, &g}, [&] { return !h.got.isEmpty(); }));
+  EXPECT_EQ(h.got[0].data, "small");
+}
