@@ -200,6 +200,11 @@ bool GameRoot::_switch_to_relay() {
     t->stop();
     t->set_intentional_stop(false);
   }
+  // A direct connection that brought no world is over too, or the join
+  // below would see the scene still online and do nothing.
+  _net.awaiting_world = false;
+  _net.chunks.reset();
+  is_online = false;
   _show_notice(QStringLiteral("Switching to the relay…"));
   join_game(host, port);
   return true;

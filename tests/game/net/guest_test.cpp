@@ -207,6 +207,29 @@ TEST_F(GuestTest, JoinTimersAndTheRelayFallback) {
   }
 }
 
+TEST_F(GuestTest, ADirectHostThatSendsNoWorldGivesWayToTheRelay) {
+  Peer direct, relay;
+  ASSERT_EQ(relay.nm->host(0), NetworkManager::Error::Ok);
+  // Another spelling of the same machine, so the relay counts as elsewhere.
+  session->join_fallback_host = "localhost";
+  session->join_fallback_port = relay.port();
+  transport->set_nick("Ann");
+  GameRoot* r = open();
+  ASSERT_EQ(direct.nm->host(0), NetworkManager::Error::Ok);
+  r->join_game("127.0.0.1", direct.port());
+  ASSERT_TRUE(frames_until([&] { return !direct.of("hello").isEmpty(); }));
+  EXPECT_DOUBLE_EQ(r->net().join_timer->wait_time(), GameRoot::SNAPSHOT_TIMEOUT_SEC);
+  run_seconds(14.5);
+  EXPECT_TRUE(relay.joined.isEmpty());
+  run_seconds(1);
+  ASSERT_TRUE(frames_until([&] { return !relay.of("hello").isEmpty(); })) << "the relay gets the second greeting";
+  EXPECT_EQ(relay.of("hello")[0].data.value("nick").toString(), "Ann");
+  EXPECT_TRUE(r->is_online);
+  EXPECT_TRUE(r->net().awaiting_world);
+  EXPECT_TRUE(r->net().fallback_tried);
+  EXPECT_DOUBLE_EQ(r->net().join_timer->wait_time(), GameRoot::SNAPSHOT_TIMEOUT_SEC);
+}
+
 TEST_F(GuestTest, HostingTwiceOrOnATakenPortChangesNothing) {
   Peer other;
   ASSERT_EQ(other.nm->host(0), NetworkManager::Error::Ok);
