@@ -6,6 +6,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/net/peer.h"
 #include "game/game_root.h"
+#include "game/game_world_host.h"
 #include "game/hud.h"
 #include "game/net_nick.h"
 #include "game/remote_player.h"
@@ -299,8 +300,9 @@ void GameRoot::_on_peer_connected(int peer_id) {
 
 void GameRoot::_on_peer_disconnected(int peer_id) {
   engine::print(QStringLiteral("🔌 [Game] peer disconnected: %1").arg(peer_id));
-  // The chat service still finds the nick in the record.
-  if (_chat_service) _chat_service->notify_leave(peer_id);
+  // The chat service still finds the nick in the record. A peer that was
+  // never greeted (refused, or gone before its hello) never joined the game.
+  if (_chat_service && _net.players.contains(peer_id)) _chat_service->notify_leave(peer_id);
   _net.states.remove(peer_id);
   _net.players.erase(peer_id);
   _net.greeted.remove(peer_id);
@@ -469,6 +471,7 @@ void GameRoot::_on_script_event(int, const QVariantMap& data) {
     if (engine::vget_string(e, QStringLiteral("Type")) != QLatin1String("ClickDetector")) continue;
     if (engine::vget_string(e, QStringLiteral("ParentId")) != parent_id) continue;
     if (!engine::to_bool(e.value(button), enabled_by_default)) continue;
+    if (GameWorldHost* h = GameWorldHost::of(this)) h->raise_click(parent_id, event);
     Q_EMIT guest_click(parent_id, event);
     return;
   }

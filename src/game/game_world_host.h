@@ -37,6 +37,8 @@ public:
   bool is_network_host() const override;
 
   ClickDispatcher* dispatcher() const { return _dispatcher; }
+  // A click a guest made on this host, raised as a local one would be.
+  void raise_click(const QString& parent_id, const QString& event) const { _script_event(parent_id, event); }
   // Hover and touches; hands the player's camera to the dispatcher.
   void update_frame();
 

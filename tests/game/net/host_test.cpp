@@ -182,6 +182,7 @@ TEST_F(HostTest, OnlyGreetedPeersSendStatesClicksAndSounds) {
   ASSERT_EQ(clicks.size(), 1);
   EXPECT_EQ(clicks[0].at(0), "door");
   EXPECT_EQ(clicks[0].at(1), "OnClick");
+  EXPECT_TRUE(console.has("🖱️ [Game] OnClick → door")) << "raised as a local click is";
   ASSERT_EQ(sounds.size(), 1);
   EXPECT_EQ(sounds[0].at(0), "s1");
   // Passed on to every guest, the sender included.
