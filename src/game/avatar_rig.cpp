@@ -64,6 +64,7 @@ bool AvatarRig::build_from_blocks(const QVariantList& blocks) {
   _root = nullptr;
   _face_node = nullptr;
   _shirt_design_node = nullptr;
+  _accessory_holders.clear();
 
   QHash<QString, QVariantMap> taken;
   QStringList order;
@@ -212,8 +213,7 @@ void AvatarRig::apply_appearance(const QString& skin_text, const QString& shirt_
   }
   if (!shirt.isEmpty()) set_part_color(QString::fromLatin1(PART_TORSO), shirt);
   if (!face.isEmpty()) set_face(face);
-  // Worn accessories have no holders on this avatar yet; the map is taken as given.
-  (void)accessories;
+  apply_accessories(accessories);
   _apply_shirt_picture(worn_shirt);
 }
 

@@ -9,8 +9,10 @@
 //   avatar_rig.cpp           building, colours, the look, measures
 //   avatar_rig_pictures.cpp  face and shirt textures and their caches
 //   avatar_rig_pose.cpp      the pose step and the three poses
+//   avatar_rig_accessories.cpp  hats, glasses, masks and back items
 
 #include "engine/scene/material.h"
+#include "game/accessory_models.h"
 #include "engine/scene/texture.h"
 #include "game/player_rig.h"
 
@@ -83,6 +85,9 @@ public:
   static engine::Color parse_color(const QString& text);
   // A short name of lower-case letters, digits and "_" (custom ids included).
   static bool is_picture_id(const QString& id);
+  // Takes off every accessory worn and puts on those the map names
+  // (category -> item key or custom id; "none" or "" for nothing).
+  void apply_accessories(const QVariantMap& accessories);
 
   // --- pose
   void animate(double delta, double speed01, bool on_floor, double vertical = 0.0, double look_pitch = 0.0) override;
@@ -117,6 +122,10 @@ public:
   QList<engine::MeshNode*> part_nodes() const override;
   engine::MeshNode* face_node() const { return _face_node; }
   engine::MeshNode* shirt_design_node() const { return _shirt_design_node; }
+  static constexpr const char* ACCESSORY_PREFIX = "Accessory_";
+  static constexpr float ACCESSORY_DRAW_RANGE = 90.0f;
+  // The holders of the accessories worn now, in the order they were put on.
+  QList<engine::Node3D*> accessory_holders() const;
   double walk_phase() const { return _walk_phase; }
   int forward_sign() const { return _forward_sign; }
 
@@ -124,6 +133,8 @@ private:
   void _make_part(const QString& key, const QVariantMap& record);
   void _make_face(engine::MeshNode* head);
   void _apply_shirt_picture(const QString& id);
+  void _take_off_accessories();
+  void _wear_accessory(const QString& category, const QString& value, const AccessoryBlocks& blocks);
   engine::TexturePtr _face_texture(const QString& name);
   engine::TexturePtr _shirt_texture(const QString& id);
   engine::TexturePtr _custom_texture(const QString& id);
@@ -149,6 +160,7 @@ private:
   QPointer<engine::MeshNode> _face_node;
   engine::vec3 _head_size{0.35f, 0.25f, 0.15f};
   QPointer<engine::MeshNode> _shirt_design_node;
+  QList<QPointer<engine::Node3D>> _accessory_holders;
   QString _face_name;
 
   double _walk_phase = 0.0;
