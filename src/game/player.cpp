@@ -9,6 +9,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
+#include "game/chat_bubble.h"
 #include "game/seat_index.h"
 #include "shell/settings.h"
 #include "world/block_physics.h"
@@ -58,6 +59,7 @@ void Player::enter_tree() {
   _seats = new SeatIndex(tree(), this);
 
   _build_rig();
+  _build_bubble();
   _build_capsule();
   set_physics_process(true);
   set_process_unhandled_input(true);
@@ -101,6 +103,13 @@ void Player::_build_rig() {
   engine::print(QStringLiteral("🎮 Player: rig foot %1, head %2, torso width %3, eye height %4")
                     .arg(number_text(m.bottom), number_text(m.top), number_text(m.torso_width),
                          number_text(PlayerView::eye_height_from(m.eye))));
+}
+
+void Player::_build_bubble() {
+  auto* bubble = new ChatBubble(QString::fromLatin1(BUBBLE_NODE));
+  add_child(bubble);
+  bubble->setup(_rig ? _rig->top_from_center() + BUBBLE_ABOVE_RIG : ChatBubble::DEFAULT_HEIGHT);
+  _bubble = bubble;
 }
 
 void Player::_build_capsule() {
@@ -359,7 +368,9 @@ void Player::apply_appearance(const QVariantMap& appearance) {
 }
 
 // The bubble above the avatar says it; a player without a bubble says nothing.
-void Player::show_chat(const QString&) {}
+void Player::show_chat(const QString& text) {
+  if (_bubble) _bubble->say(text);
+}
 
 void Player::set_body_color(const QString& color) {
   if (!_rig) return;

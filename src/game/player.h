@@ -22,6 +22,7 @@
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "game/chat_bubble.h"
 #include "game/local_player.h"
 #include "game/player_keys.h"
 #include "game/player_model.h"
@@ -54,6 +55,9 @@ public:
   static constexpr const char* NODE_NAME = "Player";
   static constexpr const char* CAMERA_NODE = "PlayerCamera";
   static constexpr const char* RIG_NODE = "Rig";
+  static constexpr const char* BUBBLE_NODE = "ChatBubble";
+  // The chat bubble stands this far over the rig's top.
+  static constexpr double BUBBLE_ABOVE_RIG = 0.55;
 
   static constexpr double SPEED = 6.0;
   static constexpr double RUN_MULT = 1.7;
@@ -108,6 +112,7 @@ public:
 
   engine::Camera3D* camera() const { return _camera; }
   PlayerRig* rig() const { return _rig; }
+  ChatBubble* chat_bubble() const { return _bubble; }
   const PlayerView& view() const { return _view; }
   double look_pitch() const { return _view.look_pitch; }
   bool lock_mode() const { return _view.lock_mode; }
@@ -230,6 +235,7 @@ private:
 
   // entering the scene
   void _build_rig();
+  void _build_bubble();
   void _build_capsule();
   void _build_camera();
   Measures _measures() const;
@@ -274,6 +280,7 @@ private:
   PlayerView _view;
   QPointer<engine::Camera3D> _camera;
   QPointer<PlayerRig> _rig;
+  QPointer<ChatBubble> _bubble;
   QPointer<engine::CollisionShape> _capsule;
   QPointer<engine::PointerCapture> _pointer;
   SeatIndex* _seats = nullptr;

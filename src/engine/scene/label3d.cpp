@@ -208,6 +208,34 @@ QRectF Label3D::quad_rect() const {
                 (s.height() + 2 * pad) * _pixel_size);
 }
 
+QPainterPath Label3D::_text_path(const QSizeF& s, qreal pad) const {
+  const QFont f = make_font(_font_size);
+  const QFontMetricsF fm(f);
+  QPainterPath path;
+  const QStringList lines = _lines(f);
+  qreal y = pad + fm.ascent();
+  for (const QString& l : lines) {
+    const qreal lw = fm.horizontalAdvance(l);
+    qreal x = pad;
+    if (_halign == HAlign::Center) x = pad + (s.width() - lw) / 2;
+    else if (_halign == HAlign::Right) x = pad + s.width() - lw;
+    path.addText(QPointF(x, y), f, l);
+    y += fm.height() + _line_spacing;
+  }
+  return path;
+}
+
+QRectF Label3D::ink_rect() const {
+  const QSizeF s = text_size();
+  if (s.isEmpty()) return QRectF();
+  // Image pixels (y down, from the padded corner) into the quad's local units (y up).
+  const qreal pad = _outline_size + 2;
+  const QRectF ink = _text_path(s, pad).boundingRect();
+  const QRectF q = quad_rect();
+  return QRectF(q.left() + ink.left() * _pixel_size, q.bottom() - ink.bottom() * _pixel_size, ink.width() * _pixel_size,
+                ink.height() * _pixel_size);
+}
+
 const Image& Label3D::image() const {
   if (!_image_dirty) return _image;
   _image_dirty = false;
@@ -225,19 +253,7 @@ const Image& Label3D::image() const {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont f = make_font(_font_size);
-    const QFontMetricsF fm(f);
-    QPainterPath path;
-    const QStringList lines = _lines(f);
-    qreal y = pad + fm.ascent();
-    for (const QString& l : lines) {
-      const qreal lw = fm.horizontalAdvance(l);
-      qreal x = pad;
-      if (_halign == HAlign::Center) x = pad + (s.width() - lw) / 2;
-      else if (_halign == HAlign::Right) x = pad + s.width() - lw;
-      path.addText(QPointF(x, y), f, l);
-      y += fm.height() + _line_spacing;
-    }
+    const QPainterPath path = _text_path(s, pad);
     if (_outline_size > 0 && _outline_color.a > 0.0f) {
       QPen pen(Color(_outline_color.r, _outline_color.g, _outline_color.b, _outline_color.a).to_qcolor());
       pen.setWidthF(_outline_size);

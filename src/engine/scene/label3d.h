@@ -6,6 +6,7 @@
 #include "engine/scene/render_records.h"
 
 #include <QFont>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -89,6 +90,9 @@ public:
   QSizeF measure_text(int font_size) const;
   QSizeF text_size() const { return measure_text(_font_size); }
   QFont make_font(int font_size) const;
+  // The box of the drawn glyphs (outline left out) in local units, in the
+  // quad's frame; empty for no text.
+  QRectF ink_rect() const;
 
   // --- for the renderer
   // The text image (outline included, straight alpha); the modulate alpha is
@@ -109,6 +113,8 @@ protected:
 
 private:
   QStringList _lines(const QFont& f) const;
+  // The glyph outlines in image pixels of a text of size s padded by pad.
+  QPainterPath _text_path(const QSizeF& s, qreal pad) const;
   // The text image changes (and with it the record).
   void _changed();
   // Only how the image is drawn changes.

@@ -196,9 +196,10 @@ TEST_F(LifeTest, DeathBreaksTheAvatarIntoDebris) {
     EXPECT_GT(glm::length(b->linear_velocity()), 3.0f);
     EXPECT_EQ(b->find_children(QStringLiteral("*"), false).size(), 2) << "a collider and the part";
   }
-  // The head keeps its (sad) face in flight.
-  const auto heads = world->find_children(QStringLiteral("Face"), true);
-  ASSERT_EQ(heads.size(), 1);
+  // The head keeps its (sad) face in flight (the chat bubble's own "Face" stays with the player).
+  int faces = 0;
+  for (engine::RigidBody* b : bodies) faces += int(b->find_children(QStringLiteral("Face"), true).size());
+  ASSERT_EQ(faces, 1);
   EXPECT_TRUE(p->rig()->part_nodes().isEmpty());
 
   frames(150);
