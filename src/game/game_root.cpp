@@ -64,6 +64,7 @@ void GameRoot::ready() {
   tree()->call_deferred([this] { _spawn_local_player(); }, this);
   _setup_hud();
   if (client_mode) _setup_chat();
+  if (client_mode) _connect_chat_bubbles();
   if (client_mode) _setup_presence();
   tree()->call_deferred([this] { UIScale::apply(tree()->root(), Settings::get_ui_content_scale()); }, this);
   if (!client_mode) _setup_fps_label();

@@ -12,6 +12,7 @@
 //   game_root_spawn.cpp        spawning and respawning the local player
 //   game_root_presence.cpp     rich presence
 //   game_root_overlays.cpp     the HUD, the chat service, the menu's hold on the player
+//   game_root_bubbles.cpp      public chat lines in bubbles over their speakers
 //   game_root_terms.cpp        the terms gate and its lock on the player
 //   game_root_leave.cpp        the three ways out of the scene
 //   game_root_net.cpp          hosting, joining, greeting and the message dispatch
@@ -127,6 +128,9 @@ public:
   };
   PresenceValues presence_values() const;
   void refresh_local_appearance();
+  // A chat line of the chat service: a "public" one shows in the bubble over
+  // its speaker's avatar (the local player, else another player by nickname).
+  void show_chat_bubble(const QString& from, const QString& text, const QString& kind);
 
   // --- leaving
   void disconnect_to_offline();
@@ -188,6 +192,7 @@ private:
   // overlays and the terms gate
   void _setup_hud();
   void _setup_chat();
+  void _connect_chat_bubbles();
   void _show_terms_gate();
   void _lock_for_terms();
   void _on_terms_accepted();
