@@ -39,6 +39,8 @@ QIcon row_icon(const QString& name) {
 
 }  // namespace
 
+QIcon SceneExplorer::load_icon(const QString& name) { return row_icon(name); }
+
 SceneExplorer::SceneExplorer(QWidget* parent) : QTreeWidget(parent) {
   setObjectName(QStringLiteral("SceneExplorer"));
   setColumnCount(1);
@@ -49,15 +51,25 @@ SceneExplorer::SceneExplorer(QWidget* parent) : QTreeWidget(parent) {
   setIconSize(QSize(ICON_SIZE, ICON_SIZE));
   setUniformRowHeights(true);
   setFocusPolicy(Qt::ClickFocus);
+  // Drags are started by the explorer itself, with its own payload.
+  setDragEnabled(false);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+  connect(this, &QTreeWidget::itemSelectionChanged, this, &SceneExplorer::_on_item_selected);
+  connect(this, &QTreeWidget::itemActivated, this, [this] { _on_activated(); });
+  _build_context_menu();
   refresh_theme();
 }
 
 SceneExplorer::~SceneExplorer() { qDeleteAll(_doomed); }  // the old rows still in the view go with it
 
 bool SceneExplorer::offers(const char* operation) const {
-  static const QSet<QByteArray> ops = {"update_blocks",  "update_entities",  "update_scripts",
-                                       "update_all",     "update_all_chunked", "focus_object",
-                                       "set_search_query", "refresh_theme"};
+  static const QSet<QByteArray> ops = {"update_blocks",    "update_entities",      "update_scripts",
+                                       "update_all",       "update_all_chunked",   "focus_object",
+                                       "set_search_query", "refresh_theme",        "select_block",
+                                       "select_entity",    "select_ids",           "deselect_all",
+                                       "get_raw_selected_ids", "get_selected_script_id",
+                                       "came_from_explorer_click"};
   return ops.contains(QByteArray(operation));
 }
 
@@ -292,6 +304,7 @@ void SceneExplorer::_add_block_subtree(const ExplorerIndex& ix, int block, QTree
 
 void SceneExplorer::_rebuild_tree() {
   if (_updating) return;
+  _cancel_rename();
   QElapsedTimer timer;
   timer.start();
   _updating = true;

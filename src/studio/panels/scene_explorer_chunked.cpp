@@ -20,6 +20,7 @@ struct SceneExplorer::Job {
 engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_done) {
   QElapsedTimer total;
   total.start();
+  _cancel_rename();
   _updating = true;
   _tree_chunking = true;
   int frames = 0;
