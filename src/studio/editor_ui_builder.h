@@ -359,8 +359,14 @@ public:
   void _refresh_entities_in_explorer();
   void _refresh_scripts_in_explorer();
   void _update_explorer_blocks();
+  void _on_block_selected(const QString& block_id);
   void _on_entity_selected(const QString& entity_id);
+  void _on_multi_selected(const QStringList& raw_ids);
   void _on_lighting_selected();
+  // Drops in the explorer: one undo step "reparent".
+  void _on_reparent(const QStringList& ids, const QString& parent_id);
+  void _on_block_rename_inline(const QString& block_id, const QString& new_name);
+  void _on_script_rename_inline(const QString& script_id, const QString& new_name);
   QString _selected_target_for_light();
   QStringList _selected_group_block_ids();
   void _on_entity_rename_inline(const QString& entity_id, const QString& new_name);
