@@ -269,7 +269,8 @@ void SceneExplorer::_on_item_selected() {
     return;
   }
   if (_suppress_item_selected_signals || _skip_single_emit || _multi_selecting) return;
+  // Only a row the control selected; rows it deselected say nothing.
   QTreeWidgetItem* row = current_row();
-  if (!row) return;
+  if (!row || !row->isSelected()) return;
   _emit_single(row);
 }
