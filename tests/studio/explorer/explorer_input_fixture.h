@@ -73,7 +73,7 @@ struct SignalLog {
 //     Hut (Model m2): Post b5, Spin (script s2)
 //     Floor b3, Boot (script s3), Lighting
 class ExplorerInput : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     w.entity("m1", "Model", "House");
     w.entity("f1", "Folder", "Box", "m1");
