@@ -1,7 +1,7 @@
 // The game scene's glue to its HUD and the chat service, and the hold the
 // open overlays have on the local player.
 
-#include "client/chat_feed.h"
+#include "client/chat_service.h"
 #include "game/game_root.h"
 #include "game/hud.h"
 #include "game/local_player.h"
@@ -10,11 +10,11 @@ void GameRoot::_setup_hud() {
   if (Hud* h = hud()) h->setup(this);
 }
 
-// The chat service stands in with the base that offers nothing until the
-// real one is built.
 void GameRoot::_setup_chat() {
   if (!_chat_service) {
-    _chat_service = new ChatFeed();
+    ChatServices chat = ChatServices::from(_services.transport, _services.session);
+    chat.local_appearance = [this] { return _local_appearance; };
+    _chat_service = new ClientChatService(std::move(chat));
     add_child(_chat_service);
     _chat_service->setup(this);
   }
