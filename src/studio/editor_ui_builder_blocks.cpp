@@ -3,7 +3,6 @@
 #include "studio/editor_ui_builder.h"
 
 #include "engine/core/console.h"
-#include "studio/hub_block_adder.h"
 #include "studio/viewport/connector.h"
 
 using engine::print;
@@ -16,7 +15,7 @@ void EditorUIBuilder::_add_block(const QString& shape_name, const QString& paren
     return;
   }
   _push_undo(QStringLiteral("add ") + shape_name);
-  HubBlockAdder::add_block(hub, viewport_container, shape_name, parent_id);
+  hub->add_block(shape_name, parent_id);
   _finish_undo();
 }
 

@@ -39,7 +39,9 @@ class Camera3D;
 // Its operations are grouped by concern: connector.cpp (entering the tree,
 // modules, project loading), connector_tools.cpp, connector_explorer.cpp,
 // connector_selection.cpp, connector_sky.cpp, connector_mouse.cpp,
-// connector_forwarding.cpp.
+// connector_forwarding.cpp, connector_undo.cpp (the tools' undo bracket),
+// connector_block_commands.cpp, connector_clipboard.cpp, connector_spawn.cpp
+// (new blocks under the mouse) and connector_scene_records.cpp.
 class Connector : public engine::Node3D, public DayCycleTarget {
   Q_OBJECT
 public:
@@ -175,6 +177,70 @@ public:
   // The block whose rotation orients the outline of these ids: the primary
   // part of the first id's root model; null when there is none.
   engine::MeshNode* _frame_reference(const QStringList& ids) const;
+
+  // --- undo bracket of the tools and the free drag (connector_undo.cpp)
+  // Opens a step under the label; false when none is open afterwards (no
+  // world model, a restore running, an empty world).
+  bool _push_undo(const QString& label = QString());
+  void _commit_undo();
+  void save_block_to_json(engine::MeshNode* block);
+  // Text labels and decals on the block follow its new size.
+  void refresh_components_for_block(engine::MeshNode* block);
+
+  // --- block commands (connector_block_commands.cpp)
+  // The properties panel's setter: the primary block, or every block of a
+  // multi-selection made of blocks only ("x", "y", "z" move the group rigidly).
+  void update_block_property(const QString& prop, const QVariant& value);
+  void remove_block(const QString& id);
+  engine::MeshNode* duplicate_block(const QString& id, bool at_original = false,
+                                    const engine::vec3& offset = engine::vec3(1.0f, 0.0f, 1.0f), bool select_new = true,
+                                    bool refresh_explorer = true);
+  void rename_block(const QString& id, const QString& new_name);
+
+  // --- block clipboard (connector_clipboard.cpp): internal-form records,
+  // kept across project loads, replaced by every copy and cut.
+  QList<QVariantMap> block_clipboard;
+  // Metres a paste without a target moves the copies in x and z.
+  int _paste_offset = 1;
+  void copy_block_params(const QString& id);
+  void copy_blocks_params(const QStringList& ids);
+  bool has_block_clipboard() const { return !block_clipboard.isEmpty(); }
+  void cut_block(const QString& id);
+  void cut_blocks(const QStringList& ids);
+  // With a target the group lands centred over it, its lowest bottom at the
+  // target's height; the first new block, or null.
+  engine::MeshNode* paste_block_from_clipboard(const std::optional<engine::vec3>& target = std::nullopt);
+  // What a paste at the target adds to every copied position.
+  static engine::vec3 _paste_target_offset(const QList<QVariantMap>& records, const engine::vec3& target);
+
+  // --- new blocks under the mouse (connector_spawn.cpp)
+  static constexpr float SPAWN_RAY_LENGTH = 100000.0f;
+  static constexpr float SPAWN_GRID = 0.5f;
+  static constexpr float SPAWN_AHEAD = 4.0f;
+  static constexpr float SPAWN_DOWN_FROM = 10.0f;
+  static constexpr float SPAWN_DOWN_LENGTH = 2000.0f;
+  static constexpr float SPAWN_HALF_HEIGHT = 0.5f;
+  // A fixed view point for the next spawn ray (view pixels), or none.
+  std::optional<QPointF> _spawn_screen_point;
+  // The new block, selected; null when none was made.
+  engine::MeshNode* add_block(const QString& shape = QStringLiteral("Cube"), const QString& parent_id = QString());
+  // Under the last point the mouse hovered in the view, its bottom on what
+  // lies there (bottom_offset: pivot to bottom).
+  engine::vec3 get_model_spawn_position(double bottom_offset);
+  void set_spawn_screen_point(const QPointF& point) { _spawn_screen_point = point; }
+  void clear_spawn_screen_point() { _spawn_screen_point.reset(); }
+  // Where a block of the shape stands under the spawn point or the mouse;
+  // half_override (0 or more) replaces the shape's half height.
+  engine::vec3 _spawn_position(const QString& shape, double half_override = -1.0);
+  // The container's pixels in view pixels, kept within one view size around the view.
+  static engine::vec2 _spawn_view_point(const engine::vec2& container_point, const engine::vec2& container_size,
+                                        const engine::vec2& view_size);
+  // To the nearest half metre; halfway goes up.
+  static float _round_to_spawn_grid(float v);
+
+  // --- fallback records for saving (connector_scene_records.cpp): the
+  // hub's direct block-node children, read from the nodes alone.
+  QVariantList collect_blocks_from_scene() const;
 
   // --- explorer (connector_explorer.cpp)
   void _update_explorer();
