@@ -155,8 +155,8 @@ public:
   void clear_selection();
   engine::MeshNode* get_selected_block() const;
   // Writes one block field on the selected block, or on every block of a
-  // multi-selection; "x", "y" and "z" move a group by one shared offset
-  // (connector_properties.cpp).
+  // multi-selection made of blocks only; "x", "y" and "z" move a group by
+  // one shared offset (connector_properties.cpp).
   void update_block_property(const QString& key, const QVariant& value);
   // Outlines a component's editor box (or its parent block); false when
   // there is neither.
@@ -188,9 +188,6 @@ public:
   void refresh_components_for_block(engine::MeshNode* block);
 
   // --- block commands (connector_block_commands.cpp)
-  // The properties panel's setter: the primary block, or every block of a
-  // multi-selection made of blocks only ("x", "y", "z" move the group rigidly).
-  void update_block_property(const QString& prop, const QVariant& value);
   void remove_block(const QString& id);
   engine::MeshNode* duplicate_block(const QString& id, bool at_original = false,
                                     const engine::vec3& offset = engine::vec3(1.0f, 0.0f, 1.0f), bool select_new = true,
