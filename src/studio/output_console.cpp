@@ -1,5 +1,6 @@
 #include "studio/output_console.h"
 
+#include "engine/core/scene_tree.h"
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
 #include "studio/editor_ui_builder.h"
@@ -16,10 +17,11 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 using engine::Color;
@@ -146,18 +148,17 @@ void ZolLuaConsole::_build() {
     connect(menu, &QMenu::triggered, this, [this](QAction* a) { on_menu_id(a->data().toInt()); });
   }
 
-  _view = new QTextEdit(_content);
+  _view = new QPlainTextEdit(_content);
   _view->setObjectName(QStringLiteral("OutputView"));
   _view->setReadOnly(true);
   _view->setUndoRedoEnabled(false);
   _view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   _view->setFocusPolicy(Qt::StrongFocus);
   _view->setContextMenuPolicy(Qt::NoContextMenu);
-  _view->setAcceptRichText(false);
   QFont font = QApplication::font();
   font.setPixelSize(13);
   _view->setFont(font);
-  _view->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: none; color: %2;"
+  _view->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; border: none; color: %2;"
                                       " selection-background-color: %3; }")
                            .arg(Stylesheet::css(VIEW_BG), Stylesheet::css(level_color(ConsoleLevel::INFO)),
                                 Stylesheet::css(VIEW_SELECTION)));
@@ -179,43 +180,56 @@ void ZolLuaConsole::log_line(const QString& text, int level) {
   if (!_built) return;
   const Level lv = (level == ConsoleLevel::WARN || level == ConsoleLevel::ERROR) ? Level(level) : ConsoleLevel::INFO;
   _entries.push_back(ConsoleEntry{text, lv, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))});
-  if (_entries.size() > MAX_LINES) {
-    _entries.removeFirst();
-    _redraw();
-  } else {
-    _draw_entry(_entries.back());
-  }
+  if (_entries.size() > MAX_LINES) _entries.removeFirst();
+  _undrawn = std::min<int>(_undrawn + 1, _entries.size());
   _update_status();
-  if (_auto_scroll) _scroll_to_end();
+  // The view follows once per frame: a burst of lines costs one update of
+  // the text, not one relayout per line.
+  if (_flush_queued) return;
+  engine::SceneTree* t = tree();
+  if (!t) {
+    flush_view();
+    return;
+  }
+  _flush_queued = true;
+  t->call_deferred([this] { flush_view(); }, this);
 }
 
-void ZolLuaConsole::_draw_entry(const ConsoleEntry& e) {
-  if (!_view) return;
-  // The view's own cursor and scroll position stay where the person left them.
+void ZolLuaConsole::flush_view() {
+  _flush_queued = false;
+  if (!_view || _undrawn == 0) return;
   QScrollBar* bar = _view->verticalScrollBar();
   const int keep = bar->value();
   QTextCursor cursor(_view->document());
+  cursor.beginEditBlock();
+  const int still_held = int(_entries.size()) - _undrawn;  // drawn lines that stay
+  const int drop = _drawn - still_held;
+  if (still_held <= 0) {
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+  } else if (drop > 0) {
+    // The oldest lines go off the top, as a redraw from the held entries would.
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
+    cursor.removeSelectedText();
+  }
   cursor.movePosition(QTextCursor::End);
+  for (int i = int(_entries.size()) - _undrawn; i < int(_entries.size()); ++i) _draw_entry(cursor, _entries[i]);
+  cursor.endEditBlock();
+  _drawn = int(_entries.size());
+  _undrawn = 0;
+  if (_auto_scroll) _scroll_to_end();
+  else bar->setValue(keep);
+}
+
+void ZolLuaConsole::_draw_entry(QTextCursor& cursor, const ConsoleEntry& e) {
   QTextCharFormat grey;
   grey.setForeground(qcolor(TIME_COLOR));
   QTextCharFormat coloured;
   coloured.setForeground(qcolor(level_color(e.level)));
   cursor.insertText(QLatin1Char('[') + e.ts + QStringLiteral("] "), grey);
-  const QString tag = level_tag(e.level);
-  if (!tag.isEmpty()) cursor.insertText(tag, coloured);
   // Plain runs: markup in the text is shown as typed.
-  cursor.insertText(e.text, coloured);
-  cursor.insertText(QStringLiteral("\n"), coloured);
-  if (!_auto_scroll) bar->setValue(keep);
-}
-
-void ZolLuaConsole::_redraw() {
-  if (!_view) return;
-  QScrollBar* bar = _view->verticalScrollBar();
-  const int keep = bar->value();
-  _view->clear();
-  for (const ConsoleEntry& e : _entries) _draw_entry(e);
-  if (!_auto_scroll) bar->setValue(keep);
+  cursor.insertText(level_tag(e.level) + e.text + QLatin1Char('\n'), coloured);
 }
 
 void ZolLuaConsole::_update_status() {
@@ -230,6 +244,7 @@ void ZolLuaConsole::_scroll_to_end() {
 
 void ZolLuaConsole::clear_console() {
   _entries.clear();
+  _drawn = _undrawn = 0;
   if (_view) _view->clear();
   _update_status();
 }

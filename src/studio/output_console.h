@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QList>
 #include <QMenu>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 
 class Layout;
+class QTextCursor;
 
 // The Studio's "Output" pane: time-stamped lines of three levels, held in
 // memory only. Its content panel lives either in the layout's output dock or
@@ -41,6 +42,9 @@ public:
   void append_line(const QString& text) { log_line(text, ConsoleLevel::INFO); }
   void clear_console();
   void open_console();
+  // Brings the view up to the held entries; runs by itself at the end of
+  // the frame in which lines were logged.
+  void flush_view();
 
   void dock();
   void undock();
@@ -58,7 +62,7 @@ public:
   // Parts, null until built.
   QWidget* window() const { return _window; }
   QWidget* content() const { return _content; }
-  QTextEdit* view() const { return _view; }
+  QPlainTextEdit* view() const { return _view; }
   QLabel* status() const { return _status; }
   QToolButton* menu_button() const { return _menu_button; }
   QMenu* header_menu() const { return _header_menu; }
@@ -72,8 +76,7 @@ protected:
 private:
   void _build();
   Layout* _layout() const;
-  void _draw_entry(const ConsoleEntry& entry);
-  void _redraw();
+  void _draw_entry(QTextCursor& cursor, const ConsoleEntry& entry);
   void _update_status();
   void _scroll_to_end();
   void _refresh_header_menu();
@@ -84,10 +87,14 @@ private:
   bool _docked = false;
   bool _first_open_pending = true;
   bool _auto_scroll = true;
+  // Lines in the view, and held entries at the end not drawn yet.
+  int _drawn = 0;
+  int _undrawn = 0;
+  bool _flush_queued = false;
 
   QPointer<QWidget> _window;
   QPointer<QWidget> _content;
-  QPointer<QTextEdit> _view;
+  QPointer<QPlainTextEdit> _view;
   QPointer<QLabel> _status;
   QPointer<QToolButton> _menu_button;
   QPointer<QMenu> _header_menu;

@@ -14,7 +14,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QTextDocument>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +148,7 @@ TEST_F(OutputConsole, LinesAreCappedDrawnLiterallyAndCounted) {
   };
   for (const Case& k : cases) {
     c->log_line(k.text, k.level);
+    zvtest::pump_frames(1);  // the view follows at the frame's end
     const QTextBlock line = c->view()->document()->lastBlock().previous();
     const QString ts = c->entries().back().ts;
     EXPECT_EQ(line.text(), QLatin1Char('[') + ts + QStringLiteral("] ") + k.drawn_after_time);
@@ -160,14 +162,29 @@ TEST_F(OutputConsole, LinesAreCappedDrawnLiterallyAndCounted) {
   EXPECT_EQ(c->status()->text(), QStringLiteral("4 lines"));
 
   for (int i = c->entries().size(); i < ZolLuaConsole::MAX_LINES; ++i) c->append_line(QStringLiteral("fill %1").arg(i));
+  zvtest::pump_frames(1);
   EXPECT_EQ(c->entries().front().text, QStringLiteral("Output ready"));
   c->append_line(QStringLiteral("one more"));
   EXPECT_EQ(c->entries().size(), ZolLuaConsole::MAX_LINES);
   EXPECT_EQ(c->entries().front().text, QStringLiteral("plain"));
   EXPECT_EQ(c->status()->text(), QStringLiteral("2000 lines"));
-  // The view holds exactly the kept lines (and the empty block after the last break).
-  EXPECT_EQ(c->view()->document()->blockCount(), ZolLuaConsole::MAX_LINES + 1);
-  EXPECT_TRUE(c->view()->document()->firstBlock().text().endsWith(QStringLiteral("] plain")));
+
+  // Past the cap the view holds exactly the kept lines (and the empty block
+  // after the last break), however many arrive in one frame.
+  const QTextDocument* doc = c->view()->document();
+  auto drawn_tail = [](const ZolLuaConsole::ConsoleEntry& e) { return QLatin1Char(' ') + e.text; };
+  int n = 0;
+  for (int burst : {0, 1, 7, ZolLuaConsole::MAX_LINES - 1, ZolLuaConsole::MAX_LINES + 13}) {
+    for (int i = 0; i < burst; ++i) c->append_line(QStringLiteral("burst %1").arg(n++));
+    zvtest::pump_frames(1);
+    SCOPED_TRACE(burst);
+    EXPECT_EQ(c->entries().size(), ZolLuaConsole::MAX_LINES);
+    EXPECT_EQ(doc->blockCount(), ZolLuaConsole::MAX_LINES + 1);
+    EXPECT_TRUE(doc->firstBlock().text().endsWith(drawn_tail(c->entries().front())));
+    EXPECT_TRUE(doc->lastBlock().previous().text().endsWith(drawn_tail(c->entries().back())));
+    EXPECT_EQ(c->status()->text(), QStringLiteral("2000 lines"));
+  }
+  EXPECT_TRUE(doc->firstBlock().text().endsWith(QStringLiteral("] burst %1").arg(n - ZolLuaConsole::MAX_LINES)));
 
   c->on_menu_id(ZolLuaConsole::ID_CLEAR);
   EXPECT_TRUE(c->entries().isEmpty());
@@ -182,6 +199,7 @@ TEST_F(OutputConsole, CopyingTakesSelectionOrEverythingAndLeavesClipboardWhenNot
   ASSERT_NE(c, nullptr);
   QClipboard* clip = QApplication::clipboard();
   c->log_line(QStringLiteral("bad"), ConsoleLevel::ERROR);
+  zvtest::pump_frames(1);
   const QString expected_all = QStringLiteral("[%1] Output ready\n[%2] ERROR | bad\n")
                                    .arg(c->entries()[0].ts, c->entries()[1].ts);
 
@@ -233,6 +251,7 @@ TEST_F(OutputConsole, RightPressOpensTheViewMenuAndAutoScrollFollowsOrStays) {
   c->view_menu()->hide();
 
   for (int i = 0; i < 200; ++i) c->append_line(QStringLiteral("line %1").arg(i));
+  zvtest::pump_frames(1);
   settle();
   QScrollBar* bar = c->view()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
@@ -241,6 +260,7 @@ TEST_F(OutputConsole, RightPressOpensTheViewMenuAndAutoScrollFollowsOrStays) {
   EXPECT_FALSE(c->auto_scroll());
   bar->setValue(0);
   for (int i = 0; i < 50; ++i) c->append_line(QStringLiteral("more %1").arg(i));
+  zvtest::pump_frames(1);
   settle();
   EXPECT_EQ(bar->value(), 0);
   c->on_menu_id(ZolLuaConsole::ID_AUTOSCROLL);
