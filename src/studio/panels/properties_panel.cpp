@@ -2,8 +2,10 @@
 
 #include "editor_model/game_main.h"
 #include "engine/scene/mesh_node.h"
+#include "shell/settings.h"
 #include "shell/snap_check.h"
 #include "shell/stylesheet.h"
+#include "shell/ui_scale.h"
 #include "shell/units.h"
 #include "studio/panels/number_field.h"
 #include "studio/viewport/connector.h"
@@ -161,7 +163,11 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
                                  -360.0, 360.0, 0.01, 15.0, false);
   _column_box->addStretch(1);
 
-  // The colour popup: made once, reused.
+  _make_color_popup();
+}
+
+void PropertiesPanel::_make_color_popup() {
+  // Made once and reused; made again only when something freed it.
   color_popup = new QFrame(nullptr, Qt::Popup);
   color_popup->setObjectName(QStringLiteral("ColorPalette"));
   color_popup->setMinimumSize(260, 320);
@@ -174,10 +180,7 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   connect(color_picker, &QColorDialog::currentColorChanged, this,
           [this](const QColor& c) { _on_color_changed(engine::Color::from_qcolor(c)); });
   color_popup->installEventFilter(this);
-  connect(color_popup, &QObject::destroyed, this, [this] {
-    if (_color_session_open && builder.finish_undo) builder.finish_undo();
-    _color_session_open = false;
-  });
+  connect(color_popup, &QObject::destroyed, this, [this] { _end_color_session(); });
 }
 
 QWidget* PropertiesPanel::_make_row(QWidget* parent, const QString& caption, QWidget* control) {
@@ -609,7 +612,7 @@ void PropertiesPanel::_update_rot_live(MeshNode* block) {
 void PropertiesPanel::_undoable(const QString& label, const std::function<void()>& edit) {
   // Without its own step an edit would be undone by the next Ctrl+Z's older
   // snapshot and lost for good; an open colour session already holds one.
-  const bool own = !_color_session_open;
+  const bool own = !_color_step_open;
   if (own && builder.push_undo) builder.push_undo(label);
   edit();
   if (own && builder.finish_undo) builder.finish_undo();
@@ -622,7 +625,19 @@ void PropertiesPanel::_apply_property(const QString& key, const QVariant& value)
 void PropertiesPanel::_on_color_changed(const engine::Color& color) {
   _current_color = engine::Color(color.r, color.g, color.b, 1.0f);
   _set_button_color(color_btn, _current_color);
+  // A picker session is one undo step, opened by its first change (a popup
+  // closed without one leaves no empty step behind).
+  if (_color_session_open && !_color_step_open && builder.push_undo) {
+    builder.push_undo(QStringLiteral("color"));
+    _color_step_open = true;
+  }
   _undoable(QStringLiteral("color"), [&] { _apply_property(BlockKeys::COLOR, _current_color.to_hex(false)); });
+}
+
+void PropertiesPanel::_end_color_session() {
+  if (_color_step_open && builder.finish_undo) builder.finish_undo();
+  _color_step_open = false;
+  _color_session_open = false;
 }
 
 void PropertiesPanel::_on_transparency_changed(double value) {
@@ -704,39 +719,56 @@ void PropertiesPanel::_on_pick_primary() {
 // ------------------------------------------------------------ colour popup
 
 void PropertiesPanel::_open_color_popup() {
-  if (!color_popup || !color_picker) return;
+  if (!color_popup || !color_picker) {
+    if (color_popup) color_popup->deleteLater();
+    _make_color_popup();
+  }
   {
     const QSignalBlocker quiet(color_picker);
     color_picker->setCurrentColor(_current_color.to_qcolor());
   }
-  // One undo step for the whole picker session, closed when the popup hides.
-  if (!_color_session_open && builder.push_undo) builder.push_undo(QStringLiteral("color"));
   _color_session_open = true;
   _show_palette_popup(color_popup, color_btn, QSize(280, 360));
 }
 
 void PropertiesPanel::_show_palette_popup(QWidget* popup, QWidget* btn, const QSize& want) {
   if (!popup || !btn) return;
-  QRect bounds(0, 0, 1920, 1080);
   QWidget* win = btn->window();
-  if (win && win->screen()) bounds = win->screen()->availableGeometry();
-  const QPoint below = btn->mapToGlobal(QPoint(0, btn->height()));
-  const QPoint top = btn->mapToGlobal(QPoint(0, 0));
-  int x = below.x();
-  int y = below.y() + 6;
-  if (x + want.width() > bounds.right()) x = bounds.right() - want.width();
-  if (y + want.height() > bounds.bottom()) y = top.y() - want.height() - 6;
-  x = std::max(x, bounds.left());
-  y = std::max(y, bounds.top());
-  popup->resize(want);
-  popup->move(x, y);
+  const bool embedded = Settings::uses_embedded_subwindows();
+  // Bounds and the offset of the button's window within them.
+  QRect bounds(0, 0, 1920, 1080);
+  QPoint offset(0, 0);
+  if (win) {
+    if (embedded) {
+      bounds = QRect(QPoint(0, 0), win->size());
+    } else {
+      const QRect usable = Settings::screen_info().usable;
+      if (!usable.isEmpty())
+        bounds = usable;
+      else if (win->screen())
+        bounds = win->screen()->availableGeometry();
+      offset = win->mapToGlobal(QPoint(0, 0));
+    }
+  }
+  const QRect b(win ? btn->mapTo(win, QPoint(0, 0)) : btn->pos(), btn->size());
+  const int right = bounds.x() + bounds.width();
+  const int bottom = bounds.y() + bounds.height();
+  int x = offset.x() + b.x();
+  int y = offset.y() + b.y() + b.height() + 6;
+  if (x + want.width() > right) x = right - want.width();
+  if (y + want.height() > bottom) y = offset.y() + b.y() - want.height() - 6;
+  x = std::max(x, bounds.x());
+  y = std::max(y, bounds.y());
+
+  const double scale = embedded ? 1.0 : Settings::get_ui_content_scale();
+  popup->resize(QSize(int(std::lround(want.width() * scale)), int(std::lround(want.height() * scale))));
+  // A popup is a window of its own: embedded positions are the window's.
+  popup->move(embedded && win ? win->mapToGlobal(QPoint(x, y)) : QPoint(x, y));
+  UIScale::apply(popup, scale);
   popup->show();
 }
 
 bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == color_popup && event->type() == QEvent::Hide && _color_session_open) {
-    _color_session_open = false;
-    if (builder.finish_undo) builder.finish_undo();
-  }
+  if (watched == color_popup && event->type() == QEvent::Hide && _color_session_open) _end_color_session();
   return engine::Node::eventFilter(watched, event);
 }

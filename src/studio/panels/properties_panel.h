@@ -168,6 +168,9 @@ public:
 
 private:
   void _build_ui(QWidget* parent);
+  void _make_color_popup();
+  // Closes the colour picker session and its undo step, when one was opened.
+  void _end_color_session();
   QWidget* _make_row(QWidget* parent, const QString& caption, QWidget* control);
   void _add_block_row(QWidget* row);
   // One undo step around one field interaction.
@@ -181,4 +184,5 @@ private:
 
   QVBoxLayout* _column_box = nullptr;
   bool _color_session_open = false;
+  bool _color_step_open = false;
 };

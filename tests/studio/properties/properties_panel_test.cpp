@@ -2,6 +2,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
 #include "world/materials.h"
+#include "shell/settings.h"
 #include "shell/snap_check.h"
 #include "shell/units.h"
 #include "studio/hub/hub_fixture.h"
@@ -9,7 +10,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QColorDialog>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +56,9 @@ protected:
     panel = new PropertiesPanel();
     panel->init(calls, host);
     host->show();
+  }
+  void make_panel_once() {
+    if (!panel) make_panel();
   }
   GameMain* gm() const { return hub->get_game_main(); }
   engine::MeshNode* node(const QString& id) const { return gm()->get_block_by_id(id); }
@@ -287,6 +293,90 @@ TEST_F(PropertiesTest, ClearingTheSelectionEmptiesAndDisablesThePage) {
   // Nothing selected: edits reach no block and refresh_current keeps the empty page.
   panel->refresh_current();
   EXPECT_FALSE(panel->object_section->isVisibleTo(host));
+}
+
+// One picker session is one undo step however many colours it passes
+// through; a session without a change leaves none.
+TEST_F(PropertiesTest, ColourPickerSessionIsOneUndoStep) {
+  load({cube("a", 0.0)});
+  make_panel();
+  select("a");
+  panel->color_btn->click();
+  ASSERT_TRUE(panel->color_popup && panel->color_popup->isVisible());
+  EXPECT_EQ(panel->color_popup->objectName(), "ColorPalette");
+  EXPECT_FALSE(panel->color_picker->testOption(QColorDialog::ShowAlphaChannel));
+  EXPECT_TRUE(undo.isEmpty());
+  for (const char* c : {"#ff0000", "#00ff00", "#123456"}) panel->color_picker->setCurrentColor(QColor(c));
+  EXPECT_EQ(rec("a")->color_text(), "123456");
+  EXPECT_EQ(panel->_current_color.to_hex(false), "123456");
+  EXPECT_EQ(undo, QStringList({"push color"}));
+  panel->color_popup->hide();
+  EXPECT_EQ(undo, QStringList({"push color", "finish"}));
+
+  undo.clear();
+  panel->color_btn->click();
+  panel->color_popup->hide();
+  EXPECT_TRUE(undo.isEmpty());
+
+  // A freed popup is made again when the swatch opens it; its open step closes.
+  panel->color_btn->click();
+  panel->color_picker->setCurrentColor(QColor("#abcdef"));
+  delete panel->color_popup.data();
+  EXPECT_EQ(undo, QStringList({"push color", "finish"}));
+  panel->color_btn->click();
+  ASSERT_TRUE(panel->color_popup && panel->color_popup->isVisible());
+  EXPECT_EQ(panel->color_picker->currentColor(), QColor("#abcdef"));
+  panel->color_popup->hide();
+}
+
+// The popup sits below its button, flips above it at the bottom edge and
+// stays inside the bounds, in screen and in window terms.
+TEST_F(PropertiesTest, PalettePopupStaysInsideItsBounds) {
+  const auto saved_embedded = Settings::embedded_subwindows_option;
+  const auto saved_screen = Settings::screen_override;
+  QWidget win;
+  win.resize(800, 600);
+  win.move(40, 30);
+  auto* btn = new QPushButton(&win);
+  btn->resize(60, 20);
+  win.show();
+  ASSERT_TRUE(zvtest::pump_until([&] { return win.isVisible(); }, 30));
+  QFrame popup(nullptr, Qt::Popup);
+  popup.show();  // the first showing settles the window's frame
+  popup.hide();
+  const QSize want(280, 360);
+  struct Case {
+    const char* name;
+    bool embedded;
+    QPoint at;            // the button in the window
+    QPoint expect;        // the popup, window terms when embedded, else screen
+  };
+  const QRect screen(0, 0, 1000, 700);
+  const QPoint o = win.mapToGlobal(QPoint(0, 0));
+  const std::vector<Case> cases = {
+      {"embedded below", true, {100, 50}, {100, 76}},
+      {"embedded right edge", true, {700, 50}, {520, 76}},
+      {"embedded flipped above", true, {100, 500}, {100, 500 - 360 - 6}},
+      {"embedded no room either way", true, {100, 300}, {100, 0}},
+      {"screen below", false, {100, 50}, {o.x() + 100, o.y() + 76}},
+      {"screen right edge", false, {700, 50}, {1000 - 280, o.y() + 76}},
+      {"screen flipped above", false, {100, 500}, {o.x() + 100, o.y() + 500 - 360 - 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings::embedded_subwindows_option = c.embedded ? std::optional<bool>() : std::optional<bool>(false);
+    Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, screen};
+    btn->move(c.at);
+    make_panel_once();
+    panel->_show_palette_popup(&popup, btn, want);
+    const QPoint got = c.embedded ? win.mapFromGlobal(popup.pos()) : popup.pos();
+    EXPECT_EQ(got, c.expect);
+    const double scale = c.embedded ? 1.0 : Settings::get_ui_content_scale();
+    EXPECT_EQ(popup.size(), QSize(int(std::lround(280 * scale)), int(std::lround(360 * scale))));
+    popup.hide();
+  }
+  Settings::embedded_subwindows_option = saved_embedded;
+  Settings::screen_override = saved_screen;
 }
 
 }  // namespace
