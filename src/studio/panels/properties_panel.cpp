@@ -699,7 +699,7 @@ void PropertiesPanel::_on_name_submitted(const QString& text) {
   GameMain* gm = _game_main();
   MeshNode* block = hub ? hub->get_selected_block() : nullptr;
   if (!gm || !block) return;
-  gm->rename_block(block, name);
+  _undoable(QStringLiteral("rename"), [&] { gm->rename_block(block, name); });
   name_edit->setText(name);
   if (builder.update_explorer_blocks) builder.update_explorer_blocks();
 }

@@ -259,9 +259,11 @@ TEST_F(PropertiesTest, NameIsTrimmedAndBlanksChangeNothing) {
   panel->_on_name_submitted("   ");
   EXPECT_EQ(rec("a")->name, "a");
   EXPECT_EQ(explorer_updates, 0);
+  EXPECT_TRUE(undo.isEmpty());
   panel->_on_name_submitted("  Door ");
   EXPECT_EQ(rec("a")->name, "Door");
   EXPECT_EQ(explorer_updates, 1);
+  EXPECT_EQ(undo, QStringList({"push rename", "finish"}));
   EXPECT_TRUE(panel->name_edit->property(PropertiesPanel::RENAME_FIELD_FLAG).toBool());
 
   // A model: the Object section alone, its PrimaryPart row, renames through the shell.
