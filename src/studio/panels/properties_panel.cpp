@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -35,7 +37,10 @@ namespace {
 
 constexpr double POS_LIMIT = 1000000000.0;
 constexpr double LENGTH_STEP = 0.0001;
-constexpr int CAPTION_W = 92;
+constexpr int CAPTION_MIN_W = 92;
+// Controls may be narrower than their contents (a number field's range, the
+// longest material name) so that the column fits the panel's width.
+constexpr int CONTROL_MIN_W = 48;
 
 double to_degrees(double rad) { return rad * 180.0 / M_PI; }
 double to_radians(double deg) { return deg * M_PI / 180.0; }
@@ -68,6 +73,9 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The panel's own dark background shows through.
+  scroll->setStyleSheet(QStringLiteral("#PropertiesScroll, #PropertiesScroll > QWidget, #PropertiesColumn "
+                                       "{ background: transparent; border: none; }"));
   if (parent) {
     auto* box = parent->layout() ? qobject_cast<QVBoxLayout*>(parent->layout()) : new QVBoxLayout(parent);
     if (box) {
@@ -76,6 +84,9 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
     }
   }
   column = new QWidget();
+  column->setObjectName(QStringLiteral("PropertiesColumn"));
+  column->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Stylesheet::css(Stylesheet::LABEL_COLOR)));
+  _caption_w = std::max(CAPTION_MIN_W, column->fontMetrics().horizontalAdvance(QStringLiteral("Transparency")) + 8);
   _column_box = new QVBoxLayout(column);
   _column_box->setContentsMargins(4, 4, 4, 4);
   _column_box->setSpacing(3);
@@ -89,6 +100,10 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   obj_box->addWidget(_make_section_title(QStringLiteral("Object")));
   name_edit = new QLineEdit(object_section);
   name_edit->setProperty(RENAME_FIELD_FLAG, true);
+  name_edit->setMinimumWidth(CONTROL_MIN_W);
+  name_edit->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit"), false) +
+                           Stylesheet::line_edit_focus().rule(QStringLiteral("QLineEdit:focus"), false) +
+                           QStringLiteral("QLineEdit { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
   // Names come from project files: shown and edited as plain text only.
   connect(name_edit, &QLineEdit::returnPressed, this, [this] { _on_name_submitted(name_edit->text()); });
   obj_box->addWidget(_make_row(object_section, QStringLiteral("Name"), name_edit));
@@ -101,6 +116,11 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: rgb(140, 140, 140);"));
     btn = new QPushButton(QStringLiteral("Pick"), holder);
+    btn->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QPushButton"), false) +
+                       Stylesheet::button_hover().rule(QStringLiteral("QPushButton:hover"), false) +
+                       Stylesheet::button_pressed().rule(QStringLiteral("QPushButton:pressed"), false) +
+                       QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                           .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT), QStringLiteral("rgb(110, 110, 110)")));
     btn->setFocusPolicy(Qt::NoFocus);
     h->addWidget(label, 1);
     h->addWidget(btn);
@@ -189,7 +209,8 @@ QWidget* PropertiesPanel::_make_row(QWidget* parent, const QString& caption, QWi
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(4);
   auto* label = new QLabel(caption, row);
-  label->setFixedWidth(CAPTION_W);
+  label->setFixedWidth(_caption_w);
+  label->setWordWrap(true);
   h->addWidget(label);
   control->setParent(row);
   h->addWidget(control, 1);
@@ -249,6 +270,8 @@ SnapCheck* PropertiesPanel::_make_check_row(QWidget* parent, const QString& capt
 void PropertiesPanel::_style_spin(QDoubleSpinBox* spin) {
   // Typed numbers count once committed (Enter or leaving the field); arrows at once.
   spin->setKeyboardTracking(false);
+  spin->setMinimumWidth(CONTROL_MIN_W);
+  spin->installEventFilter(this);
   spin->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QDoubleSpinBox"), false) +
                       Stylesheet::line_edit_focus().rule(QStringLiteral("QDoubleSpinBox:focus"), false) +
                       QStringLiteral("QDoubleSpinBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
@@ -259,6 +282,9 @@ void PropertiesPanel::_style_spin(QDoubleSpinBox* spin) {
 }
 
 void PropertiesPanel::_style_option_button(QComboBox* option) {
+  option->setMinimumWidth(CONTROL_MIN_W);
+  option->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  option->installEventFilter(this);
   option->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QComboBox"), false) +
                         Stylesheet::button_hover().rule(QStringLiteral("QComboBox:hover"), false) +
                         Stylesheet::popup_menu_style().rule(QStringLiteral("QComboBox QAbstractItemView"), false) +
@@ -358,7 +384,7 @@ void PropertiesPanel::show_entity_props(const QString& entity_id, const QString&
   entity_mode = true;
   _multi_active = false;
   name_edit->setReadOnly(false);
-  name_edit->setText(name);
+  _set_name_text(name);
   parent_pick_btn->setEnabled(true);
   parent_label->setText(parent_name.isEmpty() ? QStringLiteral("World") : parent_name);
   object_section->setVisible(true);
@@ -427,7 +453,7 @@ void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
     _fill_block_fields(blocks.first());
     _last_shown_id.clear();
     object_section->setVisible(true);
-    name_edit->setText(QStringLiteral("%1 blocks selected").arg(blocks.size()));
+    _set_name_text(QStringLiteral("%1 blocks selected").arg(blocks.size()));
     name_edit->setReadOnly(true);
     parent_label->setText(QString());
     parent_pick_btn->setEnabled(false);
@@ -441,7 +467,7 @@ void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
     _set_transform_sections_visible(false);
     object_section->setVisible(true);
     _hide_primary_row();
-    name_edit->setText(QStringLiteral("%1 objects selected").arg(count));
+    _set_name_text(QStringLiteral("%1 objects selected").arg(count));
     name_edit->setReadOnly(true);
     parent_label->setText(QString());
     parent_pick_btn->setEnabled(false);
@@ -473,7 +499,7 @@ void PropertiesPanel::_populate(MeshNode* block) {
   _set_transform_sections_visible(true);
   object_section->setVisible(true);
   name_edit->setReadOnly(false);
-  name_edit->setText(block->get_meta(BlockKeys::NAME).toString());
+  _set_name_text(block->get_meta(BlockKeys::NAME).toString());
   const QString parent_id = block->get_meta(BlockKeys::PARENT_ID).toString();
   QString parent_name = parent_id.isEmpty() || !gm ? QString() : gm->get_object_name(parent_id);
   parent_label->setText(parent_name.isEmpty() ? QStringLiteral("World") : parent_name);
@@ -528,6 +554,12 @@ void PropertiesPanel::_set_enabled(bool enabled) {
   transparency_spin->setReadOnly(!enabled);
   for (int i = 0; i < 3; ++i)
     for (QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data(), rot_spin[i].data()}) spin->setReadOnly(!enabled);
+}
+
+void PropertiesPanel::_set_name_text(const QString& text) {
+  name_edit->setText(text);
+  // Show the start of a long name, not its end.
+  name_edit->setCursorPosition(0);
 }
 
 void PropertiesPanel::_set_spin_silent(QDoubleSpinBox* spin, double value) {
@@ -700,7 +732,7 @@ void PropertiesPanel::_on_name_submitted(const QString& text) {
   MeshNode* block = hub ? hub->get_selected_block() : nullptr;
   if (!gm || !block) return;
   _undoable(QStringLiteral("rename"), [&] { gm->rename_block(block, name); });
-  name_edit->setText(name);
+  _set_name_text(name);
   if (builder.update_explorer_blocks) builder.update_explorer_blocks();
 }
 
@@ -769,6 +801,12 @@ void PropertiesPanel::_show_palette_popup(QWidget* popup, QWidget* btn, const QS
 }
 
 bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel scrolls the panel; it never steps a value or a material, which
+  // would edit the block (and make an undo step) on the way down the column.
+  if (event->type() == QEvent::Wheel && (qobject_cast<QAbstractSpinBox*>(watched) || qobject_cast<QComboBox*>(watched))) {
+    if (scroll && scroll->verticalScrollBar()) QCoreApplication::sendEvent(scroll->verticalScrollBar(), event);
+    return true;
+  }
   if (watched == color_popup && event->type() == QEvent::Hide && _color_session_open) _end_color_session();
   return engine::Node::eventFilter(watched, event);
 }

@@ -177,6 +177,7 @@ private:
   void _undoable(const QString& label, const std::function<void()>& edit);
   void _fill_block_fields(engine::MeshNode* block);
   void _set_spin_silent(QDoubleSpinBox* spin, double value);
+  void _set_name_text(const QString& text);
   void _set_length_suffixes();
   // `count` is how many objects the selection holds (the list's length, or
   // the count a caller gave).
@@ -185,4 +186,5 @@ private:
   QVBoxLayout* _column_box = nullptr;
   bool _color_session_open = false;
   bool _color_step_open = false;
+  int _caption_w = 92;
 };

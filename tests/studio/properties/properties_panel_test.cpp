@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -295,6 +298,30 @@ TEST_F(PropertiesTest, ClearingTheSelectionEmptiesAndDisablesThePage) {
   // Nothing selected: edits reach no block and refresh_current keeps the empty page.
   panel->refresh_current();
   EXPECT_FALSE(panel->object_section->isVisibleTo(host));
+}
+
+// Scrolling down the column with the wheel passes over fields and the
+// material list: none of them may change, only the column moves.
+TEST_F(PropertiesTest, WheelScrollsThePanelAndEditsNothing) {
+  load({cube("a", 0.0)});
+  make_panel();
+  host->resize(320, 240);
+  select("a");
+  ASSERT_TRUE(zvtest::pump_until([&] { return panel->scroll->verticalScrollBar()->maximum() > 0; }, 30));
+  const QString material = rec("a")->material_name();
+  const double z = rec("a")->z;
+  for (QWidget* w : std::initializer_list<QWidget*>{panel->material_option, panel->pos_spin[2], panel->transparency_spin}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    panel->scroll->verticalScrollBar()->setValue(0);
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(w, &wheel);
+    EXPECT_GT(panel->scroll->verticalScrollBar()->value(), 0);
+  }
+  EXPECT_EQ(rec("a")->material_name(), material);
+  EXPECT_EQ(rec("a")->z, z);
+  EXPECT_TRUE(undo.isEmpty());
 }
 
 // One picker session is one undo step however many colours it passes
