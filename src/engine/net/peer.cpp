@@ -3,6 +3,7 @@
 #include "engine/core/console.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <enet/enet.h>
 #include <mutex>
 
@@ -18,6 +19,17 @@ enum Kind : quint8 {
 };
 
 constexpr int MAX_EVENTS_PER_POLL = 100000;
+// Reliable bytes a peer may have unacknowledged. Peers are polled once a
+// frame, so this bounds reliable throughput per frame: the library's own
+// 64 KiB makes a world of some megabytes take hundreds of frames.
+constexpr enet_uint32 RELIABLE_WINDOW_BYTES = 1024 * 1024;
+// Socket buffers that hold a window's worth of datagrams between two polls.
+constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+
+void widen(ENetHost* host) {
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
+}
 
 bool ensure_enet() {
   static std::once_flag once;
@@ -89,6 +101,7 @@ NetError Peer::create_server(int port, int max_clients, const QString& bind_addr
   ENetHost* host = enet_host_create(&addr, size_t(max_clients), CHANNEL_COUNT, 0, 0);
   if (!host) return NetError::CantCreate;
   host->maximumPacketSize = size_t(_max_packet) + 1;
+  widen(host);
   _host = host;
   _server = true;
   _id = SERVER_ID;
@@ -112,6 +125,7 @@ NetError Peer::create_client(const QString& address, int port, int timeout_ms) {
   ENetHost* host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
   if (!host) return NetError::CantCreate;
   host->maximumPacketSize = size_t(_max_packet) + 1;
+  widen(host);
   ENetPeer* peer = enet_host_connect(host, &addr, CHANNEL_COUNT, 0);
   if (!peer) {
     enet_host_destroy(host);
@@ -188,6 +202,8 @@ void Peer::poll() {
   // Round-trip times count once a reliable packet of ours was acknowledged.
   for (auto it = _remotes.begin(); it != _remotes.end(); ++it) {
     Remote& r = it.value();
+    // The library sets its window again whenever the two sides settle their bandwidth.
+    r.peer->windowSize = std::max(r.peer->windowSize, RELIABLE_WINDOW_BYTES);
     if (r.sent_reliable && !r.measured && enet_list_empty(&r.peer->sentReliableCommands) &&
         enet_list_empty(&r.peer->outgoingCommands)) {
       r.measured = true;
