@@ -93,14 +93,19 @@ int main(int argc, char** argv) {
   tree.root()->add_child(guest_world);
   ChunkAssembly chunks;
   int built = -1;
+  QElapsedTimer t;
+  double first_chunk_ms = -1.0, last_chunk_ms = 0.0, parsed_ms = 0.0;
   QObject::connect(guest_net, &NetworkManager::message_received, [&](int, const QString& type, const QVariantMap& d) {
     if (type != NetProtocol::MSG_WORLD_CHUNK) return;
+    if (first_chunk_ms < 0) first_chunk_ms = double(t.nsecsElapsed()) / 1e6;
     QString text;
     if (chunks.add(d.value("id").toString(), d.value("index").toInt(), d.value("total").toInt(), d.value("data").toString(),
                    &text) != ChunkAssembly::Result::Complete) {
       return;
     }
+    last_chunk_ms = double(t.nsecsElapsed()) / 1e6;
     const NetWorldSnapshot world = NetWorldSnapshot::from_map(engine::Json::parse(text).value.toMap());
+    parsed_ms = double(t.nsecsElapsed()) / 1e6;
     built = int(WorldBuilder::build_world_from_data(guest_world, world.blocks).size());
   });
   guest_net->join(QStringLiteral("127.0.0.1"), host_net->peer()->port());
@@ -108,7 +113,6 @@ int main(int argc, char** argv) {
   wait.start();
   while (guest_net->my_id() <= 1 && wait.elapsed() < 5000) tree.step(1.0 / 60.0);
 
-  QElapsedTimer t;
   t.start();
   guest_net->send_to(1, NetProtocol::MSG_HELLO, {{"nick", "Bench"}, {"protocol", 2}});
   double greet_frame_ms = 0.0;
@@ -123,6 +127,9 @@ int main(int argc, char** argv) {
   const int size = int(root->world_snapshot().to_json_text().size());
   std::printf("world transfer, %d blocks (%d characters) to a guest on loopback\n", N, size);
   std::printf("  host frame: greeting and sending  %8.1f ms\n", greet_frame_ms);
+  std::printf("  first chunk at the guest           %8.1f ms\n", first_chunk_ms);
+  std::printf("  last chunk at the guest            %8.1f ms\n", last_chunk_ms);
+  std::printf("  world text parsed                  %8.1f ms\n", parsed_ms);
   std::printf("  hello to the guest's world built  %8.1f ms (%d blocks)\n", total_ms, built);
   std::printf("  world / %.0f ms target: %.2f (%s)\n", TARGET_MS, total_ms / TARGET_MS,
               built == N && total_ms < TARGET_MS ? "met" : "missed");
