@@ -141,6 +141,10 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
     GameMain* gm = _get_game_main();
     if (hub && gm) hub->set_blocks(gm->blocks);
   };
+  // A restored world leaves no selection (nor a properties page) of the old one.
+  shell.hub_clear_selection = [this] {
+    if (Connector* hub = _ensure_connector()) hub->clear_selection();
+  };
   shell.refresh_after_world_change = [this](const QString& focus_id, bool chunked) {
     _refresh_after_world_change(focus_id, chunked);
   };
