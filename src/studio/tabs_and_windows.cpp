@@ -146,14 +146,8 @@ void EditorTabsAndWindows::show_rename_dialog(const QString& block_id) {
 void EditorTabsAndWindows::on_rename_confirmed() {
   const QString name = rename_line ? rename_line->text().trimmed() : QString();
   if (name.isEmpty() || _rename_target_id.isEmpty() || !builder) return;
-  Connector* hub = builder->_ensure_connector();
-  if (!hub) return;
-  // The hub's rename: the world model renames the block, the tree follows.
-  GameMain* gm = hub->get_game_main();
-  engine::MeshNode* block = gm ? gm->get_block_by_id(_rename_target_id) : nullptr;
-  if (!block) return;
-  gm->rename_block(block, name);
-  hub->_update_explorer();
+  // The hub renames the block in the world model and refreshes the tree.
+  if (Connector* hub = builder->_ensure_connector()) hub->rename_block(_rename_target_id, name);
 }
 
 void EditorTabsAndWindows::show_script_rename_dialog(const QString& script_id) {

@@ -178,6 +178,7 @@ TEST_F(StudioTabs, RenameFormsTrimReopenEmptyAndRenameWithoutUndo) {
   const Case cases[] = {{QStringLiteral("   "), before}, {QStringLiteral("  Tower  "), QStringLiteral("Tower")},
                         {QString(), QStringLiteral("Tower")}};
   UndoHistory::clear();
+  zvtest::ConsoleCapture hub_lines;
   for (const Case& c : cases) {
     studio->_show_rename_dialog(block_id);
     EXPECT_EQ(tabs->rename_dialog.data(), dialog);  // built once
@@ -187,6 +188,8 @@ TEST_F(StudioTabs, RenameFormsTrimReopenEmptyAndRenameWithoutUndo) {
     EXPECT_EQ(name_of(), c.expected) << c.typed.toStdString();
   }
   EXPECT_FALSE(UndoHistory::can_undo());
+  // Only the one real name reached the hub.
+  EXPECT_EQ(hub_lines.count(QStringLiteral("✏️ Block renamed: Tower")), 1);
   // Closing without confirming changes nothing.
   studio->_show_rename_dialog(block_id);
   tabs->rename_line->setText(QStringLiteral("Never"));
