@@ -69,6 +69,8 @@ void GameRoot::_disconnect_transport() {
 void GameRoot::exit_tree() {
   _stop_join_timer();
   _disconnect_transport();
+  // The dialog hangs off the window, which outlives the scene.
+  if (QObject* dialog = _world_dialog.data()) dialog->deleteLater();
   engine::World3D::exit_tree();
 }
 

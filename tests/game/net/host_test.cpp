@@ -5,6 +5,10 @@
 #include "game/net_world_snapshot.h"
 #include "net_fixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+
 
 namespace {
 const char* const MISMATCH = "Client protocol mismatch. Update the Zolvar client and try again.";
@@ -254,4 +258,45 @@ TEST_F(HostTest, ARemovedPlayerFreesItsNameAtOnce) {
   EXPECT_EQ(r->find_remote_player(12), nullptr);
   EXPECT_EQ(r->find_remote_player(13), nullptr);
   zvtest::pump_frames(1);
+}
+
+TEST_F(HostTest, TheSessionIsListedOrStaysLanOnlyAndHostingGoesOn) {
+  session->client_mode = true;
+  session->site_url = "http://games.test:8080";
+  GameRoot* r = open();
+  session->pending_game_id = "g1";
+  r->host_game(0);
+  ASSERT_TRUE(r->is_online);
+  EXPECT_TRUE(console.has("not signed in")) << "the session service was asked";
+  Q_EMIT session->session_ready("ABC123");
+  EXPECT_EQ(notice(r), QString::fromUtf8("🌐 Session listed on games.test — code ABC123"));
+  EXPECT_TRUE(session->pending_game_id.isEmpty());
+  session->pending_game_id = "g2";
+  Q_EMIT session->session_failed("no route");
+  EXPECT_EQ(notice(r), "Session is LAN-only: no route");
+  EXPECT_TRUE(session->pending_game_id.isEmpty());
+  EXPECT_TRUE(r->is_online);
+  EXPECT_TRUE(transport->is_host());
+}
+
+TEST_F(HostTest, TheWorldDialogLoadsTheChosenFileAndGoesWithTheScene) {
+  const QString file = write_world("picked.json", QVariantMap{{"blocks", world_blocks(3, "p")}});
+  GameRoot* r = open();
+  r->open_world_dialog();
+  QPointer<QFileDialog> first = r->world_dialog();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->windowTitle(), "Load World");
+  EXPECT_EQ(first->size(), QSize(700, 480));
+  EXPECT_EQ(first->fileMode(), QFileDialog::ExistingFile);
+  r->open_world_dialog();
+  QPointer<QFileDialog> second = r->world_dialog();
+  ASSERT_TRUE(second);
+  zvtest::pump_frames(2);
+  EXPECT_FALSE(first) << "a second dialog frees the first";
+  Q_EMIT second->fileSelected(file);
+  EXPECT_EQ(notice(r), "World loaded: picked.json (3 blocks)");
+  zvtest::tree().change_scene(QString::fromLatin1(BLANK_SCENE));
+  zvtest::pump_frames(2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(second) << "no dialog outlives its scene";
 }
