@@ -14,6 +14,11 @@ void GameRoot::_setup_chat() {
   if (!_chat_service) {
     ChatServices chat = ChatServices::from(_services.transport, _services.session);
     chat.local_appearance = [this] { return _local_appearance; };
+    chat.player_record = [this](int peer_id) -> std::optional<ChatPeer> {
+      const NetPlayerRecord* record = _net.players.find(peer_id);
+      if (!record) return std::nullopt;
+      return ChatPeer{record->nick, record->appearance};
+    };
     _chat_service = new ClientChatService(std::move(chat));
     add_child(_chat_service);
     _chat_service->setup(this);
