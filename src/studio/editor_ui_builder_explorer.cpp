@@ -162,6 +162,10 @@ void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QSt
   if (!block) return;
   gm->rename_block(block, new_name);
   _update_explorer_blocks();
+  // The page of the block shown keeps its name field in step.
+  Connector* hub = _ensure_connector();
+  PropertiesView* panel = properties_panel.get();
+  if (hub && panel && hub->get_selected_id() == block_id) panel->refresh_current();
 }
 
 void EditorUIBuilder::_on_script_rename_inline(const QString& script_id, const QString& new_name) {

@@ -36,13 +36,14 @@ void SceneExplorer::_start_drag(QTreeWidgetItem* row) {
   _press_was_multi = false;
   QLabel preview(drag_preview_text(int(payload.ids.size())));
   preview.setTextFormat(Qt::PlainText);
-  preview.setAttribute(Qt::WA_TranslucentBackground);
-  preview.setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; padding: 2px 4px; }")
+  // Opaque: without a compositing display server a transparent drag image shows a white box.
+  preview.setStyleSheet(Stylesheet::popup_menu_style().rule(QStringLiteral("QLabel"), false) +
+                        QStringLiteral(" QLabel { color: %1; padding: 2px 6px; }")
                             .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
   preview.adjustSize();
   QPixmap pm(preview.size());
-  pm.fill(Qt::transparent);
-  preview.render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+  pm.fill(QColor::fromRgbF(Stylesheet::POPUP_BG.r, Stylesheet::POPUP_BG.g, Stylesheet::POPUP_BG.b));
+  preview.render(&pm);
   auto* drag = new QDrag(this);
   drag->setMimeData(payload.to_mime());
   drag->setPixmap(pm);

@@ -7,6 +7,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/file_util.h"
 #include "studio/panels/explorer_fixture.h"
+#include "studio/panels/properties_panel.h"
 #include "studio/studio_fixture.h"
 #include "support/console_capture.h"
 
@@ -116,6 +117,14 @@ TEST_F(ExplorerShell, InlineRenamesReachTheWorldModelAndTheTree) {
     EXPECT_NE(row_named(x->world_row(), to), nullptr);
   }
   EXPECT_EQ(gm->get_object_name("pillar"), "Column");
+  // The page of a selected block shows the new name at once.
+  click("Column");
+  ASSERT_TRUE(x->start_rename(row("Column")));
+  x->rename_popup()->field()->setText("Post");
+  Q_EMIT x->rename_popup()->field()->returnPressed();
+  auto* panel = dynamic_cast<PropertiesPanel*>(studio->properties_panel.get());
+  ASSERT_TRUE(panel && panel->name_edit);
+  EXPECT_EQ(panel->name_edit->text(), "Post");
   EXPECT_EQ(gm->get_entity("car_light").value("Name"), "Lamp");
   EXPECT_EQ(gm->get_script_by_id("script_main")->value("Name"), "car_logic");
 }
