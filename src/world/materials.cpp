@@ -182,6 +182,7 @@ bool Materials::bake_bricks(StandardMaterial& m, const vec3& block_size) {
   }
   m.set_albedo_texture(tex);
   m.set_albedo_color(Color(1.0f, 1.0f, 1.0f, tint.a));
+  m.set_meta(QString::fromLatin1(BAKED_TINT_META), tint.to_hex());
   set_projection(m, block_size, 1.0);
   return true;
 }
@@ -195,6 +196,8 @@ engine::StandardMaterialPtr Materials::apply(const engine::StandardMaterialPtr& 
     return material;
   }
   const QString path = TEXTURE_FILES.value(name);
+  // A copy of a baked material must not keep the old tint.
+  m.set_meta(QString::fromLatin1(BAKED_TINT_META), QVariant());
   if (name == QLatin1String("Bricks") && bake_bricks(m, block_size)) return material;
   if (!path.isEmpty()) {
     if (engine::TexturePtr tex = shared_texture(path)) {

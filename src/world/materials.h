@@ -26,6 +26,9 @@ public:
   static const QMap<QString, double> TEXTURE_SCALE;
   static constexpr engine::Color BRICK_MORTAR_COLOR{0.72f, 0.71f, 0.68f, 1.0f};
   static constexpr int BRICKS_CACHE_MAX = 64;
+  // On a material with baked bricks: the tint baked in, as lower-case hex
+  // (the albedo colour is then white).
+  static constexpr const char* BAKED_TINT_META = "zv_baked_tint";
 
   // Completes the caller's material (albedo colour, alpha, blending and culling
   // already set) and returns it. Plain mode sets the surface values only.
