@@ -1,4 +1,5 @@
 #include "game/game_root.h"
+#include "game/game_script_host.h"
 #include "game/game_world_host.h"
 
 #include "engine/core/console.h"
@@ -13,9 +14,14 @@
 #include "shell/ui_scale.h"
 
 GameRoot::GameRoot(GameServices services)
-    : engine::World3D(QString::fromLatin1(NODE_NAME)), _services(std::move(services)), _pointer(new engine::PointerCapture(this)) {}
+    : engine::World3D(QString::fromLatin1(NODE_NAME)), _services(std::move(services)), _pointer(new engine::PointerCapture(this)),
+      _script_host(std::make_unique<GameScriptHost>(*this)) {}
 
-GameRoot::~GameRoot() { delete _view.data(); }
+GameRoot::~GameRoot() {
+  // The scripts hold the host and the nodes; they go first.
+  _lua_rt.reset();
+  delete _view.data();
+}
 
 engine::Node3D* GameRoot::world_root() const { return qobject_cast<engine::Node3D*>(find_child(QString::fromLatin1(WORLD_NODE), false)); }
 
@@ -73,6 +79,7 @@ void GameRoot::ready() {
   // After the spawn: the player exists when the session hosts or joins.
   if (client_mode) tree()->call_deferred([this] { _apply_client_session(); }, this);
   set_process(true);
+  set_physics_process(true);
 }
 
 void GameRoot::process(double delta) {

@@ -18,11 +18,15 @@
 //   game_root_net.cpp          hosting, joining, greeting and the message dispatch
 //   game_root_net_world.cpp    the world sent to guests, received and reloaded
 //   game_root_remote.cpp       the other players' nodes under the world root
+//   game_root_scripts.cpp      starting the world's scripts, their log and errors
+//   game_root_lights.cpp       the world's Light entities as light nodes
+// and its script host (GameScriptHost) answers the world scripts' objects.
 
 #include "client/chat_feed.h"
 #include "client/client_session.h"
 #include "client/roster_entry.h"
 #include "engine/core/scene_tree.h"
+#include "engine/math/color.h"
 #include "engine/scene/world3d.h"
 #include "game/game_services.h"
 #include "game/hud_root.h"
@@ -31,7 +35,9 @@
 #include "game/terms_gate.h"
 #include "game/world_document.h"
 #include "world/day_cycle_target.h"
+#include "zollua/zollua_runtime.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -40,6 +46,7 @@
 namespace engine {
 class Camera3D;
 class DirectionalLight;
+class Light3D;
 class MeshNode;
 class Node3D;
 class PhysicsWorld;
@@ -48,6 +55,7 @@ class WorldEnvironment;
 }  // namespace engine
 class DayCycle;
 class FpsLabel;
+class GameScriptHost;
 class Hud;
 class QFileDialog;
 class RemotePlayer;
@@ -140,6 +148,25 @@ public:
   void ready() override;
   void exit_tree() override;
   void process(double delta) override;
+  // Scripts advance here only.
+  void physics_process(double delta) override;
+
+  // --- world scripts (game_root_scripts.cpp)
+  // The one runtime of the scene; null until the first script start.
+  ZolLuaRuntime* lua_runtime() const { return _lua_rt.get(); }
+  // The world host the scripts' objects act on (lives as long as the scene).
+  GameScriptHost& script_host() const { return *_script_host; }
+  // Points the runtime's log and errors at the developer console again.
+  void register_dev_console(ConsoleOverlay* console) override;
+  // Console and developer console; errors also a HUD notice.
+  void script_log(const QString& line);
+  void script_error(const QString& line);
+
+  // --- lights (game_root_lights.cpp)
+  // The light node of a Light entity, or null.
+  engine::Light3D* world_light(const QString& entity_id) const;
+  // Makes or updates the light of one Light entity record.
+  void sync_light(const QVariantMap& entity);
 
   // --- the network peer
   static constexpr double JOIN_TIMEOUT_SEC = 12.0;
@@ -187,6 +214,9 @@ private:
   int _build_blocks(const QVariantList& records);
   void _build_light_set();
   void _start_scripts(const QVariantList& scripts);
+  void _point_runtime_callbacks();
+  void _dev_console_line(const QString& text, const engine::Color& colour);
+  void _ensure_day_cycle();
   void _build_components();
   void _show_notice(const QString& text);
   // overlays and the terms gate
@@ -259,4 +289,10 @@ private:
   GameNet _net;
   QList<QMetaObject::Connection> _transport_links;
   QPointer<QObject> _world_dialog;
+  // Before the runtime, so that the scripts go first.
+  std::unique_ptr<GameScriptHost> _script_host;
+  std::unique_ptr<ZolLuaRuntime> _lua_rt;
+  QHash<QString, QPointer<engine::Light3D>> _world_lights;
+
+  friend class GameScriptHost;
 };

@@ -27,16 +27,19 @@ void GameRoot::_build_environment() {
   }
   env->set_environment(Atmosphere::build_environment());
   Atmosphere::configure_sun(sun());
-  if (!day_cycle()) {
-    auto* cycle = new DayCycle(Settings::get_day_cycle_length(), !Settings::get_day_cycle(), QString::fromLatin1(DAY_CYCLE_NODE));
-    add_child(cycle);
-    // Poses the sun for the cycle's start hour at once.
-    cycle->setup(this);
-    engine::print(QStringLiteral("🌅 [Game] DayCycle ready: paused=%1, length=%2s")
-                      .arg(cycle->paused() ? QStringLiteral("true") : QStringLiteral("false"))
-                      .arg(cycle->day_length));
-  }
+  _ensure_day_cycle();
   _make_safety_ground();
+}
+
+void GameRoot::_ensure_day_cycle() {
+  if (day_cycle()) return;
+  auto* cycle = new DayCycle(Settings::get_day_cycle_length(), !Settings::get_day_cycle(), QString::fromLatin1(DAY_CYCLE_NODE));
+  add_child(cycle);
+  // Poses the sun for the cycle's start hour at once.
+  cycle->setup(this);
+  engine::print(QStringLiteral("🌅 [Game] DayCycle ready: paused=%1, length=%2s")
+                    .arg(cycle->paused() ? QStringLiteral("true") : QStringLiteral("false"))
+                    .arg(cycle->day_length));
 }
 
 void GameRoot::_make_safety_ground() {

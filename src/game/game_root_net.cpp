@@ -6,6 +6,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/net/peer.h"
 #include "game/game_root.h"
+#include "game/game_script_host.h"
 #include "game/game_world_host.h"
 #include "game/hud.h"
 #include "game/net_nick.h"
@@ -492,6 +493,7 @@ void GameRoot::_on_sound_event(int, const QVariantMap& data) {
     }
   }
   if (!sound) return;
+  _script_host->play_sound_locally(id, action);
   Q_EMIT sound_action(id, action);
   if (_hosting() && _services.transport) {
     _services.transport->broadcast(NetProtocol::MSG_SOUND, {{K_ID, id}, {QStringLiteral("action"), action}});

@@ -104,11 +104,6 @@ int GameRoot::_build_blocks(const QVariantList& records) {
   return int(WorldBuilder::build_world_from_data(root, records).size());
 }
 
-// Light nodes come from the entity records.
-void GameRoot::_build_light_set() {}
-
-void GameRoot::_start_scripts(const QVariantList& scripts) { _world_scripts = engine::deep_copy(QVariant(scripts)).toList(); }
-
 // Component nodes come from the entity records.
 void GameRoot::_build_components() { GameWorldHost::build(this); }
 

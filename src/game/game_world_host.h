@@ -13,12 +13,20 @@ namespace engine {
 class MeshNode;
 class Node3D;
 }  // namespace engine
+class ClickDetectorNode;
+class DecalNode;
 class GameRoot;
+class PhysicsMoveNode;
+class SoundNode;
+class TextLabelNode;
+class WeldNode;
 
-// The game scene's click detectors, touch tests, welds and movers: built from
-// the world's entity records whenever the scene builds its component nodes,
-// and fed every rendered frame. It is also the world host those nodes query
-// (blocks by id, an entity's member blocks, entity records, the transport).
+// The game scene's component nodes (sounds, text labels, decals, click
+// detectors, movers, welds), its click dispatcher and its map of
+// touch-sensitive blocks: built from the world's entity records whenever the
+// scene builds its component nodes, kept in step when a script changes an
+// entity, and fed every rendered frame. It is also the host the mover and weld
+// nodes query; blocks come from the script host's block index.
 class GameWorldHost : public engine::Node, public PhysicsMoverHost {
   Q_OBJECT
 public:
@@ -36,7 +44,26 @@ public:
   bool is_networked() const override;
   bool is_network_host() const override;
 
+  // Makes or updates the node of one component entity record (a click
+  // detector is registered again); other types are ignored.
+  void sync_entity(const QVariantMap& entity);
+
+  // The live node of a component entity, or null.
+  SoundNode* sound_node(const QString& id) const;
+  TextLabelNode* text_node(const QString& id) const;
+  DecalNode* decal_node(const QString& id) const;
+  ClickDetectorNode* click_node(const QString& id) const;
+  PhysicsMoveNode* mover_node(const QString& id) const;
+  WeldNode* weld_node(const QString& id) const;
+
   ClickDispatcher* dispatcher() const { return _dispatcher; }
+  // Block id → {"node", and for a click detector's block "detector"}.
+  const QVariantMap& touch_blocks() const { return _touch_blocks; }
+  // Block id → the primary receiver of its touches.
+  const QHash<QString, QString>& touch_parent_map() const { return _touch_parent_map; }
+  // Block id → further receivers: parents of scripts whose subtree holds it.
+  const QHash<QString, QStringList>& touch_extra_parents() const { return _touch_extra_parents; }
+
   // A click a guest made on this host, raised as a local one would be.
   void raise_click(const QString& parent_id, const QString& event) const { _script_event(parent_id, event); }
   // Hover and touches; hands the player's camera to the dispatcher.
@@ -44,18 +71,30 @@ public:
 
 private:
   explicit GameWorldHost(GameRoot* root);
-  void _index(const QVariantList& entities);
   void _build_nodes();
-  void _build_detector(const QVariantMap& entity);
-  void _add_touch_blocks(const QString& parent_id, engine::Node* detector);
+  // Under the parent block at its centre, else under the world root at the
+  // middle of the parent's blocks ((0, 3, 0) without any).
+  void _attach(engine::Node3D* node, const QString& parent_id);
+  void _sync_detector(const QVariantMap& entity);
+  void _register_detector(ClickDetectorNode* d, const QString& parent_id);
+  void _register_touch_detector(const QVariantMap& entity);
+  void _register_script_blocks();
+  // The parent block itself, else every block below the parent.
+  QStringList _blocks_of(const QString& parent_id) const;
+  void _add_touch_entry(const QString& block_id, engine::Node* detector, bool replace);
   // The script event the game raises for a block's recipients.
   void _script_event(const QString& target, const QString& event, const QString& extra = QString()) const;
 
   QPointer<GameRoot> _root;
   QPointer<ClickDispatcher> _dispatcher;
-  QHash<QString, engine::MeshNode*> _blocks;
-  QHash<QString, QVariantMap> _entities;
-  QHash<QString, QStringList> _children;        // parent id → ids of entities below it
-  QHash<QString, QStringList> _child_blocks;    // parent id → ids of blocks below it
+  QHash<QString, QPointer<SoundNode>> _sounds;
+  QHash<QString, QPointer<TextLabelNode>> _texts;
+  QHash<QString, QPointer<DecalNode>> _decals;
+  QHash<QString, QPointer<ClickDetectorNode>> _clicks;
+  QHash<QString, QPointer<PhysicsMoveNode>> _movers;
+  QHash<QString, QPointer<WeldNode>> _welds;
   QVariantMap _touch_blocks;
+  QHash<QString, QString> _touch_parent_map;
+  QHash<QString, QStringList> _touch_extra_parents;
+  QString _project_path;
 };
