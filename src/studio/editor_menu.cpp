@@ -9,7 +9,7 @@
 #include "shell/stylesheet.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
-#include "studio/studio_window_view.h"
+#include "studio/online/studio_window_view.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -20,6 +20,7 @@
 #include "studio/layout.h"
 #include "studio/properties_panel_mount.h"
 #include "studio/studio_toast.h"
+#include "studio/studio_ui_mount.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
@@ -99,6 +100,7 @@ void EditorUIBuilder::_start_up() {
   if (first && first != undo_manager) first->queue_free();
   StudioViewportHost::install(this);
   mount_properties_panel(*this);
+  mount_studio_ui(*this);
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();

@@ -14,7 +14,7 @@
 #include "shell/discord_presence.h"
 #include "studio/actions.h"
 #include "studio/recovery_prompt.h"
-#include "studio/studio_window_view.h"
+#include "studio/online/studio_window_view.h"
 #include "studio/team_create_view.h"
 #include "studio/viewport/connector.h"
 

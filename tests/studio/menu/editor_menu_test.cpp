@@ -6,7 +6,9 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/studio_fixture.h"
-#include "studio/studio_window_view.h"
+#include "studio/online/studio_api.h"
+#include "studio/online/studio_ui.h"
+#include "studio/online/studio_window_view.h"
 #include "support/console_capture.h"
 
 #include <QAction>
@@ -225,6 +227,29 @@ TEST_F(StudioMenu, AccountButtonFollowsTheSignIn) {
   studio->studio_ui = nullptr;
   menu->_on_account_popup_id(0);  // no window: nothing
   EXPECT_TRUE(action_with_id(menu->_account_studio_menu, 3)->text().startsWith("Open "));
+}
+
+TEST_F(StudioMenu, StudioWindowItemOpensTheAccountWindowWhichFeedsTheAccountButton) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  auto* ui = qobject_cast<StudioUI*>(studio->studio_ui.data());
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(ui->objectName(), "StudioUI");
+  ASSERT_NE(ui->api, nullptr);
+  EXPECT_EQ(ui->api->objectName(), "StudioApi");
+  EXPECT_FALSE(ui->window);  // built on first need
+  auto* menu = static_cast<EditorMenu*>(studio->menu_manager.object());
+  studio->_on_studio_account_changed(true, "bob");
+  action_with_id(menu->_account_studio_menu, 0)->trigger();
+  ASSERT_TRUE(zvtest::pump_until([&] { return ui->window && ui->window->isVisible(); }, 10));
+  EXPECT_EQ(ui->window->windowTitle(), "Zolvar Studio");
+  // The window's account line went out to the shell: nobody is signed in.
+  EXPECT_EQ(menu->_account_btn->text(), QString::fromUtf8("Sign in ▾"));
+  EXPECT_FALSE(menu->_account_popup->actions().first()->isEnabled());
+  // A server copy's outcome is a toast.
+  Q_EMIT ui->server_save_finished("Project saved to the server.", true);
+  ASSERT_NE(studio->toast(), nullptr);
+  EXPECT_EQ(studio->toast()->text(), "Project saved to the server.");
 }
 
 TEST_F(StudioMenu, AddingBlocksOpensOneUndoStepPerBlock) {

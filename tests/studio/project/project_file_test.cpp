@@ -13,7 +13,7 @@
 #include "studio/project/fake_file_dialog.h"
 #include "studio/recovery_prompt.h"
 #include "studio/studio_fixture.h"
-#include "studio/studio_window_view.h"
+#include "studio/online/studio_window_view.h"
 #include "support/console_capture.h"
 
 #include <QDateTime>

@@ -1,0 +1,88 @@
+#include "studio/online/studio_ui_style.h"
+
+#include "shell/stylesheet.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace studio_ui_style {
+
+namespace {
+
+constexpr const char* PRIMARY_PROP = "zv_primary";
+
+QString primary_sheet() {
+  const QString white = Stylesheet::css(engine::Color(1.0f, 1.0f, 1.0f));
+  return QStringLiteral(
+             "QPushButton { background-color: %1; border: 1px solid %2; border-radius: 0px; color: %3; "
+             "padding: 2px 10px; }\n"
+             "QPushButton:hover { background-color: %4; }\n"
+             "QPushButton:disabled { color: rgba(255, 255, 255, 130); }")
+      .arg(Stylesheet::css(PRIMARY_BG), Stylesheet::css(PRIMARY_BORDER), white, Stylesheet::css(PRIMARY_HOVER));
+}
+
+QString plain_sheet() {
+  const QString white = Stylesheet::css(engine::Color(1.0f, 1.0f, 1.0f));
+  return Stylesheet::button_normal().rule(QStringLiteral("QPushButton")) +
+         Stylesheet::button_hover().rule(QStringLiteral("QPushButton:hover")) +
+         Stylesheet::button_pressed().rule(QStringLiteral("QPushButton:pressed")) +
+         QStringLiteral("\nQPushButton { color: %1; padding: 2px 10px; }\n"
+                        "QPushButton:hover, QPushButton:pressed { color: %2; }\n"
+                        "QPushButton:disabled { color: rgba(160, 160, 160, 160); }")
+             .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT), white);
+}
+
+}  // namespace
+
+QPushButton* make_button(const QString& text, bool primary, const QString& tooltip) {
+  auto* b = new QPushButton(text);
+  b->setMinimumHeight(BUTTON_MIN_H);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoDefault(false);
+  QFont f = b->font();
+  f.setPixelSize(BUTTON_FONT_PX);
+  b->setFont(f);
+  if (!tooltip.isEmpty()) b->setToolTip(tooltip);
+  set_primary(b, primary);
+  return b;
+}
+
+void set_primary(QPushButton* button, bool primary) {
+  if (!button) return;
+  button->setProperty(PRIMARY_PROP, primary);
+  button->setStyleSheet(primary ? primary_sheet() : plain_sheet());
+}
+
+QLabel* make_label(const QString& text, const engine::Color& color, int px) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  if (px > 0) {
+    QFont f = l->font();
+    f.setPixelSize(px);
+    l->setFont(f);
+  }
+  set_label_color(l, color);
+  return l;
+}
+
+void set_label_color(QLabel* label, const engine::Color& color) {
+  if (!label) return;
+  label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(Stylesheet::css(color)));
+  label->setProperty("zv_color", Stylesheet::css(color));
+}
+
+QString window_sheet(const QString& object_name) {
+  const QString text = Stylesheet::css(Stylesheet::BUTTON_TEXT);
+  return Stylesheet::panel_style().rule(QStringLiteral("#") + object_name, false) +
+         Stylesheet::line_edit_normal().rule(QStringLiteral(" QLineEdit, QPlainTextEdit")) +
+         Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus, QPlainTextEdit:focus")) +
+         QStringLiteral(" QLineEdit, QPlainTextEdit { color: %1; }\n QScrollArea { background: transparent; border: 0px; }")
+             .arg(text);
+}
+
+QString card_sheet(const QString& object_name) {
+  return QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 0px; }")
+      .arg(object_name, Stylesheet::css(CARD_BG), Stylesheet::css(CARD_BORDER));
+}
+
+}  // namespace studio_ui_style

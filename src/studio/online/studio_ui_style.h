@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/math/color.h"
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The look of the Studio's online windows: green primary buttons for the main
+// action of a row, plain buttons from the shared style kit, dark cards.
+namespace studio_ui_style {
+
+inline const engine::Color PRIMARY_BG{0.2f, 0.48f, 0.26f};
+inline const engine::Color PRIMARY_HOVER{0.25f, 0.58f, 0.32f};
+inline const engine::Color PRIMARY_BORDER{0.35f, 0.72f, 0.42f};
+inline const engine::Color CARD_BG{0.09f, 0.09f, 0.1f};
+inline const engine::Color CARD_BORDER{0.18f, 0.18f, 0.19f};
+constexpr int BUTTON_MIN_H = 26;
+constexpr int BUTTON_FONT_PX = 11;
+
+// At least 26 px high, font 11, never takes the keyboard focus.
+QPushButton* make_button(const QString& text, bool primary = false, const QString& tooltip = QString());
+void set_primary(QPushButton* button, bool primary);
+// A plain-text label in a colour, font size in pixels (0 keeps the font).
+QLabel* make_label(const QString& text, const engine::Color& color, int px = 0);
+void set_label_color(QLabel* label, const engine::Color& color);
+// The window background and text fields from the shared style kit.
+QString window_sheet(const QString& object_name);
+QString card_sheet(const QString& object_name);
+
+}  // namespace studio_ui_style
