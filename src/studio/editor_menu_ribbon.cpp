@@ -24,14 +24,18 @@ namespace {
 QString css(const engine::Color& c) { return Stylesheet::css(c); }
 
 // Hands every key event of a field to a handler before the field sees it.
+// The event arrives unaccepted; a handler that accepts it keeps it from the
+// field.
 class KeyEventTap : public QObject {
 public:
   KeyEventTap(QObject* parent, std::function<void(QEvent*)> handler) : QObject(parent), _handler(std::move(handler)) {}
 
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) _handler(event);
-    return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    event->ignore();
+    _handler(event);
+    return event->isAccepted();
   }
 
 private:

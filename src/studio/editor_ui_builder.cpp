@@ -20,6 +20,7 @@
 #include "studio/layout.h"
 #include "studio/properties_panel_mount.h"
 #include "studio/studio_toast.h"
+#include "studio/studio_transform_bar_host.h"
 #include "studio/studio_ui_mount.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/tabs_and_windows.h"
@@ -98,6 +99,7 @@ void EditorUIBuilder::_start_up() {
   EditorUndoManager* first = undo_manager;
   undo_manager = _make_undo_manager();
   if (first && first != undo_manager) first->queue_free();
+  StudioTransformBarHost::install(this);
   StudioViewportHost::install(this);
   mount_properties_panel(*this);
   mount_studio_ui(*this);

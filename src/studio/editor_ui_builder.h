@@ -20,7 +20,7 @@
 #include "studio/studio_toast.h"
 #include "studio/script_editor_view.h"
 #include "studio/tabs_delegate.h"
-#include "studio/transform_bar_delegate.h"
+#include "studio/viewport/transform_bar_delegate.h"
 #include "studio/viewport/camera_controller_delegate.h"
 #include "studio/viewport/explorer_view.h"
 #include "studio/viewport/viewport_interaction_delegate.h"
