@@ -30,12 +30,6 @@ constexpr int WALK_LIMIT = 10000;
 bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(const engine::mat3& m) { return finite(m[0]) && finite(m[1]) && finite(m[2]); }
 
-// The component kinds that have a node in the Studio.
-bool has_node(const QString& type) {
-  return type == QLatin1String("Sound") || type == QLatin1String("TextLabel") || type == QLatin1String("ClickDetector") ||
-         type == QLatin1String("Decal");
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -47,10 +41,7 @@ QString EntityStore::parent_of(const QString& id) {
   return QString();
 }
 
-void EntityStore::resync_node(const QString& type) {
-  if (type == QLatin1String("Light")) _changes._rebuild_light_nodes();
-  else if (has_node(type)) _changes._refresh_component_nodes();
-}
+void EntityStore::resync_node(const QString& id) { _changes._sync_entity_node(id); }
 
 // ---------------------------------------------------------------- making and editing
 
@@ -75,7 +66,7 @@ QVariantMap EntityStore::add(const QString& wanted_type, const QString& name, co
   const QVariantMap record = EntityRecords::make(_ids.next(), type, name, parent);
   _entities.append(record);
   _changes._sync_entities_to_project();
-  resync_node(type);
+  resync_node(record.value(S_ID).toString());
   return engine::deep_copy(record);
 }
 
@@ -104,13 +95,11 @@ void EntityStore::remove(const QString& id) {
       pending.append(eid);
     }
   }
-  bool lights = false, components = false;
   for (int i = int(entities.size()) - 1; i >= 0; --i) {
     QVariantMap& e = entities[i];
     const QString t = e.value(S_TYPE).toString();
     if (removed.contains(e.value(S_ID).toString())) {
-      lights = lights || t == QLatin1String("Light");
-      components = components || EntityRecords::is_component(t);
+      _changes._remove_entity_nodes(e.value(S_ID).toString(), t);
       entities.removeAt(i);
       continue;
     }
@@ -121,8 +110,6 @@ void EntityStore::remove(const QString& id) {
     if (removed.contains(_blocks.record(b)->parent())) _blocks.set_parent(b, QString());
   }
   const bool scripts_changed = _scripts.release_children_of(removed);
-  if (lights) _changes._rebuild_light_nodes();
-  if (components) _changes._rebuild_component_nodes();
   _changes._sync_entities_to_project();
   _changes._sync_blocks_to_project();
   if (scripts_changed) _changes._sync_scripts_to_project();
@@ -165,7 +152,7 @@ bool EntityStore::set_parent(const QString& target_id, const QString& parent_id,
     e = find(target_id);
     e->insert(S_PARENT, parent);
     _changes._sync_entities_to_project();
-    resync_node(type);
+    resync_node(target_id);
     return true;
   }
   return false;

@@ -75,8 +75,8 @@ public:
               const QMap<QString, engine::vec3>& start_rotations, const QMap<QString, engine::vec3>& start_positions,
               const QMap<QString, engine::vec3>& start_scales);
 
-  // The light or component node of the entity's type is to follow.
-  void resync_node(const QString& type);
+  // The entity's light or component node is to follow its record.
+  void resync_node(const QString& id);
 
 private:
   WorldIds& _ids;

@@ -45,6 +45,7 @@ GameMain::GameMain()
           [this] { return _scripts.copies(); },
           [this](std::function<void()> fn) { _call_deferred(std::move(fn)); },
       }),
+      _nodes(_blocks, _entities, [this] { return get_project_path(); }),
       blocks(_blocks.refs()) {
   _blocks.set_sculpture_rebuild([this](const QString& id) {
     QPointer<GameMain> self(this);
@@ -210,7 +211,7 @@ MeshNode* GameMain::duplicate_block(MeshNode* block, bool in_place, const vec3& 
   _entities.copy_components(old_id, new_id);
   _sync_scripts_to_project();
   _sync_entities_to_project();
-  _refresh_component_nodes();
+  _sync_component_nodes();
   print(QStringLiteral("📋 Block duplicated: %1 -> %2").arg(old_id, new_id));
   return made;
 }
@@ -261,20 +262,8 @@ void GameMain::end_bulk_sync() {
   _sync_scripts_to_project();
   if (_component_refresh_queued) {
     _component_refresh_queued = false;
-    _refresh_component_nodes();
+    _flush_component_nodes();
   }
-}
-
-void GameMain::_rebuild_light_nodes() { Q_EMIT light_nodes_rebuild_requested(); }
-
-void GameMain::_rebuild_component_nodes() { Q_EMIT component_nodes_rebuild_requested(); }
-
-void GameMain::_refresh_component_nodes() {
-  if (_sync.in_bulk()) {
-    _component_refresh_queued = true;
-    return;
-  }
-  Q_EMIT component_nodes_refresh_requested();
 }
 
 bool GameMain::save_project() { return _sync.save(block_count()); }
@@ -328,6 +317,7 @@ void GameMain::apply_entities_and_scripts(const QVariantList& new_entities, cons
   _entities.replace(new_entities);
   _scripts.load(new_scripts);
   _rebuild_light_nodes();
+  _rebuild_component_nodes();
   _sync_entities_to_project();
   if (ProjectManager* store = project_manager()) store->update_scripts(_duplicate_scripts());
 }

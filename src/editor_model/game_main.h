@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_model/block_store.h"
+#include "editor_model/component_nodes.h"
 #include "editor_model/entity_store.h"
 #include "editor_model/project_sync.h"
 #include "editor_model/script_store.h"
@@ -11,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/camera3d.h"
+#include "zollua/objects/world_host.h"
 #include "zollua/objects/zol_record.h"
 
 #include <QList>
@@ -27,8 +29,9 @@ class ProjectManager;
 // The Studio's model of the world being edited: the front of its block,
 // entity and script stores, its snapshots and its hand-over to the project
 // document. Every change raises a revision; block records reach the project
-// document once per frame, however many changes came.
-class GameMain : public engine::Node, public WorldChanges {
+// document once per frame, however many changes came. It keeps the nodes that
+// show lights and components, and is the world host of scripts and panels.
+class GameMain : public engine::Node, public WorldChanges, public WorldHost {
   Q_OBJECT
 public:
   using BlockRef = QPointer<engine::MeshNode>;
@@ -134,7 +137,7 @@ public:
 
   // --- entities: making, lookup, editing (records handed out are copies)
   QVariantMap add_entity(const QString& type, const QString& name = QString(), const QString& parent_id = QString());
-  QVariantMap get_entity(const QString& id);
+  QVariantMap get_entity(const QString& id) override;
   QVariantList get_entities() const { return entities_data(); }
   void rename_entity(const QString& id, const QString& name) { _entities.rename(id, name); }
   QString get_object_name(const QString& id);
@@ -181,11 +184,70 @@ public:
   QVariantList get_all_blocks_data() const { return _blocks.entries(); }
   QVariantMap get_block_data(const QString& id) const { return _blocks.entry(get_block_by_id(id)); }
 
-  // --- component and light nodes (built by the component code; these are the
-  // model's calls into it)
-  void _rebuild_light_nodes() override;
-  void _rebuild_component_nodes() override;
-  void _refresh_component_nodes() override;
+  // --- component and light nodes (game_main_components.cpp)
+  void sync_light_node(const QVariantMap& record) { _nodes.sync_light_node(record); }
+  void sync_sound_node(const QVariantMap& record) { _nodes.sync_sound_node(record); }
+  void sync_text_node(const QVariantMap& record) { _nodes.sync_text_node(record); }
+  void sync_click_node(const QVariantMap& record) { _nodes.sync_click_node(record); }
+  void sync_decal_node(const QVariantMap& record) { _nodes.sync_decal_node(record); }
+  void sync_physicsmove_node(const QVariantMap& record) { _nodes.sync_physicsmove_node(record); }
+  void sync_weld_node(const QVariantMap& record) { _nodes.sync_weld_node(record); }
+  void _rebuild_light_nodes() override { _nodes.rebuild_light_nodes(); }
+  void _rebuild_component_nodes() override { _nodes.rebuild_component_nodes(); }
+  // Every node now, or once at the end of an open bulk sync.
+  void _sync_component_nodes();
+  void _refresh_component_nodes() override { _sync_component_nodes(); }
+  void _flush_component_nodes() { _nodes.flush_component_nodes(); }
+  engine::Task<> _flush_component_nodes_chunked() { return _nodes.flush_component_nodes_chunked(this); }
+  void _sync_entity_node(const QString& id) override;
+  void _remove_entity_nodes(const QString& id, const QString& type) override;
+  void _remove_component_entity(const QString& id, const QString& type) { _nodes.remove_component_entity(id, type); }
+  void _attach_component_to_parent(engine::Node3D* node, const QVariantMap& record) {
+    _nodes.attach_component_to_parent(node, record);
+  }
+  engine::vec3 _light_anchor_position(const QVariantMap& record) { return _nodes.light_anchor_position(record); }
+  void refresh_component_fit_for_block(const QString& block_id) { _nodes.refresh_component_fit_for_block(block_id); }
+  engine::Node3D* get_entity_node(const QString& id) const { return _nodes.get_entity_node(id); }
+  engine::vec3 get_light_anchor(const QString& id) { return _nodes.get_light_anchor(id); }
+  engine::vec3 get_light_facing_dir(const QString& id) { return _nodes.get_light_facing_dir(id); }
+  const ComponentNodes& component_nodes() const { return _nodes; }
+  // A refresh of all nodes was asked for inside the open bulk sync.
+  bool is_component_refresh_pending() const { return _component_refresh_queued; }
+  void clear_component_refresh_pending() { _component_refresh_queued = false; }
+
+  // --- the world host (game_main_host.cpp)
+  std::optional<QVariantMap> zollua_get_instance(const QString& id) override;
+  std::optional<QStringList> zollua_get_children(const QString& id) override;
+  engine::Node* zollua_get_block_node(const QString& id) override { return get_block_by_id(id); }
+  std::shared_ptr<ZolRecord> zollua_get_block_meta(const QString& id) override;
+  std::optional<Changed> zollua_block_changed(const QString& id) override;
+  bool refresh_block_from_meta(engine::Node* node) override;
+  engine::MeshNode* get_block_by_node(engine::Node* node) const;
+  QString get_light_entity_for_parent(const QString& parent_id) override;
+  QString get_sound_entity_for_parent(const QString& parent_id) override;
+  QString get_text_entity_for_parent(const QString& parent_id) override;
+  QString get_click_entity_for_parent(const QString& parent_id) override;
+  QString get_physicsmove_entity_for_parent(const QString& parent_id) override;
+  QString get_weld_entity_for_parent(const QString& parent_id) override;
+  QString get_value_entity_for_parent(const QString& parent_id) override;
+  bool update_light_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_sound_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_text_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_click_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_decal_property(const QString& id, const QString& key, const QVariant& value);
+  bool update_physicsmove_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_weld_property(const QString& id, const QString& key, const QVariant& value) override;
+  bool update_value_property(const QString& id, const QString& key, const QVariant& value) override;
+  // A Light's stored value; invalid for a missing key or another type.
+  QVariant get_light_property(const QString& id, const QString& key);
+  bool sound_play(const QString& id) override;
+  bool sound_preview(const QString& id);
+  bool sound_stop(const QString& id) override;
+  bool sound_is_playing(const QString& id) override;
+  // The project-relative path of the copy ("sounds/<name>"), or "".
+  QString import_sound_file(const QString& source_path);
+  static QString _normalize_value_type(const QVariant& type) { return WorldHost::normalize_value_type(type); }
+  static QVariant _coerce_value(const QVariant& value, const QString& type) { return WorldHost::convert_value(value, type); }
 
   // --- project notifications
   void _on_project_loaded(const QVariantMap& document);
@@ -194,14 +256,13 @@ public:
 Q_SIGNALS:
   // A sculpture's geometry is to be rebuilt after the current frame.
   void sculpture_rebuild_requested(const QString& block_id);
-  // The component and light nodes are to follow the entity list.
-  void light_nodes_rebuild_requested();
-  void component_nodes_rebuild_requested();
-  void component_nodes_refresh_requested();
 
 private:
   void _load_blocks_document(const QVariantMap& document, const QString& source);
   void _call_deferred(std::function<void()> fn);
+  // Stores key and value on the entity of that type and re-syncs its node.
+  bool _update_component(const QString& type, const QString& id, const QString& key, const QVariant& value);
+  QString _first_of_type_under(const QString& type, const QString& parent_id);
 
   WorldIds _ids;
   BlockStore _blocks;
@@ -209,6 +270,7 @@ private:
   EntityStore _entities;
   WorldSnapshots _snapshots;
   ProjectSync _sync;
+  ComponentNodes _nodes;
   QPointer<engine::Camera3D> _camera;
   QPointer<FileInteractions> _file_io;
   bool _component_refresh_queued = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 // What the world model's stores report when they change something: the three
 // change notifications (each raises its revision and, outside bulk sync,
 // hands the project store its copy) and the requests to rebuild or refresh
@@ -14,4 +16,9 @@ public:
   virtual void _rebuild_component_nodes() = 0;
   // Queued while a bulk sync is open.
   virtual void _refresh_component_nodes() = 0;
+  // The node of the one entity follows its record (queued as a refresh of
+  // all nodes while a bulk sync is open).
+  virtual void _sync_entity_node(const QString& id) = 0;
+  // The entity is gone: its light or component node goes too.
+  virtual void _remove_entity_nodes(const QString& id, const QString& type) = 0;
 };

@@ -5,8 +5,21 @@
 
 #include <cmath>
 
+namespace {
+
+// All lower case, all upper case or capitalised; "iNT" is none of them.
+bool plain_spelling(const QString& t) {
+  if (t.isEmpty()) return true;
+  const QString rest = t.mid(1);
+  return t == t.toLower() || t == t.toUpper() || (t.at(0).isUpper() && rest == rest.toLower());
+}
+
+}  // namespace
+
 QString WorldHost::normalize_value_type(const QVariant& type) {
-  const QString t = type.toString().trimmed().toLower();
+  const QString raw = type.toString().trimmed();
+  if (!plain_spelling(raw)) return QStringLiteral("Bool");
+  const QString t = raw.toLower();
   if (t == QLatin1String("int") || t == QLatin1String("integer") || t == QLatin1String("number")) {
     return QStringLiteral("Int");
   }

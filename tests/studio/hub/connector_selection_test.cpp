@@ -246,8 +246,8 @@ TEST_F(HubSelectionTest, ComponentOutlineFallsBackToItsParentBlock) {
        {model("M", "b"), QVariantMap{{"Id", "L"}, {"Type", "Light"}, {"ParentId", "b"}},
         QVariantMap{{"Id", "S"}, {"Type", "Sound"}, {"ParentId", "M"}},
         QVariantMap{{"Id", "X"}, {"Type", "Light"}, {"ParentId", "gone"}}});
-  // The world model gives no component nodes yet.
-  EXPECT_FALSE(hub->select_entity_outline("L"));
+  // A light has no box of its own: its block's frame.
+  EXPECT_TRUE(hub->select_entity_outline("L"));
 
   hub->select_block("a", false);
   gm()->get_block_by_id("b")->set_scale(vec3(2.0f, 1.0f, 3.0f));
