@@ -41,7 +41,14 @@ GameMain::GameMain()
             QVariantList records = _blocks.entries();
             return _sanitize_blocks_data(records);
           },
-          [this] { return _entities.copies(); },
+          // Qt's shared copies: a later edit of ours detaches, so the
+          // project's list stays as handed over without copying every record.
+          [this] {
+            QVariantList out;
+            out.reserve(_entities.size());
+            for (const QVariantMap& e : std::as_const(_entities.list())) out.append(e);
+            return out;
+          },
           [this] { return _scripts.copies(); },
           [this](std::function<void()> fn) { _call_deferred(std::move(fn)); },
       }),

@@ -1,0 +1,98 @@
+// The Studio's light and component nodes over 2,000 component entities (200
+// of them lights) on 2,000 blocks: a full rebuild of all nodes, and one text
+// label edit through the world host against its target.
+
+#include "editor_model/entity_records.h"
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "engine/core/console.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/world3d.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int ENTITIES = 2000;
+constexpr int LIGHT_EVERY = 10;
+constexpr double EDIT_TARGET_MS = 1.0;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F> double time_ms(F&& f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  engine::Console::set_echo(false);
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+
+  engine::SceneTree tree;
+  tree.set_headless(true);
+  auto* world = new engine::World3D();
+  tree.root()->add_child(world);
+  auto* hub = new engine::Node3D(QStringLiteral("Hub"));
+  world->add_child(hub);
+  auto* pm = new ProjectManager();
+  hub->add_child(pm);
+  auto* gm = new GameMain();
+  hub->add_child(gm);
+  gm->init(hub, nullptr, pm, pm->file_io);
+
+  const QStringList kinds = {"Sound", "TextLabel", "ClickDetector", "Decal", "Weld", "Value", "PhysicsMove", "Sound", "TextLabel"};
+  QVariantList entities;
+  QString label_id;
+  gm->begin_bulk_sync();
+  for (int i = 0; i < ENTITIES; ++i) {
+    const QString bid = QStringLiteral("b%1").arg(i);
+    gm->add_block_from_metadata(QVariantMap{{"id", bid}, {"type", "Cube"}, {"x", (i % 50) * 2.0}, {"z", (i / 50) * 2.0}});
+    const QString type = i % LIGHT_EVERY == 0 ? QStringLiteral("Light") : kinds[i % kinds.size()];
+    const QVariantMap e = EntityRecords::make(QStringLiteral("e%1").arg(i), type, QString(), bid);
+    if (type == QLatin1String("TextLabel") && label_id.isEmpty()) label_id = e.value("Id").toString();
+    entities.append(e);
+  }
+  gm->end_bulk_sync();
+  gm->apply_entities_and_scripts(entities, {});
+  tree.step(1.0 / 60.0);
+
+  std::vector<double> rebuilds;
+  for (int r = 0; r < 5; ++r) {
+    rebuilds.push_back(time_ms([&] {
+      gm->_rebuild_light_nodes();
+      gm->_rebuild_component_nodes();
+    }));
+    tree.step(1.0 / 60.0);
+  }
+  std::vector<double> edits;
+  for (int r = 0; r < 50; ++r) {
+    edits.push_back(time_ms([&] { gm->update_text_property(label_id, "Text", QStringLiteral("Edit %1").arg(r)); }));
+  }
+  std::vector<double> handovers, syncs;
+  for (int r = 0; r < 50; ++r) {
+    handovers.push_back(time_ms([&] { gm->_sync_entities_to_project(); }));
+    syncs.push_back(time_ms([&] { gm->sync_text_node(gm->get_entity(label_id)); }));
+  }
+  std::printf("%-44s median %8.3f ms\n", "  of it: entity hand-over to the project", median(handovers));
+  std::printf("%-44s median %8.3f ms\n", "  of it: the label node's sync", median(syncs));
+  std::printf("%-44s median %8.2f ms  (no target)\n", "full rebuild, 2000 entities (200 lights)", median(rebuilds));
+  const double edit = median(edits);
+  std::printf("%-44s median %8.3f ms  target %6.1f ms  ratio %.2f (under 1 meets it)\n", "one update_text_property", edit,
+              EDIT_TARGET_MS, edit / EDIT_TARGET_MS);
+  return 0;
+}
