@@ -41,8 +41,13 @@ void ClientChatService::_apply_roster(const QVariantMap& data) {
   if (raw.typeId() != QMetaType::QVariantList) return;
   Roster list;
   for (const QVariant& item : raw.toList()) {
-    const QVariantMap m = item.toMap();
     RosterEntry e;
+    if (item.typeId() != QMetaType::QVariantMap) {
+      e.record = false;
+      list << e;
+      continue;
+    }
+    const QVariantMap m = item.toMap();
     e.id = as_int(m.value(QStringLiteral("id")), 0);
     e.nick = m.value(QStringLiteral("nick")).toString();
     e.host = m.value(QStringLiteral("host")).toBool();

@@ -11,6 +11,9 @@ struct RosterEntry {
   bool host = false;
   // Round trip in milliseconds; -1 when unknown.
   int rtt = -1;
+  // False for an entry of the received list that was not a record: it holds
+  // a place (the count) but has nothing to show.
+  bool record = true;
 
   bool operator==(const RosterEntry&) const = default;
 };

@@ -69,6 +69,12 @@ TEST(ChatRoster, GuestAppliesHostRoster) {
   r.chat->on_message(1, QStringLiteral("roster"), {{"players", "nope"}});
   EXPECT_EQ(r.rosters.size(), 2);
   EXPECT_EQ(r.chat->players().size(), 2);
+  // An item that is not a record keeps its place, marked, so the list can count it without a row.
+  r.chat->on_message(1, QStringLiteral("roster"), {{"players", QVariantList{players[0], "junk", 7.0}}});
+  ASSERT_EQ(r.chat->players().size(), 3);
+  EXPECT_TRUE(r.chat->players()[0].record);
+  EXPECT_FALSE(r.chat->players()[1].record);
+  EXPECT_FALSE(r.chat->players()[2].record);
 
   // The host ignores roster messages.
   ChatRig host;
