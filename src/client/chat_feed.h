@@ -26,6 +26,8 @@ public:
   virtual void say(const QString& from, const QString& text, const QString& kind = QStringLiteral("system")) {
     (void)from, (void)text, (void)kind;
   }
+  // What the player typed in the chat input.
+  virtual void send(const QString& text) { (void)text; }
   virtual void on_host_started(int port) { (void)port; }
   virtual void on_join_started(const QString& address, int port) { (void)address, (void)port; }
   virtual void on_offline_started() {}

@@ -66,7 +66,7 @@ public:
   ~ClientChatService() override;
 
   void setup(engine::Node* scene_root) override;
-  void send(const QString& raw);
+  void send(const QString& raw) override;
   void say(const QString& from, const QString& text, const QString& kind = QStringLiteral("system")) override;
   void say_all(const QString& text);
   void on_host_started(int port) override;

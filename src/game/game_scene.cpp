@@ -1,5 +1,7 @@
 #include "game/game_scene.h"
 
+#include "client/chat_panel.h"
+#include "client/player_list_panel.h"
 #include "engine/render/viewport3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/node3d.h"
@@ -13,7 +15,10 @@ GameRoot* GameScene::create(const GameServices& services) {
   auto* root = new GameRoot(services);
   root->add_child(new engine::Node3D(QString::fromLatin1(GameRoot::WORLD_NODE)));
   root->add_child(new engine::DirectionalLight(QString::fromLatin1(GameRoot::SUN_NODE)));
-  auto* hud = new Hud();
+  Hud::Overlays overlays;
+  overlays.chat_panel = [] { return new ChatPanel(); };
+  overlays.players_panel = [] { return new PlayerListPanel(); };
+  auto* hud = new Hud(QString::fromLatin1(Hud::NODE_NAME), std::move(overlays));
   hud->set_transport(services.transport);
   root->add_child(hud);
   if (auto* window = qobject_cast<QMainWindow*>(engine::ui::Windows::main_window())) {

@@ -92,6 +92,7 @@ public:
   bool is_menu_open() const override;
   void respawn_player() override;
   ChatOverlay* chat_overlay() const override { return _chat_panel; }
+  ConsoleOverlay* console_overlay() const override { return _dev_console; }
   QWidget* overlay_widget() const override { return _host; }
 
   // --- the overlays and controls (null until made)
