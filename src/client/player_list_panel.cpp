@@ -202,6 +202,13 @@ void PlayerListPanel::set_players(const Roster& players, int max_players) {
 
 void PlayerListPanel::_fit() {
   if (!_frame || !_layer) return;
+  // The rows' box tells the frame of its new size only on the next turn of
+  // the event loop (and never while hidden): ask it now.
+  if (QWidget* rows = _row_box ? _row_box->parentWidget() : nullptr) {
+    _row_box->invalidate();
+    rows->updateGeometry();
+  }
+  _frame->layout()->invalidate();
   _frame->layout()->activate();
   const int h = _frame->layout()->sizeHint().height();
   _frame->setFixedHeight(h);

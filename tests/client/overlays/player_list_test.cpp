@@ -88,6 +88,7 @@ TEST_F(PlayerListTest, RowsFollowEachRoster) {
   const QString long_nick = QString(60, QLatin1Char('W'));
   list->set_players({host_entry("<b>Hal</b>"), nameless, odd, RosterEntry{3, long_nick, false, 200}}, 16);
   EXPECT_EQ(list->title(), QStringLiteral("Players  4 / 16")) << "what is not a record still counts";
+  const int tall = list->frame()->height();
   ASSERT_EQ(list->row_count(), 3);
   EXPECT_EQ(list->row_nick(0)->text(), QStringLiteral("<b>Hal</b>"));
   EXPECT_EQ(list->row_nick(0)->textFormat(), Qt::PlainText);
@@ -103,12 +104,20 @@ TEST_F(PlayerListTest, RowsFollowEachRoster) {
   EXPECT_EQ(list->row_tag(0)->mapTo(list->frame(), QPoint(0, 0)).x(),
             list->row_tag(2)->mapTo(list->frame(), QPoint(0, 0)).x());
   EXPECT_EQ(list->row_nick(2)->height(), PlayerListPanel::ROW_HEIGHT);
-  const int tall = list->frame()->height();
 
   list->set_players({host_entry("Hal")}, 0);
   EXPECT_EQ(list->title(), QStringLiteral("Players  1"));
   EXPECT_EQ(list->row_count(), 1);
-  EXPECT_LT(list->frame()->height(), tall) << "the panel shrinks to its rows";
+  const int one = list->frame()->height();
+  EXPECT_EQ(tall - one, 2 * (PlayerListPanel::ROW_HEIGHT + PlayerListPanel::ROW_GAP)) << "the panel fits its rows";
+  // Also while closed and hidden, so that it opens at the right size.
+  list->close();
+  list->process(1.0);
+  ASSERT_FALSE(list->frame()->isVisible());
+  list->set_players({host_entry("Hal"), guest("a", 1), guest("b", 2)}, 16);
+  EXPECT_EQ(list->frame()->height(), tall);
+  list->open();
+  list->process(1.0);
 
   // Only the close button takes the pointer.
   EXPECT_TRUE(list->frame()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -193,6 +202,26 @@ TEST_F(PlayerListTest, Slides) {
   EXPECT_TRUE(list->is_shown());
   EXPECT_TRUE(list->frame()->isVisible());
   EXPECT_EQ(list->right_margin(), 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerListSizing, FitsItsRowsBeforeTheWindowIsShown) {
+  // The HUD builds the list before the game view is on screen.
+  QWidget view;
+  view.resize(1280, 720);
+  FakeHost host;
+  host.view = &view;
+  auto* list = new PlayerListPanel();
+  host.add_child(list);
+  list->setup();
+  list->set_players({host_entry("Hal")}, 16);
+  const int one = list->frame()->height();
+  list->set_players({host_entry("Hal"), guest("a", 1), guest("b", 2)}, 16);
+  EXPECT_EQ(list->frame()->height() - one, 2 * (PlayerListPanel::ROW_HEIGHT + PlayerListPanel::ROW_GAP));
+  EXPECT_GE(one, PlayerListPanel::ROW_HEIGHT + 22);
 }
 
 }  // namespace
