@@ -30,6 +30,7 @@ NetError NetworkManager::host(int port, int max_players) {
   _teardown();
   auto* p = new Peer(this);
   p->set_max_send_size(MAX_WORLD_MESSAGE_BYTES + 1024);
+  p->set_admission(_handshake_timeout_ms, MAX_UNFINISHED_PER_ADDRESS);
   const NetError err = p->create_server(port, max_players);
   if (err != NetError::Ok) {
     delete p;
@@ -128,7 +129,16 @@ void NetworkManager::_on_packet(int sender, const QByteArray& data, int channel)
     return;
   }
   const QVariantMap m = NetProtocol::unpack_utf8(data);
-  Q_EMIT message_received(sender, m.value(QStringLiteral("t")).toString(), m);
+  // Handlers compare the type with texts: anything else (a number, a list
+  // holding a type text, nothing) must not reach them converted.
+  const QVariant type = m.value(QStringLiteral("t"));
+  if (type.typeId() != QMetaType::QString) {
+    engine::print_warning(QStringLiteral("⚠️ Network: dropped a message without a text type from peer %1").arg(sender));
+    return;
+  }
+  const QString t = type.toString();
+  if (_is_host && t == NetProtocol::MSG_HELLO && _peer) _peer->admit(sender);
+  Q_EMIT message_received(sender, t, m);
 }
 
 void NetworkManager::_on_peer_connected(int id) {

@@ -21,6 +21,12 @@ public:
   int message_limit(int sender_id, int channel) const;
   // The game scene keeps its own, shorter join limits.
   static constexpr int JOIN_TIMEOUT_MS = 30000;
+  // A guest's handshake ends with its hello; a host drops guests that have
+  // not sent one by then, and keeps only a few unfinished per address.
+  static constexpr int HANDSHAKE_TIMEOUT_MS = 5000;
+  static constexpr int MAX_UNFINISHED_PER_ADDRESS = 4;
+  // For the next host() (tests use short ones).
+  void set_handshake_timeout_ms(int ms) { _handshake_timeout_ms = ms; }
 
   explicit NetworkManager(const QString& name = QStringLiteral("NetworkManager"));
   ~NetworkManager() override;
@@ -81,4 +87,5 @@ private:
   bool _had_peers = false;
   bool _intentional_stop = false;
   QString _nick = QStringLiteral("Player");
+  int _handshake_timeout_ms = HANDSHAKE_TIMEOUT_MS;
 };

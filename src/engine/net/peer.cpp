@@ -74,7 +74,7 @@ QString net_error_text(NetError e) {
   return QStringLiteral("unknown error");
 }
 
-Peer::Peer(QObject* parent) : QObject(parent) {}
+Peer::Peer(QObject* parent) : QObject(parent) { _clock.start(); }
 
 Peer::~Peer() { close(); }
 
@@ -167,6 +167,7 @@ void Peer::_reset_state() {
   _status = Status::Disconnected;
   _remotes.clear();
   _ids.clear();
+  _half_open.clear();
   ++_generation;
 }
 
@@ -209,6 +210,10 @@ void Peer::poll() {
       r.measured = true;
     }
   }
+  if (_server && _admission_timeout_ms > 0) {
+    _enforce_admission();
+    if (gen != _generation || !_host) return;
+  }
   if (_status == Status::Connecting && _connect_clock.elapsed() > _connect_timeout_ms) {
     _fail_connect();
     return;
@@ -226,6 +231,12 @@ void Peer::_handle_connect(ENetPeer* p) {
   const int id = _new_client_id();
   Remote r;
   r.peer = p;
+  // A connection that lingered half-open keeps its age.
+  const auto half = _half_open.constFind(p);
+  const bool seen = half != _half_open.constEnd() && half->connect_id == p->connectID;
+  r.since_ms = seen ? half->since_ms : _clock.elapsed();
+  r.order = seen ? half->order : _next_order++;
+  _half_open.remove(p);
   _remotes.insert(id, r);
   _ids.insert(p, id);
   _send_raw(p, KIND_ASSIGN_ID, encode_id(id), CHANNEL_RELIABLE);
@@ -336,6 +347,68 @@ void Peer::disconnect_peer(int peer_id, bool now) {
     Q_EMIT peer_disconnected(peer_id);
   } else {
     enet_peer_disconnect_later(p, 0);
+  }
+}
+
+void Peer::set_admission(int timeout_ms, int per_address) {
+  _admission_timeout_ms = std::max(0, timeout_ms);
+  _admission_per_address = std::max(1, per_address);
+}
+
+void Peer::admit(int peer_id) {
+  auto it = _remotes.find(peer_id);
+  if (it != _remotes.end()) it.value().admitted = true;
+}
+
+void Peer::_enforce_admission() {
+  const qint64 now = _clock.elapsed();
+  struct Unfinished {
+    ENetPeer* peer;
+    int id;  // 0: not yet completed by the library
+    qint64 since;
+    quint64 order;
+  };
+  QHash<enet_uint32, QList<Unfinished>> by_address;
+  QHash<ENetPeer*, HalfOpen> half_open;
+  for (size_t i = 0; i < _host->peerCount; ++i) {
+    ENetPeer* p = &_host->peers[i];
+    if (p->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && p->state != ENET_PEER_STATE_CONNECTION_PENDING &&
+        p->state != ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+      continue;
+    }
+    HalfOpen h = _half_open.value(p);
+    if (h.order == 0 || h.connect_id != p->connectID) h = HalfOpen{p->connectID, now, _next_order++};
+    half_open.insert(p, h);
+    by_address[p->address.host].append({p, 0, h.since_ms, h.order});
+  }
+  _half_open = half_open;
+  for (auto it = _remotes.cbegin(); it != _remotes.cend(); ++it) {
+    const Remote& r = it.value();
+    if (!r.admitted) by_address[r.peer->address.host].append({r.peer, it.key(), r.since_ms, r.order});
+  }
+  QList<Unfinished> drop;
+  for (auto it = by_address.begin(); it != by_address.end(); ++it) {
+    QList<Unfinished>& list = it.value();
+    // The newest are kept: a real guest finishes within a round trip, the
+    // ones that have waited longest are the ones that never will.
+    std::sort(list.begin(), list.end(), [](const Unfinished& a, const Unfinished& b) { return a.order > b.order; });
+    for (int i = 0; i < list.size(); ++i) {
+      if (i >= _admission_per_address || now - list[i].since > _admission_timeout_ms) drop << list[i];
+    }
+  }
+  for (const Unfinished& u : drop) {
+    // Told, so that a client stops trying instead of coming back.
+    enet_peer_disconnect_now(u.peer, 0);
+    if (u.id == 0) {
+      _half_open.remove(u.peer);
+      continue;
+    }
+    print_warning(QStringLiteral("⚠️ Network: dropped peer %1, which did not finish the handshake").arg(u.id));
+    _remotes.remove(u.id);
+    _ids.remove(u.peer);
+    const quint64 gen = _generation;
+    Q_EMIT peer_disconnected(u.id);
+    if (gen != _generation || !_host) return;
   }
 }
 

@@ -83,6 +83,13 @@ public:
   void set_max_send_size(int bytes) { _max_send = bytes; }
   int max_send_size() const { return _max_send > 0 ? _max_send : _max_packet; }
 
+  // Server: a connection is unfinished until admit() (its owner's greeting
+  // arrived). Unfinished ones older than timeout_ms are dropped, and one
+  // address keeps only its per_address newest, so a connect flood cannot hold
+  // the slots. timeout_ms 0: off (the default).
+  void set_admission(int timeout_ms, int per_address);
+  void admit(int peer_id);
+
 Q_SIGNALS:
   void peer_connected(int peer_id);       // server
   void peer_disconnected(int peer_id);    // server
@@ -96,7 +103,16 @@ private:
     _ENetPeer* peer = nullptr;
     bool sent_reliable = false;
     bool measured = false;
+    bool admitted = false;
+    qint64 since_ms = 0;  // on the peer's clock, when the connection was first seen
+    quint64 order = 0;    // first-seen order
   };
+  struct HalfOpen {
+    quint32 connect_id = 0;
+    qint64 since_ms = 0;
+    quint64 order = 0;
+  };
+  void _enforce_admission();
   void _reset_state();
   int _new_client_id() const;
   void _handle_connect(_ENetPeer* p);
@@ -116,6 +132,11 @@ private:
   int _max_send = 0;
   int _connect_timeout_ms = DEFAULT_CONNECT_TIMEOUT_MS;
   QElapsedTimer _connect_clock;
+  int _admission_timeout_ms = 0;
+  int _admission_per_address = 0;
+  QElapsedTimer _clock;
+  QHash<_ENetPeer*, HalfOpen> _half_open;  // server: connections the library has not completed
+  quint64 _next_order = 1;
   quint64 _generation = 0;            // bumps on close, so handlers that close end the poll
 };
 

@@ -2,6 +2,7 @@
 #include "support/test_util.h"
 
 #include <QUdpSocket>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -221,4 +222,34 @@ TEST(Peer, ASendLimitAboveTheReceiveLimitHoldsForSendingOnly) {
   ASSERT_TRUE(g.peer.send(1, "small", Peer::CHANNEL_RELIABLE));
   ASSERT_TRUE(run_until({&h, &g}, [&] { return !h.got.isEmpty(); }));
   EXPECT_EQ(h.got[0].data, "small");
+}
+
+// Half-open connections: the library's handshake is never completed (the
+// verification is never acknowledged), and one admitted guest.
+TEST(Peer, HalfOpenFloodLeavesRoomAndAdmittedGuestsStay) {
+  Probe host;
+  host.peer.set_admission(1200, 4);
+  ASSERT_EQ(host.peer.create_server(0, 16, "127.0.0.1"), NetError::Ok);
+  ENetAddress to;
+  ASSERT_EQ(enet_address_set_host_ip(&to, "127.0.0.1"), 0);
+  to.port = quint16(host.peer.port());
+  ENetHost* flood = enet_host_create(nullptr, 100, 2, 0, 0);
+  ASSERT_NE(flood, nullptr);
+  for (int i = 0; i < 100; ++i) enet_host_connect(flood, &to, 2, 0);
+  enet_host_flush(flood);  // and never serviced again
+  run_until({&host}, [] { return false; }, 200);
+
+  Probe admitted, silent;
+  ASSERT_EQ(admitted.peer.create_client("127.0.0.1", host.peer.port()), NetError::Ok);
+  ASSERT_TRUE(run_until({&host, &admitted}, [&] { return admitted.to_server == 1; }, 6000));
+  host.peer.admit(admitted.id_at_connect);
+  ASSERT_EQ(silent.peer.create_client("127.0.0.1", host.peer.port()), NetError::Ok);
+  ASSERT_TRUE(run_until({&host, &admitted, &silent}, [&] { return silent.to_server == 1; }, 6000));
+  // The one that never finished is dropped when its time is up, and told.
+  ASSERT_TRUE(run_until({&host, &admitted, &silent}, [&] { return silent.server_gone == 1; }, 4000));
+  EXPECT_EQ(host.disconnected, QList<int>{silent.id_at_connect});
+  run_until({&host, &admitted}, [] { return false; }, 300);
+  EXPECT_EQ(host.peer.peer_ids(), QList<int>{admitted.id_at_connect});
+  EXPECT_EQ(admitted.server_gone, 0);
+  enet_host_destroy(flood);
 }

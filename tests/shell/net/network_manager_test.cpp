@@ -178,15 +178,60 @@ TEST(NetworkManager, MalformedAndOversizedInputIsContained) {
   ASSERT_TRUE(frames_until([&] { raw.poll(); return raw.status() == engine::net::Peer::Status::Connected; }));
   QStringList lines;
   const int id = engine::Console::add_listener([&](const QString& l, engine::LogLevel) { lines << l; });
-  raw.send(1, "[1]", 0);
+  // No handler sees a message whose type is not a text, however it would convert.
+  const char* untyped[] = {"[1]", "not json", R"({"x":"hello"})", R"({"t":5})", R"({"t":true})",
+                           R"({"t":null})", R"({"t":["hello"]})", R"({"t":{"hello":1}})"};
+  for (const char* m : untyped) raw.send(1, m, 0);
   raw.send(1, QByteArray(NetworkManager::MAX_MESSAGE_BYTES + 10, ' '), 0);
   raw.send(1, R"({"t":"chat"})", 0);
-  ASSERT_TRUE(frames_until([&] { raw.poll(); return host.got.size() == 2; }));
+  ASSERT_TRUE(frames_until([&] { raw.poll(); return !host.got.isEmpty(); }));
+  settle();
   engine::Console::remove_listener(id);
-  EXPECT_EQ(host.got[0].type, "");
-  EXPECT_TRUE(host.got[0].data.isEmpty());
-  EXPECT_EQ(host.got[1].type, "chat");
-  EXPECT_EQ(lines.filter("dropped a message").size(), 1);
+  ASSERT_EQ(host.got.size(), 1);
+  EXPECT_EQ(host.got[0].type, "chat");
+  EXPECT_EQ(lines.filter("dropped a message of").size(), 1);
+  EXPECT_EQ(lines.filter("without a text type").size(), int(std::size(untyped))) << lines.join('\n').toStdString();
+}
+
+// A host while guests connect and never greet, beside a guest that does.
+TEST(NetworkManager, ConnectFloodLeavesRoomForARealGuest) {
+  Net host;
+  host.nm->set_handshake_timeout_ms(1500);
+  ASSERT_EQ(host.nm->host(0), NetError::Ok);
+  std::vector<std::unique_ptr<engine::net::Peer>> flood;
+  for (int i = 0; i < 100; ++i) {
+    flood.push_back(std::make_unique<engine::net::Peer>());
+    ASSERT_EQ(flood.back()->create_client("127.0.0.1", host.port(), 2500), NetError::Ok);
+  }
+  int most_held = 0;
+  auto pump = [&](const std::function<bool()>& pred, int ms) {
+    return frames_until([&] {
+      for (auto& f : flood) f->poll();
+      most_held = std::max(most_held, int(host.nm->peer_ids().size()));
+      return pred();
+    }, ms);
+  };
+  pump([&] { return host.joined.size() >= 4; }, 2000);
+
+  Net g;
+  int greeted = 0;
+  QObject::connect(g.nm, &NetworkManager::connected_to_server, [&] { g.nm->send_to(1, "hello", {{"nick", "Real"}}); });
+  QObject::connect(host.nm, &NetworkManager::message_received, [&](int s, const QString& t, const QVariantMap&) {
+    if (t == "hello") greeted = s;
+  });
+  ASSERT_EQ(g.nm->join("127.0.0.1", host.port()), NetError::Ok);
+  ASSERT_TRUE(pump([&] { return greeted != 0; }, 10000)) << "flood peers held: " << host.nm->peer_ids().size();
+  EXPECT_EQ(greeted, g.nm->my_id());
+  // Until every flood client has given up, the host holds only a few of them
+  // at once; then only the guest that greeted is left.
+  ASSERT_TRUE(pump([&] {
+    for (auto& f : flood) if (f->is_open()) return false;
+    return true;
+  }, 8000));
+  pump([] { return false; }, 200);
+  EXPECT_LE(most_held, NetworkManager::MAX_UNFINISHED_PER_ADDRESS + 1);
+  EXPECT_EQ(host.nm->peer_ids(), QList<int>{greeted});
+  EXPECT_EQ(g.server_gone + g.failed, 0);
 }
 
 // The guest side of the two-process check below, run as a child process.
