@@ -4,6 +4,7 @@
 
 #include "engine/core/config_file.h"
 #include "engine/core/console.h"
+#include "engine/core/file_util.h"
 #include "engine/core/paths.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/credential_store.h"
@@ -27,6 +28,25 @@ QString unquoted(const QString& value) {
 }
 
 QString option_value(const QString& arg, const QString& prefix) { return arg.mid(prefix.size()); }
+
+// A damaged file is kept aside as "<name>.broken" when it is rewritten; the
+// token it held must not stay there in the clear.
+void scrub_token_from_copy(const QString& config_path) {
+  const QString broken = config_path + QStringLiteral(".broken");
+  const auto bytes = engine::read_file(broken);
+  if (!bytes) return;
+  QByteArrayList kept;
+  bool dropped = false;
+  for (const QByteArray& line : bytes->split('\n')) {
+    const int eq = line.indexOf('=');
+    if (eq > 0 && line.left(eq).trimmed() == "token") {
+      dropped = true;
+      continue;
+    }
+    kept << line;
+  }
+  if (dropped) engine::write_file_atomic(broken, kept.join('\n'));
+}
 
 }  // namespace
 
@@ -65,6 +85,7 @@ void ClientSession::load_config() {
     const QString legacy = text("token", QString());
     cfg.erase_section_key(s, QStringLiteral("token"));
     cfg.save(config_path());
+    scrub_token_from_copy(config_path());
     if (!legacy.isEmpty()) {
       token = legacy;
       _token_pending = false;

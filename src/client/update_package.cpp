@@ -40,6 +40,9 @@ UpdatePackage::Result UpdatePackage::unpack(const QString& package_path, const Q
                                             const Expectation& expect) {
   engine::ZipReader zip;
   if (!zip.open(package_path)) return failed(Outcome::CANNOT_OPEN, zip.error());
+  // Before the signature check reads every entry: a bomb is refused unread.
+  const QString refusal = zip.check_archive(engine::ZipReader::Limits());
+  if (!refusal.isEmpty()) return failed(Outcome::FAILED_VERIFICATION, refusal);
 
   QString why;
   const auto signed_version = UpdateSignature::check(zip, expect.public_key, &why);
@@ -56,12 +59,10 @@ UpdatePackage::Result UpdatePackage::unpack(const QString& package_path, const Q
       continue;
     }
     const QString target = staging_dir + QLatin1Char('/') + name;
-    const QByteArray data = zip.read_file(entry);
-    if (data.isEmpty() && !zip.error().isEmpty()) return failed(Outcome::FAILED_VERIFICATION, zip.error());
-    QSaveFile out(target);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-        out.write(data) != data.size() || !out.commit()) {
-      Result bad = failed(Outcome::CANNOT_WRITE, QStringLiteral("cannot write ") + target);
+    if (!zip.extract_file(entry, target)) {
+      const bool unwritable = zip.error().startsWith(QStringLiteral("cannot write"));
+      Result bad = failed(unwritable ? Outcome::CANNOT_WRITE : Outcome::FAILED_VERIFICATION,
+                          unwritable ? QStringLiteral("cannot write ") + target : zip.error());
       bad.files = r.files;
       return bad;
     }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 using engine::print;
 
@@ -89,6 +90,10 @@ QVariantMap FileInteractions::load_json() {
 
 bool FileInteractions::save_json_file(const QString& path, const QVariantMap& document) {
   const QByteArray text = engine::Json::write(document, engine::Json::Indent::Tab);
+  if (text.isEmpty()) {
+    print(QStringLiteral("Failed to write project file (values nested too deep): %1").arg(path));
+    return false;
+  }
   const QString tmp = path + QStringLiteral(".tmp");
   {
     QFile t(tmp);
@@ -96,7 +101,9 @@ bool FileInteractions::save_json_file(const QString& path, const QVariantMap& do
       print(QStringLiteral("Failed to open file for writing: %1").arg(tmp));
       return false;
     }
-    if (t.write(text) != text.size() || !t.flush()) {
+    // Synced before the rename: otherwise a power cut can leave the renamed
+    // file empty although the rename itself survived.
+    if (t.write(text) != text.size() || !t.flush() || ::fsync(t.handle()) != 0) {
       // A short temporary file must never replace the project.
       t.close();
       QFile::remove(tmp);

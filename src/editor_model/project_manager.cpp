@@ -3,6 +3,7 @@
 #include "editor_model/project_signals.h"
 #include "engine/core/clock.h"
 #include "engine/core/console.h"
+#include "engine/core/file_util.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/resources.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <filesystem>
 
@@ -231,13 +233,15 @@ bool ProjectManager::export_project(const QString& path) {
     print(QStringLiteral("No project data to export"));
     return false;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  const QByteArray text = engine::Json::write(current_project_data, engine::Json::Indent::TwoSpaces);
+  // Through a temporary file and a rename, like saving: an export cut short
+  // must leave the file that was there whole. No folder is made for it.
+  QSaveFile f(path);
+  f.setDirectWriteFallback(false);
+  if (text.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
     print(QStringLiteral("Failed to create export file: %1").arg(path));
     return false;
   }
-  f.write(engine::Json::write(current_project_data, engine::Json::Indent::TwoSpaces));
-  f.close();
   print(QStringLiteral("Project exported to: %1").arg(path));
   return true;
 }

@@ -33,6 +33,12 @@ double read_double(const engine::ConfigFile& cfg, const char* key, double fallba
   return engine::to_double(cfg.get_value(kSection, QString::fromLatin1(key)), fallback);
 }
 
+// A hand-edited "inf" or "nan" would reach the day cycle's arithmetic; negatives are kept as written.
+double read_day_length(const engine::ConfigFile& cfg) {
+  const double v = read_double(cfg, "day_cycle_length", 240.0);
+  return std::isfinite(v) ? v : 240.0;
+}
+
 bool read_bool(const engine::ConfigFile& cfg, const char* key, bool fallback) {
   return engine::to_bool(cfg.get_value(kSection, QString::fromLatin1(key)), fallback);
 }
@@ -96,7 +102,10 @@ void Settings::load() {
   loaded = true;
   engine::ensure_dir(settings_dir());
   engine::ConfigFile cfg;
-  if (cfg.load(settings_path()) != engine::ConfigFile::LoadResult::Ok) {
+  // A file of which no line could be read counts as missing; one with some
+  // bad lines keeps the rest.
+  if (cfg.load(settings_path()) != engine::ConfigFile::LoadResult::Ok ||
+      (cfg.damaged() && cfg.get_sections().isEmpty())) {
     migrate();
     ui_scale = 1.0;
     apply_audio();
@@ -106,7 +115,7 @@ void Settings::load() {
   discord_presence = read_bool(cfg, "discord_presence", true);
   day_cycle = read_bool(cfg, "day_cycle", false);
   shadows_enabled = read_bool(cfg, "shadows_enabled", true);
-  day_cycle_length = read_double(cfg, "day_cycle_length", 240.0);
+  day_cycle_length = read_day_length(cfg);
   editor_theme = cfg.get_value(kSection, QStringLiteral("editor_theme"), QStringLiteral("dark")).toString();
   master_volume = std::clamp(read_double(cfg, "master_volume", 1.0), 0.0, 1.0);
   camera_sensitivity = clamp_sensitivity(read_double(cfg, "camera_sensitivity", 1.0));
@@ -133,7 +142,7 @@ bool Settings::migrate() {
   discord_presence = read_bool(old, "discord_presence", true);
   day_cycle = read_bool(old, "day_cycle", false);
   shadows_enabled = read_bool(old, "shadows_enabled", true);
-  day_cycle_length = read_double(old, "day_cycle_length", 240.0);
+  day_cycle_length = read_day_length(old);
   master_volume = std::clamp(read_double(old, "master_volume", 1.0), 0.0, 1.0);
   camera_sensitivity = clamp_sensitivity(read_double(old, "camera_sensitivity", 1.0));
   camera_invert_x = read_bool(old, "camera_invert_x", false);

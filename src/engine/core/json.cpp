@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -243,20 +245,49 @@ private:
     double d = 0.0;
     auto res = std::from_chars(start, _p, d);
     if (res.ec == std::errc::result_out_of_range) {
-      // Overflow goes to the largest finite value; underflow to zero.
-      bool tiny = false;
-      for (const char* c = start; c < _p; ++c) {
-        if (*c == 'e' || *c == 'E') {
-          tiny = (c + 1 < _p && c[1] == '-');
-          break;
-        }
+      // Overflow goes to the largest finite value. Underflow is rounded by
+      // strtod (a subnormal or zero): the sign of the exponent alone does not
+      // tell the two apart ("0.000…1" has none, "1000…e-300" may be huge).
+      if (decimal_magnitude(int_start, _p) < 0) {
+        const std::string text(start, size_t(_p - start));
+        d = std::strtod(text.c_str(), nullptr);
+      } else {
+        d = neg ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
       }
-      d = tiny ? (neg ? -0.0 : 0.0) : (neg ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max());
     } else if (res.ec != std::errc() || res.ptr != _p) {
       return error("invalid number", start);
     }
     out = QVariant(d);
     return true;
+  }
+
+  // The power of ten of a number's first significant digit (digits from
+  // `p`, past any sign): 0 for "1.5", -3 for "0.0012", 2 for "1e2".
+  static long long decimal_magnitude(const char* p, const char* end) {
+    long long int_digits = 0;
+    long long leading_fraction_zeros = 0;
+    bool significant = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (*p != '0') significant = true;
+      if (significant) ++int_digits;
+    }
+    if (p < end && *p == '.') {
+      for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (!significant && *p == '0') ++leading_fraction_zeros;
+        else significant = true;
+      }
+    }
+    if (!significant) return -1;  // zero: never out of range, but call it tiny
+    long long exp = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      const bool neg_exp = p < end && *p == '-';
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      for (; p < end && *p >= '0' && *p <= '9'; ++p) exp = std::min(exp * 10 + (*p - '0'), 1000000000000LL);
+      if (neg_exp) exp = -exp;
+    }
+    const long long first = int_digits > 0 ? int_digits - 1 : -(leading_fraction_zeros + 1);
+    return first + exp;
   }
 
   static int hexval(char c) {
@@ -446,8 +477,10 @@ public:
   }
 
   QByteArray out;
+  bool too_deep = false;
 
   void value(const QVariant& v, int depth) {
+    if (too_deep) return;
     switch (v.typeId()) {
       case QMetaType::UnknownType:
       case QMetaType::Nullptr:
@@ -480,9 +513,18 @@ public:
       case QMetaType::Float: out.append(Json::number_text(v.toDouble())); return;
       case QMetaType::QString: string(v.toString()); return;
       case QMetaType::QByteArray: string(QString::fromUtf8(v.toByteArray())); return;
-      case QMetaType::QVariantMap: map(v.toMap(), depth); return;
-      case QMetaType::QVariantHash: hash(v.toHash(), depth); return;
-      case QMetaType::QVariantList: list(v.toList(), depth); return;
+      case QMetaType::QVariantMap:
+        if (deeper_than_reader(depth)) return;
+        map(v.toMap(), depth);
+        return;
+      case QMetaType::QVariantHash:
+        if (deeper_than_reader(depth)) return;
+        hash(v.toHash(), depth);
+        return;
+      case QMetaType::QVariantList:
+        if (deeper_than_reader(depth)) return;
+        list(v.toList(), depth);
+        return;
       case QMetaType::QStringList: {
         QVariantList l;
         for (const QString& s : v.toStringList()) l.append(s);
@@ -491,6 +533,7 @@ public:
       }
       default:
         if (v.canConvert<QVariantList>() && v.typeId() != QMetaType::QString) {
+          if (deeper_than_reader(depth)) return;
           list(v.value<QVariantList>(), depth);
         } else if (v.canConvert<QString>()) {
           string(v.toString());
@@ -503,6 +546,14 @@ public:
 private:
   const Json::WriteOptions& _o;
   const char* _unit = nullptr;
+
+  // A container the reader would refuse is not written at all: the text
+  // could never be read back, and recursing on ends in a stack overflow.
+  bool deeper_than_reader(int depth) {
+    if (depth < Json::MAX_DEPTH) return false;
+    too_deep = true;
+    return true;
+  }
 
   void newline(int depth) {
     if (!_unit) return;
@@ -681,6 +732,7 @@ QByteArray Json::write(const QVariant& value, const WriteOptions& options) {
   Writer w(options);
   w.out.reserve(256);
   w.value(value, 0);
+  if (w.too_deep) return {};
   return std::move(w.out);
 }
 

@@ -36,6 +36,8 @@ public:
   // Convenience: the value, or an invalid QVariant on error.
   static QVariant parse_or_null(const QByteArray& utf8);
 
+  // Empty when the value nests deeper than MAX_DEPTH (the reader's limit);
+  // any value that can be written gives at least "null", so empty means refused.
   static QByteArray write(const QVariant& value, const WriteOptions& options);
   static QByteArray write(const QVariant& value, Indent indent = Indent::None) {
     WriteOptions o;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
 #include <zip.h>
 
 namespace engine {
@@ -57,48 +59,129 @@ bool ZipReader::is_safe_entry_name(const QString& name) {
   return !name.contains(QLatin1String(".."));
 }
 
-QByteArray ZipReader::read_file(const QString& name) {
+QString ZipReader::check_archive(const Limits& limits) const {
+  if (!_zip) return QStringLiteral("no archive open");
+  const zip_int64_t n = zip_get_num_entries(_zip, 0);
+  if (n > limits.max_entries)
+    return QStringLiteral("the archive holds %1 entries, at most %2 are taken").arg(n).arg(limits.max_entries);
+  QSet<QString> seen;
+  qint64 total = 0;
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
+      return QStringLiteral("entry %1 cannot be read").arg(i);
+    const QString name = QString::fromUtf8(st.name);
+    const QString folded = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (seen.contains(folded)) return QStringLiteral("the entry name %1 appears twice").arg(name);
+    seen.insert(folded);
+    if (!(st.valid & ZIP_STAT_SIZE)) continue;
+    if (st.size > MAX_ENTRY_SIZE) return QStringLiteral("entry %1 is too large").arg(name);
+    total += qint64(st.size);
+    if (total > limits.max_total_bytes)
+      return QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.max_total_bytes);
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && qint64(st.size) >= limits.ratio_floor) {
+      const double ratio = double(st.size) / double(std::max<zip_uint64_t>(st.comp_size, 1));
+      if (ratio > limits.max_ratio)
+        return QStringLiteral("entry %1 expands %2 times, at most %3 are taken")
+            .arg(name)
+            .arg(qint64(ratio))
+            .arg(limits.max_ratio);
+    }
+  }
+  return {};
+}
+
+template <class Sink> bool ZipReader::stream(const QString& name, Sink&& sink) {
   if (!_zip) {
     _error = QStringLiteral("no archive open");
-    return {};
+    return false;
   }
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(_zip, name.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
     _error = QStringLiteral("no entry %1").arg(name);
-    return {};
+    return false;
   }
   if (st.size > MAX_ENTRY_SIZE) {
     _error = QStringLiteral("entry %1 is too large").arg(name);
-    return {};
+    return false;
   }
   zip_file_t* f = zip_fopen_index(_zip, st.index, 0);
   if (!f) {
     _error = QString::fromUtf8(zip_strerror(_zip));
-    return {};
+    return false;
   }
-  QByteArray data;
-  data.resize(qsizetype(st.size));
-  zip_int64_t total = 0;
-  while (total < zip_int64_t(st.size)) {
-    const zip_int64_t n = zip_fread(f, data.data() + total, st.size - zip_uint64_t(total));
+  constexpr zip_uint64_t CHUNK = 256 * 1024;
+  QByteArray buf(qsizetype(std::min<zip_uint64_t>(CHUNK, std::max<zip_uint64_t>(st.size, 1))), Qt::Uninitialized);
+  zip_uint64_t total = 0;
+  bool sunk = true;
+  while (total < st.size) {
+    const zip_uint64_t want = std::min<zip_uint64_t>(zip_uint64_t(buf.size()), st.size - total);
+    const zip_int64_t n = zip_fread(f, buf.data(), want);
     if (n <= 0) break;
-    total += n;
+    total += zip_uint64_t(n);
+    if (!sink(buf.constData(), qint64(n))) {
+      sunk = false;
+      break;
+    }
   }
-  // libzip checks the CRC when the whole entry was read; a mismatch fails the read.
+  // libzip checks the CRC when the whole entry was read; a mismatch fails the
+  // read. A byte past the stated size means the entry lies about its size.
   char extra = 0;
-  const zip_int64_t tail = zip_fread(f, &extra, 1);
-  const bool bad = total != zip_int64_t(st.size) || tail < 0;
-  if (bad) _error = QStringLiteral("entry %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(f)));
+  const zip_int64_t tail = sunk ? zip_fread(f, &extra, 1) : 0;
+  const bool bad = sunk && (total != st.size || tail != 0);
+  if (bad) {
+    _error = tail > 0 ? QStringLiteral("entry %1 is longer than its stated size").arg(name)
+                      : QStringLiteral("entry %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(f)));
+  } else if (!sunk) {
+    _error = QStringLiteral("cannot write entry %1").arg(name);
+  }
   zip_fclose(f);
-  if (bad) return {};
+  if (bad || !sunk) return false;
   _error.clear();
+  return true;
+}
+
+QByteArray ZipReader::read_file(const QString& name) {
+  QByteArray data;
+  const bool ok = stream(name, [&data](const char* p, qint64 n) {
+    data.append(p, qsizetype(n));
+    return true;
+  });
+  if (!ok) return {};
+  if (data.isNull()) data = QByteArray("");  // an empty entry read fine
   return data;
 }
 
-ZipReader::ExtractResult ZipReader::extract_all(const QString& folder) {
+bool ZipReader::extract_file(const QString& name, const QString& target) {
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) {
+    _error = QStringLiteral("cannot write %1").arg(target);
+    return false;
+  }
+  const bool ok = stream(name, [&out](const char* p, qint64 n) { return out.write(p, n) == n; });
+  if (!ok) {
+    out.cancelWriting();
+    return false;
+  }
+  if (!out.commit()) {
+    _error = QStringLiteral("cannot write %1").arg(target);
+    return false;
+  }
+  return true;
+}
+
+ZipReader::ExtractResult ZipReader::extract_all(const QString& folder, const Limits& limits) {
   ExtractResult r;
   if (!_zip) return r;
+  r.refused_archive = check_archive(limits);
+  if (!r.refused_archive.isEmpty()) {
+    _error = r.refused_archive;
+    print_warning(QStringLiteral("⚠️ Zip: archive refused: %1").arg(r.refused_archive));
+    return r;
+  }
   QDir root(folder);
   if (!root.mkpath(QStringLiteral("."))) {
     _error = QStringLiteral("cannot create %1").arg(folder);
@@ -122,14 +205,7 @@ ZipReader::ExtractResult ZipReader::extract_all(const QString& folder) {
       if (!QDir().mkpath(target)) r.failed << name;
       continue;
     }
-    const QByteArray data = read_file(name);
-    if (data.isNull() && !_error.isEmpty()) {
-      r.failed << name;
-      continue;
-    }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (!extract_file(name, target)) {
       r.failed << name;
       continue;
     }

@@ -4,8 +4,13 @@
 
 void Output::print(const ZolValue& v) {
   const QString text = ZolLuaAPI::value_to_string(v);
-  _lines.append(text);
-  if (_lines.size() > MAX_LINES) _lines.removeFirst();
+  constexpr qsizetype max_chars = MAX_BYTES / 2;
+  _lines.append(text.size() > max_chars ? text.left(max_chars) : text);
+  _chars += _lines.back().size();
+  while (_lines.size() > MAX_LINES || _chars > max_chars) {
+    _chars -= _lines.front().size();
+    _lines.removeFirst();
+  }
   if (_logger) _logger(text);
 }
 

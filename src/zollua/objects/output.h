@@ -12,11 +12,17 @@ class Output : public ZolObject {
 public:
   // Older lines are dropped beyond this; what the logger got stays with it.
   static constexpr int MAX_LINES = 10000;
+  // And beyond this many bytes of text (two a character): a few huge prints
+  // must not hold gigabytes. A single longer line keeps its start.
+  static constexpr qsizetype MAX_BYTES = qsizetype(4) * 1024 * 1024;
 
   explicit Output(std::function<void(const QString&)> logger) : _logger(std::move(logger)) {}
 
   void print(const ZolValue& v);
-  void clear() { _lines.clear(); }
+  void clear() {
+    _lines.clear();
+    _chars = 0;
+  }
   QString pull() const { return _lines.join(QLatin1Char('\n')); }
   const QStringList& lines() const { return _lines; }
 
@@ -27,4 +33,5 @@ public:
 private:
   std::function<void(const QString&)> _logger;
   QStringList _lines;
+  qsizetype _chars = 0;  // characters held in _lines
 };

@@ -104,6 +104,17 @@ TEST(ClientSessionConfig, LegacyTokenMovesIntoTheStoreAndLeavesTheFile) {
   EXPECT_EQ(stored_token(), std::optional<QString>(QStringLiteral("old-bearer")));
 }
 
+TEST(ClientSessionConfig, LegacyTokenMovesEvenFromADamagedFile) {
+  write_all(cfg_path(), "[client]\ngarbage line\ntoken=\"old-bearer\"\n[broken\nusername=\"ann\"\n");
+  SessionUnderTest s({QStringLiteral("--client")});
+  EXPECT_EQ(s->token, QStringLiteral("old-bearer"));
+  EXPECT_FALSE(read_all(cfg_path()).contains("old-bearer"));
+  // The damaged original is kept aside, without the secret.
+  EXPECT_TRUE(read_all(cfg_path() + ".broken").contains("garbage line"));
+  EXPECT_FALSE(read_all(cfg_path() + ".broken").contains("old-bearer"));
+  EXPECT_EQ(stored_token(), std::optional<QString>(QStringLiteral("old-bearer")));
+}
+
 TEST(ClientSessionConfig, TokenIsRestoredFromTheStore) {
   engine::CredentialStore::instance()->set_memory_only(QStringLiteral("tests"));
   bool saved = false;

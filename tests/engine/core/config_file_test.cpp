@@ -3,6 +3,7 @@
 #include "support/test_util.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -31,14 +32,66 @@ TEST(ConfigFile, RoundTripsEveryValueKind) {
   EXPECT_EQ(d.get_value("none", "x", 9).toInt(), 9);
 }
 
-TEST(ConfigFile, MissingVersusUnparsable) {
+TEST(ConfigFile, MissingUnreadableAndDamagedFiles) {
   ConfigFile c;
   EXPECT_EQ(c.load(zvtest::temp_home() + "/nope.cfg"), ConfigFile::LoadResult::Missing);
-  const QString bad = zvtest::temp_home() + "/bad.cfg";
-  ASSERT_TRUE(engine::write_file_atomic(bad, "[open\nkey=1\n"));
-  c.set_value("keep", "k", 1);
-  EXPECT_EQ(c.load(bad), ConfigFile::LoadResult::Unparsable);
-  EXPECT_EQ(c.get_value("keep", "k").toInt(), 1);  // a failed load changes nothing
+  EXPECT_FALSE(c.damaged());
+
+  // A folder where the file should be: it exists but cannot be read, and is never written over.
+  const QString folder = zvtest::temp_home() + "/folder.cfg";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_EQ(c.load(folder), ConfigFile::LoadResult::Unparsable);
+  c.set_value("s", "k", 1);
+  EXPECT_FALSE(c.save(folder));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(ConfigFile, OneBadLineCostsNothingElseAndTheOriginalIsKeptAside) {
+  const QString path = zvtest::temp_home() + "/damaged.cfg";
+  const QByteArray original = "[general]\nvolume=0.5\nno equals sign here\nname=\"Ann\"\n"
+                              "[open\nlost=1\n[later]\nkept=true\n";
+  ASSERT_TRUE(engine::write_file_atomic(path, original));
+  ConfigFile c;
+  ASSERT_EQ(c.load(path), ConfigFile::LoadResult::Ok);
+  EXPECT_TRUE(c.damaged());
+  EXPECT_EQ(c.skipped_lines(), 3);  // the bare line, the broken header and the key under it
+  EXPECT_TRUE(c.last_error().contains("line 3")) << c.last_error().toStdString();
+  EXPECT_DOUBLE_EQ(c.get_value("general", "volume").toDouble(), 0.5);
+  EXPECT_EQ(c.get_value("general", "name").toString(), "Ann");
+  EXPECT_EQ(c.get_value("later", "kept").toBool(), true);
+  EXPECT_FALSE(c.has_section_key("general", "lost"));  // not put into the wrong section
+
+  c.set_value("general", "volume", 0.75);
+  ASSERT_TRUE(c.save(path));
+  EXPECT_EQ(engine::read_file(path + ".broken").value(), original);
+  ConfigFile again;
+  ASSERT_EQ(again.load(path), ConfigFile::LoadResult::Ok);
+  EXPECT_FALSE(again.damaged());
+  EXPECT_DOUBLE_EQ(again.get_value("general", "volume").toDouble(), 0.75);
+  EXPECT_EQ(again.get_value("general", "name").toString(), "Ann");
+  EXPECT_EQ(again.get_value("later", "kept").toBool(), true);
+}
+
+TEST(ConfigFile, KeysAndSectionsTheFormatCannotHoldAreRefused) {
+  struct Case {
+    const char* section;
+    const char* key;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"s", "plain_key", true}, {"", "top", true},        {"s", "a=b", false},  {"s", "line\nbreak", false},
+      {"s", "cr\r", false},     {"s", "", false},           {"s", "[x", false},   {"s", ";c", false},
+      {"s", "#c", false},       {"s", " padded", false},    {"a]b", "k", false}, {"a\nb", "k", false},
+  };
+  for (const auto& c : cases) {
+    ConfigFile f;
+    f.set_value("keep", "k", 1);
+    EXPECT_EQ(f.set_value(c.section, c.key, 2), c.taken) << c.section << "/" << c.key;
+    ConfigFile back;
+    ASSERT_TRUE(back.parse(f.to_text())) << f.to_text().toStdString();
+    EXPECT_EQ(back.get_value("keep", "k").toInt(), 1);
+    EXPECT_EQ(back.has_section_key(c.section, c.key), c.taken) << c.section << "/" << c.key;
+  }
 }
 
 TEST(ConfigFile, AtomicWriteReplacesTargetAndLeavesNoTemporary) {

@@ -4,12 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using engine::Json;
 
 TEST(Json, AcceptedDocuments) {
   struct Case {
-    const char* text;
+    std::string text;
     QVariant expected;
   };
   const Case cases[] = {
@@ -22,13 +23,19 @@ TEST(Json, AcceptedDocuments) {
       {"-9223372036854775808", QVariant(qlonglong(std::numeric_limits<qint64>::min()))},
       {"18446744073709551616", QVariant(18446744073709551616.0)},  // beyond 64 bits: a real
       {"1e400", QVariant(std::numeric_limits<double>::max())},      // clamped, never inf
+      {"-1e400", QVariant(-std::numeric_limits<double>::max())},
+      // Long digit runs: the value, not the sign of the exponent, tells underflow from overflow.
+      {"0." + std::string(400, '0') + "1", QVariant(0.0)},
+      {"1" + std::string(700, '0') + "e-300", QVariant(std::numeric_limits<double>::max())},
+      {"1" + std::string(300, '0') + "e-310", QVariant(1e-10)},
+      {"4.9e-324", QVariant(4.9e-324)},  // the smallest subnormal survives
       {"true", QVariant(true)},
       {"[]", QVariant(QVariantList{})},
       {"{\"b\":1,\"a\":[null,false]}", QVariant(QVariantMap{{"a", QVariantList{QVariant::fromValue(nullptr), false}},
                                                            {"b", qlonglong(1)}})},
   };
   for (const auto& c : cases) {
-    auto r = Json::parse(QByteArray(c.text));
+    auto r = Json::parse(QByteArray::fromStdString(c.text));
     ASSERT_TRUE(r.ok) << c.text << ": " << r.error.toStdString();
     EXPECT_EQ(r.value.typeId(), c.expected.typeId()) << c.text;
     EXPECT_EQ(r.value, c.expected) << c.text;
@@ -74,6 +81,20 @@ TEST(Json, DeepNestingIsRefusedNotACrash) {
   auto r = Json::parse(deep);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.error.contains("nesting too deep"));
+}
+
+TEST(Json, WriterRefusesWhatTheReaderWouldRefuse) {
+  auto nested = [](int depth) {
+    QVariant v = qlonglong(1);
+    for (int i = 0; i < depth; ++i) v = QVariantList{v};
+    return v;
+  };
+  const QByteArray at_limit = Json::write(nested(Json::MAX_DEPTH));
+  ASSERT_FALSE(at_limit.isEmpty());
+  EXPECT_TRUE(Json::parse(at_limit).ok);
+  EXPECT_TRUE(Json::write(nested(Json::MAX_DEPTH + 1)).isEmpty());
+  // Far deeper than the stack would take when recursing all the way down.
+  EXPECT_TRUE(Json::write(QVariantMap{{"k", nested(20000)}}, Json::Indent::Tab).isEmpty());
 }
 
 TEST(Json, WriterOutputIsExact) {

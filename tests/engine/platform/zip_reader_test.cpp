@@ -2,6 +2,8 @@
 #include "support/test_util.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -100,4 +102,72 @@ TEST(ZipReader, NotAnArchive) {
   EXPECT_FALSE(z.open(f.fileName()));
   EXPECT_FALSE(z.error().isEmpty());
   EXPECT_TRUE(z.files().isEmpty());
+}
+
+namespace {
+
+// An archive of deflated runs of zeros: tiny on disk, large unpacked.
+QString make_zero_zip(const QString& name, const QList<QPair<QString, qint64>>& entries) {
+  const QString path = zvtest::temp_home() + "/" + name;
+  QFile::remove(path);
+  int err = 0;
+  zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  EXPECT_NE(z, nullptr);
+  for (const auto& [n, size] : entries) {
+    void* zeros = calloc(size_t(size) + 1, 1);
+    zip_source_t* src = zip_source_buffer(z, zeros, zip_uint64_t(size), 1);
+    const zip_int64_t idx = zip_file_add(z, n.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(idx, 0);
+    zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  return path;
+}
+
+qint64 bytes_below(const QString& folder) {
+  qint64 total = 0;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) total += QFileInfo(it.next()).size();
+  return total;
+}
+
+}  // namespace
+
+TEST(ZipReader, ArchivesBeyondTheLimitsAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    QString path;
+    engine::ZipReader::Limits limits;
+    const char* reason;
+  };
+  engine::ZipReader::Limits few;
+  few.max_entries = 3;
+  engine::ZipReader::Limits small;
+  small.max_total_bytes = 1000;
+  small.max_ratio = 1e9;
+  const Case cases[] = {
+      // 200 MB of zeros deflate to a fraction of a megabyte.
+      {"bomb", make_zero_zip("bomb.zip", {{"ok.txt", 10}, {"bomb.bin", 200LL * 1000 * 1000}}), {}, "expands"},
+      {"entries", make_zip("many.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}), few, "entries"},
+      {"total", make_zip("big.zip", {{"a", QByteArray(600, 'a')}, {"b", QByteArray(600, 'b')}}), small, "more than"},
+      {"twice", make_zip("twice.zip", {{"dir/x.txt", "1"}, {"dir\\x.txt", "2"}}), {}, "appears twice"},
+  };
+  for (const auto& c : cases) {
+    ZipReader z;
+    ASSERT_TRUE(z.open(c.path)) << c.what;
+    EXPECT_TRUE(z.check_archive(c.limits).contains(c.reason)) << c.what << ": " << z.check_archive(c.limits).toStdString();
+    const QString out = zvtest::temp_home() + "/out/limits-" + c.what;
+    const auto r = z.extract_all(out, c.limits);
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_TRUE(r.refused_archive.contains(c.reason)) << c.what;
+    EXPECT_EQ(r.extracted, 0) << c.what;
+    EXPECT_EQ(bytes_below(out), 0) << c.what;
+  }
+  // Ordinary archives pass, including a compressible file below the ratio floor.
+  ZipReader z;
+  ASSERT_TRUE(z.open(make_zero_zip("fine.zip", {{"zeros.bin", 512 * 1024}})));
+  EXPECT_EQ(z.check_archive({}), QString());
+  const auto r = z.extract_all(zvtest::temp_home() + "/out/fine");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(QFileInfo(zvtest::temp_home() + "/out/fine/zeros.bin").size(), 512 * 1024);
 }

@@ -170,6 +170,28 @@ TEST_F(SettingsTest, ReadRulesOfTheFile) {
   EXPECT_TRUE(Settings::has_accepted_terms());
 }
 
+TEST_F(SettingsTest, ABadLineInTheFileCostsNoOtherValue) {
+  const QString path = Settings::settings_path();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const QByteArray text = "[general]\nfps_counter=true\nthis line has no equals sign\n"
+                          "camera_sensitivity=2.5\nday_cycle_length=inf\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  EXPECT_TRUE(Settings::get_fps_counter());
+  EXPECT_DOUBLE_EQ(Settings::get_camera_sensitivity(), 2.5);
+  EXPECT_DOUBLE_EQ(Settings::get_day_cycle_length(), 240.0);  // a text "inf" is no length
+  Settings::set_camera_invert_x(true);
+  EXPECT_EQ(stored("fps_counter"), QVariant(true));
+  EXPECT_DOUBLE_EQ(stored("camera_sensitivity").toDouble(), 2.5);
+  EXPECT_EQ(stored("camera_invert_x"), QVariant(true));
+  QFile broken(path + ".broken");
+  ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(broken.readAll(), text);
+}
+
 TEST_F(SettingsTest, StoredScaleRules) {
   Settings::screen_override = Settings::ScreenInfo{1.0, 192.0, QRect(0, 0, 1920, 1080)};
   const std::vector<std::pair<double, double>> cases = {{0.8, 1.0}, {3.0, 2.5}, {1.25, 1.25}, {-0.5, 2.0}};

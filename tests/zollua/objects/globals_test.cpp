@@ -43,6 +43,32 @@ TEST(Globals, OutputKeepsLinesAndHandsThemToTheLogger) {
   EXPECT_EQ(o->lines().last(), QString::number(Output::MAX_LINES + 4));
 }
 
+TEST(Globals, OutputHoldsABoundedAmountOfText) {
+  qsizetype logged_chars = 0;
+  ZolValue out = ZolLuaAPI::create_output([&](const QString& l) { logged_chars += l.size(); });
+  auto* o = static_cast<Output*>(out.object());
+  auto held = [o] {
+    qsizetype n = 0;
+    for (const QString& l : o->lines()) n += l.size();
+    return n;
+  };
+  constexpr qsizetype cap = Output::MAX_BYTES / 2;
+  const QString big(cap / 3, QLatin1Char('x'));
+  for (int i = 0; i < 20; ++i) o->print(ZolValue::text(big + QString::number(i)));
+  EXPECT_LE(held(), cap);
+  EXPECT_EQ(o->lines().size(), 2);  // oldest dropped first
+  EXPECT_TRUE(o->lines().last().endsWith(QLatin1String("19")));
+  EXPECT_EQ(logged_chars, 20 * (big.size() + 2) - 10);  // the logger still gets every print whole
+
+  // One print longer than the cap keeps its start and nothing before it.
+  o->print(ZolValue::text(QString(cap * 2, QLatin1Char('y'))));
+  EXPECT_EQ(o->lines().size(), 1);
+  EXPECT_EQ(held(), cap);
+  o->print(txt("small"));
+  EXPECT_EQ(o->lines().last(), "small");
+  EXPECT_LE(held(), cap);
+}
+
 TEST(Globals, AppearanceActsOnItsTargetAndKeepsItsTransparency) {
   auto* mock = new MockBlock;
   ZolValue target = ZolValue::heap(mock);
