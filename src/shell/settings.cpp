@@ -102,10 +102,7 @@ void Settings::load() {
   loaded = true;
   engine::ensure_dir(settings_dir());
   engine::ConfigFile cfg;
-  // A file of which no line could be read counts as missing; one with some
-  // bad lines keeps the rest.
-  if (cfg.load(settings_path()) != engine::ConfigFile::LoadResult::Ok ||
-      (cfg.damaged() && cfg.get_sections().isEmpty())) {
+  if (cfg.load(settings_path()) != engine::ConfigFile::LoadResult::Ok) {
     migrate();
     ui_scale = 1.0;
     apply_audio();

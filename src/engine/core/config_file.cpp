@@ -90,6 +90,8 @@ ConfigFile::LoadResult ConfigFile::load(const QString& path) {
   }
   QString err;
   if (!parse(QString::fromUtf8(bytes), &err)) _error = path + QStringLiteral(": ") + err;
+  // Not one line read: this is no config file at all.
+  if (damaged() && _sections.empty()) return LoadResult::Unparsable;
   return LoadResult::Ok;
 }
 

@@ -23,7 +23,8 @@ class ConfigFile {
 public:
   enum class LoadResult { Ok, Missing, Unparsable };
 
-  // Ok also for a damaged file (see damaged()); Unparsable when it could not be read.
+  // Ok also for a damaged file that kept some lines (see damaged()); Unparsable
+  // when it could not be read or not one line of it parsed.
   LoadResult load(const QString& path);
   // Keeps every line that parses; false when a line was skipped (the error names the first).
   bool parse(const QString& text, QString* error = nullptr);

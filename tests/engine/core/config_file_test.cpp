@@ -37,6 +37,15 @@ TEST(ConfigFile, MissingUnreadableAndDamagedFiles) {
   EXPECT_EQ(c.load(zvtest::temp_home() + "/nope.cfg"), ConfigFile::LoadResult::Missing);
   EXPECT_FALSE(c.damaged());
 
+  // Not one line of it reads: no config file, but kept aside when written over.
+  const QString junk = zvtest::temp_home() + "/junk.cfg";
+  ASSERT_TRUE(engine::write_file_atomic(junk, "this is [not a config\n{{{"));
+  EXPECT_EQ(c.load(junk), ConfigFile::LoadResult::Unparsable);
+  c.clear();
+  c.set_value("s", "k", 1);
+  ASSERT_TRUE(c.save(junk));
+  EXPECT_EQ(engine::read_file(junk + ".broken").value(), QByteArray("this is [not a config\n{{{"));
+
   // A folder where the file should be: it exists but cannot be read, and is never written over.
   const QString folder = zvtest::temp_home() + "/folder.cfg";
   ASSERT_TRUE(QDir().mkpath(folder));
