@@ -346,7 +346,8 @@ public:
 
   // publishing and account menus (editor_ui_builder_publishing.cpp)
   QVariantMap collect_project_data();
-  bool capture_studio_cover(const QString& path);
+  // After the next drawn frame: the 3D view as PNG at path, its longer side at most 1000 px.
+  engine::Task<> capture_studio_cover(QString path);
   bool is_team_guest();
   void set_team_view_only(bool value);
   void _on_cosmetics_menu_about_to_popup(QMenu* popup);

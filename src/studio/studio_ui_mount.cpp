@@ -4,12 +4,25 @@
 #include "studio/online/studio_ui.h"
 #include "editor_model/project_manager.h"
 
+namespace {
+
+engine::Task<> capture_then(EditorUIBuilder* builder, QString path, std::function<void()> done) {
+  co_await builder->capture_studio_cover(path);
+  if (done) done();
+}
+
+}  // namespace
+
 StudioUI* mount_studio_ui(EditorUIBuilder& builder) {
   if (auto* existing = qobject_cast<StudioUI*>(builder.studio_ui.data())) return existing;
   EditorUIBuilder* b = &builder;
   StudioUI::Editor calls;
   calls.is_team_guest = [b] { return b->is_team_guest(); };
   calls.project_manager = [b] { return b->project_manager.data(); };
+  calls.collect_project_data = [b] { return b->collect_project_data(); };
+  calls.capture_studio_cover = [b](const QString& path, std::function<void()> done) {
+    capture_then(b, path, std::move(done));
+  };
   auto* window = new StudioUI();
   builder.add_child(window);
   builder.studio_ui = window;

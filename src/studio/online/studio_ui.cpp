@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -29,8 +30,14 @@ constexpr const char* SESSION_EXPIRED = "Session expired. Sign in again.";
 StudioUI::StudioUI(const QString& name) : engine::Node(name) {}
 
 StudioUI::~StudioUI() {
-  if (window) delete window.data();
-  if (_delete_dialog) delete _delete_dialog.data();
+  // Top-level windows of the main window: they go with this node. Some are
+  // children of others, so each is looked at only when its turn comes.
+  const QList<QPointer<QWidget>> owned{window.data(), _new_game_window.data(), _publish_window.data(),
+                                       _edit_window.data(), _changes_dialog.data(), _delete_dialog.data(),
+                                       _cover_dialog.data(), _shots_dialog.data()};
+  for (const QPointer<QWidget>& w : owned) {
+    if (w) delete w.data();
+  }
 }
 
 void StudioUI::init(const Editor& editor_ops) {
@@ -51,6 +58,11 @@ void StudioUI::init(const Editor& editor_ops) {
   connect(client, &StudioApi::team_sessions_failed, this, &StudioUI::_on_team_sessions_failed);
   connect(client, &StudioApi::game_saved, this, &StudioUI::_on_game_saved);
   connect(client, &StudioApi::game_action_failed, this, &StudioUI::_on_game_action_failed);
+  connect(client, &StudioApi::game_submitted, this, &StudioUI::_on_game_submitted);
+  connect(client, &StudioApi::project_saved, this, &StudioUI::_on_project_saved);
+  connect(client, &StudioApi::project_save_failed, this, &StudioUI::_on_project_save_failed);
+  connect(client, &StudioApi::game_downloaded, this, &StudioUI::_on_game_downloaded);
+  connect(client, &StudioApi::game_download_failed, this, &StudioUI::_on_game_download_failed);
 }
 
 void StudioUI::open() {

@@ -11,6 +11,11 @@
 //   studio_ui_signin.cpp   the device-code sign-in
 //   studio_ui_cards.cpp    game cards, deletion, session cards
 //   studio_ui_thumbs.cpp   cover loader, placeholder picture, absolute addresses
+//   studio_ui_new_game.cpp      the New Game window
+//   studio_ui_publish.cpp       the Publish Game window, packing the world, submitting
+//   studio_ui_media.cpp         cover and screenshot choices shared by both windows
+//   studio_ui_server.cpp        the server copy of the open project, opening a game's world
+//   studio_ui_game_settings.cpp Publish Changes from a card, the Game Settings window, edit results
 
 #include "engine/core/node.h"
 #include "engine/math/color.h"
@@ -26,6 +31,10 @@
 #include <functional>
 
 class CoverPicture;
+class QFileDialog;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
 class ProjectManager;
 class QDialog;
 class QFrame;
@@ -63,6 +72,26 @@ public:
   static inline const engine::Color REVIEW_COLOR{0.92f, 0.78f, 0.35f};
   static inline const engine::Color VIEWER_COLOR{0.68f, 0.68f, 0.68f};
   static inline const engine::Color SESSION_CODE_COLOR{0.55f, 0.85f, 0.6f};
+
+  // Publishing.
+  static constexpr int NEW_GAME_W = 480;
+  static constexpr int NEW_GAME_H = 300;
+  static constexpr int PUBLISH_W = 640;
+  static constexpr int PUBLISH_H = 700;
+  static constexpr int SETTINGS_W = 600;
+  static constexpr int SETTINGS_H = 680;
+  static constexpr int CONFIRM_W = 460;
+  static constexpr int CONFIRM_H = 170;
+  static constexpr int MAX_SCREENSHOTS = 6;
+  static constexpr qint64 MAX_SCREENSHOT_BYTES = 3 * 1024 * 1024;
+  static constexpr int MAX_DESCRIPTION = 2000;
+  static constexpr int MIN_NAME = 3;
+  static constexpr int COVER_DELAY_MS = 120;
+  static constexpr int SHOT_CELL_W = 110;
+  static constexpr int SHOT_CELL_H = 62;
+  static inline const engine::Color PROGRESS_COLOR{0.75f, 0.75f, 0.75f};
+  static constexpr const char* UPLOAD_FOLDER = "studio_upload";
+  static constexpr const char* GUEST_REFUSAL = "Only the owner can publish this Raru Vivudi world.";
 
   // What the window uses of the editor; an empty function is an operation the
   // editor does not offer.
@@ -158,6 +187,63 @@ public:
   void _join_session(const QString& code);
   void _ask_delete(const QVariantMap& game);
 
+  // New Game.
+  void _open_new_game();
+  void _create_new_game();
+  // ASCII letters, "_", " " and "-" only, trimmed; "My Game" when nothing is left.
+  static QString _safe_project_name(const QString& text);
+  // Publish Game.
+  void _open_publish();
+  void _submit_publish();
+  // The live world written to studio_upload/world.zvproj; "" when that fails.
+  QString _write_current_world();
+  static QString upload_path(const QString& file_name);
+  // Cover and screenshots.
+  void _capture_cover(std::function<void()> then = {});
+  void _choose_cover(bool for_settings);
+  void _on_cover_chosen(const QString& path);
+  void _add_screenshots(bool for_settings);
+  void _on_screenshots_chosen(const QStringList& paths);
+  void _rebuild_strip(bool for_settings);
+  // Publish Changes from a card.
+  void _confirm_publish_changes();
+  // Game Settings.
+  void _save_edit();
+  void _publish_edit();
+
+  // Publishing state.
+  QPointer<QWidget> _new_game_window;
+  QPointer<QLineEdit> _new_game_name;
+  QPointer<QWidget> _publish_window;
+  QPointer<QLineEdit> _publish_name;
+  QPointer<QPlainTextEdit> _publish_desc;
+  QPointer<CoverPicture> _publish_cover_preview;
+  QPointer<QHBoxLayout> _publish_strip;
+  QPointer<QLabel> _publish_status;
+  QPointer<QPushButton> _publish_submit;
+  QString _publish_cover_path;
+  QStringList _publish_screenshots;
+  QPointer<QWidget> _edit_window;
+  QPointer<QLineEdit> _edit_name;
+  QPointer<QPlainTextEdit> _edit_desc;
+  QPointer<CoverPicture> _edit_cover_preview;
+  QPointer<QHBoxLayout> _edit_strip;
+  QPointer<QLabel> _edit_status;
+  QPointer<QPushButton> _edit_save_btn;
+  QPointer<QPushButton> _edit_publish_btn;
+  QString _edit_id;
+  QVariantMap _edit_game;
+  QString _edit_cover_path;
+  QStringList _edit_screenshots;
+  QPointer<QDialog> _changes_dialog;
+  QPointer<QLabel> _changes_text;
+  QVariantMap _changes_game;
+  QString _pending_draft_path;
+  QPointer<QFileDialog> _cover_dialog;
+  QPointer<QFileDialog> _shots_dialog;
+  // The window whose "Add screenshots…" opened the dialog last.
+  bool _shots_for_settings = false;
+
 Q_SIGNALS:
   void account_changed(bool logged, const QString& username);
   void server_save_finished(const QString& message, bool ok);
@@ -195,6 +281,25 @@ private:
   void _on_team_sessions_failed(const QString& message);
   void _on_game_saved(const QString& message, const QVariantMap& game);
   void _on_game_action_failed(const QString& message);
+  void _on_game_submitted(const QString& message);
+  void _on_project_saved(const QVariantMap& game);
+  void _on_project_save_failed(const QString& message, bool stale);
+  void _on_game_downloaded(const QVariantMap& game, const QString& path);
+  void _on_game_download_failed(const QString& message);
+
+  bool _is_guest() const { return editor.is_team_guest && editor.is_team_guest(); }
+  ProjectManager* _project_manager() const { return editor.project_manager ? editor.project_manager() : nullptr; }
+  // A refusal that asks for a sign-in: the text, then the sign-in starts.
+  void _refuse_signed_out(const QString& text);
+  void _ensure_new_game_window();
+  void _ensure_publish_window();
+  void _ensure_edit_window();
+  void _ensure_changes_dialog();
+  // The cover row and the screenshot strip of a window.
+  QWidget* _build_cover_row(bool for_settings, const QString& caption);
+  QWidget* _build_screenshot_row(bool for_settings);
+  void _show_centred(QWidget* w, int width, int height);
+  void _finish_open_publish();
 
   QWidget* _make_game_card(const QVariantMap& game);
   QWidget* _make_session_card(const QVariantMap& session);

@@ -189,13 +189,6 @@ void StudioUI::_ask_delete(const QVariantMap& game) {
   dialog->raise();
 }
 
-void StudioUI::_on_game_saved(const QString& message, const QVariantMap&) {
-  _set_games_status(message, false);
-  refresh();
-}
-
-void StudioUI::_on_game_action_failed(const QString& message) { _set_games_status(message, true); }
-
 // ---------------------------------------------------------------- sessions
 
 void StudioUI::_load_team_sessions() {
@@ -291,9 +284,3 @@ void StudioUI::_host_current_project() {
   if (window) window->hide();
   editor.open_host_for_current_project();
 }
-
-// Filled in by the publishing side.
-void StudioUI::_open_game_world(const QVariantMap&) {}
-void StudioUI::_open_publish_changes(const QVariantMap&) {}
-void StudioUI::_open_edit(const QVariantMap&) {}
-void StudioUI::save_project_to_server(const QString&, const QString&) {}

@@ -252,6 +252,36 @@ TEST_F(StudioMenu, StudioWindowItemOpensTheAccountWindowWhichFeedsTheAccountButt
   EXPECT_EQ(studio->toast()->text(), "Project saved to the server.");
 }
 
+TEST_F(StudioMenu, PublishingItemsOpenTheWindowAndTheLiveWorldIsPackedWhole) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->_get_game_main());
+  auto* ui = qobject_cast<StudioUI*>(studio->studio_ui.data());
+  ASSERT_NE(ui, nullptr);
+  auto* menu = static_cast<EditorMenu*>(studio->menu_manager.object());
+  // Signed out: the window says why and starts the sign-in.
+  action_with_id(menu->_account_studio_menu, 1)->trigger();
+  ASSERT_TRUE(zvtest::pump_until([&] { return ui->window && ui->window->isVisible(); }, 10));
+  EXPECT_EQ(ui->_games_status->text(), "Sign in before publishing.");
+  EXPECT_EQ(ui->_code_label->text(), QString::fromUtf8("Code: …"));
+  ui->_cancel_sign_in();
+  action_with_id(menu->_account_studio_menu, 2)->trigger();
+  ASSERT_TRUE(zvtest::pump_until([&] { return ui->_new_game_window && ui->_new_game_window->isVisible(); }, 10));
+
+  const QVariantMap doc = studio->collect_project_data();
+  EXPECT_EQ(doc.value("blocks").toList().size(), studio->_get_game_main()->get_all_blocks_data().size());
+  EXPECT_GT(doc.value("blocks").toList().size(), 0);
+  const QVariantMap meta = doc.value("meta").toMap();
+  EXPECT_EQ(meta.value("name").toString(), "My Game");
+  EXPECT_EQ(meta.value("format").toInt(), 2);
+  EXPECT_FALSE(meta.value("created").toString().isEmpty());
+  EXPECT_FALSE(doc.value("sky").toMap().isEmpty());
+  const double hour = doc.value("lighting").toMap().value("time").toDouble();
+  EXPECT_GE(hour, 0.0);
+  EXPECT_LE(hour, 24.0);
+  EXPECT_TRUE(doc.contains("entities"));
+  EXPECT_TRUE(doc.contains("scripts"));
+}
+
 TEST_F(StudioMenu, AddingBlocksOpensOneUndoStepPerBlock) {
   zvtest::ConsoleCapture console;
   EditorUIBuilder* studio = open();
