@@ -104,6 +104,9 @@ QWidget* StudioUI::_build_screenshot_row(bool for_settings) {
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* strip_host = new QWidget();
+  strip_host->setObjectName(QStringLiteral("ScreenshotStrip"));
+  strip_host->setAttribute(Qt::WA_StyledBackground);
+  strip_host->setStyleSheet(QStringLiteral("#ScreenshotStrip { background: #161617; }"));
   auto* strip = new QHBoxLayout(strip_host);
   strip->setContentsMargins(0, 0, 0, 0);
   strip->setSpacing(6);

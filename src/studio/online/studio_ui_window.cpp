@@ -150,6 +150,8 @@ QWidget* StudioUI::_build_games_toolbar() {
   _new_game_btn = make_button(QStringLiteral("New Game…"), true, QStringLiteral("Create a new blank local project"));
   _publish_btn = make_button(QStringLiteral("Publish Current Project…"), false,
                              QStringLiteral("Upload the world that is open in the editor"));
+  connect(_new_game_btn, &QPushButton::clicked, this, &StudioUI::_open_new_game);
+  connect(_publish_btn, &QPushButton::clicked, this, &StudioUI::_open_publish);
   _games_refresh_btn = make_button(QStringLiteral("Refresh"));
   connect(_games_refresh_btn, &QPushButton::clicked, this, &StudioUI::refresh);
   row->addWidget(_new_game_btn);

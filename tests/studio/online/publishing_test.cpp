@@ -89,7 +89,7 @@ TEST_F(PublishTest, NewGameCleansTheNameAndNumbersItPastTakenFiles) {
     QDir().mkpath(ProjectManager::projects_folder());
     for (const QString& t : c.taken) write_all(ProjectManager::projects_folder() + t + ".zvproj", "{}");
     ui->open();
-    ui->_open_new_game();
+    ui->_new_game_btn->click();
     EXPECT_EQ(ui->_new_game_name->text(), "My Game");
     ui->_new_game_name->setText(c.typed);
     button_in(ui->_new_game_window, "Create Game")->click();
@@ -119,7 +119,7 @@ TEST_F(PublishTest, OpeningPublishGameTakesTheCoverWithTheStudioWindowOutOfTheWa
     done();
   };
   ui->open();
-  ui->_open_publish();
+  ui->_publish_btn->click();
   EXPECT_FALSE(ui->window->isVisible());
   ASSERT_TRUE(zvtest::wait_until([&] { return ui->_publish_window && ui->_publish_window->isVisible(); }));
   EXPECT_EQ(steps, QStringList{"capture, window hidden"});
