@@ -158,6 +158,9 @@ public:
   GameScriptHost& script_host() const { return *_script_host; }
   // Points the runtime's log and errors at the developer console again.
   void register_dev_console(ConsoleOverlay* console) override;
+  // Queues the handler in every script whose parent is the id; nothing
+  // without a runtime. Gives how many scripts take it.
+  int emit_script_event(const QString& parent_id, const QString& handler, const std::vector<ZolValue>& args = {});
   // Console and developer console; errors also a HUD notice.
   void script_log(const QString& line);
   void script_error(const QString& line);
@@ -179,6 +182,8 @@ public:
   // (with a notice) for a file without blocks.
   bool load_world_file(const QString& path);
   const GameNet& net() const { return _net; }
+  // The network transport handed in (null when none).
+  NetworkManager* transport() const { return _services.transport; }
   GameNet& net() { return _net; }
   // The world as it stands now, for a guest.
   NetWorldSnapshot world_snapshot() const;

@@ -8,6 +8,7 @@
 #include "engine/core/variant_util.h"
 #include "game/game_root.h"
 #include "game/game_script_host.h"
+#include "game/game_world_host.h"
 #include "game/hud.h"
 #include "shell/network_manager.h"
 #include "world/day_cycle.h"
@@ -23,6 +24,8 @@ void GameRoot::_start_scripts(const QVariantList& scripts) {
   for (const QVariant& v : scripts) {
     if (engine::is_map(v)) _world_scripts.append(engine::deep_copy(v));
   }
+  // The mover descriptors follow the scripts.
+  if (GameWorldHost* h = GameWorldHost::of(this)) h->reset_movers();
   if (!_lua_rt) {
     _lua_rt = std::make_unique<ZolLuaRuntime>();
   } else {
@@ -65,6 +68,10 @@ void GameRoot::_start_scripts(const QVariantList& scripts) {
     ++started;
   }
   if (started > 0) engine::print(QStringLiteral("🎮 ZolLua: started %1 scripts").arg(started));
+}
+
+int GameRoot::emit_script_event(const QString& parent_id, const QString& handler, const std::vector<ZolValue>& args) {
+  return _lua_rt ? _lua_rt->emit_event(parent_id, handler, args) : 0;
 }
 
 void GameRoot::physics_process(double delta) {

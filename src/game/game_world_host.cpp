@@ -109,9 +109,9 @@ void GameWorldHost::_build_nodes() {
   GameRoot* root = _root;
   _dispatcher = new ClickDispatcher();
   root->add_child(_dispatcher);
-  connect(_dispatcher, &ClickDispatcher::touched, this, [this](const QString& id) { _script_event(id, "OnTouch"); });
-  connect(_dispatcher, &ClickDispatcher::body_touched, this,
-          [this](const QString& id, const QString& mover) { _script_event(mover, "Touched", id); });
+  connect(_dispatcher, &ClickDispatcher::touched, this, &GameWorldHost::_on_touched);
+  connect(_dispatcher, &ClickDispatcher::player_touched, this, &GameWorldHost::_on_player_touched);
+  connect(_dispatcher, &ClickDispatcher::body_touched, this, &GameWorldHost::_on_body_touched);
 
   for (const QVariant& v : root->world_entities()) {
     const QVariantMap e = v.toMap();
@@ -216,9 +216,9 @@ void GameWorldHost::_sync_detector(const QVariantMap& e) {
     d->set_name(QStringLiteral("ClickDetector_") + id);
     _clicks.insert(id, d);
     // Connected once: later synchronisations of the node add none.
-    connect(d, &ClickDetectorNode::clicked, this, [this, pid] { _script_event(pid, "OnClick"); });
-    connect(d, &ClickDetectorNode::right_clicked, this, [this, pid] { _script_event(pid, "OnRightClick"); });
-    connect(d, &ClickDetectorNode::wheel_clicked, this, [this, pid] { _script_event(pid, "OnWheelClick"); });
+    connect(d, &ClickDetectorNode::clicked, this, [this, pid] { world_click(pid, QStringLiteral("OnClick")); });
+    connect(d, &ClickDetectorNode::right_clicked, this, [this, pid] { world_click(pid, QStringLiteral("OnRightClick")); });
+    connect(d, &ClickDetectorNode::wheel_clicked, this, [this, pid] { world_click(pid, QStringLiteral("OnWheelClick")); });
   }
   _attach(d, pid);
   d->parent_block_id = pid;
@@ -287,24 +287,5 @@ void GameWorldHost::_register_script_blocks() {
       QStringList& extra = _touch_extra_parents[b];
       if (!extra.contains(pid)) extra.append(pid);
     }
-  }
-}
-
-void GameWorldHost::_script_event(const QString& target, const QString& event, const QString& extra) const {
-  // Clicks and touches do not reach the scripts yet: the event is only announced.
-  engine::print(QStringLiteral("🖱️ [Game] %1 → %2%3").arg(event, target, extra.isEmpty() ? QString() : QStringLiteral(" (") + extra + QLatin1Char(')')));
-}
-
-void GameWorldHost::update_frame() {
-  if (!_dispatcher || !_root) return;
-  Player* p = _root->player;
-  engine::Camera3D* cam = p ? p->camera() : nullptr;
-  if (_dispatcher->camera != cam) _dispatcher->camera = cam;
-  if (_dispatcher->view != _root->view()) _dispatcher->view = _root->view();
-  _dispatcher->update_hover();
-  if (!_touch_blocks.isEmpty() && p) {
-    _dispatcher->set_block_nodes(_touch_blocks);
-    _dispatcher->update_touches_all(
-        {QVariantMap{{QStringLiteral("pos"), QVariant::fromValue(p->global_position())}, {QStringLiteral("who"), QStringLiteral("client")}}});
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/node.h"
+#include "game/mover_descriptors.h"
 #include "world/click_dispatcher.h"
 #include "world/physics_mover_host.h"
 
@@ -64,9 +65,23 @@ public:
   // Block id → further receivers: parents of scripts whose subtree holds it.
   const QHash<QString, QStringList>& touch_extra_parents() const { return _touch_extra_parents; }
 
+  // --- script events (game_world_host_events.cpp)
+  // A click detector's button for its parent's scripts; a connected guest
+  // sends it to the host instead. Nothing for an empty parent.
+  void world_click(const QString& parent_id, const QString& handler);
   // A click a guest made on this host, raised as a local one would be.
-  void raise_click(const QString& parent_id, const QString& event) const { _script_event(parent_id, event); }
-  // Hover and touches; hands the player's camera to the dispatcher.
+  void raise_click(const QString& parent_id, const QString& handler) const;
+  // Who hears a block's touches: its primary receiver (else the block
+  // itself), then each further receiver once.
+  QStringList receivers(const QString& block_id) const;
+  // Forgets the mover descriptors; the next frame with scripts builds them.
+  void reset_movers();
+  bool movers_built() const { return _movers_built; }
+  const std::vector<MoverDescriptor>& mover_descriptors() const { return _mover_descriptors; }
+  // The players the touch test takes this frame: {pos, who}, each once.
+  QVariantList touch_players() const;
+  // Every rendered frame: hands the player's camera to the dispatcher, tests
+  // the touches, then the hover cursor.
   void update_frame();
 
 private:
@@ -82,8 +97,10 @@ private:
   // The parent block itself, else every block below the parent.
   QStringList _blocks_of(const QString& parent_id) const;
   void _add_touch_entry(const QString& block_id, engine::Node* detector, bool replace);
-  // The script event the game raises for a block's recipients.
-  void _script_event(const QString& target, const QString& event, const QString& extra = QString()) const;
+  void _update_touches();
+  void _on_touched(const QString& block_id);
+  void _on_player_touched(const QString& block_id, const QString& who);
+  void _on_body_touched(const QString& block_id, const QString& mover_id);
 
   QPointer<GameRoot> _root;
   QPointer<ClickDispatcher> _dispatcher;
@@ -97,4 +114,6 @@ private:
   QHash<QString, QString> _touch_parent_map;
   QHash<QString, QStringList> _touch_extra_parents;
   QString _project_path;
+  std::vector<MoverDescriptor> _mover_descriptors;
+  bool _movers_built = false;
 };

@@ -156,7 +156,9 @@ TEST_F(HostTest, OnlyGreetedPeersSendStatesClicksAndSounds) {
       QVariantMap{{"Id", "s1"}, {"Type", "Sound"}, {"ParentId", "door"}},
       QVariantMap{{"Id", "lamp"}, {"Type", "Light"}},
   };
-  const QString file = write_world("w.json", QVariantMap{{"blocks", world_blocks(1)}, {"entities", entities}});
+  const QVariantList scripts{QVariantMap{{"Id", "knock"}, {"ParentId", "door"},
+                                         {"Source", "function OnClick() output.print('knock') end"}}};
+  const QString file = write_world("w.json", QVariantMap{{"blocks", world_blocks(1)}, {"entities", entities}, {"scripts", scripts}});
   GameRoot* r = open_host(file);
   QList<QStringList> clicks, sounds;
   QObject::connect(r, &GameRoot::guest_click, [&](const QString& a, const QString& b) { clicks << QStringList{a, b}; });
@@ -186,7 +188,7 @@ TEST_F(HostTest, OnlyGreetedPeersSendStatesClicksAndSounds) {
   ASSERT_EQ(clicks.size(), 1);
   EXPECT_EQ(clicks[0].at(0), "door");
   EXPECT_EQ(clicks[0].at(1), "OnClick");
-  EXPECT_TRUE(console.has("🖱️ [Game] OnClick → door")) << "raised as a local click is";
+  EXPECT_EQ(console.lines.count("[ZolLua] knock"), 1) << "raised for the host's scripts as a local click is";
   ASSERT_EQ(sounds.size(), 1);
   EXPECT_EQ(sounds[0].at(0), "s1");
   // Passed on to every guest, the sender included.

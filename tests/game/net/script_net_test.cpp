@@ -2,6 +2,8 @@
 // script's sound plays once on every peer, through the host.
 
 #include "game/game_script_host.h"
+#include "game/game_world_host.h"
+#include "world/click_detector_node.h"
 #include "game/net_world_snapshot.h"
 #include "net_fixture.h"
 
@@ -70,4 +72,40 @@ TEST_F(ScriptNetTest, TheHostPlaysAScriptsSoundAndPassesItOnceToEveryGuest) {
     EXPECT_EQ(got[0].data.value("action").toString(), "play");
     EXPECT_EQ(got[1].data.value("action").toString(), "stop");
   }
+}
+
+TEST_F(ScriptNetTest, AGuestsClickGoesToTheHostAndNotToItsOwnScripts) {
+  GameRoot* r = open();
+  Peer host;
+  ASSERT_TRUE(host.nm->host(0) == NetworkManager::Error::Ok);
+  r->join_game("127.0.0.1", host.port());
+  ASSERT_TRUE(frames_until([&] { return !host.of("hello").isEmpty(); }));
+  const int me = host.of("hello")[0].sender;
+  NetWorldSnapshot s;
+  s.blocks = world_blocks(1);
+  s.scripts = QVariantList{QVariantMap{{"Id", "k"}, {"ParentId", "b0"}, {"Source", "function OnClick() output.print('guest heard') end"}}};
+  s.entities = QVariantList{QVariantMap{{"Id", "cd"}, {"Type", "ClickDetector"}, {"ParentId", "b0"}}};
+  host.nm->send_to(me, NetProtocol::MSG_WORLD_SNAPSHOT, s.to_map());
+  ASSERT_TRUE(frames_until([&] { return notice(r).startsWith("World loaded from host"); }));
+  settle(100);
+  ASSERT_TRUE(GameWorldHost::of(r)->click_node("cd"));
+  GameWorldHost::of(r)->click_node("cd")->handle_click("left");
+  ASSERT_TRUE(frames_until([&] { return !host.of(NetProtocol::MSG_SCRIPT_EVENT).isEmpty(); }));
+  const QVariantMap sent = host.of(NetProtocol::MSG_SCRIPT_EVENT)[0].data;
+  EXPECT_EQ(sent.value("parentId").toString(), "b0");
+  EXPECT_EQ(sent.value("event").toString(), "OnClick");
+  settle(100);
+  EXPECT_FALSE(console.has("[ZolLua] guest heard"));
+}
+
+TEST_F(ScriptNetTest, TheHostNamesItsGuestsByNicknameInTheTouchTest) {
+  GameRoot* r = open_host(write_world("pad.json", QVariantMap{{"blocks", world_blocks(1)}}));
+  Peer g;
+  ASSERT_TRUE(connect_guest(g));
+  hello(g, {{"nick", "Ann"}, {"protocol", 2}});
+  ASSERT_TRUE(frames_until([&] { return r->find_remote_player(g.nm->my_id()) != nullptr; }));
+  r->create_remote_player(99, "ghost", {5, 1, 5}, {});  // a node no record names
+  QStringList who;
+  for (const QVariant& p : GameWorldHost::of(r)->touch_players()) who << p.toMap().value("who").toString();
+  EXPECT_EQ(who, QStringList({"client", "Ann", "RemotePlayer_99"}));
 }

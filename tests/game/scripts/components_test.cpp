@@ -59,18 +59,18 @@ TEST_F(ScriptSceneTest, AModelsClickDetectorBoxesAllItsBlocksAndTakesTheirTouche
 }
 
 TEST_F(ScriptSceneTest, ReSynchronisingAClickDetectorConnectsItsSignalsOnce) {
-  GameRoot* r = play({brick("btn", {0, 1, 0})}, {}, {entity("C", "ClickDetector", "btn")});
+  GameRoot* r = play({brick("btn", {0, 1, 0})}, {script("s", "function OnClick() output.print('clicked') end", "btn")},
+                     {entity("C", "ClickDetector", "btn")});
   ASSERT_TRUE(r);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(host(r).update_click_property("C", "MaxDistance", 10.0 + i));
   ClickDetectorNode* d = GameWorldHost::of(r)->click_node("C");
   ASSERT_TRUE(d);
   EXPECT_DOUBLE_EQ(d->max_distance, 14.0);
   EXPECT_EQ(d->parent_node(), block_node(r, "btn"));
-  const int before = int(console.lines.size());
+  zvtest::pump_frames(2);
   Q_EMIT d->clicked();
-  int raised = 0;
-  for (int i = before; i < console.lines.size(); ++i) raised += console.lines[i].contains("OnClick") ? 1 : 0;
-  EXPECT_EQ(raised, 1);
+  zvtest::pump_frames(10);
+  EXPECT_EQ(console.lines.count("[ZolLua] clicked"), 1);
 }
 
 TEST_F(ScriptSceneTest, ComponentsHangOnTheirBlockOrAtTheMiddleOfTheirParentsBlocks) {
