@@ -107,6 +107,7 @@ std::vector<MoverDescriptor> MoverDescriptors::build(const GameScriptHost& host,
     d.id = id;
     d.recipients = recipients;
     d.skip = QSet<QString>(container.cbegin(), container.cend());
+    for (const QString& c : container) d.skip_entry.insert(c, true);
     for (const QString& c : container) {
       MeshNode* b = host.live_block(c);
       if (b && is_station_detector(b)) d.nodes.append(b);
@@ -159,9 +160,7 @@ QVariantList MoverDescriptors::entries(const std::vector<MoverDescriptor>& descr
       for (const vec3& p : samples(*b)) points.append(engine::vec3_to_variant(p));
     }
     if (points.isEmpty()) continue;
-    QVariantMap skip;
-    for (const QString& s : d.skip) skip.insert(s, true);
-    out.append(QVariantMap{{QStringLiteral("id"), d.id}, {QStringLiteral("samples"), points}, {QStringLiteral("skip"), skip}});
+    out.append(QVariantMap{{QStringLiteral("id"), d.id}, {QStringLiteral("samples"), points}, {QStringLiteral("skip"), d.skip_entry}});
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <vector>
 
 namespace engine {
@@ -23,6 +24,7 @@ struct MoverDescriptor {
   QList<QPointer<engine::MeshNode>> nodes;
   QStringList recipients;
   QSet<QString> skip;
+  QVariantMap skip_entry;  // skip as the dispatcher takes it, made once
 };
 
 // Builds the descriptors from the world's entities and scripts, and turns
