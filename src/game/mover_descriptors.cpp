@@ -138,7 +138,8 @@ QList<vec3> MoverDescriptors::samples(const MeshNode& block) {
   const engine::AABB box = block.get_aabb();
   const vec3 size = world_size(block);
   const int axis = size.x > size.z ? 0 : 2;
-  const int n = std::clamp(int(std::ceil(size[axis] / ClickDispatcher::BODY_SAMPLE_STEP)), 1, MAX_SAMPLES);
+  // A hair below a whole number of steps (float noise in a 24-long body) stays that number.
+  const int n = std::clamp(int(std::ceil(size[axis] / ClickDispatcher::BODY_SAMPLE_STEP - 1e-4f)), 1, MAX_SAMPLES);
   const engine::Transform3D t = block.global_transform();
   const vec3 centre = box.position + box.size * 0.5f;
   if (n == 1) return {t.xform(centre)};

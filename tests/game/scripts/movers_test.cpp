@@ -21,7 +21,8 @@ TEST_F(ScriptSceneTest, MoverSamplesRunAlongTheLongAxisEndToEnd) {
   QVariantMap turned = brick("turned", {0, 1, 20}, {1, 1, 10});
   turned.insert("rot_y", HALF_PI);
   GameRoot* r = play({brick("ten", {0, 1, 0}, {1, 1, 10}), brick("forty", {10, 1, 0}, {1, 1, 40}),
-                      brick("small", {20, 1, 0}, {0.5f, 0.5f, 0.5f}), brick("wide", {30, 1, 0}, {10, 1, 2}), turned});
+                      brick("small", {20, 1, 0}, {0.5f, 0.5f, 0.5f}), brick("wide", {30, 1, 0}, {10, 1, 2}), turned,
+                      brick("whole", {40, 1, 0}, {1, 1, 24})});
   ASSERT_TRUE(r);
   struct Case {
     const char* block;
@@ -33,6 +34,7 @@ TEST_F(ScriptSceneTest, MoverSamplesRunAlongTheLongAxisEndToEnd) {
       {"small", 1, {20, 1, 0}, {20, 1, 0}},
       {"wide", 13, {25, 1, 0}, {35, 1, 0}},   // longer along X in world size
       {"turned", 13, {-5, 1, 20}, {5, 1, 20}},  // its own Z, turned onto world X
+      {"whole", 30, {40, 1, -12}, {40, 1, 12}},  // exactly 30 steps long
   };
   for (const Case& c : cases) {
     const QList<engine::vec3> s = MoverDescriptors::samples(*block_node(r, c.block));
