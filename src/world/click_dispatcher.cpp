@@ -131,6 +131,7 @@ bool inside_box(const vec3& local, const vec3& half, const vec3& margin) {
 
 void ClickDispatcher::_resolve_blocks() {
   _resolved.clear();
+  _test_cache.clear();
   _resolved_from = _block_nodes;
   _resolved_valid = true;
   if (_block_nodes.isEmpty()) return;
@@ -161,21 +162,35 @@ bool ClickDispatcher::TestSet::is_tested(const QString& id) const {
 
 ClickDispatcher::TestSet ClickDispatcher::_test_set() {
   if (!_resolved_valid || !_block_nodes.isSharedWith(_resolved_from)) _resolve_blocks();
+  // Most blocks stand still: a block's inverse and reach are worked out again
+  // only when its transform or its mesh box changed since the last frame.
+  if (_test_cache.size() != _resolved.size()) _test_cache.assign(_resolved.size(), CachedTest());
   TestSet set;
   set.blocks.reserve(_resolved.size());
   set.spheres.reserve(_resolved.size());
-  for (const auto& [id, node] : _resolved) {
+  for (size_t i = 0; i < _resolved.size(); ++i) {
+    const auto& [id, node] = _resolved[i];
     if (!node) continue;
+    const engine::Transform3D& t = node->global_transform();
+    const vec3 half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
+    CachedTest& c = _test_cache[i];
+    if (!c.valid || c.node != node.data() || !(c.transform == t) || c.half != half) {
+      c.valid = true;
+      c.node = node.data();
+      c.transform = t;
+      c.half = half;
+      c.to_local = t.affine_inverse();
+      const vec3 ext = half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
+      const float reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
+      c.sphere = glm::vec4(t.origin, reach);
+    }
     TestBlock b;
     b.id = &id;
     b.node = node;
-    const engine::Transform3D t = node->global_transform();
-    b.to_local = t.affine_inverse();
-    b.half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
-    const vec3 ext = b.half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
-    const float reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
+    b.to_local = c.to_local;
+    b.half = half;
     set.blocks.push_back(b);
-    set.spheres.emplace_back(t.origin, reach);
+    set.spheres.push_back(c.sphere);
   }
   return set;
 }
@@ -222,8 +237,12 @@ void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet
       if (glm::dot(off, off) > r * r) continue;
       const TestBlock& b = set.blocks[i];
       const QString& bid = *b.id;
+      const vec3 centre(sphere);
+      const float reach2 = (sphere.w + PLAYER_HALF_HEIGHT) * (sphere.w + PLAYER_HALF_HEIGHT);
       bool inside = false;
       for (const vec3& s : samples) {
+        const vec3 d = s - centre;
+        if (glm::dot(d, d) > reach2) continue;
         if (inside_box(b.to_local.xform(s), b.half, margin)) {
           inside = true;
           break;
@@ -277,7 +296,11 @@ void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet
     }
     const vec3 mid = (lo + hi) * 0.5f;
     const float spread = glm::length(hi - lo) * 0.5f;
-    const QVariantMap skip = m.value(QStringLiteral("skip")).toMap();
+    const QVariantMap skip_map = m.value(QStringLiteral("skip")).toMap();
+    // Looked up for every block near the body: a hash set, not the sorted map.
+    QSet<QString> skip;
+    skip.reserve(skip_map.size());
+    for (auto it = skip_map.keyBegin(); it != skip_map.keyEnd(); ++it) skip.insert(*it);
     QSet<QString>& inside_ids = _body_inside[id];
     QSet<QString> still_inside;
     for (size_t i = 0; i < set.blocks.size(); ++i) {
@@ -288,8 +311,13 @@ void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet
       const TestBlock& b = set.blocks[i];
       const QString& bid = *b.id;
       if (skip.contains(bid)) continue;
+      // A sample in the grown box lies within the block's reach of its centre.
+      const vec3 centre(sphere);
+      const float reach2 = sphere.w * sphere.w;
       bool inside = false;
       for (const vec3& s : samples) {
+        const vec3 d = s - centre;
+        if (glm::dot(d, d) > reach2) continue;
         if (inside_box(b.to_local.xform(s), b.half, margin)) {
           inside = true;
           break;

@@ -121,6 +121,16 @@ private:
   QVariantMap _resolved_from;
   bool _resolved_valid = false;
   std::vector<std::pair<QString, QPointer<engine::MeshNode>>> _resolved;
+  // Beside _resolved: each block's test values, kept while it stands still.
+  struct CachedTest {
+    bool valid = false;
+    const engine::MeshNode* node = nullptr;
+    engine::Transform3D transform;
+    engine::vec3 half{0.0f};
+    engine::Transform3D to_local;
+    glm::vec4 sphere{0.0f};
+  };
+  std::vector<CachedTest> _test_cache;
 
   // Player touch state, by pair key, plus the ids each name is inside.
   QHash<QString, qint64> _player_next_repeat;
