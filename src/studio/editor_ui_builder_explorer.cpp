@@ -23,6 +23,22 @@ QVariantList script_list(GameMain* gm) {
   return out;
 }
 
+// The page of a light or component, by its type; false for the other types
+// (a TouchDetector shows its Object section alone).
+bool show_component_page(PropertiesView& panel, const QString& id, const QVariantMap& entity) {
+  const QString type = entity.value(QStringLiteral("Type")).toString();
+  if (type == QLatin1String("Light")) panel.show_light_props(id, entity);
+  else if (type == QLatin1String("Sound")) panel.show_sound_props(id, entity);
+  else if (type == QLatin1String("TextLabel")) panel.show_text_props(id, entity);
+  else if (type == QLatin1String("ClickDetector")) panel.show_click_props(id, entity);
+  else if (type == QLatin1String("Decal")) panel.show_decal_props(id, entity);
+  else if (type == QLatin1String("PhysicsMove")) panel.show_physicsmove_props(id, entity);
+  else if (type == QLatin1String("Weld")) panel.show_weld_props(id, entity);
+  else if (type == QLatin1String("Value")) panel.show_value_props(id, entity);
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 // --- refreshing the tree
@@ -117,6 +133,7 @@ void EditorUIBuilder::_on_entity_selected(const QString& entity_id) {
   }
   PropertiesView* panel = properties_panel.get();
   if (!panel) return;
+  if (show_component_page(*panel, entity_id, entity)) return;
   if (type == QLatin1String("TouchDetector")) {
     const QString parent_name = gm->get_entity(parent).value(QStringLiteral("Name")).toString();
     panel->show_entity_props(entity_id, name.isEmpty() ? type : name, parent_name.isEmpty() ? parent : parent_name);

@@ -19,6 +19,8 @@ PropertiesPanel* mount_properties_panel(EditorUIBuilder& builder) {
   calls.start_primary_pick = [b](const QString& id) { b->_start_primary_pick(id); };
   calls.on_entity_rename_inline = [b](const QString& id, const QString& name) { b->_on_entity_rename_inline(id, name); };
   calls.update_explorer_blocks = [b] { b->_update_explorer_blocks(); };
+  calls.refresh_light_gizmo = [b](const QString& id) { b->_refresh_light_gizmo(id); };
+  calls.start_weld_pick = [b](const QString& id, const QString& field) { b->_start_weld_pick(id, field); };
   auto* panel = new PropertiesPanel();
   builder.add_child(panel);
   panel->init(calls, area);

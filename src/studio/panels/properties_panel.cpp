@@ -55,7 +55,9 @@ bool meta_bool(const MeshNode* block, const QString& key, bool fallback) {
 PropertiesPanel::PropertiesPanel() { set_name(QStringLiteral("PropertiesPanel")); }
 
 PropertiesPanel::~PropertiesPanel() {
-  if (color_popup) color_popup->deleteLater();
+  for (QFrame* popup : {color_popup.data(), light_color_popup.data(), text_color_popup.data(), text_border_color_popup.data()}) {
+    if (popup) popup->deleteLater();
+  }
 }
 
 void PropertiesPanel::init(const Builder& b, QWidget* parent) {
@@ -181,6 +183,7 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   for (int i = 0; i < 3; ++i)
     rot_spin[i] = _make_axis_row(column, QString::fromLatin1(AXES[i]), [this, i](double v) { _on_rot_changed(i, v); },
                                  -360.0, 360.0, 0.01, 15.0, false);
+  _build_component_sections();
   _column_box->addStretch(1);
 
   _make_color_popup();
@@ -330,11 +333,6 @@ QString PropertiesPanel::_parent_name_for(const QString& parent_id) {
   if (!gm) return world;
   const QString name = gm->get_object_name(parent_id);
   return name.isEmpty() ? world : name;
-}
-
-void PropertiesPanel::_hide_component_sections(const QString& /*keep*/) {
-  // The component and lighting sections come with their own pages; none
-  // exists yet, so there is nothing to hide or clear.
 }
 
 void PropertiesPanel::_set_transform_sections_visible(bool visible) {
@@ -807,6 +805,8 @@ bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
     if (scroll && scroll->verticalScrollBar()) QCoreApplication::sendEvent(scroll->verticalScrollBar(), event);
     return true;
   }
-  if (watched == color_popup && event->type() == QEvent::Hide && _color_session_open) _end_color_session();
+  const bool palette = watched == color_popup || watched == light_color_popup || watched == text_color_popup ||
+                       watched == text_border_color_popup;
+  if (palette && event->type() == QEvent::Hide && _color_session_open) _end_color_session();
   return engine::Node::eventFilter(watched, event);
 }

@@ -3,7 +3,8 @@
 // The Studio's properties inspector: one column of rows in a vertical scroll
 // area, showing and editing what is selected. Pages: one block, several
 // blocks (the first block's values, edits applied to all), several objects
-// (a read-only count) and an entity (the Object section alone). Edits are
+// (a read-only count), an entity (the Object section, with the component's
+// own section for lights and components) and the world's lighting. Edits are
 // written at once through the hub; while no entity is shown the hub's
 // selected block is polled a few times a second so the viewport tools' moves
 // show in the fields as they happen.
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 
 class Connector;
@@ -59,7 +61,15 @@ public:
     std::function<void(const QString&)> start_primary_pick;
     std::function<void(const QString&, const QString&)> on_entity_rename_inline;
     std::function<void()> update_explorer_blocks;
+    // Moves the light's marker in the view after each Light write.
+    std::function<void(const QString&)> refresh_light_gizmo;
+    // Starts picking the block or model a weld field names (entity id, field).
+    std::function<void(const QString&, const QString&)> start_weld_pick;
   };
+  // The six faces of the Face and Facing drop-downs, in their order.
+  static const QStringList& faces();
+  // The stored Font of the TextLabel drop-down's item.
+  static QString font_key(int index);
 
   PropertiesPanel();
   ~PropertiesPanel() override;
@@ -125,6 +135,103 @@ public:
   // Every title and row of the block page.
   QList<QPointer<QWidget>> block_page_rows;
 
+  // --- component and lighting pages (properties_components.cpp; built by
+  // properties_components_build.cpp)
+  void show_light_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_sound_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_text_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_click_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_decal_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_physicsmove_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_weld_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_value_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_lighting_props(double hour) override;
+  // Ends a weld pick: writes the field on the current weld and shows the pick.
+  void apply_weld_pick(const QString& field, const QString& picked_id) override;
+
+  // The entity each component page shows ("" when none).
+  QString current_light_id;
+  QString current_sound_id;
+  QString current_text_id;
+  QString current_click_id;
+  QString current_decal_id;
+  QString current_physicsmove_id;
+  QString current_weld_id;
+  QString current_value_id;
+  engine::Color _light_color_value{1.0f, 1.0f, 1.0f};
+  engine::Color _text_color_value{1.0f, 1.0f, 1.0f};
+  engine::Color _text_border_color_value{0.0f, 0.0f, 0.0f};
+
+  // Sections, each built once and hidden.
+  QPointer<QWidget> light_section, sound_section, text_section, click_section, decal_section, physicsmove_section,
+      weld_section, value_section, lighting_section;
+  // Light
+  QPointer<QComboBox> light_type_option;
+  QPointer<QDoubleSpinBox> light_range_spin, light_brightness_spin, light_angle_spin, light_rot_x_spin, light_rot_y_spin;
+  QPointer<QPushButton> light_color_btn;
+  QPointer<QComboBox> light_facing_option;
+  QPointer<QWidget> light_angle_row, light_facing_row, light_rot_x_row, light_rot_y_row;
+  // Sound
+  QPointer<QLineEdit> sound_asset_edit;
+  QPointer<QDoubleSpinBox> sound_volume_spin, sound_range_spin;
+  QPointer<SnapCheck> sound_enabled_check, sound_looped_check;
+  QPointer<QPushButton> sound_preview_btn, sound_stop_btn;
+  // TextLabel
+  QPointer<QLineEdit> text_edit;
+  QPointer<QComboBox> text_face_option, text_font_option, text_align_option;
+  QPointer<QPushButton> text_color_btn, text_border_color_btn;
+  QPointer<QDoubleSpinBox> text_size_spin, text_offset_spin, text_rotation_spin;
+  QPointer<SnapCheck> text_bold_check, text_stretch_check, text_autoscale_check, text_border_check, text_visible_check;
+  // ClickDetector
+  QPointer<SnapCheck> click_left_check, click_right_check, click_wheel_check;
+  QPointer<QDoubleSpinBox> click_distance_spin;
+  // Decal
+  QPointer<QLineEdit> decal_asset_edit;
+  QPointer<QComboBox> decal_face_option;
+  QPointer<QDoubleSpinBox> decal_size_spin, decal_transparency_spin;
+  QPointer<SnapCheck> decal_stretch_check, decal_visible_check;
+  // PhysicsMove
+  QPointer<QDoubleSpinBox> look_spin[3];
+  QPointer<QDoubleSpinBox> move_force_spin, move_speed_spin;
+  QPointer<SnapCheck> move_enabled_check, move_own_dir_check, move_rails_check, move_anti_gravity_check,
+      move_ignore_world_check, move_align_check;
+  // Weld
+  QPointer<QLabel> weld_c0_label, weld_c1_label;
+  QPointer<QPushButton> weld_c0_pick_btn, weld_c1_pick_btn;
+  // Value
+  QPointer<QComboBox> value_type_option;
+  QPointer<SnapCheck> value_bool_check;
+  QPointer<QDoubleSpinBox> value_int_spin;
+  QPointer<QLineEdit> value_string_edit;
+  QPointer<QWidget> value_bool_row, value_int_row, value_string_row;
+  // Lighting
+  QPointer<QDoubleSpinBox> time_of_day_spin;
+  // The colour popups of the Light's and the TextLabel's swatches, made when
+  // first opened.
+  QPointer<QFrame> light_color_popup, text_color_popup, text_border_color_popup;
+
+  // --- component edits (public for the controller's tests, as above)
+  // Writes one key of the kind's current entity ("light", "sound", "text",
+  // "click", "decal", "physicsmove", "weld", "value"), one undo step.
+  void _apply_component_prop(const QString& kind, const QString& key, const QVariant& value);
+  void _on_light_type_selected(int index);
+  void _update_light_rows(const QString& light_type);
+  // Sound and Decal AssetID fields, on Enter.
+  void _on_asset_submitted(const QString& kind);
+  void _on_sound_preview();
+  void _on_sound_stop();
+  void _on_look_changed();
+  void _on_weld_pick(const QString& field);
+  void _set_weld_label(QLabel* label, const QString& id);
+  void _refresh_value_editors(const QVariantMap& data);
+  void _set_value_editor_visible(const QString& type);
+  void _on_value_type_selected(int index);
+  void _on_value_written(const QVariant& value);
+  void _on_time_of_day_changed(double hour);
+  // Opens one of the component colour popups ("light", "text", "border").
+  void _open_component_color_popup(const QString& which);
+  void _on_component_color_changed(const QString& which, const engine::Color& color);
+
   // --- edits (the controls' handlers; public so the controller's tests and
   // callers can drive them as the controls do)
   void _apply_property(const QString& key, const QVariant& value);
@@ -182,6 +289,23 @@ private:
   // `count` is how many objects the selection holds (the list's length, or
   // the count a caller gave).
   void _enter_multi(const QStringList& ids, int count);
+  // --- component sections (properties_components_build.cpp)
+  void _build_component_sections();
+  QWidget* _make_component_section(const QString& title);
+  QWidget* _section_row(QWidget* section, const QString& caption, QWidget* control);
+  QDoubleSpinBox* _section_spin(QWidget* section, const QString& caption, double min, double max, double step,
+                                std::function<void(double)> on_changed, QPointer<QWidget>* row = nullptr);
+  SnapCheck* _section_check(QWidget* section, const QString& caption, std::function<void(bool)> on_toggled,
+                            QPointer<QWidget>* row = nullptr);
+  QComboBox* _section_option(QWidget* section, const QString& caption, const QStringList& items,
+                             std::function<void(int)> on_chosen, QPointer<QWidget>* row = nullptr);
+  QLineEdit* _section_line(QWidget* section, const QString& caption, const QString& placeholder);
+  QPushButton* _section_swatch(QWidget* section, const QString& caption, std::function<void()> on_click);
+  QPushButton* _plain_button(QWidget* parent, const QString& text);
+  QFrame* _make_component_palette(const QString& name, const QString& which);
+  // Steps 1 to 3 of every component page: ids, sections, the Object section.
+  void _begin_component_page(const QString& kind, const QString& entity_id, const QVariantMap& data, const QString& type);
+  QString& _current_id_of(const QString& kind);
 
   QVBoxLayout* _column_box = nullptr;
   bool _color_session_open = false;
