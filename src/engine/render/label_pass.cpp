@@ -23,6 +23,13 @@ void LabelPass::prepare(const std::vector<LabelRecord>& labels, const FrameView&
       }
       g.basis = basis_scaled(rot, s);
     }
+    if (l.fixed_size) {
+      // Grows with the depth so that it keeps its size on screen; nothing
+      // to draw behind the camera.
+      const float depth = view.depth_of(g.origin);
+      if (depth <= view.near) continue;
+      g.basis = g.basis * depth;
+    }
     const vec2 centre_local = l.quad_position + l.quad_size * 0.5f;
     const vec3 centre = g.xform(vec3(centre_local, 0.0f));
     const float reach = std::max(l.quad_size.x, l.quad_size.y) * glm::length(g.basis[0]) + 0.01f;

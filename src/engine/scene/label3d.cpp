@@ -55,6 +55,7 @@ void Label3D::_record_changed() {
 
 void Label3D::set_billboard(Billboard b) { _set_drawn(_billboard, b); }
 void Label3D::set_no_depth_test(bool on) { _set_drawn(_no_depth_test, on); }
+void Label3D::set_fixed_size(bool on) { _set_drawn(_fixed_size, on); }
 void Label3D::set_shaded(bool on) { _set_drawn(_shaded, on); }
 void Label3D::set_double_sided(bool on) { _set_drawn(_double_sided, on); }
 void Label3D::set_render_priority(int p) { _set_drawn(_priority, p); }
@@ -282,6 +283,7 @@ void Label3D::write_render_record(LabelRecord& r) const {
   r.billboard = _billboard;
   r.alpha = _modulate.a;
   r.no_depth_test = _no_depth_test;
+  r.fixed_size = _fixed_size;
   r.shaded = _shaded;
   r.double_sided = _double_sided;
   r.render_priority = _priority;

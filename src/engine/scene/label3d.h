@@ -66,6 +66,10 @@ public:
   void set_billboard(Billboard b);
   bool no_depth_test() const { return _no_depth_test; }
   void set_no_depth_test(bool on);
+  // The same size on screen at any distance: one font pixel is pixel_size
+  // units per metre of depth in front of the camera.
+  bool fixed_size() const { return _fixed_size; }
+  void set_fixed_size(bool on);
   bool shaded() const { return _shaded; }
   void set_shaded(bool on);
   bool double_sided() const { return _double_sided; }
@@ -137,6 +141,7 @@ private:
   float _line_spacing = 0.0f;
   Billboard _billboard = Billboard::Disabled;
   bool _no_depth_test = false;
+  bool _fixed_size = false;
   bool _shaded = false;
   bool _double_sided = true;
   int _priority = 0;

@@ -74,6 +74,7 @@ struct LabelRecord {
   Billboard billboard = Billboard::Disabled;
   float alpha = 1.0f;  // the modulate alpha, applied when drawing
   bool no_depth_test = false;
+  bool fixed_size = false;  // scaled by the depth in front of the camera
   bool shaded = false;
   bool double_sided = true;
   int render_priority = 0;

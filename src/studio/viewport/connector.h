@@ -296,6 +296,9 @@ public:
   void process(double delta) override;
   // One sighting of the mouse at a point of the view's window, in its pixels.
   void _note_window_mouse(const QPointF& window_pos);
+  // Where the cursor is now, in view pixels, inside the view or not; none
+  // while the view is not on screen.
+  std::optional<QPointF> viewport_mouse_position();
 
 private:
   // The live block nodes of the ids, in the ids' order, unknown ids skipped.

@@ -45,3 +45,11 @@ void Connector::_note_window_mouse(const QPointF& window_pos) {
   }
   _last_viewport_mouse = point;
 }
+
+std::optional<QPointF> Connector::viewport_mouse_position() {
+  QWidget* container = _camera ? _view_container() : nullptr;
+  if (!container || container->width() <= 0 || container->height() <= 0) return std::nullopt;
+  const QPointF local = QPointF(container->mapFromGlobal(QCursor::pos()));
+  const engine::vec2 view = _camera->viewport_size();
+  return QPointF(local.x() * view.x / container->width(), local.y() * view.y / container->height());
+}

@@ -84,6 +84,27 @@ TEST(LabelPass, OnlyLabelsThatShowAreDrawn) {
   EXPECT_NEAR(sorted[0].depth, 5.0f, 1e-4f);
 }
 
+TEST(LabelPass, FixedSizeLabelsKeepTheirScreenSize) {
+  const FrameView view = view_from();  // at the origin, looking down -Z
+  struct Case {
+    float depth;
+    bool fixed;
+    float width;  // drawn quad width
+    bool drawn;
+  } cases[] = {{2.0f, true, 2.0f, true},  {8.0f, true, 8.0f, true}, {8.0f, false, 1.0f, true},
+               {-3.0f, true, 0.0f, false}};
+  for (const Case& c : cases) {
+    LabelRecord l = label(1, vec3(0.0f, 0.0f, -c.depth));
+    l.fixed_size = c.fixed;
+    LabelPass pass;
+    std::vector<SortedDraw> sorted;
+    pass.prepare({l}, view, sorted);
+    ASSERT_EQ(pass.draws().size(), c.drawn ? 1u : 0u) << c.depth;
+    if (!c.drawn) continue;
+    EXPECT_NEAR(glm::length(column(pass.instances().data(), 0)), c.width, 1e-4f) << c.depth;
+  }
+}
+
 // Blended meshes and labels share one order: depth-tested before overlays,
 // then by priority, then back to front.
 TEST(DrawOrder, BlendedDrawsSortByOverlayPriorityAndDepth) {

@@ -92,6 +92,7 @@ protected:
 TEST_F(HubTest, ToolOperationsSayWhichToolIsMissing) {
   enter();
   zvtest::ConsoleCapture console;
+  hub->move_tool = nullptr;
   hub->set_move_active(true);
   hub->set_resize_active(true);
   hub->set_rotate_active(false);
