@@ -384,6 +384,15 @@ TEST_F(TransformBarTest, RefreshFollowsTheShownLightOnly) {
   const float range = float(gm()->get_entity(id).value("Range", 10.0).toDouble());
   EXPECT_NEAR(glm::length(bar->light_line()->transform().basis[1]), std::max(range, 0.01f), 1e-5);
 
+  // It hangs from its block.
+  EXPECT_NEAR(glm::distance(bar->light_gizmo()->position(), vec3(0, 0.5f, 0)), 0.0f, 1e-5);
+
+  // A Spot facing up: the line runs up from the block.
+  ASSERT_TRUE(gm()->update_light_property(id, "Facing", "Top"));
+  bar->update_light_gizmo(id, {{"Range", 4.0}, {"LightType", "Spot"}});
+  EXPECT_NEAR(glm::distance(bar->light_line()->transform().basis[1], vec3(0, 4, 0)), 0.0f, 1e-4);
+  EXPECT_NEAR(glm::distance(bar->light_label()->position(), vec3(0, 4, 0)), 0.0f, 1e-4);
+
   bar->refresh_light_gizmo("another");
   EXPECT_TRUE(bar->light_gizmo());
   gm()->remove_entity(id);
