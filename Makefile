@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test test-asan bench clean
 
 all: build
 
@@ -23,6 +23,13 @@ run: build
 
 test: build
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
+
+# Every test again, in a separate build with the address and undefined-behaviour
+# sanitizers; leaks are not reported (the GL drivers and Qt keep theirs).
+test-asan:
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan \
+	  CMAKE_FLAGS="-DZOLVAR_SANITIZE=ON -DZOLVAR_BUILD_BENCH=OFF" \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD_DIR)

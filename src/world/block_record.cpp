@@ -5,8 +5,10 @@
 #include "world/spawn_block.h"
 
 #include <QHash>
-#include <map>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 
 namespace {
@@ -291,14 +293,33 @@ void BlockRecord::set(const QString& metadata_key, const QVariant& v) {
   else extra.insert(metadata_key, v);
 }
 
+namespace {
+
+// A real the renderer and the physics can hold: beyond a float's range it
+// counts as no number (like NaN), and bounded ones stay inside the world.
+float world_number(const QVariant& v, double fallback, double bound) {
+  double d = engine::to_double(v, fallback);
+  if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) d = fallback;
+  return float(std::clamp(d, -bound, bound));
+}
+
+constexpr double NO_BOUND = double(std::numeric_limits<float>::max());
+
+}  // namespace
+
+engine::vec3 BlockRecord::position() const {
+  return engine::vec3(world_number(x, 0.0, WORLD_BOUND), world_number(y, 0.0, WORLD_BOUND),
+                      world_number(z, 0.0, WORLD_BOUND));
+}
+
 engine::vec3 BlockRecord::size() const {
-  return engine::vec3(float(engine::to_double(size_x, 1.0)), float(engine::to_double(size_y, 1.0)),
-                      float(engine::to_double(size_z, 1.0)));
+  return engine::vec3(world_number(size_x, 1.0, WORLD_BOUND), world_number(size_y, 1.0, WORLD_BOUND),
+                      world_number(size_z, 1.0, WORLD_BOUND));
 }
 
 engine::vec3 BlockRecord::rotation() const {
-  return engine::vec3(float(engine::to_double(rot_x, 0.0)), float(engine::to_double(rot_y, 0.0)),
-                      float(engine::to_double(rot_z, 0.0)));
+  return engine::vec3(world_number(rot_x, 0.0, NO_BOUND), world_number(rot_y, 0.0, NO_BOUND),
+                      world_number(rot_z, 0.0, NO_BOUND));
 }
 
 double BlockRecord::transparency_value() const { return engine::to_double(transparency, 0.0); }
@@ -341,14 +362,15 @@ QVariantList& BlockRecord::clean_numbers(QVariantList& entries) {
       auto it = m.find(record_key(f));
       if (it == m.end()) continue;
       if (engine::is_number(*it)) {
-        if (!std::isfinite(it->toDouble())) {
+        const double d = it->toDouble();
+        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) {
           *it = 0.0;
           changed = true;
         }
       } else if (engine::is_string(*it)) {
         bool ok = false;
         const double d = it->toString().trimmed().toDouble(&ok);
-        *it = (ok && std::isfinite(d)) ? d : 0.0;
+        *it = (ok && std::isfinite(d) && std::abs(d) <= double(std::numeric_limits<float>::max())) ? d : 0.0;
         changed = true;
       }
     }

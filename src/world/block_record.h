@@ -87,7 +87,9 @@ struct BlockRecord {
   void set(Field f, const QVariant& v);
 
   // --- the fields as the block is drawn
-  engine::vec3 position() const { return engine::vec3(float(x), float(y), float(z)); }
+  // Positions and sizes handed to the scene stay within this distance of the origin.
+  static constexpr double WORLD_BOUND = 1000000.0;
+  engine::vec3 position() const;
   engine::vec3 size() const;
   engine::vec3 rotation() const;
   double transparency_value() const;

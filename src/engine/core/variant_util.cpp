@@ -1,6 +1,7 @@
 #include "engine/core/variant_util.h"
 
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -57,6 +58,9 @@ qint64 to_int(const QVariant& v, qint64 fallback, bool* ok) {
     return fallback;
   }
   if (ok) *ok = true;
+  // Converting a real beyond the 64-bit range is undefined: clamp it first.
+  if (d >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+  if (d < -9223372036854775808.0) return std::numeric_limits<qint64>::min();
   return qint64(d);
 }
 

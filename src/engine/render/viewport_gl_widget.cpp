@@ -25,7 +25,12 @@ ViewportGLWidget::ViewportGLWidget(Viewport3D* owner) : QOpenGLWidget(owner), _o
   setFocusPolicy(Qt::NoFocus);
 }
 
-ViewportGLWidget::~ViewportGLWidget() { _release(); }
+ViewportGLWidget::~ViewportGLWidget() {
+  // The base class destroys the context after this body has run: its
+  // aboutToBeDestroyed would call _release on a half-destroyed object.
+  if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
+  _release();
+}
 
 void ViewportGLWidget::_release() {
   if (!_gl_ok || !context()) return;

@@ -103,6 +103,24 @@ TEST_F(BlockPhysicsTest, DroppedBlockComesToRestOnAnAnchoredOne) {
   EXPECT_NEAR(crate->scale().y, 1.0f, 1e-4);
 }
 
+TEST_F(BlockPhysicsTest, ABlockBeyondWhatAFloatHoldsBreaksNothingElse) {
+  // Finite as doubles, not as floats (or too large for the physics): such a
+  // block once made loose crates fall through an anchored plate.
+  WorldBuilder::build_block(world, {{"Id", "far"}, {"Type", "Cube"}, {"X", 1e39}, {"Y", 2.0}, {"Z", 20.0},
+                                    {"SizeX", 1e20}, {"SizeY", "inf"}, {"SizeZ", 1e39}, {"Anchored", false}});
+  block("plate", vec3(0, 0, 0), vec3(64, 1, 64));
+  MeshNode* crate = block("crate", vec3(0.0f, 4.0f, 0.0f), vec3(1.0f), "Cube", false);
+  zvtest::pump_frames(240);
+  EXPECT_NEAR(crate->global_position().y, 1.0f, 0.05f);
+
+  engine::RayQuery q;
+  q.from = vec3(10.0f, 20.0f, 10.0f);
+  q.to = vec3(10.0f, -20.0f, 10.0f);
+  const auto hit = engine::PhysicsWorld::find(world)->intersect_ray(q);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->position.y, 0.5f, 1e-3);
+}
+
 TEST_F(BlockPhysicsTest, MassIsTheVolumeClamped) {
   const struct {
     vec3 size;

@@ -186,6 +186,31 @@ TEST(BlockRecordWrite, ColourTextIsKeptAsGiven) {
   }
 }
 
+TEST(BlockRecordRead, NumbersAFloatCannotHoldAreNoNumbersAndTheWorldIsBounded) {
+  struct Case {
+    QVariant value;
+    float position;  // as X
+    float size;      // as SizeX
+  };
+  const float bound = float(BlockRecord::WORLD_BOUND);
+  const Case cases[] = {
+      {1e39, 0.0f, 1.0f},         {-1e39, 0.0f, 1.0f},     {"inf", 0.0f, 1.0f},  {"1e39", 0.0f, 1.0f},
+      {1e20, bound, bound},       {-1e20, -bound, -bound}, {2.5, 2.5f, 2.5f},    {"3", 3.0f, 3.0f},
+      {std::numeric_limits<double>::quiet_NaN(), 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const BlockRecord r = BlockRecord::read({{"X", c.value}, {"SizeX", c.value}, {"RotX", c.value}});
+    EXPECT_EQ(r.position().x, c.position) << c.value.toString().toStdString();
+    EXPECT_EQ(r.size().x, c.size) << c.value.toString().toStdString();
+    EXPECT_TRUE(std::isfinite(r.rotation().x)) << c.value.toString().toStdString();
+  }
+  QVariantList list = {QVariantMap{{"X", 1e39}, {"SizeZ", "-1e300"}, {"Y", 1e20}}};
+  const QVariantMap cleaned = BlockRecord::clean_numbers(list)[0].toMap();
+  EXPECT_EQ(cleaned["X"], QVariant(0.0));
+  EXPECT_EQ(cleaned["SizeZ"], QVariant(0.0));
+  EXPECT_EQ(cleaned["Y"], QVariant(1e20));  // a float holds it; the scene bounds it
+}
+
 TEST(BlockRecordClean, NumbersCleanedInPlace) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
