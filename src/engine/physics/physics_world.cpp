@@ -6,6 +6,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/static_aware_broadphase.h"
 #include "engine/scene/world3d.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -96,7 +97,7 @@ struct AreaCallback : btCollisionWorld::ContactResultCallback {
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  StaticAwareBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;

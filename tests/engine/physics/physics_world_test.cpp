@@ -230,3 +230,32 @@ TEST_F(PhysicsTest, HullAndTriangleMeshCollideAtTheirNodeScale) {
   EXPECT_EQ(hit->collider, hull_body);
   EXPECT_NEAR(hit->position.y, 1.0f, 0.03f);
 }
+
+TEST_F(PhysicsTest, ABurstOfPiledStaticBodiesStaysQueryableMovableAndRemovable) {
+  // Far more than arrive one at a time, all on one spot: they go in as one batch.
+  std::vector<StaticBody*> pile;
+  for (int i = 0; i < 300; ++i) pile.push_back(body_with<StaticBody>(Shape::box(vec3(4)), vec3(0, -2, 0)));
+  auto* box = body_with<RigidBody>(Shape::box(vec3(1)), vec3(0.2f, 3, 0.1f));
+  zvtest::pump_frames(150);
+  EXPECT_NEAR(box->global_position().y, 0.5f, 0.02f) << "rests on the pile's top";
+
+  RayQuery down;
+  down.from = vec3(1, 10, 1);
+  down.to = vec3(1, -10, 1);
+  auto hit = world->intersect_ray(down);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->position.y, 0.0f, 1e-3f);
+
+  // One moved away still answers where it went; the others keep answering where they are.
+  pile[7]->set_position(vec3(50, -2, 0));
+  RayQuery moved = down;
+  moved.from = vec3(50, 10, 0);
+  moved.to = vec3(50, -10, 0);
+  hit = world->intersect_ray(moved);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, pile[7]);
+  for (StaticBody* b : pile) delete b;
+  EXPECT_FALSE(world->intersect_ray(down));
+  zvtest::pump_frames(60);
+  EXPECT_LT(box->global_position().y, 0.0f) << "falls once the pile is gone";
+}
