@@ -74,6 +74,8 @@ public:
   bool is_alive(Node* block) const { return block && _records.contains(block); }
   Node* by_id(const QString& id) const;
   bool id_in_use(const QString& id) const { return _id_count.value(id) > 0; }
+  // How many blocks carry the id (more than one only in a damaged world).
+  int id_count(const QString& id) const { return _id_count.value(id); }
   QList<Node*> nodes() const;
   // The same order as guarded pointers, live.
   const QList<QPointer<Node>>& refs() const { return _order; }

@@ -73,6 +73,7 @@ public:
   void remove_block(engine::MeshNode* block);
   bool remove_block_by_id(const QString& id);
   engine::MeshNode* get_block_by_id(const QString& id) const { return _blocks.by_id(id); }
+  int block_id_count(const QString& id) const { return _blocks.id_count(id); }
   double get_shape_half_height(const QString& shape_name) const;
   // The apply step with the given record; the block keeps its own record.
   void _apply_properties_to_block(engine::MeshNode* block, const QVariantMap& record);

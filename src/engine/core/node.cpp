@@ -21,7 +21,10 @@ Node::Node(const QString& name) {
   (void)reg;
   setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
   connect(this, &QObject::objectNameChanged, this, [this] {
-    if (_parent && !_renaming) _parent->_name_index_dirty = true;
+    if (_parent && !_renaming) {
+      _parent->_name_index_dirty = true;
+      ++_parent->_child_names_revision;
+    }
   });
 }
 
@@ -51,6 +54,7 @@ void Node::set_name(const QString& name) {
     _parent->_unindex_child(this);
     _set_name_internal(wanted);
     _parent->_index_child(this);
+    ++_parent->_child_names_revision;
   } else {
     _set_name_internal(wanted);
   }
@@ -125,6 +129,7 @@ void Node::add_child_at(Node* child, int index) {
   _children.insert(_children.begin() + index, child);
   child->_parent = this;
   _index_child(child);
+  ++_child_names_revision;
   if (_tree) {
     _tree->_structure_changed();
     child->_propagate_enter(_tree);

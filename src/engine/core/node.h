@@ -52,6 +52,10 @@ public:
   // Gives up ownership; the caller deletes or re-adds the child.
   void remove_child(Node* child);
   void move_child(Node* child, int to_index);
+  // Raised whenever a child is added or a child's name changes (removals and
+  // moves leave it), so a caller that looked through many children by name
+  // can tell that nothing new has appeared since.
+  quint64 child_names_revision() const { return _child_names_revision; }
   // Moves this node under new_parent, keeping its global place in the caller's hands.
   void reparent(Node* new_parent, int index = -1);
   bool is_ancestor_of(const Node* other) const;
@@ -140,6 +144,7 @@ private:
   mutable QHash<QString, int> _next_suffix;
   // Set when a child was renamed through QObject::setObjectName: rebuild on next lookup.
   bool _name_index_dirty = false;
+  quint64 _child_names_revision = 0;
   bool _renaming = false;
   void _set_name_internal(const QString& name);
   SceneTree* _tree = nullptr;

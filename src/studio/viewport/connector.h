@@ -174,6 +174,7 @@ public:
   void select_block_by_collider(engine::Node* collider);
   // The explorer rows for the ids (unchanged outside whole-model mode).
   QStringList _explorer_ids_for(const QStringList& ids) const;
+  bool _ids_without_parents(const QStringList& ids, const QVariantList& entities) const;
   // The block whose rotation orients the outline of these ids: the primary
   // part of the first id's root model; null when there is none.
   engine::MeshNode* _frame_reference(const QStringList& ids) const;

@@ -59,8 +59,30 @@ engine::MeshNode* Connector::_frame_reference(const QStringList& ids) const {
   return block && !block->is_queued_for_deletion() ? block : nullptr;
 }
 
+// Whether no id can stand under a model: none is an entity and none is a
+// block with a parent. The model's indexes answer that per id, so a marquee
+// over loose blocks need not read every block's record.
+bool Connector::_ids_without_parents(const QStringList& ids, const QVariantList& entities) const {
+  QSet<QString> entity_ids;
+  for (const QVariant& v : entities) entity_ids.insert(v.toMap().value(QStringLiteral("Id")).toString());
+  for (const QString& id : ids) {
+    if (id.startsWith(QLatin1String("E:"))) continue;
+    if (entity_ids.contains(id)) return false;
+    const int carriers = game_main->block_id_count(id);
+    if (carriers == 0) continue;
+    if (carriers > 1) return false;
+    engine::MeshNode* block = game_main->get_block_by_id(id);
+    if (!block || block->is_queued_for_deletion()) continue;
+    const BlockRecord* r = game_main->block_record(block);
+    if (r && !r->parent().isEmpty()) return false;
+  }
+  return true;
+}
+
 QStringList Connector::_explorer_ids_for(const QStringList& ids) const {
   if (!select_whole_model || !game_main) return ids;
+  const QVariantList entities = game_main->get_entities();
+  if (_ids_without_parents(ids, entities)) return explorer_ids_for(ids, {}, entities);
   QList<BlockParent> parents;
   for (const auto& block : get_blocks()) {
     if (!block || block->is_queued_for_deletion()) continue;
@@ -69,7 +91,7 @@ QStringList Connector::_explorer_ids_for(const QStringList& ids) const {
     QString parent = r->parent();
     if (!parent.isEmpty()) parents.append(BlockParent{r->id, std::move(parent)});
   }
-  return explorer_ids_for(ids, parents, game_main->get_entities());
+  return explorer_ids_for(ids, parents, entities);
 }
 
 void Connector::_place_handles(const engine::vec3& center, const engine::vec3& half, engine::MeshNode* anchor,

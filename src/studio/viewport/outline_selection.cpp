@@ -60,9 +60,16 @@ void Selection::on_selection_changed(const QString& id) {
     return;
   }
   _update_blocks();
+  // The world model's index finds the block without reading every block's
+  // metadata; the walk stays for a block whose metadata id is not the index's.
+  GameMain* gm = parent_hub ? parent_hub->get_game_main() : nullptr;
+  engine::MeshNode* found = gm ? gm->get_block_by_id(id) : nullptr;
+  if (!alive(found) || block_lookup::block_id(found) != id) found = nullptr;
   for (const auto& ref : blocks) {
-    engine::MeshNode* block = ref.data();
-    if (!alive(block) || block_lookup::block_id(block) != id) continue;
+    if (found) break;
+    if (alive(ref.data()) && block_lookup::block_id(ref.data()) == id) found = ref.data();
+  }
+  if (engine::MeshNode* block = found) {
     const engine::AABB box = block->mesh() ? block->mesh()->aabb() : engine::AABB{};
     print(QStringLiteral("🟦 Selection: block found -> ") + id + QStringLiteral(" pos=") +
           vec_text(block->global_position()) + QStringLiteral(" scale=") + vec_text(block->scale()) +
@@ -159,7 +166,12 @@ Selection::Entry& Selection::_add_entry(Kind kind) {
     node->add_child(mesh);
     bar.node = mesh;
   }
-  if (parent_hub) parent_hub->add_child(node);
+  if (Connector* hub = parent_hub.data()) {
+    const bool swept = _swept_hub == hub && hub->child_names_revision() == _swept_revision;
+    hub->add_child(node);
+    // Only this drawer's own node came: the hub stays swept.
+    if (swept && hub->child_names_revision() == _swept_revision + 1) _swept_revision = hub->child_names_revision();
+  }
   e.node = node;
   outlines.push_back(std::move(e));
   return outlines.back();
@@ -180,14 +192,18 @@ void Selection::_remove_outlines() {
   if (!parent_hub) return;
   parent_hub->set_outline_mesh(nullptr);
   // Leftovers of earlier outlines (made by an earlier drawer, or not freed).
+  Connector* hub = parent_hub.data();
+  if (_swept_hub == hub && hub->child_names_revision() == _swept_revision) return;
   QList<engine::Node*> stale;
-  for (engine::Node* child : parent_hub->children()) {
+  for (engine::Node* child : hub->children()) {
     if (child->name().startsWith(QLatin1String("Outline"))) stale.append(child);
   }
   for (engine::Node* child : stale) {
-    parent_hub->remove_child(child);
+    hub->remove_child(child);
     delete child;
   }
+  _swept_hub = hub;
+  _swept_revision = hub->child_names_revision();
 }
 
 void Selection::_place(Entry& entry, const OutlineFrame& frame) {

@@ -101,4 +101,10 @@ private:
   void _refresh_entry(Entry& entry, bool force);
   void _place(Entry& entry, const OutlineFrame& frame);
   void _size_bars(Entry& entry, const engine::vec3& size, bool force);
+
+  // The hub and its child-name revision when its children last held no
+  // "Outline…" node but this drawer's own: until either changes there are no
+  // leftovers to look for among its (possibly tens of thousands of) children.
+  QPointer<Connector> _swept_hub;
+  quint64 _swept_revision = 0;
 };

@@ -141,3 +141,28 @@ TEST(Node, ManySiblingsKeepUniqueNamesAndFastLookups) {
   root.add_child(again);
   EXPECT_EQ(again->name(), "Part11");
 }
+
+TEST(Node, ChildNamesRevisionMovesWithEveryNewChildAndEveryRename) {
+  Node root("R");
+  auto* a = new Node("A");
+  auto* grandchild = new Node("G");
+  quint64 seen = root.child_names_revision();
+  auto changed = [&] {
+    const bool moved = root.child_names_revision() != seen;
+    seen = root.child_names_revision();
+    return moved;
+  };
+  root.add_child(a);
+  EXPECT_TRUE(changed()) << "add";
+  a->set_name("B");
+  EXPECT_TRUE(changed()) << "rename";
+  a->setObjectName("C");
+  EXPECT_TRUE(changed()) << "rename behind the node's back";
+  a->add_child(grandchild);
+  grandchild->set_name("H");
+  EXPECT_FALSE(changed()) << "below a child";
+  root.remove_child(a);
+  a->set_name("D");
+  EXPECT_FALSE(changed()) << "a child no more";
+  delete a;
+}

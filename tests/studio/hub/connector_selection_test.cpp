@@ -136,6 +136,23 @@ TEST_F(HubSelectionTest, SetMultiSelectionOutlinesOneBlockPlainAndSeveralInTheMo
   }
 }
 
+TEST_F(HubSelectionTest, ExplorerRowsTakeAModelOnlyWhenAnyIdStandsUnderIt) {
+  struct Case {
+    QStringList ids;
+    QString rows;
+  };
+  for (const Case& c : QList<Case>{
+           {{"c", "ghost"}, "ids c,ghost"},
+           {{"c", "a", "b"}, "ids E:M,c"},  // the model's blocks after a loose one
+           {{"c", "a"}, "ids c,a"},
+           {{"c", "M"}, "ids c,M"},  // the model's own id, its blocks not given
+           {{"c", "E:M", "c"}, "ids E:M,c"},
+       }) {
+    hub->set_multi_selection(c.ids);
+    EXPECT_EQ(explorer.calls.value(explorer.calls.size() - 1), c.rows) << c.ids.join(",").toStdString();
+  }
+}
+
 TEST_F(HubSelectionTest, HighlightBlocksDropsStaleRequests) {
   struct Case {
     QString selected;

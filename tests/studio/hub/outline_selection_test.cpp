@@ -259,6 +259,19 @@ TEST_F(OutlineTest, ClearingAndUnknownIdsAndFreedBlocks) {
     EXPECT_EQ(hub->file_io->read_highlight(), "CLEAR") << clear;
   }
 
+  // Leftovers that come while an outline shows, or a child renamed into one,
+  // go with the next removal too.
+  auto* spare = new engine::Node3D(QStringLiteral("Spare"));
+  hub->add_child(spare);
+  sel->on_selection_changed("a");
+  sel->on_selection_changed("a");
+  hub->add_child(new engine::Node3D(QStringLiteral("OutlineLate")));
+  sel->on_selection_changed("a");
+  EXPECT_EQ(outline_children(), 1);  // the drawer's own
+  spare->setObjectName(QStringLiteral("OutlineSpare"));
+  sel->clear_selection();
+  EXPECT_EQ(outline_children(), 0);
+
   // An unwritable highlight file changes nothing else.
   hub->file_io->highlight_path = zvtest::temp_home() + "/no/such/dir/x.highlight.json";
   sel->on_selection_changed("a");
