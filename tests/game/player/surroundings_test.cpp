@@ -5,24 +5,28 @@
 #include "player_fixture.h"
 #include "world/block_physics.h"
 
+#include <memory>
+
 using engine::vec3;
 
 TEST_F(PlayerTest, StandingPlayerRidesAPlatformButNotItsJumps) {
   engine::MeshNode* platform = block("platform", vec3(0.0f, -0.5f, 0.0f), vec3(6.0f, 1.0f, 6.0f));
-  float step = 0.0f;
-  world->add_child(new FrameHook([&] { platform->set_position(platform->position() + vec3(step, 0.0f, 0.0f)); }));
+  // Held apart from this body's frame: the hook runs once more while the fixture tears down.
+  auto step = std::make_shared<float>(0.0f);
+  world->add_child(
+      new FrameHook([platform, step] { platform->set_position(platform->position() + vec3(*step, 0.0f, 0.0f)); }));
   Player* p = spawn();
   ASSERT_TRUE(p->is_on_floor());
 
-  step = 0.1f;
+  *step = 0.1f;
   const float x0 = p->global_position().x;
   frames(20);
   EXPECT_NEAR(p->global_position().x - x0, 0.1f * 20.0f, 0.02f);
 
-  step = 1.5f;
+  *step = 1.5f;
   const float x1 = p->global_position().x;
   frames(1);
-  step = 0.0f;
+  *step = 0.0f;
   frames(1);
   EXPECT_NEAR(p->global_position().x, x1, 0.01f);
 }
