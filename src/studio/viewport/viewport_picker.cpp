@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,13 @@ struct Projector {
   float sx = 1.0f;
   float sy = 1.0f;
 };
+
+constexpr size_t PREFETCH_AHEAD = 8;
+
+void prefetch_node(const engine::MeshNode* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  for (size_t at = 0; at < sizeof(engine::MeshNode); at += 64) __builtin_prefetch(bytes + at);
+}
 
 }  // namespace
 
@@ -107,11 +115,20 @@ ViewportPicker::Hit ViewportPicker::small_block_assist(const engine::Camera3D& c
   const double py = view_point.y();
   const Projector proj(camera);
 
+  // The nodes lie all over the heap and each is looked at only briefly: the
+  // walk takes their addresses first, then fetches each node a few blocks
+  // ahead of its turn, so that it does not wait on memory block by block.
+  std::vector<engine::MeshNode*> nodes;
+  nodes.reserve(size_t(blocks.size()));
+  for (const auto& ref : blocks) {
+    if (engine::MeshNode* block = ref.data()) nodes.push_back(block);
+  }
   engine::MeshNode* best = nullptr;
   double best_area = std::numeric_limits<double>::infinity();
-  for (const auto& ref : blocks) {
-    engine::MeshNode* block = ref.data();
-    if (!block || block->is_queued_for_deletion() || !block->mesh()) continue;
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (n + PREFETCH_AHEAD < nodes.size()) prefetch_node(nodes[n + PREFETCH_AHEAD]);
+    engine::MeshNode* block = nodes[n];
+    if (block->is_queued_for_deletion() || !block->mesh()) continue;
     const engine::AABB box = block->mesh()->aabb();
     if (box.size == engine::vec3(0.0f)) continue;
     const engine::Transform3D t = block->global_transform();
