@@ -62,8 +62,11 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
     auto set_playing = [presence](const QString& title, const QString& mode, int players) {
       if (presence) presence->set_playing(title, mode, players);
     };
+    auto apply_presence = [presence] {
+      if (presence) presence->apply_settings();
+    };
     return GameScene::create(GameServices{services.session, services.network, set_playing, engine::Os::all_args(),
-                                         services.input});
+                                         services.input, apply_presence});
   });
   tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [services] {
     auto* studio = new EditorUIBuilder();

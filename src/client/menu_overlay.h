@@ -5,6 +5,7 @@
 
 #include "engine/core/node.h"
 
+class MenuRoot;
 class OverlayHost;
 
 class MenuOverlay : public engine::Node {
@@ -14,7 +15,7 @@ public:
 
   explicit MenuOverlay(const QString& name = QString::fromLatin1(NODE_NAME)) : engine::Node(name) {}
 
-  virtual void setup(OverlayHost* host) = 0;
+  virtual void setup(OverlayHost* host, MenuRoot* root) = 0;
   virtual void open() = 0;
   virtual void close() = 0;
   virtual bool is_open() const = 0;

@@ -119,7 +119,12 @@ public:
   void set_menu_open(bool open) override;
   bool is_menu_open() const { return _menu_open; }
   // The chat service's roster; empty without one.
-  Roster roster() const;
+  Roster roster() const override;
+  // --- for the in-game menu
+  std::optional<bool> camera_lock() const override;
+  void set_camera_lock(bool enabled) override;
+  ClientSession* client_session() const override { return _services.session; }
+  void apply_presence_settings() override;
   // Poses the sun for the hour and blends the environment (the day cycle's target).
   bool offers_set_time_of_day() const override { return true; }
   void set_time_of_day(double hour) override;

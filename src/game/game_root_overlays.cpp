@@ -28,6 +28,19 @@ void GameRoot::_setup_chat() {
 
 Roster GameRoot::roster() const { return _chat_service ? _chat_service->players() : Roster(); }
 
+std::optional<bool> GameRoot::camera_lock() const {
+  if (!player) return std::nullopt;
+  return player->lock_mode();
+}
+
+void GameRoot::set_camera_lock(bool enabled) {
+  if (player) player->set_lock_mode(enabled);
+}
+
+void GameRoot::apply_presence_settings() {
+  if (_services.apply_presence) _services.apply_presence();
+}
+
 LocalPlayer* GameRoot::local_player() const { return dynamic_cast<LocalPlayer*>(player.data()); }
 
 bool GameRoot::_player_may_move() const { return !_menu_open && !_terms_gate; }

@@ -1,6 +1,7 @@
 #include "game/game_scene.h"
 
 #include "client/chat_panel.h"
+#include "client/game_menu.h"
 #include "client/player_list_panel.h"
 #include "engine/render/viewport3d.h"
 #include "engine/scene/directional_light.h"
@@ -16,6 +17,7 @@ GameRoot* GameScene::create(const GameServices& services) {
   root->add_child(new engine::Node3D(QString::fromLatin1(GameRoot::WORLD_NODE)));
   root->add_child(new engine::DirectionalLight(QString::fromLatin1(GameRoot::SUN_NODE)));
   Hud::Overlays overlays;
+  overlays.game_menu = [] { return new GameMenu(); };
   overlays.chat_panel = [] { return new ChatPanel(); };
   overlays.players_panel = [] { return new PlayerListPanel(); };
   auto* hud = new Hud(QString::fromLatin1(Hud::NODE_NAME), std::move(overlays));

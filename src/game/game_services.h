@@ -24,4 +24,6 @@ struct GameServices {
   QStringList arguments;
   // The held keys of the window (the player's movement keys).
   QPointer<engine::InputFilter> input;
+  // Rich presence takes the stored choice again. Empty when not offered.
+  std::function<void()> apply_presence;
 };

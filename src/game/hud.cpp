@@ -106,7 +106,7 @@ void Hud::_build_pause_panel() {
 void Hud::_make_overlays() {
   if (_client_mode) {
     _game_menu = make_overlay<MenuOverlay, PlaceholderMenu>(this, _makers.game_menu);
-    if (_game_menu) _game_menu->setup(this);
+    if (_game_menu) _game_menu->setup(this, _root);
   }
   _dev_console = make_overlay<ConsoleOverlay, PlaceholderConsole>(this, _makers.dev_console);
   if (_dev_console) {

@@ -3,7 +3,7 @@
 PlaceholderMenu::PlaceholderMenu() = default;
 PlaceholderMenu::~PlaceholderMenu() = default;
 
-void PlaceholderMenu::setup(OverlayHost* host) {
+void PlaceholderMenu::setup(OverlayHost* host, MenuRoot*) {
   _panel = std::make_unique<PlaceholderPanel>(this, host, QStringLiteral("Menu"),
                                               QStringLiteral("The in-game menu is not built yet. Esc resumes the game."));
 }

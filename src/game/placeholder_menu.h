@@ -14,7 +14,7 @@ public:
   PlaceholderMenu();
   ~PlaceholderMenu() override;
 
-  void setup(OverlayHost* host) override;
+  void setup(OverlayHost* host, MenuRoot* root) override;
   void open() override;
   void close() override;
   bool is_open() const override { return _panel && _panel->is_open(); }
