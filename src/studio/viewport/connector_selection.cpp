@@ -11,6 +11,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/explorer_ids.h"
 #include "studio/viewport/selection_bounds.h"
+#include "world/block_face_component.h"
 #include "world/block_keys.h"
 
 #include <QElapsedTimer>
@@ -264,9 +265,12 @@ bool Connector::select_entity_outline(const QString& entity_id) {
   bool offered = false;
   engine::Node3D* node = entity_node_of(game_main.data(), entity_id, offered);
   if (!offered) return false;
-  // A node's own editor box comes with the component nodes; until then the
-  // outline falls back to the parent block.
-  return _outline_component(entity_id, node, std::nullopt);
+  // Labels and decals outline their visual; other components their block.
+  std::optional<OutlineFrame> box;
+  if (auto* face = qobject_cast<BlockFaceComponent*>(node)) {
+    if (const std::optional<EditorBox> b = face->get_editor_box()) box = OutlineFrame{b->transform, b->size};
+  }
+  return _outline_component(entity_id, node, box);
 }
 
 bool Connector::_outline_component(const QString& entity_id, engine::Node3D* node,

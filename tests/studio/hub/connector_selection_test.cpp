@@ -4,6 +4,7 @@
 #include "engine/geometry/primitives.h"
 #include "engine/scene/standard_material.h"
 #include "support/console_capture.h"
+#include "world/block_face_component.h"
 #include "world/block_keys.h"
 
 #include <cmath>
@@ -280,6 +281,24 @@ TEST_F(HubSelectionTest, ComponentOutlineFallsBackToItsParentBlock) {
   // The parent is gone: no outline.
   EXPECT_FALSE(hub->_outline_component("X", nullptr, std::nullopt));
   EXPECT_EQ(outline->calls.last(), "clear");
+}
+
+TEST_F(HubSelectionTest, ALabelOrDecalIsOutlinedByItsOwnBox) {
+  load({cube("a", 0, 0.5, 0)},
+       {QVariantMap{{"Id", "T"}, {"Type", "TextLabel"}, {"ParentId", "a"}, {"Text", "Hi"}, {"Face", "Front"}},
+        QVariantMap{{"Id", "S"}, {"Type", "Sound"}, {"ParentId", "a"}}});
+  auto* label = qobject_cast<BlockFaceComponent*>(gm()->get_entity_node("T"));
+  ASSERT_TRUE(label);
+  const std::optional<EditorBox> box = label->get_editor_box();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(hub->select_entity_outline("T"));
+  ASSERT_TRUE(outline->last_frame);
+  EXPECT_TRUE(engine::is_equal_approx(outline->last_frame->xf.origin, box->transform.origin));
+  EXPECT_TRUE(engine::is_equal_approx(outline->last_frame->size, box->size));
+  EXPECT_LT(outline->last_frame->size.z, 0.1f) << "the label's flat box, not the block";
+  // A sound has no box of its own: its block's frame.
+  ASSERT_TRUE(hub->select_entity_outline("S"));
+  EXPECT_TRUE(engine::is_equal_approx(outline->last_frame->size, vec3(1.0f)));
 }
 
 TEST_F(HubSelectionTest, ColliderSelectionIgnoresHandlesAndTakesWholeModels) {
