@@ -85,10 +85,14 @@ void RelayProxy::process(double delta) {
   const QHostAddress loopback(QHostAddress::LocalHost);
   for (auto it = _guests.begin(); it != _guests.end();) {
     Guest& g = it->second;
+    QByteArray id(2, '\0');
+    id[0] = char((it->first >> 8) & 0xff);
+    id[1] = char(it->first & 0xff);
     while (Sockets::take_datagram(*g.socket, d)) {
       // Only the game port's answers go out through the relay.
       if (d.sender != loopback || d.sender_port != _local_port) continue;
-      _relay->writeDatagram(d.data, _relay_address, _relay_port);
+      g.answered = true;
+      _relay->writeDatagram(id + d.data, _relay_address, _relay_port);
     }
     if (now - g.last_seen > GUEST_TIMEOUT) {
       it = _guests.erase(it);
@@ -105,6 +109,10 @@ void RelayProxy::_from_relay(const QByteArray& d) {
   auto it = _guests.find(id);
   if (it == _guests.end()) {
     if (int(_guests.size()) >= MAX_GUESTS) {
+      auto spare = _spare_guest(_now());
+      if (spare != _guests.end()) _guests.erase(spare);
+    }
+    if (int(_guests.size()) >= MAX_GUESTS) {
       if (!_cap_reported) {
         engine::print_warning(QStringLiteral("⚠️ Relay proxy: %1 guests already, further guests are dropped").arg(MAX_GUESTS));
         _cap_reported = true;
@@ -119,4 +127,19 @@ void RelayProxy::_from_relay(const QByteArray& d) {
   }
   it->second.last_seen = _now();
   it->second.socket->writeDatagram(d.mid(2), QHostAddress(QHostAddress::LocalHost), _local_port);
+}
+
+std::map<int, RelayProxy::Guest>::iterator RelayProxy::_spare_guest(double now) {
+  // Never answered first (a flood of made-up sources), then the longest unserved.
+  auto worse = [](const Guest& a, const Guest& b) {
+    if (a.answered != b.answered) return !a.answered;
+    return a.last_seen < b.last_seen;
+  };
+  auto best = _guests.end();
+  for (auto it = _guests.begin(); it != _guests.end(); ++it) {
+    const Guest& g = it->second;
+    if (g.answered && now - g.last_seen <= SPARE_AFTER) continue;
+    if (best == _guests.end() || worse(g, best->second)) best = it;
+  }
+  return best;
 }

@@ -12,7 +12,8 @@
 // Bridges a UDP relay server and the local game port: the host registers with
 // the relay under a token, and every guest arriving through the relay becomes
 // its own loopback socket towards the game port, so the local transport sees
-// one peer per guest.
+// one peer per guest. Both directions carry the guest id in front of each
+// datagram, so the relay hands the game's answers to that guest alone.
 class RelayProxy : public engine::Node {
   Q_OBJECT
 public:
@@ -20,8 +21,12 @@ public:
   static inline const QByteArray REGISTER_ACK = QByteArrayLiteral("AIUBC OK");
   static constexpr double REGISTER_INTERVAL = 2.0;
   static constexpr double GUEST_TIMEOUT = 60.0;
-  // Guest sockets open at once; datagrams of further guests are dropped.
+  // Guest sockets open at once. When all are taken, a new guest takes the
+  // place of one the game never answered, or of one the relay has not served
+  // for SPARE_AFTER seconds (a live guest's transport talks several times a
+  // second); otherwise its datagrams are dropped.
   static constexpr int MAX_GUESTS = 128;
+  static constexpr double SPARE_AFTER = 5.0;
 
   explicit RelayProxy(const QString& name = QStringLiteral("RelayProxy"));
   ~RelayProxy() override;
@@ -42,7 +47,10 @@ private:
   struct Guest {
     std::unique_ptr<QUdpSocket> socket;
     double last_seen = 0.0;
+    bool answered = false;  // the game port sent it something
   };
+  // The guest whose place a new one may take, or end().
+  std::map<int, Guest>::iterator _spare_guest(double now);
   void _send_registration();
   void _from_relay(const QByteArray& d);
 

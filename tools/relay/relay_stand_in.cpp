@@ -3,6 +3,7 @@
 namespace {
 const QByteArray PREFIX = QByteArrayLiteral("AIUBC ");
 const QByteArray ACK = QByteArrayLiteral("AIUBC OK");
+constexpr int ID_COUNT = 0x10000;
 
 QHostAddress plain(const QHostAddress& a) {
   bool ok = false;
@@ -12,6 +13,8 @@ QHostAddress plain(const QHostAddress& a) {
 }  // namespace
 
 RelayStandIn::RelayStandIn(QObject* parent) : QObject(parent) {
+  _clock.start();
+  _now = [this] { return _clock.elapsed(); };
   connect(&_socket, &QUdpSocket::readyRead, this, &RelayStandIn::_read);
 }
 
@@ -36,34 +39,77 @@ void RelayStandIn::_read() {
     d.resize(n);
     from = plain(from);
     if (d.startsWith(PREFIX) && d.mid(PREFIX.size()) == _token) {
-      ++_registrations;
-      _host_address = from;
-      _host_port = from_port;
-      if (_ack) _socket.writeDatagram(ACK, from, from_port);
-      Q_EMIT registered(from, from_port);
-      continue;
+      _register(from, from_port);
+    } else if (_host_port != 0 && from == _host_address && from_port == _host_port) {
+      _from_host(d);
+    } else if (_host_port != 0) {  // no host yet: guests have nowhere to go
+      _from_guest(d, from, from_port);
     }
-    if (_host_port != 0 && from == _host_address && from_port == _host_port) {
-      ++_host_datagrams;
-      Q_EMIT host_datagram(d);
-      for (auto it = _guests.constBegin(); it != _guests.constEnd(); ++it) {
-        _socket.writeDatagram(d, it.value().first, it.value().second);
-      }
-      continue;
+  }
+}
+
+void RelayStandIn::_register(const QHostAddress& from, quint16 from_port) {
+  const qint64 now = _now();
+  // The host's machine may register from a new port (its proxy restarted);
+  // another machine gets the token only once the host has stopped registering.
+  const bool live = _host_port != 0 && now - _host_seen <= HOST_TIMEOUT_MS;
+  if (live && from != _host_address) {
+    ++_refused;
+    return;
+  }
+  ++_registrations;
+  if (from != _host_address || from_port != _host_port) {
+    // The guests belonged to the old host's bridging.
+    _guest_ids.clear();
+    _guests.clear();
+  }
+  _host_address = from;
+  _host_port = from_port;
+  _host_seen = now;
+  if (_ack) _socket.writeDatagram(ACK, from, from_port);
+  Q_EMIT registered(from, from_port);
+}
+
+void RelayStandIn::_from_host(const QByteArray& d) {
+  ++_host_datagrams;
+  Q_EMIT host_datagram(d);
+  if (d.size() < 2) return;
+  const int id = (int(quint8(d[0])) << 8) | int(quint8(d[1]));
+  const auto it = _guests.constFind(id);
+  if (it != _guests.constEnd()) _socket.writeDatagram(d.mid(2), it->address, it->port);
+}
+
+void RelayStandIn::_from_guest(const QByteArray& d, const QHostAddress& from, quint16 from_port) {
+  const qint64 now = _now();
+  _expire_guests(now);
+  const QString key = _key(from, from_port);
+  int id = _guest_ids.value(key, -1);
+  if (id < 0) {
+    // Ids of guests still known are not given out again.
+    for (int tries = 0; tries < ID_COUNT && _guests.contains(_next_id & 0xffff); ++tries) _next_id = (_next_id + 1) & 0xffff;
+    id = _next_id & 0xffff;
+    if (_guests.contains(id)) return;  // every id taken
+    _next_id = (_next_id + 1) & 0xffff;
+    _guest_ids.insert(key, id);
+    _guests.insert(id, Guest{from, from_port, now});
+  }
+  _guests[id].last_seen = now;
+  QByteArray framed;
+  framed.append(char((id >> 8) & 0xff));
+  framed.append(char(id & 0xff));
+  framed.append(d);
+  _socket.writeDatagram(framed, _host_address, _host_port);
+}
+
+void RelayStandIn::_expire_guests(qint64 now) {
+  if (now - _last_sweep < 1000 && _last_sweep != 0) return;
+  _last_sweep = now;
+  for (auto it = _guests.begin(); it != _guests.end();) {
+    if (now - it->last_seen > GUEST_TIMEOUT_MS) {
+      _guest_ids.remove(_key(it->address, it->port));
+      it = _guests.erase(it);
+    } else {
+      ++it;
     }
-    if (_host_port == 0) continue;  // no host yet: guests have nowhere to go
-    const QString key = _key(from, from_port);
-    int id = _guest_ids.value(key, -1);
-    if (id < 0) {
-      id = _next_id & 0xffff;
-      _next_id = (_next_id + 1) & 0xffff;
-      _guest_ids.insert(key, id);
-      _guests.insert(id, {from, from_port});
-    }
-    QByteArray framed;
-    framed.append(char((id >> 8) & 0xff));
-    framed.append(char(id & 0xff));
-    framed.append(d);
-    _socket.writeDatagram(framed, _host_address, _host_port);
   }
 }

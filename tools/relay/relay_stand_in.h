@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QUdpSocket>
+#include <functional>
 
 // A stand-in for the outside UDP relay server, for tests. It accepts
 // "AIUBC <token>" registrations (answering "AIUBC OK"), puts a 16-bit
 // big-endian guest id in front of every datagram a guest sends and passes it
-// to the registered host, and passes the host's datagrams back to its guests
-// (to every guest: the datagrams carry no guest id). Driven by the Qt event loop.
+// to the registered host, and passes each datagram of the host, which starts
+// with the same id, to that guest alone (without the id). While the host
+// registers, another address cannot take its token; guests not heard from
+// for a while are forgotten. Driven by the Qt event loop.
 class RelayStandIn : public QObject {
   Q_OBJECT
 public:
+  // A host that has not registered again for this long may be replaced.
+  static constexpr qint64 HOST_TIMEOUT_MS = 10000;
+  static constexpr qint64 GUEST_TIMEOUT_MS = 60000;
+
   explicit RelayStandIn(QObject* parent = nullptr);
 
   // Listens on address:port (port 0: a free one). Only this token is accepted.
@@ -27,9 +35,14 @@ public:
   void set_acknowledge(bool on) { _ack = on; }
   // The id the next new guest gets.
   void set_next_guest_id(int id) { _next_id = id; }
+  // Milliseconds on a steady clock unless replaced (tests).
+  void set_time_source(std::function<qint64()> now_ms) { _now = std::move(now_ms); }
 
   int registrations() const { return _registrations; }
+  // Registrations of the token from another address while the host was live.
+  int refused_registrations() const { return _refused; }
   bool has_host() const { return _host_port != 0; }
+  QHostAddress host_address() const { return _host_address; }
   quint16 host_port() const { return _host_port; }
   int guest_count() const { return _guest_ids.size(); }
   // Datagrams that arrived from the host (after registration).
@@ -40,17 +53,31 @@ Q_SIGNALS:
   void host_datagram(const QByteArray& data);
 
 private:
+  struct Guest {
+    QHostAddress address;
+    quint16 port = 0;
+    qint64 last_seen = 0;
+  };
   void _read();
+  void _register(const QHostAddress& from, quint16 from_port);
+  void _from_host(const QByteArray& d);
+  void _from_guest(const QByteArray& d, const QHostAddress& from, quint16 from_port);
+  void _expire_guests(qint64 now);
   static QString _key(const QHostAddress& a, quint16 p);
 
   QUdpSocket _socket;
   QByteArray _token;
   QHostAddress _host_address;
   quint16 _host_port = 0;
+  qint64 _host_seen = 0;
   QHash<QString, int> _guest_ids;
-  QHash<int, QPair<QHostAddress, quint16>> _guests;
+  QHash<int, Guest> _guests;
   int _next_id = 1;
   int _registrations = 0;
+  int _refused = 0;
   int _host_datagrams = 0;
   bool _ack = true;
+  qint64 _last_sweep = 0;
+  QElapsedTimer _clock;
+  std::function<qint64()> _now;
 };

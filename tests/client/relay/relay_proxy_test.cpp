@@ -121,12 +121,12 @@ TEST(RelayProxy, GuestDatagramsBridgeBothWays) {
   EXPECT_EQ(r.game.got[2].data, "UBC O");
   EXPECT_EQ(r.game.got[2].from, r.proxy->guest_local_port(0x4149));
 
-  // The game port's answer goes out unframed through the relay socket.
+  // The game port's answer goes out through the relay socket behind its guest's id.
   r.game.socket.writeDatagram("answer", QHostAddress::LocalHost, r.game.got[1].from);
   QByteArray out;
   QObject::connect(&r.relay, &RelayStandIn::host_datagram, [&](const QByteArray& d) { out = d; });
   ASSERT_TRUE(frames_until([&] { return !out.isEmpty(); }));
-  EXPECT_EQ(out, "answer");
+  EXPECT_EQ(out, QByteArray("\xff\xff" "answer"));
 
   // Datagrams from anyone but the relay are dropped.
   QUdpSocket stranger;
@@ -173,30 +173,117 @@ TEST(RelayProxy, GuestSocketsAreCapped) {
   EXPECT_EQ(r.proxy->guest_count(), RelayProxy::MAX_GUESTS);
 }
 
-TEST(RelayProxy, TransportGuestJoinsThroughTheRelay) {
+// Guests on the far side of the relay, as plain sockets that record what reaches them.
+struct FarGuest {
+  QUdpSocket socket;
+  QList<QByteArray> got;
+  FarGuest() { EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0)); }
+  void send(const Rig& r, const QByteArray& d) { socket.writeDatagram(d, QHostAddress::LocalHost, r.relay.port()); }
+  void drain() {
+    while (socket.hasPendingDatagrams()) {
+      QByteArray d(qMax<qint64>(socket.pendingDatagramSize(), 0), '\0');
+      const qint64 n = socket.readDatagram(d.data(), d.size());
+      if (n >= 0) got << d.left(n);
+    }
+  }
+};
+
+TEST(RelayProxy, EachGuestReceivesOnlyItsOwnTraffic) {
+  Rig r;
+  ASSERT_TRUE(r.start());
+  ASSERT_TRUE(frames_until([&] { return r.relay.has_host(); }));
+  FarGuest a, b;
+  a.send(r, "from a");
+  ASSERT_TRUE(frames_until([&] { r.game.drain(); return r.game.got.size() == 1; }));
+  b.send(r, "from b");
+  ASSERT_TRUE(frames_until([&] { r.game.drain(); return r.game.got.size() == 2; }));
+  ASSERT_EQ(r.game.got[0].data, "from a");
+  for (int i = 0; i < 3; ++i) {
+    r.game.socket.writeDatagram("to a " + QByteArray::number(i), QHostAddress::LocalHost, r.game.got[0].from);
+    r.game.socket.writeDatagram("to b " + QByteArray::number(i), QHostAddress::LocalHost, r.game.got[1].from);
+  }
+  ASSERT_TRUE(frames_until([&] {
+    a.drain();
+    b.drain();
+    return a.got.size() >= 3 && b.got.size() >= 3;
+  }));
+  frames_until([&] { a.drain(); b.drain(); return false; }, 100);
+  EXPECT_EQ(a.got, (QList<QByteArray>{"to a 0", "to a 1", "to a 2"}));
+  EXPECT_EQ(b.got, (QList<QByteArray>{"to b 0", "to b 1", "to b 2"}));
+}
+
+// Made-up sources fill every guest socket; real guests still get one.
+TEST(RelayProxy, AFloodOfSourcesLeavesRoomForRealGuests) {
+  Rig r;
+  ASSERT_TRUE(r.start());
+  ASSERT_TRUE(frames_until([&] { return r.relay.has_host(); }));
+  auto forge_guest = [&](int id) { r.forge(QByteArray(1, char(id >> 8)) + QByteArray(1, char(id & 0xff)) + "x"); };
+  for (int id = 0; id < RelayProxy::MAX_GUESTS; ++id) forge_guest(id);
+  ASSERT_TRUE(frames_until([&] { return r.proxy->guest_count() == RelayProxy::MAX_GUESTS; }));
+
+  // A guest the game answers holds its socket through any number of new sources.
+  forge_guest(1000);
+  ASSERT_TRUE(frames_until([&] { return r.proxy->guest_local_port(1000) != 0; }));
+  const quint16 real = quint16(r.proxy->guest_local_port(1000));
+  r.game.socket.writeDatagram("welcome", QHostAddress::LocalHost, real);
+  frames_until([] { return false; }, 100);
+  for (int id = 2000; id < 2000 + 3 * RelayProxy::MAX_GUESTS; ++id) forge_guest(id);
+  frames_until([] { return false; }, 300);
+  EXPECT_EQ(r.proxy->guest_local_port(1000), real);
+  EXPECT_EQ(r.proxy->guest_count(), RelayProxy::MAX_GUESTS);
+
+  // All answered and served: a newcomer waits; once they fall silent it gets a place.
+  for (int id = 2000; id < 2000 + 3 * RelayProxy::MAX_GUESTS; ++id) {
+    if (const int port = r.proxy->guest_local_port(id)) r.game.socket.writeDatagram("ok", QHostAddress::LocalHost, quint16(port));
+  }
+  frames_until([] { return false; }, 200);
+  for (int id = 2000 + 2 * RelayProxy::MAX_GUESTS; id < 2000 + 3 * RelayProxy::MAX_GUESTS; ++id) forge_guest(id);
+  forge_guest(1000);
+  frames_until([] { return false; }, 200);
+  forge_guest(5000);
+  frames_until([] { return false; }, 200);
+  EXPECT_EQ(r.proxy->guest_local_port(5000), 0);
+  r.now += RelayProxy::SPARE_AFTER + 1.0;
+  forge_guest(1000);
+  forge_guest(5000);
+  ASSERT_TRUE(frames_until([&] { return r.proxy->guest_local_port(5000) != 0; }));
+  EXPECT_EQ(r.proxy->guest_local_port(1000), real) << "the guest the relay still serves keeps its socket";
+}
+
+TEST(RelayProxy, TransportGuestsJoinThroughTheRelay) {
   Rig r;
   auto* host = new NetworkManager("HostNet");
-  auto* guest = new NetworkManager("GuestNet");
   zvtest::tree().root()->add_child(host);
-  zvtest::tree().root()->add_child(guest);
   ASSERT_EQ(host->host(0), engine::net::NetError::Ok);
   ASSERT_TRUE(r.proxy->start("127.0.0.1", r.relay.port(), "tok123", host->peer()->port()));
   ASSERT_TRUE(frames_until([&] { return r.relay.has_host(); }));
-  int host_saw = 0;
-  bool guest_got = false;
+  QList<int> host_saw;
   QObject::connect(host, &NetworkManager::message_received, [&](int s, const QString& t, const QVariantMap&) {
     if (t == "hello") {
-      host_saw = s;
-      host->send_to(s, "welcome");
+      host_saw << s;
+      host->send_to(s, "welcome", {{"id", s}});
     }
   });
-  QObject::connect(guest, &NetworkManager::message_received,
-                   [&](int, const QString& t, const QVariantMap&) { guest_got = t == "welcome"; });
-  QObject::connect(guest, &NetworkManager::connected_to_server, [&] { guest->send_to(1, "hello"); });
-  ASSERT_EQ(guest->join("127.0.0.1", r.relay.port()), engine::net::NetError::Ok);
-  ASSERT_TRUE(frames_until([&] { return guest_got; }, 5000));
-  EXPECT_EQ(host_saw, guest->my_id());
-  EXPECT_EQ(r.proxy->guest_count(), 1);
-  delete guest;
+  struct Guest {
+    NetworkManager* net;
+    QList<int> welcomed;
+  };
+  Guest guests[2];
+  for (Guest& g : guests) {
+    g.net = new NetworkManager("GuestNet");
+    zvtest::tree().root()->add_child(g.net);
+    QObject::connect(g.net, &NetworkManager::message_received, [&g](int, const QString& t, const QVariantMap& d) {
+      if (t == "welcome") g.welcomed << d.value("id").toInt();
+    });
+    NetworkManager* net = g.net;
+    QObject::connect(net, &NetworkManager::connected_to_server, [net] { net->send_to(1, "hello"); });
+    ASSERT_EQ(net->join("127.0.0.1", r.relay.port()), engine::net::NetError::Ok);
+  }
+  ASSERT_TRUE(frames_until([&] { return !guests[0].welcomed.isEmpty() && !guests[1].welcomed.isEmpty(); }, 5000));
+  frames_until([] { return false; }, 200);
+  for (Guest& g : guests) EXPECT_EQ(g.welcomed, QList<int>{g.net->my_id()});
+  EXPECT_EQ(host_saw.size(), 2);
+  EXPECT_EQ(r.proxy->guest_count(), 2);
+  for (Guest& g : guests) delete g.net;
   delete host;
 }
