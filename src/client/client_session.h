@@ -65,7 +65,13 @@ public:
   static constexpr int IPC_PORT = 47321;
   static constexpr const char* IPC_HOST = "127.0.0.1";
   static constexpr const char* IPC_BANNER = "ZOLVAR_IPC 1\n";
+  // The receiver's answer to a link it took; the sender quits only on it.
+  static constexpr const char* IPC_ACK = "ZOLVAR_IPC OK\n";
   static constexpr int FORWARD_TIMEOUT_MS = 4000;
+  // Each connection is read on its own; one silent this long is closed, and
+  // beyond this many at once new ones are closed (never one mid-line).
+  static constexpr int IPC_IDLE_TIMEOUT_MS = 4000;
+  static constexpr int IPC_MAX_CONNECTIONS = 16;
   // Longest line the channel accepts; a link is far shorter.
   static constexpr int IPC_MAX_LINE = 2048;
   // Where the bearer token lives in the credential store.
@@ -222,6 +228,7 @@ public:
   // Tests use another port than the fixed one; set before the node enters the tree.
   void set_ipc_port(int p) { _ipc_port = p; }
   int ipc_port() const { return _ipc_port; }
+  void set_ipc_idle_timeout_ms(int ms) { _ipc_idle_timeout_ms = ms; }
   // Skips the game-link registration at start-up (tests).
   void set_link_registration_enabled(bool on) { _registration_enabled = on; }
 
@@ -292,14 +299,18 @@ private:
   bool _ipc_disabled = false;
   int _ipc_port = IPC_PORT;
   QPointer<QTcpServer> _ipc_server;
-  QPointer<QTcpSocket> _ipc_peer;
-  QString _ipc_buffer;
-  bool _ipc_overflow = false;
+  struct IpcConnection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    qint64 last_heard_ms = 0;
+  };
+  std::vector<IpcConnection> _ipc_connections;
+  int _ipc_idle_timeout_ms = IPC_IDLE_TIMEOUT_MS;
   bool _forwarding = false;
   QPointer<QTcpSocket> _forward_peer;
   QString _forward_payload;
   qint64 _forward_deadline = 0;
-  bool _forward_ack = false;
+  bool _forward_ack = false;   // the banner was seen and the link sent
   QString _forward_buffer;
   engine::TimerHandle _usage_timer;
   engine::TimerHandle _heartbeat_timer;

@@ -1,5 +1,5 @@
 // The single-instance channel: the first Client listens on loopback; a second
-// one started with a link hands it over and quits.
+// one started with a link hands it over and quits once the first confirms it.
 
 #include "client/client_session.h"
 
@@ -84,6 +84,20 @@ void ClientSession::_setup_ipc() {
 void ClientSession::_poll_forwarding() {
   QTcpSocket* peer = _forward_peer;
   if (!peer) return;
+  // Read first: the receiver closes right after its answer.
+  if (peer->bytesAvailable() > 0) _forward_buffer += QString::fromUtf8(peer->readAll());
+  const QString ack = QString::fromLatin1(IPC_ACK).trimmed();
+  if (_forward_ack && _forward_buffer.contains(ack)) {
+    peer->disconnectFromHost();
+    _forward_peer = nullptr;
+    peer->deleteLater();
+    engine::print(QStringLiteral("🎮 IPC: link forwarded, closing this instance"));
+    write_log(QStringLiteral("IPC: link forwarded, closing this instance\n"));
+    CrashGuard::expect_exit(QStringLiteral("IPC link forwarded"));
+    _update_processing();
+    if (tree()) tree()->quit(0);
+    return;
+  }
   // A closed connection is no polling error: it ends below as "disconnected".
   const auto error = peer->error();
   if ((error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError) ||
@@ -97,20 +111,13 @@ void ClientSession::_poll_forwarding() {
     _fail_forwarding(QStringLiteral("disconnected"));
     return;
   }
-  if (peer->bytesAvailable() > 0) _forward_buffer += QString::fromUtf8(peer->readAll());
-  if (!_forward_buffer.contains(QLatin1String("ZOLVAR_IPC 1"))) return;
+  if (_forward_ack || !_forward_buffer.contains(QLatin1String("ZOLVAR_IPC 1"))) return;
+  // Sent; this instance quits only once the receiver says it has the link,
+  // within a time-out of its own.
   _forward_ack = true;
+  _forward_deadline = engine::Clock::msec() + FORWARD_TIMEOUT_MS;
   peer->write(_forward_payload.toUtf8() + '\n');
   peer->flush();
-  peer->waitForBytesWritten(500);
-  peer->disconnectFromHost();
-  _forward_peer = nullptr;
-  peer->deleteLater();
-  engine::print(QStringLiteral("🎮 IPC: link forwarded, closing this instance"));
-  write_log(QStringLiteral("IPC: link forwarded, closing this instance\n"));
-  CrashGuard::expect_exit(QStringLiteral("IPC link forwarded"));
-  _update_processing();
-  if (tree()) tree()->quit(0);
 }
 
 void ClientSession::_fail_forwarding(const QString& reason) {
@@ -131,45 +138,61 @@ void ClientSession::_fail_forwarding(const QString& reason) {
 }
 
 void ClientSession::_poll_listening() {
+  const qint64 now = engine::Clock::msec();
   while (_ipc_server->hasPendingConnections()) {
     QTcpSocket* next = _ipc_server->nextPendingConnection();
     if (!next) break;
-    if (QTcpSocket* old = _ipc_peer) {
-      old->abort();
-      old->deleteLater();
+    if (int(_ipc_connections.size()) >= IPC_MAX_CONNECTIONS) {
+      next->abort();
+      next->deleteLater();
+      continue;
     }
-    _ipc_peer = next;
-    _ipc_buffer.clear();
     next->write(IPC_BANNER);
+    _ipc_connections.push_back(IpcConnection{next, QByteArray(), now});
   }
-  QTcpSocket* peer = _ipc_peer;
-  if (!peer) return;
-  auto drop = [&] {
-    _ipc_peer = nullptr;
-    _ipc_buffer.clear();
-    peer->abort();
-    peer->deleteLater();
-  };
-  if (peer->error() != QAbstractSocket::UnknownSocketError && peer->error() != QAbstractSocket::RemoteHostClosedError) {
-    drop();
-    return;
+  QStringList links;
+  for (auto it = _ipc_connections.begin(); it != _ipc_connections.end();) {
+    QTcpSocket* peer = it->socket;
+    bool done = !peer;
+    if (peer) {
+      const auto error = peer->error();
+      if (error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError) done = true;
+    }
+    if (!done && peer->bytesAvailable() > 0) {
+      it->buffer += peer->read(IPC_MAX_LINE + 1 - it->buffer.size());
+      it->last_heard_ms = now;
+    }
+    const int nl = done ? -1 : it->buffer.indexOf('\n');
+    if (!done && nl < 0) {
+      // A line too long to be a link, a sender that left without finishing
+      // one, or one that went quiet.
+      done = it->buffer.size() > IPC_MAX_LINE || peer->state() != QAbstractSocket::ConnectedState ||
+             now - it->last_heard_ms > _ipc_idle_timeout_ms;
+      if (done) peer->abort();
+    } else if (!done) {
+      // One line per connection; whatever follows it is not read.
+      const QString line = QString::fromUtf8(it->buffer.left(nl)).trimmed();
+      if (is_well_formed_link(line)) {
+        peer->write(IPC_ACK);
+        links << line;
+      } else if (!line.isEmpty()) {
+        engine::print(QStringLiteral("🎮 IPC: ignored a line that is not a game link"));
+      }
+      // Closed once the answer is out.
+      connect(peer, &QAbstractSocket::disconnected, peer, &QObject::deleteLater);
+      peer->disconnectFromHost();
+      if (peer->state() == QAbstractSocket::UnconnectedState) peer->deleteLater();
+      done = true;
+      peer = nullptr;
+    }
+    if (done) {
+      if (peer) peer->deleteLater();
+      it = _ipc_connections.erase(it);
+    } else {
+      ++it;
+    }
   }
-  if (peer->bytesAvailable() > 0) _ipc_buffer += QString::fromUtf8(peer->read(IPC_MAX_LINE + 1));
-  const int nl = _ipc_buffer.indexOf(QLatin1Char('\n'));
-  if (nl < 0) {
-    // A line too long to be a link, or a sender that left without finishing one.
-    if (_ipc_buffer.size() > IPC_MAX_LINE || peer->state() != QAbstractSocket::ConnectedState) drop();
-    return;
-  }
-  // One line per connection; whatever follows it is not read.
-  const QString line = _ipc_buffer.left(nl).trimmed();
-  drop();
-  if (line.isEmpty()) return;
-  if (!is_well_formed_link(line)) {
-    engine::print(QStringLiteral("🎮 IPC: ignored a line that is not a game link"));
-    return;
-  }
-  _handle_ipc_command(line);
+  for (const QString& line : links) _handle_ipc_command(line);
 }
 
 void ClientSession::_raise_window() {

@@ -39,6 +39,15 @@ protected:
   }
 };
 
+// A second Client's side of the channel, driven by hand.
+struct Sender {
+  QTcpSocket sock;
+  QByteArray got;
+  explicit Sender(int port) { sock.connectToHost(QStringLiteral("127.0.0.1"), quint16(port)); }
+  void read() { got += sock.readAll(); }
+  bool acknowledged() const { return got.contains("ZOLVAR_IPC OK\n"); }
+};
+
 }  // namespace
 
 TEST_F(Channel, BannerThenOneJoinLinkOpensTheClientMenu) {
@@ -94,6 +103,8 @@ TEST_F(Channel, SecondClientHandsItsLinkOverAndQuits) {
   EXPECT_TRUE(b->is_forwarding());
   EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: another client is running, forwarding link")));
   ASSERT_TRUE(zvtest::wait_until([&] { return a->pending_game_id == ID; }, 3000));
+  // It quits once the first Client has confirmed the link.
+  ASSERT_TRUE(zvtest::wait_until([&] { return zvtest::tree().quit_requested(); }, 3000));
   EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: link forwarded, closing this instance")));
   EXPECT_EQ(CrashGuard::expected_exit_reason, QStringLiteral("IPC link forwarded"));
   EXPECT_TRUE(zvtest::tree().quit_requested());
@@ -139,4 +150,66 @@ TEST_F(Channel, HandOverGivesUpAfterFourSeconds) {
   ASSERT_TRUE(zvtest::wait_until([&] { return failed; }, 6000));
   EXPECT_GE(t.elapsed(), 3500);
   EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: forwarding failed (timeout) — starting normally")));
+}
+
+// Senders that connect on top of each other, one that stalls mid-line and one
+// that never sends: every link arrives and is confirmed; the silent one is closed.
+TEST_F(Channel, EachConnectionIsReadOnItsOwnAndEveryLinkIsConfirmed) {
+  SessionUnderTest a({QStringLiteral("--client")});
+  a->set_ipc_idle_timeout_ms(400);
+  ConsoleLines console;
+  const int port = a->ipc_listen_port();
+  std::vector<std::unique_ptr<Sender>> senders;
+  for (int i = 0; i < 6; ++i) senders.push_back(std::make_unique<Sender>(port));
+  Sender silent(port);
+  auto all = [&](const std::function<bool(Sender&)>& pred) {
+    return zvtest::wait_until([&] {
+      bool ok = true;
+      for (auto& s : senders) {
+        s->read();
+        ok = ok && pred(*s);
+      }
+      return ok;
+    }, 3000);
+  };
+  ASSERT_TRUE(all([](Sender& s) { return s.got.startsWith("ZOLVAR_IPC 1\n"); }));
+  const QStringList codes = {"AAAAA1", "AAAAA2", "AAAAA3", "AAAAA4", "AAAAA5", "AAAAA6"};
+  senders[0]->sock.write("zolvar://join?co");  // the rest of its line comes last
+  for (int i = 5; i >= 1; --i) senders[size_t(i)]->sock.write(("zolvar://join?code=" + codes[i] + "\n").toUtf8());
+  zvtest::wait_until([] { return false; }, 150);
+  senders[0]->sock.write(("de=" + codes[0] + "\n").toUtf8());
+  ASSERT_TRUE(all([](Sender& s) { return s.acknowledged(); }));
+  for (const QString& c : codes) {
+    EXPECT_TRUE(console.has(QStringLiteral("🎮 IPC: command received: zolvar://join?code=") + c)) << c.toStdString();
+  }
+  EXPECT_TRUE(zvtest::wait_until([&] { return silent.sock.state() == QAbstractSocket::UnconnectedState; }, 2000));
+  EXPECT_FALSE(silent.got.contains("OK"));
+}
+
+// The receiver hangs up after the link without confirming it: this Client starts itself.
+TEST_F(Channel, HandOverWithoutConfirmationStartsNormally) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+  QList<QTcpSocket*> accepted;
+  QByteArray link;
+  QObject::connect(&other, &QTcpServer::newConnection, &other, [&] {
+    while (QTcpSocket* s = other.nextPendingConnection()) {
+      s->write(ClientSession::IPC_BANNER);
+      accepted << s;
+    }
+  });
+  SessionUnderTest b({QStringLiteral("--client"), QStringLiteral("zolvar://join?code=ab12cd")}, true, other.serverPort());
+  bool failed = false;
+  QObject::connect(b.session, &ClientSession::forward_failed, b.session, [&] { failed = true; });
+  ASSERT_TRUE(zvtest::wait_until([&] {
+    for (QTcpSocket* s : accepted) link += s->readAll();
+    return link.endsWith('\n');
+  }, 3000));
+  EXPECT_EQ(link, "zolvar://join?code=ab12cd\n");
+  zvtest::wait_until([] { return false; }, 200);
+  EXPECT_FALSE(zvtest::tree().quit_requested()) << "nothing confirmed yet";
+  for (QTcpSocket* s : accepted) s->disconnectFromHost();
+  ASSERT_TRUE(zvtest::wait_until([&] { return failed; }, 3000));
+  EXPECT_FALSE(zvtest::tree().quit_requested());
+  EXPECT_EQ(b->pending_join_code, QStringLiteral("AB12CD"));
 }

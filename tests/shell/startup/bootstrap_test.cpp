@@ -166,14 +166,16 @@ TEST_F(Startup, SuccessfulHandOverOpensNoSceneAndQuits) {
   QObject::connect(&first, &QTcpServer::newConnection, &first, [&] {
     QTcpSocket* c = first.nextPendingConnection();
     c->write("ZOLVAR_IPC 1\n");
-    QObject::connect(c, &QTcpSocket::readyRead, c, [&, c] { received += c->readAll(); });
+    QObject::connect(c, &QTcpSocket::readyRead, c, [&, c] {
+      received += c->readAll();
+      if (received.endsWith('\n')) c->write(ClientSession::IPC_ACK);
+    });
   });
   add_session({"zolvar://play?id=" + GAME_ID}, first.serverPort());
   zvtest::tree().change_scene(QString::fromLatin1(Bootstrap::START_SCENE));
   ASSERT_TRUE(zvtest::wait_until([&] { return received.endsWith('\n'); }, 3000));
   EXPECT_EQ(received, "zolvar://play?id=" + GAME_ID.toUtf8() + "\n");
-  zvtest::pump_frames(3);
-  EXPECT_TRUE(zvtest::tree().quit_requested());
+  EXPECT_TRUE(zvtest::wait_until([] { return zvtest::tree().quit_requested(); }, 2000));
   EXPECT_NE(qobject_cast<Bootstrap*>(zvtest::tree().current_scene()), nullptr);
   EXPECT_EQ(CrashGuard::expected_exit_reason, QStringLiteral("IPC link forwarded"));
 }
