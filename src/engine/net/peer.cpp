@@ -19,6 +19,8 @@ enum Kind : quint8 {
 };
 
 constexpr int MAX_EVENTS_PER_POLL = 100000;
+// How long an unfinished connection is safe from the per-address cap.
+constexpr qint64 ADMISSION_GRACE_MS = 1000;
 // Reliable bytes a peer may have unacknowledged. Peers are polled once a
 // frame, so this bounds reliable throughput per frame: the library's own
 // 64 KiB makes a world of some megabytes take hundreds of frames.
@@ -386,14 +388,16 @@ void Peer::_enforce_admission() {
     const Remote& r = it.value();
     if (!r.admitted) by_address[r.peer->address.host].append({r.peer, it.key(), r.since_ms, r.order});
   }
+  const qint64 grace = std::min<qint64>(ADMISSION_GRACE_MS, _admission_timeout_ms / 2);
   QList<Unfinished> drop;
   for (auto it = by_address.begin(); it != by_address.end(); ++it) {
     QList<Unfinished>& list = it.value();
-    // The newest are kept: a real guest finishes within a round trip, the
-    // ones that have waited longest are the ones that never will.
+    // The newest are kept: the ones that have waited longest are the ones
+    // that never will finish.
     std::sort(list.begin(), list.end(), [](const Unfinished& a, const Unfinished& b) { return a.order > b.order; });
     for (int i = 0; i < list.size(); ++i) {
-      if (i >= _admission_per_address || now - list[i].since > _admission_timeout_ms) drop << list[i];
+      const qint64 age = now - list[i].since;
+      if (age > _admission_timeout_ms || (i >= _admission_per_address && age > grace)) drop << list[i];
     }
   }
   for (const Unfinished& u : drop) {

@@ -84,9 +84,10 @@ public:
   int max_send_size() const { return _max_send > 0 ? _max_send : _max_packet; }
 
   // Server: a connection is unfinished until admit() (its owner's greeting
-  // arrived). Unfinished ones older than timeout_ms are dropped, and one
-  // address keeps only its per_address newest, so a connect flood cannot hold
-  // the slots. timeout_ms 0: off (the default).
+  // arrived). Unfinished ones older than timeout_ms are dropped, and beyond
+  // its per_address newest an address loses those past a short grace, so a
+  // connect flood cannot hold the slots while a real guest, which greets
+  // within a round trip, is never dropped. timeout_ms 0: off (the default).
   void set_admission(int timeout_ms, int per_address);
   void admit(int peer_id);
 
