@@ -180,7 +180,9 @@ TEST_F(HubSelectionTest, HighlightBlocksDropsStaleRequests) {
     hub->highlight_blocks(c.ids);
     EXPECT_EQ(hub->get_selected_id(), c.selected_after == "=" ? c.selected : c.selected_after);
     EXPECT_EQ(outline->calls, c.outline_call.isEmpty() ? QStringList() : QStringList{c.outline_call});
-    if (c.selected_after == "=") EXPECT_TRUE(console.has("🔍 highlight_blocks: stale, skip (want=" + c.ids.value(0)));
+    if (c.selected_after == "=") {
+      EXPECT_TRUE(console.has("🔍 highlight_blocks: stale, skip (want=" + c.ids.value(0)));
+    }
   }
 }
 

@@ -128,7 +128,8 @@ TEST_F(BlockPhysicsTest, MassIsTheVolumeClamped) {
   } cases[] = {{{20, 10, 10}, 1000.0f}, {{0.1f, 0.1f, 0.1f}, 0.1f}, {{1, 2, 3}, 6.0f}};
   int i = 0;
   for (const auto& c : cases) {
-    MeshNode* b = block(QString::number(i), vec3(float(i++) * 30.0f, 20, 0), c.size);
+    MeshNode* b = block(QString::number(i), vec3(float(i) * 30.0f, 20, 0), c.size);
+    ++i;
     BlockPhysics::set_anchored(b, false);
     EXPECT_FLOAT_EQ(BlockPhysics::driving_body(b)->mass(), c.mass);
   }
