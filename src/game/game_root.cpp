@@ -13,6 +13,9 @@
 #include "shell/settings.h"
 #include "shell/ui_scale.h"
 
+#include <algorithm>
+#include <cmath>
+
 GameRoot::GameRoot(GameServices services)
     : engine::World3D(QString::fromLatin1(NODE_NAME)), _services(std::move(services)), _pointer(new engine::PointerCapture(this)),
       _script_host(std::make_unique<GameScriptHost>(*this)) {}
@@ -85,6 +88,13 @@ void GameRoot::ready() {
 void GameRoot::process(double delta) {
   // Rendered-frame duties, in order; the 3D render scale only changes on phones and tablets.
   if (_fps_label) _fps_label->update_frame(delta);
+  _rate_seconds += std::max(0.0, delta);
+  ++_rate_frames;
+  if (_rate_seconds >= 1.0) {
+    _frame_rate = int(std::lround(_rate_frames / _rate_seconds));
+    _rate_seconds = 0.0;
+    _rate_frames = 0;
+  }
   if (GameWorldHost* host = GameWorldHost::of(this)) host->update_frame();
 }
 

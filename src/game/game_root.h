@@ -125,6 +125,9 @@ public:
   void set_camera_lock(bool enabled) override;
   ClientSession* client_session() const override { return _services.session; }
   void apply_presence_settings() override;
+  WorldDayCycle* world_day_cycle() const override;
+  int frames_per_second() const override;
+  QString adapter_name() const override;
   // Poses the sun for the hour and blends the environment (the day cycle's target).
   bool offers_set_time_of_day() const override { return true; }
   void set_time_of_day(double hour) override;
@@ -303,6 +306,10 @@ private:
   std::unique_ptr<GameScriptHost> _script_host;
   std::unique_ptr<ZolLuaRuntime> _lua_rt;
   QHash<QString, QPointer<engine::Light3D>> _world_lights;
+  // Rendered frames of the current second, for the frame rate the console shows.
+  double _rate_seconds = 0.0;
+  int _rate_frames = 0;
+  int _frame_rate = 0;
 
   friend class GameScriptHost;
 };

@@ -2,9 +2,11 @@
 // open overlays have on the local player.
 
 #include "client/chat_service.h"
+#include "engine/render/viewport3d.h"
 #include "game/game_root.h"
 #include "game/hud.h"
 #include "game/local_player.h"
+#include "world/day_cycle.h"
 
 void GameRoot::_setup_hud() {
   if (Hud* h = hud()) h->setup(this);
@@ -40,6 +42,12 @@ void GameRoot::set_camera_lock(bool enabled) {
 void GameRoot::apply_presence_settings() {
   if (_services.apply_presence) _services.apply_presence();
 }
+
+WorldDayCycle* GameRoot::world_day_cycle() const { return day_cycle(); }
+
+int GameRoot::frames_per_second() const { return _frame_rate; }
+
+QString GameRoot::adapter_name() const { return _view ? _view->adapter_name() : QString(); }
 
 LocalPlayer* GameRoot::local_player() const { return dynamic_cast<LocalPlayer*>(player.data()); }
 

@@ -7,6 +7,7 @@
 #include "engine/scene/directional_light.h"
 #include "engine/scene/node3d.h"
 #include "engine/ui/windows.h"
+#include "game/dev_console.h"
 #include "game/game_root.h"
 #include "game/hud.h"
 
@@ -20,6 +21,9 @@ GameRoot* GameScene::create(const GameServices& services) {
   overlays.game_menu = [] { return new GameMenu(); };
   overlays.chat_panel = [] { return new ChatPanel(); };
   overlays.players_panel = [] { return new PlayerListPanel(); };
+  overlays.dev_console = [root, services] {
+    return new DevConsole(DevConsole::Services{root, services.session, services.transport, {}});
+  };
   auto* hud = new Hud(QString::fromLatin1(Hud::NODE_NAME), std::move(overlays));
   hud->set_transport(services.transport);
   root->add_child(hud);

@@ -10,7 +10,7 @@
 #include "game/hud_root.h"
 #include "game/hud_top_bar.h"
 #include "game/local_player.h"
-#include "game/placeholder_console.h"
+#include "game/dev_console.h"
 #include "game/placeholder_menu.h"
 #include "shell/client_ui_kit.h"
 #include "shell/network_manager.h"
@@ -108,7 +108,10 @@ void Hud::_make_overlays() {
     _game_menu = make_overlay<MenuOverlay, PlaceholderMenu>(this, _makers.game_menu);
     if (_game_menu) _game_menu->setup(this, _root);
   }
-  _dev_console = make_overlay<ConsoleOverlay, PlaceholderConsole>(this, _makers.dev_console);
+  // Without a maker the console knows the root only.
+  std::function<ConsoleOverlay*()> console_maker = _makers.dev_console;
+  if (!console_maker) console_maker = [this] { return new DevConsole(DevConsole::Services{_root, {}, {}, {}}); };
+  _dev_console = make_overlay<ConsoleOverlay, DevConsole>(this, console_maker);
   if (_dev_console) {
     _dev_console->setup(this);
     if (_root) _root->register_dev_console(_dev_console);

@@ -3,7 +3,10 @@
 // What the HUD asks of the local player: its health and a respawn on
 // request. Every operation is optional; the defaults mean "not offered".
 
+#include "engine/math/math.h"
+
 #include <QMetaObject>
+#include <optional>
 #include <functional>
 
 class QObject;
@@ -26,4 +29,20 @@ public:
   virtual void die_and_respawn() {}
   virtual bool offers_respawn() const { return false; }
   virtual void respawn() {}
+
+  // Where the player stands, its turn about the vertical axis (radians), and
+  // a teleport that also stops it.
+  virtual bool offers_placement() const { return false; }
+  virtual engine::vec3 placement() const { return engine::vec3(0.0f); }
+  virtual double turn_y() const { return 0.0; }
+  virtual void teleport(const engine::vec3& position) { (void)position; }
+  // Movement aids; none offered is nullopt.
+  virtual std::optional<double> move_speed() const { return std::nullopt; }
+  virtual void set_move_speed(double speed) { (void)speed; }
+  virtual std::optional<bool> noclip_mode() const { return std::nullopt; }
+  virtual void set_noclip_mode(bool on) { (void)on; }
+  virtual std::optional<bool> flying_mode() const { return std::nullopt; }
+  virtual void set_flying_mode(bool on) { (void)on; }
+  // Flips the lowest bit of the collision layer and mask; false when not offered.
+  virtual bool flip_first_collision_bit() { return false; }
 };

@@ -190,6 +190,19 @@ public:
   engine::vec3 world_position() const override { return global_position(); }
   QString node_name() const override { return name(); }
 
+  // --- what the developer console changes
+  bool offers_placement() const override { return true; }
+  engine::vec3 placement() const override { return global_position(); }
+  double turn_y() const override { return rotation().y; }
+  void teleport(const engine::vec3& position) override {
+    set_global_position(position);
+    set_velocity(engine::vec3(0.0f));
+  }
+  std::optional<bool> noclip_mode() const override { return noclip; }
+  void set_noclip_mode(bool on) override { noclip = on; }
+  std::optional<bool> flying_mode() const override { return flying; }
+  void set_flying_mode(bool on) override { flying = on; }
+
   // --- seats
   bool is_sitting() const { return _seated; }
   QString get_seat_id() const override;
