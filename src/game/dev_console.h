@@ -136,6 +136,7 @@ private:
   void _scroll_to_end();
   void _focus_field();
   void _caret_to_end();
+  bool _field_holds_keys() const;
 
   Services _services;
   OverlayHost* _host = nullptr;

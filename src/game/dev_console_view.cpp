@@ -118,6 +118,9 @@ void DevConsole::_caret_to_end() {
   if (_field) _field->setCursorPosition(int(_field->text().size()));
 }
 
+// The window's focus, active or not: an inactive window still types into it.
+bool DevConsole::_field_holds_keys() const { return !_field || _field->window()->focusWidget() == _field; }
+
 // Before the controls: the field never types a backquote, and Enter is taken
 // here so that nothing behind the console sees it.
 void DevConsole::input(engine::InputEvent& event) {
@@ -136,17 +139,16 @@ void DevConsole::input(engine::InputEvent& event) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (_field && !_field->hasFocus()) break;
       submit();
       event.handled = true;
       break;
     case Qt::Key_Up:
-      if (_field && !_field->hasFocus()) break;
+      if (!_field_holds_keys()) break;
       recall_older();
       event.handled = true;
       break;
     case Qt::Key_Down:
-      if (_field && !_field->hasFocus()) break;
+      if (!_field_holds_keys()) break;
       recall_newer();
       event.handled = true;
       break;
