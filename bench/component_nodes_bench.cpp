@@ -2,6 +2,7 @@
 // of them lights) on 2,000 blocks: a full rebuild of all nodes, and one text
 // label edit through the world host against its target.
 
+#include "support/timing.h"
 #include "editor_model/entity_records.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
@@ -22,17 +23,6 @@ constexpr int ENTITIES = 2000;
 constexpr int LIGHT_EVERY = 10;
 constexpr double EDIT_TARGET_MS = 1.0;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F> double time_ms(F&& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return double(t.nsecsElapsed()) / 1e6;
-}
 
 }  // namespace
 

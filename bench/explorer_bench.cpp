@@ -2,6 +2,7 @@
 // scripts. Times the rebuild at once, the longest frame of the rebuild spread
 // over frames, and a search over every row, each against its target.
 
+#include "support/timing.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/mesh_node.h"
@@ -23,10 +24,6 @@ constexpr double REBUILD_TARGET_MS = 250.0;
 constexpr double FRAME_TARGET_MS = 4.0;
 constexpr double SEARCH_TARGET_MS = 50.0;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 

@@ -3,6 +3,7 @@
 // nothing moves and while an undo step is open (every box measured again),
 // and a marquee release over the whole view, each against its target.
 
+#include "support/timing.h"
 #include "editor_model/undo_history.h"
 #include "studio/viewport/editor_viewport_interaction.h"
 #include "studio/viewport/outline_selection.h"
@@ -23,13 +24,6 @@ constexpr int SIDE = 224;  // grid side, SIDE² >= BLOCKS
 constexpr double STILL_TARGET_MS = 0.05;
 constexpr double UNDO_TARGET_MS = 4.0;
 constexpr double MARQUEE_TARGET_MS = 10.0;
-
-template <class F> double time_ms(F&& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return double(t.nsecsElapsed()) / 1e6;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // switch into multi mode and one Size X edit applied to every selected block,
 // each against its target.
 
+#include "support/timing.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/console.h"
@@ -32,17 +33,6 @@ constexpr int SIDE = 100;
 constexpr double MODE_TARGET_MS = 100.0;
 constexpr double EDIT_TARGET_MS = 200.0;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F> double time_ms(F&& f) {
-  QElapsedTimer t;
-  t.start();
-  f();
-  return double(t.nsecsElapsed()) / 1e6;
-}
 
 void report(const char* what, double ms, double target) {
   std::printf("%-44s median %8.2f ms  target %6.1f ms  ratio %.2f (under 1 meets it)\n", what, ms, target,

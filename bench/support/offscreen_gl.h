@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/timing.h"
+
 // An OpenGL 3.3 core context on an offscreen surface with a framebuffer of a
 // given size, for the benchmarks that draw (run them under Xvfb).
 
@@ -36,7 +38,3 @@ struct OffscreenGL {
   }
 };
 
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}

@@ -4,6 +4,7 @@
 // picking, selecting and outlining: the project is written to a sandboxed
 // home, loaded by the project manager and seen by a camera over the grid.
 
+#include "support/timing.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/console.h"
@@ -20,10 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 class GridBenchHost : public ViewportHost {
 public:

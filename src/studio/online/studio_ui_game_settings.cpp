@@ -21,8 +21,6 @@ using studio_ui_style::make_label;
 
 namespace {
 
-const engine::Color HEADING{0.95f, 0.95f, 0.95f};
-const engine::Color TEXT{0.72f, 0.74f, 0.72f};
 const QString SAVE = QStringLiteral("Save Changes");
 const QString PUBLISH = QStringLiteral("Publish Changes");
 const QString SHORT_NAME = QStringLiteral("Enter a game name (at least 3 characters).");
@@ -45,7 +43,7 @@ void StudioUI::_ensure_changes_dialog() {
   d->setAttribute(Qt::WA_StyledBackground);
   d->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("PublishChangesDialog")));
   auto* box = new QVBoxLayout(d);
-  _changes_text = make_label(QString(), HEADING, 12);
+  _changes_text = make_label(QString(), studio_ui_style::FORM_HEADING, 12);
   _changes_text->setWordWrap(true);
   box->addWidget(_changes_text);
   box->addStretch(1);
@@ -106,49 +104,22 @@ void StudioUI::_confirm_publish_changes() {
 
 void StudioUI::_ensure_edit_window() {
   if (_edit_window) return;
-  auto* w = new QWidget(engine::ui::Windows::main_window(), Qt::Window);
-  w->setObjectName(QStringLiteral("GameSettingsWindow"));
-  w->setWindowTitle(QStringLiteral("Game Settings"));
-  w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("GameSettingsWindow")));
-  w->setMinimumSize(480, 520);
-  auto* box = new QVBoxLayout(w);
-  box->setContentsMargins(16, 14, 16, 14);
-  box->setSpacing(8);
-  box->addWidget(make_label(QStringLiteral("Game settings"), HEADING, 16));
-  QLabel* hint = make_label(QStringLiteral("Changes apply to the site card. The uploaded world stays the same; use Open "
-                                           "on the game card to load it back into the editor."),
-                            TEXT, 12);
-  hint->setWordWrap(true);
-  box->addWidget(hint);
-  box->addWidget(make_label(QStringLiteral("Name"), TEXT, 12));
-  _edit_name = new QLineEdit();
-  _edit_name->setPlaceholderText(QStringLiteral("Game name"));
-  _edit_name->setProperty("is_rename_field", true);
-  box->addWidget(_edit_name);
-  box->addWidget(make_label(QStringLiteral("Description"), TEXT, 12));
-  _edit_desc = new QPlainTextEdit();
-  _edit_desc->setFixedHeight(120);
-  box->addWidget(_edit_desc);
-  box->addWidget(_build_cover_row(true, QStringLiteral("New cover / icon (optional)")));
-  box->addWidget(_build_screenshot_row(true));
-  _edit_status = make_label(QString(), PROGRESS_COLOR, 12);
-  _edit_status->setWordWrap(true);
-  box->addWidget(_edit_status);
-  box->addStretch(1);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  QPushButton* cancel = make_button(QStringLiteral("Cancel"));
+  const studio_ui_style::GameForm f = studio_ui_style::make_game_form(
+      engine::ui::Windows::main_window(), QStringLiteral("GameSettingsWindow"), QStringLiteral("Game Settings"),
+      QSize(480, 520), QStringLiteral("Game settings"),
+      QStringLiteral("Changes apply to the site card. The uploaded world stays the same; use Open "
+                     "on the game card to load it back into the editor."),
+      120);
+  _edit_name = f.name;
+  _edit_desc = f.description;
+  f.box->addWidget(_build_cover_row(true, QStringLiteral("New cover / icon (optional)")));
+  f.box->addWidget(_build_screenshot_row(true));
   _edit_publish_btn = make_button(PUBLISH, false, QStringLiteral("Save settings and upload the current editor world"));
   _edit_save_btn = make_button(SAVE, true);
-  row->addWidget(cancel);
-  row->addWidget(_edit_publish_btn);
-  row->addWidget(_edit_save_btn);
-  box->addLayout(row);
-  connect(cancel, &QPushButton::clicked, w, &QWidget::hide);
+  _edit_status = studio_ui_style::finish_game_form(f, {_edit_publish_btn, _edit_save_btn});
   connect(_edit_save_btn, &QPushButton::clicked, this, &StudioUI::_save_edit);
   connect(_edit_publish_btn, &QPushButton::clicked, this, &StudioUI::_publish_edit);
-  _edit_window = w;
+  _edit_window = f.window;
 }
 
 void StudioUI::_open_edit(const QVariantMap& game) {

@@ -26,8 +26,6 @@ using studio_ui_style::make_button;
 using studio_ui_style::make_label;
 
 namespace {
-const engine::Color HEADING{0.95f, 0.95f, 0.95f};
-const engine::Color TEXT{0.72f, 0.74f, 0.72f};
 const QString SUBMIT = QStringLiteral("Submit for moderation");
 }  // namespace
 
@@ -42,47 +40,21 @@ void StudioUI::_refuse_signed_out(const QString& text) {
 
 void StudioUI::_ensure_publish_window() {
   if (_publish_window) return;
-  auto* w = new QWidget(engine::ui::Windows::main_window(), Qt::Window);
-  w->setObjectName(QStringLiteral("PublishGameWindow"));
-  w->setWindowTitle(QStringLiteral("Publish Game"));
-  w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("PublishGameWindow")));
-  w->setMinimumSize(520, 560);
-  auto* box = new QVBoxLayout(w);
-  box->setContentsMargins(16, 14, 16, 14);
-  box->setSpacing(8);
-  box->addWidget(make_label(QStringLiteral("Publish the current world"), HEADING, 16));
-  QLabel* hint = make_label(QStringLiteral("The editor packs the open world as .zvproj and sends it for moderation. "
-                                           "Blocks, models, scripts and lighting are included."),
-                            TEXT, 12);
-  hint->setWordWrap(true);
-  box->addWidget(hint);
-  box->addWidget(make_label(QStringLiteral("Name"), TEXT, 12));
-  _publish_name = new QLineEdit();
-  _publish_name->setPlaceholderText(QStringLiteral("Game name"));
-  _publish_name->setProperty("is_rename_field", true);
-  box->addWidget(_publish_name);
-  box->addWidget(make_label(QStringLiteral("Description"), TEXT, 12));
-  _publish_desc = new QPlainTextEdit();
+  const studio_ui_style::GameForm f = studio_ui_style::make_game_form(
+      engine::ui::Windows::main_window(), QStringLiteral("PublishGameWindow"), QStringLiteral("Publish Game"),
+      QSize(520, 560), QStringLiteral("Publish the current world"),
+      QStringLiteral("The editor packs the open world as .zvproj and sends it for moderation. "
+                     "Blocks, models, scripts and lighting are included."),
+      100);
+  _publish_name = f.name;
+  _publish_desc = f.description;
   _publish_desc->setPlaceholderText(QStringLiteral("What is the game about? How do players play it?"));
-  _publish_desc->setFixedHeight(100);
-  box->addWidget(_publish_desc);
-  box->addWidget(_build_cover_row(false, QStringLiteral("Cover / icon on the site")));
-  box->addWidget(_build_screenshot_row(false));
-  _publish_status = make_label(QString(), PROGRESS_COLOR, 12);
-  _publish_status->setWordWrap(true);
-  box->addWidget(_publish_status);
-  box->addStretch(1);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  QPushButton* cancel = make_button(QStringLiteral("Cancel"));
+  f.box->addWidget(_build_cover_row(false, QStringLiteral("Cover / icon on the site")));
+  f.box->addWidget(_build_screenshot_row(false));
   _publish_submit = make_button(SUBMIT, true);
-  row->addWidget(cancel);
-  row->addWidget(_publish_submit);
-  box->addLayout(row);
-  connect(cancel, &QPushButton::clicked, w, &QWidget::hide);
+  _publish_status = studio_ui_style::finish_game_form(f, {_publish_submit});
   connect(_publish_submit, &QPushButton::clicked, this, &StudioUI::_submit_publish);
-  _publish_window = w;
+  _publish_window = f.window;
 }
 
 void StudioUI::_open_publish() {

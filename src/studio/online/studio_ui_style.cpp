@@ -2,8 +2,12 @@
 
 #include "shell/stylesheet.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace studio_ui_style {
 
@@ -83,6 +87,49 @@ QString window_sheet(const QString& object_name) {
 QString card_sheet(const QString& object_name) {
   return QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 0px; }")
       .arg(object_name, Stylesheet::css(CARD_BG), Stylesheet::css(CARD_BORDER));
+}
+
+GameForm make_game_form(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size,
+                        const QString& heading, const QString& hint, int description_height) {
+  GameForm f;
+  f.window = new QWidget(parent, Qt::Window);
+  f.window->setObjectName(object_name);
+  f.window->setWindowTitle(title);
+  f.window->setAttribute(Qt::WA_StyledBackground);
+  f.window->setStyleSheet(window_sheet(object_name));
+  f.window->setMinimumSize(min_size);
+  f.box = new QVBoxLayout(f.window);
+  f.box->setContentsMargins(16, 14, 16, 14);
+  f.box->setSpacing(8);
+  f.box->addWidget(make_label(heading, FORM_HEADING, 16));
+  QLabel* hint_label = make_label(hint, FORM_TEXT, 12);
+  hint_label->setWordWrap(true);
+  f.box->addWidget(hint_label);
+  f.box->addWidget(make_label(QStringLiteral("Name"), FORM_TEXT, 12));
+  f.name = new QLineEdit();
+  f.name->setPlaceholderText(QStringLiteral("Game name"));
+  f.name->setProperty("is_rename_field", true);
+  f.box->addWidget(f.name);
+  f.box->addWidget(make_label(QStringLiteral("Description"), FORM_TEXT, 12));
+  f.description = new QPlainTextEdit();
+  f.description->setFixedHeight(description_height);
+  f.box->addWidget(f.description);
+  return f;
+}
+
+QLabel* finish_game_form(const GameForm& form, const QList<QPushButton*>& buttons) {
+  QLabel* status = make_label(QString(), FORM_STATUS, 12);
+  status->setWordWrap(true);
+  form.box->addWidget(status);
+  form.box->addStretch(1);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  QPushButton* cancel = make_button(QStringLiteral("Cancel"));
+  row->addWidget(cancel);
+  for (QPushButton* b : buttons) row->addWidget(b);
+  form.box->addLayout(row);
+  QObject::connect(cancel, &QPushButton::clicked, form.window, &QWidget::hide);
+  return status;
 }
 
 }  // namespace studio_ui_style

@@ -4,8 +4,14 @@
 
 #include <QString>
 
+#include <QList>
+#include <QSize>
+
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The look of the Studio's online windows: green primary buttons for the main
@@ -17,6 +23,9 @@ inline const engine::Color PRIMARY_HOVER{0.25f, 0.58f, 0.32f};
 inline const engine::Color PRIMARY_BORDER{0.35f, 0.72f, 0.42f};
 inline const engine::Color CARD_BG{0.09f, 0.09f, 0.1f};
 inline const engine::Color CARD_BORDER{0.18f, 0.18f, 0.19f};
+inline const engine::Color FORM_HEADING{0.95f, 0.95f, 0.95f};
+inline const engine::Color FORM_TEXT{0.72f, 0.74f, 0.72f};
+inline const engine::Color FORM_STATUS{0.75f, 0.75f, 0.75f};
 constexpr int BUTTON_MIN_H = 26;
 constexpr int BUTTON_FONT_PX = 11;
 
@@ -29,5 +38,18 @@ void set_label_color(QLabel* label, const engine::Color& color);
 // The window background and text fields from the shared style kit.
 QString window_sheet(const QString& object_name);
 QString card_sheet(const QString& object_name);
+
+// The frame of a game's form window (Publish Game, Game Settings): a heading,
+// a hint, the name and description fields; the caller adds its own rows.
+struct GameForm {
+  QWidget* window = nullptr;
+  QVBoxLayout* box = nullptr;
+  QLineEdit* name = nullptr;
+  QPlainTextEdit* description = nullptr;
+};
+GameForm make_game_form(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size,
+                        const QString& heading, const QString& hint, int description_height);
+// Closes the form: a status line, then Cancel (hides the window) and the given buttons at the right.
+QLabel* finish_game_form(const GameForm& form, const QList<QPushButton*>& buttons);
 
 }  // namespace studio_ui_style
