@@ -12,6 +12,7 @@
 #include "studio/viewport/block_lookup.h"
 
 #include <algorithm>
+#include <utility>
 
 using engine::print;
 
@@ -65,7 +66,8 @@ void Selection::on_selection_changed(const QString& id) {
   GameMain* gm = parent_hub ? parent_hub->get_game_main() : nullptr;
   engine::MeshNode* found = gm ? gm->get_block_by_id(id) : nullptr;
   if (!alive(found) || block_lookup::block_id(found) != id) found = nullptr;
-  for (const auto& ref : blocks) {
+  // Read through a const view: a non-const walk would copy the model's whole list.
+  for (const auto& ref : std::as_const(blocks)) {
     if (found) break;
     if (alive(ref.data()) && block_lookup::block_id(ref.data()) == id) found = ref.data();
   }
