@@ -1,6 +1,7 @@
 #include "engine/math/math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -55,7 +56,12 @@ vec3 basis_scale(const mat3& b) {
 
 mat3 orthonormalized(const mat3& b) {
   vec3 x = b[0], y = b[1], z = b[2];
+  // Scaled down by the largest component first: the plain length of a
+  // column 1e20 long overflows to infinity and every later step divides by it.
   auto safe_norm = [](vec3 v, vec3 fallback) {
+    const float m = std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    if (!(m > 0.0f) || !std::isfinite(m)) return fallback;
+    v /= m;
     const float l = glm::length(v);
     return l > 1e-12f ? v / l : fallback;
   };

@@ -50,3 +50,31 @@ TEST(Math, ColorHex) {
   EXPECT_FALSE(Color::from_hex("#GG0000").has_value());
   EXPECT_FALSE(Color::from_hex("#12345").has_value());
 }
+
+TEST(Math, HugeAndDegenerateBasesStayFinite) {
+  const float big = 1e20f;
+  const vec3 turn(0.3f, -1.1f, 0.4f);
+  struct Case {
+    mat3 basis;
+    const char* what;
+  };
+  const Case cases[] = {
+      {basis_scaled(basis_from_euler_yxz(turn), vec3(big)), "every column 1e20 long"},
+      {basis_scaled(basis_from_euler_yxz(turn), vec3(big, 1.0f, 1e-30f)), "1e20, 1 and 1e-30"},
+      {mat3(0.0f), "all zero"},
+  };
+  for (const Case& c : cases) {
+    const mat3 m = orthonormalized(c.basis);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(m[i][j])) << c.what;
+      EXPECT_NEAR(glm::length(m[i]), 1.0f, 1e-4f) << c.what;
+    }
+    const vec3 e = euler_yxz_from_basis(c.basis);
+    EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z)) << c.what;
+  }
+  // A huge uniform scale keeps its turn.
+  const vec3 back = euler_yxz_from_basis(basis_scaled(basis_from_euler_yxz(turn), vec3(big)));
+  EXPECT_NEAR(back.x, turn.x, 1e-4f);
+  EXPECT_NEAR(back.y, turn.y, 1e-4f);
+  EXPECT_NEAR(back.z, turn.z, 1e-4f);
+}
