@@ -16,6 +16,7 @@
 #include "engine/ui/windows.h"
 #include "game/game_root.h"
 #include "game/game_scene.h"
+#include "game/mobile_controls.h"
 #include "shell/bootstrap.h"
 #include "shell/crash_guard.h"
 #include "shell/discord_presence.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   tree.root()->add_child(services.network);
   tree.root()->add_child(services.project_signals);
   tree.root()->add_child(services.presence);
+  // Touch controls follow whichever scene has a player; built only when wanted.
+  tree.root()->add_child(new MobileControls(MobileControls::wanted(engine::Os::cmdline_args()), window.get()));
 
   engine::InputFilter input(&tree);
   input.install();

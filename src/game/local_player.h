@@ -45,4 +45,20 @@ public:
   virtual void set_flying_mode(bool on) { (void)on; }
   // Flips the lowest bit of the collision layer and mask; false when not offered.
   virtual bool flip_first_collision_bit() { return false; }
+
+  // Touch controls: a move value (screen axes, length at most 1) with its
+  // sprint, held jump and down, look drags and zoom steps, and lock mode.
+  virtual bool offers_touch_move() const { return false; }
+  virtual void set_touch_move(const engine::vec2& value) { (void)value; }
+  virtual void set_touch_sprint(bool on) { (void)on; }
+  virtual bool offers_touch_jump() const { return false; }
+  virtual void set_touch_jump(bool pressed) { (void)pressed; }
+  virtual bool offers_touch_down() const { return false; }
+  virtual void set_touch_down(bool pressed) { (void)pressed; }
+  virtual bool offers_touch_look() const { return false; }
+  virtual void add_touch_look(const engine::vec2& relative) { (void)relative; }
+  virtual bool offers_zoom() const { return false; }
+  virtual void zoom_by(double amount) { (void)amount; }
+  virtual bool offers_lock_mode() const { return false; }
+  virtual void set_lock_mode(bool enabled) { (void)enabled; }
 };

@@ -138,15 +138,21 @@ public:
   void set_body_color(const QString& color);
 
   // --- touch controls
-  void set_touch_move(const engine::vec2& value);
-  void set_touch_jump(bool pressed) { touch_jump = pressed; }
-  void set_touch_down(bool pressed) { touch_down = pressed; }
-  void set_touch_sprint(bool pressed) { touch_sprint = pressed; }
-  void add_touch_look(const engine::vec2& relative) { touch_look += relative; }
+  bool offers_touch_move() const override { return true; }
+  void set_touch_move(const engine::vec2& value) override;
+  bool offers_touch_jump() const override { return true; }
+  void set_touch_jump(bool pressed) override { touch_jump = pressed; }
+  bool offers_touch_down() const override { return true; }
+  void set_touch_down(bool pressed) override { touch_down = pressed; }
+  void set_touch_sprint(bool pressed) override { touch_sprint = pressed; }
+  bool offers_touch_look() const override { return true; }
+  void add_touch_look(const engine::vec2& relative) override { touch_look += relative; }
 
   // --- camera
-  void zoom_by(double amount) { _view.zoom_by(amount); }
-  void set_lock_mode(bool enabled);
+  bool offers_zoom() const override { return true; }
+  void zoom_by(double amount) override { _view.zoom_by(amount); }
+  bool offers_lock_mode() const override { return true; }
+  void set_lock_mode(bool enabled) override;
   void release_mouse();
   void set_input_enabled(bool enabled);
 
