@@ -20,6 +20,7 @@
 //   game_root_remote.cpp       the other players' nodes under the world root
 //   game_root_scripts.cpp      starting the world's scripts, their log and errors
 //   game_root_lights.cpp       the world's Light entities as light nodes
+//   game_root_replication.cpp  player, block and entity state between host and guests
 // and its script host (GameScriptHost) answers the world scripts' objects.
 
 #include "client/chat_feed.h"
@@ -205,6 +206,17 @@ public:
   void remove_remote_player(int peer_id);
   void remove_all_remote_players();
 
+  // --- replication (game_root_replication.cpp)
+  static constexpr double NET_SEND_INTERVAL = 0.04;
+  static constexpr double NET_BCAST_INTERVAL = 0.05;
+  static constexpr double NET_BLOCK_INTERVAL = 0.033;
+  static constexpr double NET_PROPS_INTERVAL = 0.12;
+  static constexpr double NET_ENTITY_INTERVAL = 0.4;
+  // The local player's state as it is sent (the defaults without a player).
+  PlayerState local_player_state() const;
+  // The world root's blocks by id, in child order, as the streams last indexed them.
+  const BlockIndexList& net_block_index() const { return _net.index; }
+
 Q_SIGNALS:
   // A guest's click that the world's click detectors accept, for the scripts.
   void guest_click(const QString& parent_id, const QString& event);
@@ -283,6 +295,20 @@ private:
   void _apply_host_world(const QVariantMap& world);
   void _reload_world(const QVariantMap& world);
   int _replace_world(const NetWorldSnapshot& world, QVariantList* built_records = nullptr);
+  void _replicate(double delta);
+  void _reindex_blocks();
+  engine::MeshNode* _indexed_block(const QString& id) const;
+  void _broadcast_player_states();
+  void _send_block_states();
+  void _send_block_props();
+  void _send_entity_states();
+  void _on_player_state(int sender, const QVariantMap& data);
+  void _on_player_state_bcast(const QVariantMap& data);
+  void _apply_player_state(int peer_id, const PlayerState& state);
+  void _on_block_state(const QVariantMap& data);
+  void _on_entity_state(const QVariantMap& data);
+  void _on_block_props(const QVariantMap& data);
+  void _sync_light_entity(const QVariantMap& entity);
   void _say(const QString& text);
   void _log(const QString& text);
   void _set_net_status(const QString& text);

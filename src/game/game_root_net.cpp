@@ -250,6 +250,8 @@ void GameRoot::_on_connected() {
   NetworkManager* t = _services.transport;
   _net.awaiting_world = true;
   _start_join_timer(SNAPSHOT_TIMEOUT_SEC);
+  // The avatars of an earlier connection: this host announces its own players anew.
+  remove_all_remote_players();
   is_online = true;
   my_net_id = t ? t->my_id() : 0;
   refresh_presence();
@@ -343,11 +345,15 @@ void GameRoot::_on_message(int sender, const QString& type, const QVariantMap& d
   } else if (type == NetProtocol::MSG_PLAYER_LEAVE) {
     if (from_host) remove_remote_player(int(engine::to_int(data.value(K_ID), -1)));
   } else if (type == NetProtocol::MSG_PLAYER_STATE) {
-    if (greeted) {
-      QVariantMap state = engine::deep_copy(data);
-      state.remove(QStringLiteral("t"));
-      _net.states.insert(sender, state);
-    }
+    if (greeted) _on_player_state(sender, data);
+  } else if (type == NetProtocol::MSG_PLAYER_STATE_BCAST) {
+    if (from_host) _on_player_state_bcast(data);
+  } else if (type == NetProtocol::MSG_BLOCK_STATE) {
+    if (from_host) _on_block_state(data);
+  } else if (type == NetProtocol::MSG_ENTITY_STATE) {
+    if (from_host) _on_entity_state(data);
+  } else if (type == NetProtocol::MSG_BLOCK_PROPS) {
+    if (from_host) _on_block_props(data);
   } else if (type == NetProtocol::MSG_SCRIPT_EVENT) {
     if (greeted) _on_script_event(sender, data);
   } else if (type == NetProtocol::MSG_SOUND) {
@@ -418,9 +424,7 @@ void GameRoot::_announce_players(int newcomer) {
     if (record.node && !record.node->is_queued_for_deletion()) {
       pos = record.node->global_position();
     } else if (_net.states.contains(p)) {
-      const QVariantMap& s = _net.states[p];
-      pos = engine::vec3(float(engine::vget_double(s, QStringLiteral("x"))), float(engine::vget_double(s, QStringLiteral("y"))),
-                         float(engine::vget_double(s, QStringLiteral("z"))));
+      pos = _net.states[p].position();
     }
     const QVariantMap join{{K_ID, p},
                            {K_NICKNAME, record.nick},

@@ -9,9 +9,10 @@ RemotePlayer* GameRoot::create_remote_player(int peer_id, const QString& nicknam
   engine::Node3D* root = world_root();
   if (!root) return nullptr;
   if (RemotePlayer* existing = find_remote_player(peer_id)) return existing;
-  auto* remote = new RemotePlayer(peer_id, nickname, appearance);
+  auto* remote = new RemotePlayer();
+  remote->setup(peer_id, nickname, position, appearance);
+  remote->set_session(_services.session);
   remote->set_body_color(RemotePlayer::peer_color(peer_id));
-  remote->set_position(position);
   root->add_child(remote);
   return remote;
 }

@@ -105,7 +105,10 @@ int GameRoot::_build_blocks(const QVariantList& records) {
 }
 
 // Component nodes come from the entity records.
-void GameRoot::_build_components() { GameWorldHost::build(this); }
+void GameRoot::_build_components() {
+  GameWorldHost::build(this);
+  _reindex_blocks();
+}
 
 void GameRoot::_show_notice(const QString& text) {
   if (Hud* h = hud()) h->show_notice(text);

@@ -5,9 +5,15 @@
 // world transfer being assembled on a guest.
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
+#include "game/block_props_stream.h"
+#include "game/block_state_stream.h"
+#include "game/block_targets.h"
 #include "game/net_world_snapshot.h"
+#include "game/player_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -55,7 +61,7 @@ private:
 struct GameNet {
   NetPlayers players;
   // Host: peer id → its last reported player state.
-  QMap<int, QVariantMap> states;
+  QMap<int, PlayerState> states;
   // Host: peers whose hello was accepted; only they may send states, clicks and sounds.
   QSet<int> greeted;
   QSet<int> banned_ids;
@@ -68,4 +74,18 @@ struct GameNet {
   bool fallback_tried = false;
   bool awaiting_world = false;
   ChunkAssembly chunks;
+
+  // --- replication (the block index and what refers to its nodes go together)
+  BlockIndexList index;
+  QHash<QString, QPointer<engine::MeshNode>> index_by_id;
+  BlockStateStream block_states;
+  BlockPropsStream block_props;
+  BlockTargets block_targets;
+  double send_timer = 0.0;
+  double bcast_timer = 0.0;
+  double block_timer = 0.0;
+  double props_timer = 0.0;
+  double entity_timer = 0.0;
+  // Whether the transport hosted in the previous online frame.
+  bool was_host = false;
 };

@@ -1,0 +1,73 @@
+#include "game/block_props_stream.h"
+
+#include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/mesh_node.h"
+#include "world/block_keys.h"
+#include "world/block_physics.h"
+#include "world/world_builder.h"
+
+#include <algorithm>
+
+namespace {
+const QString K_TR = QStringLiteral("tr");
+const QString K_CC = QStringLiteral("cc");
+const QString K_COL = QStringLiteral("col");
+const QString K_MAT = QStringLiteral("mat");
+
+bool live(const engine::Node* n) { return n && !n->is_queued_for_deletion(); }
+
+QString meta_text(const engine::MeshNode* b, const QString& key, const QString& fallback) {
+  const QVariant v = b->get_meta(key);
+  return v.isValid() && !v.isNull() ? v.toString() : fallback;
+}
+
+QString props_text(const QVariantMap& p) { return QString::fromUtf8(engine::Json::write(p)); }
+}  // namespace
+
+QVariantMap BlockPropsStream::props_of(engine::MeshNode* b) {
+  return {{K_TR, std::clamp(engine::to_double(b->get_meta(BlockKeys::TRANSPARENCY), 0.0), 0.0, 1.0)},
+          {K_CC, engine::to_bool(b->get_meta(BlockKeys::CAN_COLLIDE), true)},
+          {K_COL, meta_text(b, BlockKeys::COLOR, QStringLiteral("#FFFFFF"))},
+          {K_MAT, meta_text(b, BlockKeys::MATERIAL, QStringLiteral("Plastic"))}};
+}
+
+QVariantList BlockPropsStream::step(const BlockIndexList& index, qint64 now) {
+  QVariantList items;
+  if (index.isEmpty()) return items;
+  const bool priming = _cache.isEmpty();
+  for (const BlockIndexEntry& e : index) {
+    if (!live(e.node)) continue;
+    const QVariantMap p = props_of(e.node);
+    const QString text = props_text(p);
+    if (priming) {
+      _cache.insert(e.id, Entry{text, 0});
+      continue;
+    }
+    auto it = _cache.find(e.id);
+    if (it == _cache.end() || it->text != text) {
+      _cache.insert(e.id, Entry{text, now});
+    } else if (it->changed <= 0 || now - it->changed > RESEND_MS) {
+      continue;
+    }
+    items << QVariantMap{{QStringLiteral("id"), e.id}, {QStringLiteral("p"), p}};
+  }
+  return items;
+}
+
+void BlockPropsStream::apply(engine::MeshNode* b, const QVariantMap& p) {
+  if (!live(b)) return;
+  const QVariantMap now = props_of(b);
+  const double tr = std::clamp(engine::to_double(p.value(K_TR, now.value(K_TR)), now.value(K_TR).toDouble()), 0.0, 1.0);
+  const bool cc = engine::to_bool(p.value(K_CC, now.value(K_CC)), now.value(K_CC).toBool());
+  const QString col = engine::vget_string(p, K_COL, now.value(K_COL).toString());
+  const QString mat = engine::vget_string(p, K_MAT, now.value(K_MAT).toString());
+  b->set_meta(BlockKeys::TRANSPARENCY, tr);
+  b->set_meta(BlockKeys::CAN_COLLIDE, cc);
+  b->set_meta(BlockKeys::COLOR, col);
+  b->set_meta(BlockKeys::MATERIAL, mat);
+  // A sculpture's look is its baked mesh; only its fields change.
+  const QString type = meta_text(b, BlockKeys::TYPE, QStringLiteral("Cube"));
+  if (type != QLatin1String("Sculpture")) WorldBuilder::apply_material(b, col, tr, type, mat);
+  BlockPhysics::apply_can_collide(b);
+}

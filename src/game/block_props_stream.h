@@ -1,0 +1,39 @@
+#pragma once
+
+// Block looks and collision between host and guests: the host sends a
+// block's transparency, collision, colour and material when they differ from
+// what it last sent, and again in every pass of the next while, since the
+// state channel may lose a message and nothing else would repeat it.
+
+#include "game/block_state_stream.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace engine {
+class MeshNode;
+}
+
+class BlockPropsStream {
+public:
+  // A changed block's properties are sent in every pass this long after the change.
+  static constexpr qint64 RESEND_MS = 1500;
+
+  void clear() { _cache.clear(); }
+  // The items of this pass (no limit); nothing in the pass that primes an empty cache.
+  QVariantList step(const BlockIndexList& index, qint64 now);
+
+  // {tr, cc, col, mat} of a block as the host sends them.
+  static QVariantMap props_of(engine::MeshNode* block);
+  // A guest applies one item's properties to its block; absent keys keep the block's values.
+  static void apply(engine::MeshNode* block, const QVariantMap& props);
+
+private:
+  struct Entry {
+    QString text;
+    qint64 changed = 0;
+  };
+  QHash<QString, Entry> _cache;
+};
