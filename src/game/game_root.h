@@ -308,7 +308,6 @@ private:
   void _on_block_state(const QVariantMap& data);
   void _on_entity_state(const QVariantMap& data);
   void _on_block_props(const QVariantMap& data);
-  void _sync_light_entity(const QVariantMap& entity);
   void _say(const QString& text);
   void _log(const QString& text);
   void _set_net_status(const QString& text);

@@ -8,8 +8,8 @@
 #include "engine/scene/mesh_node.h"
 #include "game/entity_state.h"
 #include "game/game_root.h"
+#include "game/game_script_host.h"
 #include "game/remote_player.h"
-#include "world/block_keys.h"
 
 namespace {
 // Adds the frame's time; true (and back to 0, the excess dropped) on reaching the interval.
@@ -40,30 +40,19 @@ PlayerState GameRoot::local_player_state() const {
   return s;
 }
 
-// The block index and everything that refers to its nodes start again together.
+// The streams walk the scene's block index; what they keep of its nodes
+// starts again with it.
 void GameRoot::_reindex_blocks() {
+  _script_host->rebuild_block_index();
   _net.index.clear();
-  _net.index_by_id.clear();
-  if (engine::Node3D* world = world_root()) {
-    for (engine::Node* c : world->children()) {
-      auto* b = qobject_cast<engine::MeshNode*>(c);
-      if (!b || b->is_queued_for_deletion() || !b->has_meta(BlockKeys::ID)) continue;
-      const QString id = b->get_meta(BlockKeys::ID).toString();
-      if (id.isEmpty() || _net.index_by_id.contains(id)) continue;
-      _net.index.append(BlockIndexEntry{id, b});
-      _net.index_by_id.insert(id, b);
-    }
-  }
+  for (const QString& id : _script_host->block_order()) _net.index.append(BlockIndexEntry{id, _script_host->get_block_by_id(id)});
   _net.block_states.clear();
   _net.block_props.clear();
   _net.block_targets.clear();
   if (is_online && !_hosting()) GuestBodies::freeze(_net.index);
 }
 
-engine::MeshNode* GameRoot::_indexed_block(const QString& id) const {
-  engine::MeshNode* b = _net.index_by_id.value(id).data();
-  return b && !b->is_queued_for_deletion() ? b : nullptr;
-}
+engine::MeshNode* GameRoot::_indexed_block(const QString& id) const { return _script_host->live_block(id); }
 
 void GameRoot::_replicate(double delta) {
   if (!is_online) return;
@@ -155,7 +144,7 @@ void GameRoot::_on_entity_state(const QVariantMap& data) {
   const QList<int> changed = EntityState::apply(_world_entities, data);
   for (int i : changed) {
     const QVariantMap e = _world_entities[i].toMap();
-    if (engine::vget_string(e, QStringLiteral("Type")) == QLatin1String("Light")) _sync_light_entity(e);
+    if (engine::vget_string(e, QStringLiteral("Type")) == QLatin1String("Light")) sync_light(e);
   }
 }
 
@@ -170,6 +159,3 @@ void GameRoot::_on_block_props(const QVariantMap& data) {
     if (b && engine::is_map(p)) BlockPropsStream::apply(b, p.toMap());
   }
 }
-
-// The scene builds no light nodes yet; the record holds the new values.
-void GameRoot::_sync_light_entity(const QVariantMap&) {}

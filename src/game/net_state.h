@@ -77,7 +77,6 @@ struct GameNet {
 
   // --- replication (the block index and what refers to its nodes go together)
   BlockIndexList index;
-  QHash<QString, QPointer<engine::MeshNode>> index_by_id;
   BlockStateStream block_states;
   BlockPropsStream block_props;
   BlockTargets block_targets;
