@@ -96,7 +96,7 @@ void GameRoot::process(double delta) {
     _rate_frames = 0;
   }
   if (GameWorldHost* host = GameWorldHost::of(this)) host->update_frame();
-  _replicate(delta);
+  replicate(delta);
 }
 
 void GameRoot::_setup_fps_label() {

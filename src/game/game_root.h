@@ -212,6 +212,8 @@ public:
   static constexpr double NET_BLOCK_INTERVAL = 0.033;
   static constexpr double NET_PROPS_INTERVAL = 0.12;
   static constexpr double NET_ENTITY_INTERVAL = 0.4;
+  // One rendered frame's replication step (nothing while offline).
+  void replicate(double delta);
   // The local player's state as it is sent (the defaults without a player).
   PlayerState local_player_state() const;
   // The world root's blocks by id, in child order, as the streams last indexed them.
@@ -295,7 +297,6 @@ private:
   void _apply_host_world(const QVariantMap& world);
   void _reload_world(const QVariantMap& world);
   int _replace_world(const NetWorldSnapshot& world, QVariantList* built_records = nullptr);
-  void _replicate(double delta);
   void _reindex_blocks();
   engine::MeshNode* _indexed_block(const QString& id) const;
   void _broadcast_player_states();

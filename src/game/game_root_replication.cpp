@@ -54,7 +54,7 @@ void GameRoot::_reindex_blocks() {
 
 engine::MeshNode* GameRoot::_indexed_block(const QString& id) const { return _script_host->live_block(id); }
 
-void GameRoot::_replicate(double delta) {
+void GameRoot::replicate(double delta) {
   if (!is_online) return;
   const bool host = _hosting();
   if (host && !_net.was_host) GuestBodies::unfreeze(_net.index);
