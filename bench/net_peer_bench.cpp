@@ -1,12 +1,15 @@
 // Latency and loss of the UDP peer on loopback: 1,000 small messages per second
 // each way between two local peers, on the unreliable and on the reliable
-// channel, beside plain UDP sockets carrying the same traffic in the same run.
+// channel, beside plain UDP sockets and plain ENet hosts carrying the same
+// traffic in the same run. The peer's delivery time is held against plain
+// ENet's on the same channel (target: at most 1.2 times).
 //
 //   bench_net_peer_bench [--seconds N]     (default 5 s per run)
 
 #include "engine/net/peer.h"
 
 #include <QCoreApplication>
+#include <enet/enet.h>
 #include <QUdpSocket>
 #include <algorithm>
 #include <chrono>
@@ -146,6 +149,61 @@ Summary run_udp(double seconds) {
   return summarise({&to_a, &to_b});
 }
 
+// Two bare ENet hosts, polled and flushed as the peer is, without its ids,
+// envelope or signals.
+Summary run_enet(double seconds, int channel) {
+  if (enet_initialize() != 0) return {};
+  ENetAddress addr;
+  enet_address_set_host_ip(&addr, "127.0.0.1");
+  addr.port = 0;
+  ENetHost* server = enet_host_create(&addr, 16, 2, 0, 0);
+  ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+  if (!server || !client) return {};
+  ENetAddress to;
+  enet_address_set_host_ip(&to, "127.0.0.1");
+  to.port = server->address.port;
+  ENetPeer* to_server = enet_host_connect(client, &to, 2, 0);
+  ENetPeer* to_client = nullptr;
+  Stats to_host, to_guest;
+  auto service = [&](ENetHost* h, Stats& st) {
+    ENetEvent ev;
+    while (enet_host_service(h, &ev, 0) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_CONNECT && h == server) to_client = ev.peer;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+        st.record(QByteArray(reinterpret_cast<const char*>(ev.packet->data), int(ev.packet->dataLength)));
+        enet_packet_destroy(ev.packet);
+      }
+    }
+    enet_host_flush(h);
+  };
+  for (int i = 0; i < 5000 && (!to_client || to_server->state != ENET_PEER_STATE_CONNECTED); ++i) {
+    service(server, to_host);
+    service(client, to_guest);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!to_client) return {};
+  const enet_uint32 flags = channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
+  auto send = [&](ENetPeer* p, const QByteArray& b) {
+    ENetPacket* packet = enet_packet_create(b.constData(), size_t(b.size()), flags);
+    return enet_peer_send(p, enet_uint8(channel), packet) == 0;
+  };
+  quint32 seq = 0;
+  drive(
+      seconds,
+      [&] {
+        if (send(to_client, make_message(seq))) ++to_guest.sent;
+        if (send(to_server, make_message(seq))) ++to_host.sent;
+        ++seq;
+      },
+      [&] {
+        service(server, to_host);
+        service(client, to_guest);
+      });
+  enet_host_destroy(client);
+  enet_host_destroy(server);
+  return summarise({&to_host, &to_guest});
+}
+
 void print_row(const char* name, const Summary& s, const Summary& base) {
   std::printf("%-24s p50 %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %8.3f ms  loss %6.2f %%  p50 ratio %6.2f\n", name,
               s.p50, s.p90, s.p99, s.max, s.loss, base.p50 > 0 ? s.p50 / base.p50 : 0.0);
@@ -163,8 +221,18 @@ int main(int argc, char** argv) {
   const Summary udp = run_udp(seconds);
   const Summary unreliable = run_peer(seconds, Peer::CHANNEL_UNRELIABLE);
   const Summary reliable = run_peer(seconds, Peer::CHANNEL_RELIABLE);
+  const Summary enet_unreliable = run_enet(seconds, Peer::CHANNEL_UNRELIABLE);
+  const Summary enet_reliable = run_enet(seconds, Peer::CHANNEL_RELIABLE);
   print_row("plain UDP (baseline)", udp, udp);
+  print_row("plain ENet channel 1", enet_unreliable, udp);
+  print_row("plain ENet channel 0", enet_reliable, udp);
   print_row("peer channel 1", unreliable, udp);
   print_row("peer channel 0", reliable, udp);
+  auto against = [](const char* name, const Summary& peer, const Summary& enet) {
+    const double ratio = enet.p50 > 0 ? peer.p50 / enet.p50 : 0.0;
+    std::printf("%s: peer p50 / plain ENet p50 = %.2f (target 1.20: %s)\n", name, ratio, ratio <= 1.2 ? "met" : "missed");
+  };
+  against("channel 1", unreliable, enet_unreliable);
+  against("channel 0", reliable, enet_reliable);
   return 0;
 }
