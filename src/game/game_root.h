@@ -21,6 +21,7 @@
 //   game_root_scripts.cpp      starting the world's scripts, their log and errors
 //   game_root_lights.cpp       the world's Light entities as light nodes
 //   game_root_replication.cpp  player, block and entity state between host and guests
+//   game_root_migration.cpp    a new host when the host leaves; kicks and bans
 // and its script host (GameScriptHost) answers the world scripts' objects.
 
 #include "client/chat_feed.h"
@@ -43,6 +44,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 namespace engine {
 class Camera3D;
@@ -206,6 +208,21 @@ public:
   void remove_remote_player(int peer_id);
   void remove_all_remote_players();
 
+  // --- host migration, kicks and bans (game_root_migration.cpp)
+  static constexpr double TAKEOVER_WAIT_SEC = 2.0;
+  static constexpr double MIGRATION_PAUSE_SEC = 2.0;
+  static constexpr double RECONNECT_WAIT_SEC = 6.0;
+  static constexpr int RECONNECT_ATTEMPTS = 8;
+  static constexpr int MIGRATION_PORT_FIRST = 4242;
+  static constexpr int MIGRATION_PORT_LAST = 4259;
+  // The guest that takes over when the host is lost: the lowest peer id above
+  // 1 among this guest's and its remote players' (itself when none).
+  int migration_candidate() const;
+  bool migration_running() const { return _net.migration.running; }
+  // Host only; false (and nothing shown) for the host itself or a peer that is not connected.
+  bool kick_player(int peer_id, const QString& reason = QStringLiteral("Kicked by admin"));
+  bool ban_player(int peer_id, const QString& reason = QStringLiteral("Banned by admin"));
+
   // --- replication (game_root_replication.cpp)
   static constexpr double NET_SEND_INTERVAL = 0.04;
   static constexpr double NET_BCAST_INTERVAL = 0.05;
@@ -241,6 +258,8 @@ private:
   int _build_blocks(const QVariantList& records);
   void _build_light_set();
   void _start_scripts(const QVariantList& scripts);
+  // Starts one script record; false when it does not compile.
+  bool _run_world_script(const QVariantMap& record);
   void _point_runtime_callbacks();
   void _dev_console_line(const QString& text, const engine::Color& colour);
   void _ensure_day_cycle();
@@ -283,6 +302,17 @@ private:
   void _on_connection_failed();
   void _on_host_lost();
   bool _begin_host_migration(const QString& code, const QString& relay_host, int relay_port);
+  void _end_migration();
+  void _after_migration_wait(double seconds, std::function<void()> then);
+  void _take_over();
+  void _start_takeover_host();
+  void _drop_takeover_links();
+  void _on_takeover_ready(const QString& code);
+  void _fail_migration(const QString& message);
+  void _become_host_of_copy();
+  void _start_skipped_server_scripts();
+  void _reconnect_attempt(int n);
+  bool _is_nick_banned(const QString& nick) const;
   void _on_peer_connected(int peer_id);
   void _on_peer_disconnected(int peer_id);
   void _on_message(int sender, const QString& type, const QVariantMap& data);
@@ -327,6 +357,7 @@ private:
   bool _menu_open = false;
   GameNet _net;
   QList<QMetaObject::Connection> _transport_links;
+  QList<QMetaObject::Connection> _takeover_links;
   QPointer<QObject> _world_dialog;
   // Before the runtime, so that the scripts go first.
   std::unique_ptr<GameScriptHost> _script_host;

@@ -118,6 +118,8 @@ void GameRoot::host_game(int port) {
   is_online = true;
   my_net_id = t->my_id();
   _register_local_player();
+  // A former guest hosting its copy: the server-only scripts it skipped.
+  _start_skipped_server_scripts();
   refresh_presence();
   _show_notice(QStringLiteral("🖥️ Hosting on port %1").arg(port));
   _set_net_status(QStringLiteral("Online (host, port %1)").arg(port));
@@ -293,9 +295,6 @@ void GameRoot::_on_host_lost() {
   _say(QStringLiteral("Host left. Esc → Host a world to continue with your copy, or Quit game."));
 }
 
-// Host migration is not offered yet: the guest goes offline with its copy.
-bool GameRoot::_begin_host_migration(const QString&, const QString&, int) { return false; }
-
 // --- connection events (host)
 
 void GameRoot::_on_peer_connected(int peer_id) {
@@ -376,7 +375,7 @@ void GameRoot::_greet(int peer_id, const QVariantMap& hello) {
   if (!t) return;
   // One greeting per connection: a repeat would resend the whole world.
   if (_net.greeted.contains(peer_id)) return;
-  if (_net.banned_ids.contains(peer_id)) {
+  if (_net.banned_peers.contains(peer_id)) {
     _refuse(peer_id, QString::fromUtf8(BANNED_REASON));
     return;
   }
@@ -387,7 +386,7 @@ void GameRoot::_greet(int peer_id, const QVariantMap& hello) {
     return;
   }
   const QVariantMap appearance = engine::vget_map(hello, K_APPEARANCE);
-  if (_net.banned_nicks.contains(sent_nick.trimmed().toLower()) || _net.banned_nicks.contains(NetNick::clean(sent_nick).toLower())) {
+  if (_is_nick_banned(sent_nick) || _is_nick_banned(NetNick::clean(sent_nick))) {
     _refuse(peer_id, QString::fromUtf8(BANNED_REASON));
     return;
   }

@@ -38,40 +38,48 @@ void GameRoot::_start_scripts(const QVariantList& scripts) {
   // Server scripts run only where the world is hosted (offline play counts as hosting).
   NetworkManager* t = _services.transport;
   const bool guest = is_online && t && t->peer() && !t->is_server();
+  _net.server_scripts_skipped = false;
   int started = 0;
   for (const QVariant& v : std::as_const(_world_scripts)) {
     const QVariantMap rec = v.toMap();
     if (!engine::vget_bool(rec, QStringLiteral("Enabled"), true)) continue;
-    if (guest && engine::vget_bool(rec, QStringLiteral("Server"), false)) continue;
-    const QString id = engine::vget_string(rec, QStringLiteral("Id"), QStringLiteral("script"));
-    const QString parent_id = engine::vget_string(rec, QStringLiteral("ParentId"));
-    const ZolValue parent = _script_host->parent_target(parent_id);
-
-    _ensure_day_cycle();
-    ScriptGlobals g;
-    g.host = _script_host.get();
-    g.script = ScriptInfo{id, engine::vget_string(rec, QStringLiteral("Name"), QStringLiteral("script")), parent_id, parent};
-    g.values = {
-        {QStringLiteral("apperance"), ZolLuaAPI::create_appearance(parent)},
-        {QStringLiteral("output"), ZolLuaAPI::create_output([this](const QString& line) { script_log(line); })},
-        {QStringLiteral("daycycle"), ZolLuaAPI::create_daycycle(day_cycle())},
-        {QStringLiteral("player"), ZolLuaAPI::create_player_target(_script_host.get())},
-        {QStringLiteral("players"), ZolLuaAPI::create_players_target(_script_host.get())},
-    };
-    const RunScriptResult r = _lua_rt->run_script(id, engine::vget_string(rec, QStringLiteral("Source")), g);
-    if (!r.error.isEmpty()) {
-      script_log(QStringLiteral("[%1] error: %2 (line %3)")
-                     .arg(engine::vget_string(rec, QStringLiteral("Name"), QStringLiteral("?")), r.error)
-                     .arg(r.line));
+    if (guest && engine::vget_bool(rec, QStringLiteral("Server"), false)) {
+      _net.server_scripts_skipped = true;
       continue;
     }
-    ++started;
+    if (_run_world_script(rec)) ++started;
   }
   if (started > 0) engine::print(QStringLiteral("🎮 ZolLua: started %1 scripts").arg(started));
 }
 
 int GameRoot::emit_script_event(const QString& parent_id, const QString& handler, const std::vector<ZolValue>& args) {
   return _lua_rt ? _lua_rt->emit_event(parent_id, handler, args) : 0;
+}
+
+bool GameRoot::_run_world_script(const QVariantMap& rec) {
+  const QString id = engine::vget_string(rec, QStringLiteral("Id"), QStringLiteral("script"));
+  const QString parent_id = engine::vget_string(rec, QStringLiteral("ParentId"));
+  const ZolValue parent = _script_host->parent_target(parent_id);
+
+  _ensure_day_cycle();
+  ScriptGlobals g;
+  g.host = _script_host.get();
+  g.script = ScriptInfo{id, engine::vget_string(rec, QStringLiteral("Name"), QStringLiteral("script")), parent_id, parent};
+  g.values = {
+      {QStringLiteral("apperance"), ZolLuaAPI::create_appearance(parent)},
+      {QStringLiteral("output"), ZolLuaAPI::create_output([this](const QString& line) { script_log(line); })},
+      {QStringLiteral("daycycle"), ZolLuaAPI::create_daycycle(day_cycle())},
+      {QStringLiteral("player"), ZolLuaAPI::create_player_target(_script_host.get())},
+      {QStringLiteral("players"), ZolLuaAPI::create_players_target(_script_host.get())},
+  };
+  const RunScriptResult r = _lua_rt->run_script(id, engine::vget_string(rec, QStringLiteral("Source")), g);
+  if (!r.error.isEmpty()) {
+    script_log(QStringLiteral("[%1] error: %2 (line %3)")
+                   .arg(engine::vget_string(rec, QStringLiteral("Name"), QStringLiteral("?")), r.error)
+                   .arg(r.line));
+    return false;
+  }
+  return true;
 }
 
 void GameRoot::physics_process(double delta) {

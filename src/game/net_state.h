@@ -58,15 +58,34 @@ private:
   QList<int> _order;
 };
 
+// A banned peer id's entry: why, and when (Unix seconds).
+struct BanRecord {
+  QString reason;
+  double at = 0.0;
+};
+
+// A migration after the host was lost: at most one runs; every timed step
+// checks its generation, so a step of one that ended does nothing.
+struct HostMigration {
+  bool running = false;
+  quint64 generation = 0;
+  QString code;
+  QString relay_host;
+  int relay_port = 0;
+};
+
 struct GameNet {
   NetPlayers players;
   // Host: peer id → its last reported player state.
   QMap<int, PlayerState> states;
   // Host: peers whose hello was accepted; only they may send states, clicks and sounds.
   QSet<int> greeted;
-  QSet<int> banned_ids;
-  // Trimmed and lower-cased.
+  // The host's ban lists, in memory only. Nicks trimmed and lower-cased.
+  QMap<int, BanRecord> banned_peers;
   QSet<QString> banned_nicks;
+  HostMigration migration;
+  // Scripts were started here as a guest, so the server-only ones were skipped.
+  bool server_scripts_skipped = false;
 
   engine::TimerHandle join_timer;
   QString fallback_host;
