@@ -220,8 +220,10 @@ public:
   int migration_candidate() const;
   bool migration_running() const { return _net.migration.running; }
   // Host only; false (and nothing shown) for the host itself or a peer that is not connected.
-  bool kick_player(int peer_id, const QString& reason = QStringLiteral("Kicked by admin"));
-  bool ban_player(int peer_id, const QString& reason = QStringLiteral("Banned by admin"));
+  bool offers_kick() const override { return true; }
+  bool kick_player(int peer_id, const QString& reason = QStringLiteral("Kicked by admin")) override;
+  bool offers_ban() const override { return true; }
+  bool ban_player(int peer_id, const QString& reason = QStringLiteral("Banned by admin")) override;
 
   // --- replication (game_root_replication.cpp)
   static constexpr double NET_SEND_INTERVAL = 0.04;
