@@ -3,6 +3,7 @@
 // file, loading the world, building components) and the time from opening
 // the scene to the player's spawn, against a 2 s target.
 
+#include "support/private_home.h"
 #include "client/client_session.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
@@ -62,11 +63,7 @@ double figure(const QStringList& lines, const QString& prefix, const QString& ke
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  PrivateHome home;
   QApplication app(argc, argv);
   if (argc > 1) N = std::max(1, atoi(argv[1]));
   engine::Console::set_echo(false);

@@ -3,6 +3,7 @@
 // 30 samples each. Prints µs per update (the players list, the touch map,
 // the movers' samples and the dispatcher's test) against a 1 ms target.
 
+#include "support/private_home.h"
 #include "client/client_session.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
@@ -53,11 +54,7 @@ QVariantMap world() {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  PrivateHome home;
   QApplication app(argc, argv);
   engine::Console::set_echo(false);
 

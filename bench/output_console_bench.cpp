@@ -3,6 +3,7 @@
 // of that frame against its target and checks the view then shows exactly
 // the last 2,000 lines.
 
+#include "support/private_home.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
@@ -49,11 +50,7 @@ bool view_matches(ZolLuaConsole* c, const QString& first, const QString& last) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  PrivateHome home;
   qputenv("ALSOFT_DRIVERS", "null");
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 //
 //   bench_replication_bench [seconds]     (default 10)
 
+#include "support/private_home.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
@@ -47,11 +48,7 @@ QVariantList make_blocks() {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  PrivateHome home;
   QApplication app(argc, argv);
   const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
   engine::Console::set_echo(false);

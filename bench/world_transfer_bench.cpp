@@ -6,6 +6,7 @@
 //
 //   bench_world_transfer_bench [blocks]     (default 50,000)
 
+#include "support/private_home.h"
 #include "client/client_session.h"
 #include "engine/core/console.h"
 #include "engine/core/json.h"
@@ -54,11 +55,7 @@ QVariantList make_blocks(int n) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  PrivateHome home;
   QApplication app(argc, argv);
   if (argc > 1) N = std::max(1, atoi(argv[1]));
   engine::Console::set_echo(false);
