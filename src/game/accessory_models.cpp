@@ -28,7 +28,7 @@ constexpr Item ITEMS[] = {
     {"hat", "tophat", "hat-tophat"},
     {"hat", "crown", "hat-crown"},
     {"glasses", "shades", "glasses-shades"},
-    {"glasses", "specs", "glasses-specs"},
+    {"glasses", "specs", "glasses-round"},
     {"mask", "bandana", "mask-bandana"},
     {"mask", "visor", "mask-visor"},
     {"back", "backpack", "back-backpack"},

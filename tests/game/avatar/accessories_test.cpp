@@ -81,7 +81,9 @@ TEST_F(AccessoryTest, EveryShippedItemHasAModel) {
                                                             {"mask", "visor"},      {"back", "backpack"},  {"back", "wings"}};
   for (const auto& [category, item] : items) {
     const QString file = AccessoryModels::file_name(category, item);
-    EXPECT_EQ(file, QString::fromLatin1(category) + "-" + item);
+    // "<category>-<item>", but the round glasses' file is named by their shape.
+    const QString expected = QString::fromLatin1(category) + "-" + (QLatin1String(item) == QLatin1String("specs") ? "round" : item);
+    EXPECT_EQ(file, expected);
     EXPECT_FALSE(AccessoryModels::built_in(file).isEmpty()) << file.toStdString();
   }
   EXPECT_TRUE(AccessoryModels::file_name("hat", "backpack").isEmpty());
