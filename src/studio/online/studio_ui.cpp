@@ -79,17 +79,22 @@ void StudioUI::open() {
   refresh();
 }
 
+// The sign-in panel over empty card grids, each with its message.
+void StudioUI::_show_signed_out(const QString& games_text, const QString& team_text) {
+  _signin_panel->show();
+  _clear_grid(_games_grid);
+  _clear_grid(_team_grid);
+  _games_empty->setText(games_text);
+  _games_empty->show();
+  _team_empty->setText(team_text);
+  _team_empty->show();
+}
+
 void StudioUI::refresh() {
   _ensure_window();
   _update_account_line();
   if (!api || !api->is_logged_in()) {
-    _signin_panel->show();
-    _clear_grid(_games_grid);
-    _clear_grid(_team_grid);
-    _games_empty->setText(QString::fromUtf8(SIGNED_OUT_GAMES));
-    _games_empty->show();
-    _team_empty->setText(QString::fromUtf8(SIGNED_OUT_TEAM));
-    _team_empty->show();
+    _show_signed_out(QString::fromUtf8(SIGNED_OUT_GAMES), QString::fromUtf8(SIGNED_OUT_TEAM));
     _set_status(_games_status, QString(), false);
     _set_status(_team_status, QString(), false);
     _apply_tab_display();
@@ -186,13 +191,7 @@ void StudioUI::_on_profile_failed(const QString& message) {
   _ensure_window();
   _update_account_line();
   if (!api || !api->is_logged_in()) {
-    _signin_panel->show();
-    _clear_grid(_games_grid);
-    _clear_grid(_team_grid);
-    _games_empty->setText(QString::fromUtf8(SESSION_EXPIRED));
-    _games_empty->show();
-    _team_empty->setText(QString::fromUtf8(SESSION_EXPIRED));
-    _team_empty->show();
+    _show_signed_out(QString::fromUtf8(SESSION_EXPIRED), QString::fromUtf8(SESSION_EXPIRED));
   }
   _set_status(_games_status, message, true);
 }

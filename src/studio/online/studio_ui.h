@@ -194,6 +194,7 @@ public:
   static QString _safe_project_name(const QString& text);
   // Publish Game.
   void _open_publish();
+  bool _may_publish();
   void _submit_publish();
   // The live world written to studio_upload/world.zvproj; "" when that fails.
   QString _write_current_world();
@@ -275,6 +276,7 @@ private:
   void _on_auth_stopped(const QString& message);
   void _on_profile_loaded(const QVariantMap& data);
   void _on_profile_failed(const QString& message);
+  void _show_signed_out(const QString& games_text, const QString& team_text);
   void _on_games_loaded(const QVariantList& games);
   void _on_games_failed(const QString& message);
   void _on_team_sessions_loaded(const QVariantList& sessions);

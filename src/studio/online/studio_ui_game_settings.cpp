@@ -63,18 +63,7 @@ void StudioUI::_ensure_changes_dialog() {
 }
 
 void StudioUI::_open_publish_changes(const QVariantMap& game) {
-  if (_is_guest()) {
-    _set_games_status(QString::fromLatin1(GUEST_REFUSAL), true);
-    return;
-  }
-  if (!api || !api->is_logged_in()) {
-    _refuse_signed_out(QStringLiteral("Sign in before publishing."));
-    return;
-  }
-  if (!api->can_publish()) {
-    _set_games_status(QStringLiteral("This account is not allowed to publish games."), true);
-    return;
-  }
+  if (!_may_publish()) return;
   _ensure_changes_dialog();
   QString name = text_of(game, "name");
   if (name.isEmpty()) name = QStringLiteral("this game");

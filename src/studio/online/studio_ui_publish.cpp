@@ -57,19 +57,25 @@ void StudioUI::_ensure_publish_window() {
   _publish_window = f.window;
 }
 
-void StudioUI::_open_publish() {
+// A guest, a signed-out user or an account without the right is told why, and nothing opens.
+bool StudioUI::_may_publish() {
   if (_is_guest()) {
     _set_games_status(QString::fromLatin1(GUEST_REFUSAL), true);
-    return;
+    return false;
   }
   if (!api || !api->is_logged_in()) {
     _refuse_signed_out(QStringLiteral("Sign in before publishing."));
-    return;
+    return false;
   }
   if (!api->can_publish()) {
     _set_games_status(QStringLiteral("This account is not allowed to publish games."), true);
-    return;
+    return false;
   }
+  return true;
+}
+
+void StudioUI::_open_publish() {
+  if (!_may_publish()) return;
   _ensure_publish_window();
   QString name;
   if (ProjectManager* pm = _project_manager()) {
