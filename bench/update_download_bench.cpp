@@ -3,6 +3,7 @@
 // and how much the resident memory grew, against a 32 MiB target.
 
 #include "engine/platform/http_request.h"
+#include "support/resident_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +22,6 @@ namespace {
 constexpr qint64 MIB = 1048576;
 constexpr qint64 PACKAGE_BYTES = 256 * MIB;
 constexpr qint64 TARGET_GROWTH = 32 * MIB;
-
-qint64 resident_bytes() {
-  QFile f(QStringLiteral("/proc/self/statm"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QList<QByteArray> fields = f.readAll().split(' ');
-  return fields.value(1).toLongLong() * 4096;
-}
 
 bool write_package(const QString& path) {
   QFile f(path);

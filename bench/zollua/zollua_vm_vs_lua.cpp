@@ -1,6 +1,7 @@
-// Runs five programs, written in the subset that ZolLua and Lua share with the
+// Runs eight programs, written in the subset that ZolLua and Lua share with the
 // same meaning, on our machine and on the system's lua5.4 in the same run; checks
-// both print the same result and prints the time ratio (target: at most 2.0).
+// both print the same result and prints the time ratio of the best runs (target:
+// at most 1.5 for every program).
 #include "zollua/zol_callable.h"
 #include "zollua/zol_ops.h"
 #include "zollua/zollua_compiler.h"
@@ -23,6 +24,8 @@ namespace {
 struct Program {
   const char* name;
   const char* source;
+  // Best of this many runs on each side.
+  int rounds = 7;
 };
 
 const Program PROGRAMS[] = {
@@ -57,7 +60,33 @@ const Program PROGRAMS[] = {
    "local acc = 0\n"
    "for i = 1, 1000000 do acc = add(acc) end\n"
    "print(acc)\n"},
+  // The larger programs: deep call chains, a fresh big array every round, and
+  // enough closure calls that set-up costs vanish.
+  {"fib(34)",
+   "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+   "print(fib(34))\n",
+   5},
+  {"table churn 150x100k",
+   "local total = 0\n"
+   "for r = 1, 150 do\n"
+   "  local t = {}\n"
+   "  for i = 1, 100000 do t[i] = i + r end\n"
+   "  local s = 0\n"
+   "  for i = 1, 100000 do s = s + t[i] end\n"
+   "  total = total + s\n"
+   "end\n"
+   "print(total)\n",
+   5},
+  {"closures 8M calls",
+   "local function make_adder(k) return function(x) return x + k end end\n"
+   "local add = make_adder(3)\n"
+   "local acc = 0\n"
+   "for i = 1, 8000000 do acc = add(acc) end\n"
+   "print(acc)\n",
+   5},
 };
+
+constexpr double TARGET = 1.5;
 
 // Seconds for one run on our machine (processor time); the printed text goes to out.
 double run_ours(const char* source, QString& out) {
@@ -120,7 +149,7 @@ int main(int argc, char** argv) {
     if (only && !std::strstr(prog.name, only)) continue;
     double ours = 1e30, theirs = 1e30;
     QString our_out, lua_out;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < prog.rounds; ++round) {
       QString o, l;
       ours = std::min(ours, run_ours(prog.source, o));
       theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source, l));
@@ -135,6 +164,6 @@ int main(int argc, char** argv) {
                 qPrintable(our_out.trimmed()),
                 same ? "" : qPrintable(QStringLiteral("  MISMATCH (lua: ") + lua_out.trimmed() + ")"));
   }
-  std::printf("worst ratio %.2f (target <= 2.00): %s\n", worst, worst <= 2.0 ? "ok" : "OVER");
+  std::printf("worst ratio %.2f (target <= %.2f): %s\n", worst, TARGET, worst <= TARGET ? "ok" : "OVER");
   return all_ok ? 0 : 1;
 }
