@@ -9,6 +9,8 @@
 #include "world/block_node_factory.h"
 #include "world/block_physics.h"
 #include "world/block_record.h"
+#include "world/sculpture_mesh_cache.h"
+#include "world/sculpture_runtime.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,8 +74,14 @@ QList<MeshNode*> WorldBuilder::build_world_from_data(engine::Node* parent, const
     if (!engine::is_map(v)) continue;
     if (MeshNode* b = build_block(parent, v.toMap())) made.append(b);
   }
-  // Sculptures show their placeholder boxes until their bake replaces them.
   engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(made.size()).arg(t.elapsed()));
+  // Sculptures show their placeholder boxes until their bakes replace them, one at a time.
+  QList<MeshNode*> sculptures;
+  for (MeshNode* b : made) {
+    if (b->get_meta(BlockKeys::TYPE).toString() == QLatin1String("Sculpture") && b->has_meta(BlockKeys::SCULPTURE_OPS))
+      sculptures.append(b);
+  }
+  if (!sculptures.isEmpty()) _rebuild_sculptures_serial(sculptures);
   return made;
 }
 
@@ -112,3 +120,34 @@ void WorldBuilder::clear_world(engine::Node* parent) {
 QVariantList WorldBuilder::read_blocks_from_json(const QString& path) { return list_from_file(path, QStringLiteral("blocks")); }
 
 QVariantList WorldBuilder::read_scripts_from_json(const QString& path) { return list_from_file(path, QStringLiteral("scripts")); }
+
+// ---------------------------------------------------------------- sculptures
+
+QString WorldBuilder::sculpture_cache_path(const QVariantList& ops, bool single_color, const glm::dvec3& pivot) {
+  return SculptureMeshCache::path(ops, single_color, pivot);
+}
+
+engine::MeshPtr WorldBuilder::load_cached_sculpture(const QString& path) { return SculptureMeshCache::load(path); }
+
+void WorldBuilder::save_cached_sculpture(const QString& path, const engine::MeshPtr& mesh) {
+  SculptureMeshCache::save(path, mesh);
+}
+
+void WorldBuilder::_prune_sculpture_cache(const QString& folder) { SculptureMeshCache::prune(folder); }
+
+QHash<QString, engine::MeshPtr>& WorldBuilder::_sculpture_mesh_cache() { return SculptureMeshCache::memory(); }
+
+engine::Task<> WorldBuilder::_rebuild_sculpture_runtime(MeshNode* block) {
+  return SculptureRuntime::rebuild(QPointer<MeshNode>(block));
+}
+
+engine::Task<> WorldBuilder::_rebuild_sculptures_serial(const QList<MeshNode*>& blocks) {
+  QList<QPointer<MeshNode>> guarded;
+  guarded.reserve(blocks.size());
+  for (MeshNode* b : blocks) guarded.append(QPointer<MeshNode>(b));
+  return SculptureRuntime::rebuild_serial(std::move(guarded));
+}
+
+void WorldBuilder::_refresh_runtime_collision(MeshNode* block) { SculptureRuntime::refresh_collision(block); }
+
+void WorldBuilder::_apply_runtime_sculpture_material(MeshNode* block) { SculptureRuntime::apply_single_material(block); }

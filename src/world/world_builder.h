@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/core/task.h"
 #include "engine/math/math.h"
+#include "engine/scene/mesh.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -54,4 +58,17 @@ public:
 
   // Distance beyond which a block of this size is not drawn; 0 for no limit.
   static float visibility_range_for(const engine::vec3& size);
+
+  // --- sculptures: the mesh cache both faces share, and the game's bakes
+  static constexpr int SCULPT_CACHE_VERSION = 3;
+  static QString sculpture_cache_path(const QVariantList& ops, bool single_color, const glm::dvec3& pivot);
+  static engine::MeshPtr load_cached_sculpture(const QString& path);
+  static void save_cached_sculpture(const QString& path, const engine::MeshPtr& mesh);
+  static void _prune_sculpture_cache(const QString& folder);
+  static QHash<QString, engine::MeshPtr>& _sculpture_mesh_cache();
+  // Started by build_world_from_data for the sculptures it built; it does not wait.
+  static engine::Task<> _rebuild_sculpture_runtime(engine::MeshNode* block);
+  static engine::Task<> _rebuild_sculptures_serial(const QList<engine::MeshNode*>& blocks);
+  static void _refresh_runtime_collision(engine::MeshNode* block);
+  static void _apply_runtime_sculpture_material(engine::MeshNode* block);
 };

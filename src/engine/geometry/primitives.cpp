@@ -193,6 +193,34 @@ Mesh::Surface Primitives::torus_surface(float inner, float outer, int rings, int
   return b.s;
 }
 
+Mesh::Surface Primitives::prism_surface(const std::vector<vec2>& polygon, float depth) {
+  Builder b;
+  const size_t k = polygon.size();
+  if (k < 3) return b.s;
+  const float hz = depth * 0.5f;
+  // Caps as fans; each corner gets a vertex per face so the shading stays flat.
+  for (int side = 0; side < 2; ++side) {
+    const float z = side == 0 ? hz : -hz;
+    const vec3 n(0, 0, side == 0 ? 1.0f : -1.0f);
+    const quint32 first = quint32(b.s.positions.size());
+    for (const vec2& p : polygon) b.vertex(vec3(p, z), n, p + vec2(0.5f));
+    for (size_t i = 1; i + 1 < k; ++i) b.tri(first, first + quint32(i), first + quint32(i + 1));
+  }
+  for (size_t i = 0; i < k; ++i) {
+    const vec2 a = polygon[i], c = polygon[(i + 1) % k];
+    const vec2 edge = c - a;
+    if (glm::dot(edge, edge) < 1e-12f) continue;
+    const vec3 n = glm::normalize(vec3(edge.y, -edge.x, 0.0f));
+    const float len = glm::length(edge);
+    const quint32 v0 = b.vertex(vec3(a, hz), n, {0, 0});
+    const quint32 v1 = b.vertex(vec3(c, hz), n, {len, 0});
+    const quint32 v2 = b.vertex(vec3(c, -hz), n, {len, 1});
+    const quint32 v3 = b.vertex(vec3(a, -hz), n, {0, 1});
+    b.quad(v0, v1, v2, v3);
+  }
+  return b.s;
+}
+
 Mesh::Surface Primitives::quad_surface(const vec2& size) {
   Builder b;
   const vec2 h = size * 0.5f;
@@ -218,6 +246,9 @@ MeshPtr Primitives::capsule(float radius, float height, int radial, int rings, c
 }
 MeshPtr Primitives::torus(float inner, float outer, int rings, int segs, const MaterialPtr& m) {
   return finish(torus_surface(inner, outer, rings, segs), m);
+}
+MeshPtr Primitives::prism(const std::vector<vec2>& polygon, float depth, const MaterialPtr& m) {
+  return finish(prism_surface(polygon, depth), m);
 }
 MeshPtr Primitives::quad(const vec2& size, const MaterialPtr& m) { return finish(quad_surface(size), m); }
 

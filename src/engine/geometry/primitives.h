@@ -2,6 +2,8 @@
 
 #include "engine/scene/mesh.h"
 
+#include <vector>
+
 namespace engine {
 
 // Builders of the primitive meshes, centred on the origin, one surface each,
@@ -22,6 +24,9 @@ public:
   // ring_segments = edges around the tube.
   static MeshPtr torus(float inner_radius = 0.35f, float outer_radius = 0.55f, int rings = 64, int ring_segments = 32,
                        const MaterialPtr& material = nullptr);
+  // A convex polygon of the x-y plane (corners counter-clockwise seen from +Z)
+  // extruded along z from -depth/2 to +depth/2; flat shaded.
+  static MeshPtr prism(const std::vector<vec2>& polygon, float depth = 1.0f, const MaterialPtr& material = nullptr);
   // In the x-y plane facing +Z.
   static MeshPtr quad(const vec2& size = vec2(1.0f), const MaterialPtr& material = nullptr);
 
@@ -32,6 +37,7 @@ public:
                                         int rings, bool caps);
   static Mesh::Surface capsule_surface(float radius, float height, int radial_segments, int rings);
   static Mesh::Surface torus_surface(float inner_radius, float outer_radius, int rings, int ring_segments);
+  static Mesh::Surface prism_surface(const std::vector<vec2>& polygon, float depth);
   static Mesh::Surface quad_surface(const vec2& size);
 };
 

@@ -23,6 +23,8 @@ std::vector<Case> cases() {
       {"capsule_tall", Primitives::capsule(0.5f, 2.0f), vec3(-0.5f, -1, -0.5f), vec3(0.5f, 1, 0.5f)},
       {"torus", Primitives::torus(0.35f, 0.55f), vec3(-0.55f, -0.1f, -0.55f), vec3(0.55f, 0.1f, 0.55f)},
       {"quad", Primitives::quad(vec2(2, 1)), vec3(-1, -0.5f, 0), vec3(1, 0.5f, 0)},
+      {"prism", Primitives::prism({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}, 2.0f), vec3(-0.5f, -0.5f, -1),
+       vec3(0.5f, 0.5f, 1)},
   };
 }
 

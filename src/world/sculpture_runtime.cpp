@@ -1,0 +1,85 @@
+#include "world/sculpture_runtime.h"
+
+#include "engine/core/scene_tree.h"
+#include "engine/core/variant_util.h"
+#include "engine/physics/collision_shape.h"
+#include "engine/physics/static_body.h"
+#include "engine/scene/mesh_node.h"
+#include "world/block_keys.h"
+#include "world/sculpture_bake.h"
+#include "world/sculpture_mesh_cache.h"
+
+using engine::MeshNode;
+using engine::MeshPtr;
+
+namespace {
+
+void show(MeshNode* node, const MeshPtr& mesh, bool single) {
+  node->set_mesh(mesh);
+  node->set_scale(engine::vec3(1.0f));
+  node->set_rotation(engine::vec3(0.0f));
+  if (single) {
+    SculptureRuntime::apply_single_material(node);
+  } else {
+    for (int i = 0; i < mesh->surface_count(); ++i) node->set_surface_override_material(i, mesh->surface_material(i));
+  }
+  SculptureRuntime::refresh_collision(node);
+}
+
+}  // namespace
+
+void SculptureRuntime::apply_single_material(MeshNode* node) {
+  if (!node) return;
+  const engine::MaterialPtr look = SculptureBake::single_color_material(
+      node->get_meta(BlockKeys::COLOR).toString(), engine::to_double(node->get_meta(BlockKeys::TRANSPARENCY), 0.0),
+      node->get_meta(BlockKeys::MATERIAL).toString());
+  for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, nullptr);
+  for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
+}
+
+void SculptureRuntime::refresh_collision(MeshNode* node) {
+  if (!node || !node->mesh()) return;
+  engine::Shape shape = engine::Shape::triangle_mesh(*node->mesh());
+  if (!shape.is_valid()) return;
+  for (engine::Node* c : node->children()) {
+    auto* body = qobject_cast<engine::StaticBody*>(c);
+    if (!body) continue;
+    for (engine::CollisionShape* cs : body->shape_nodes()) {
+      cs->set_shape(shape);
+      cs->set_transform(engine::Transform3D());
+    }
+  }
+}
+
+engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {
+  if (!node) co_return;
+  const QVariant ops_value = node->get_meta(BlockKeys::SCULPTURE_OPS);
+  if (!engine::is_list(ops_value) || ops_value.toList().isEmpty()) co_return;
+  const QVariantList ops = engine::deep_copy(ops_value).toList();
+  const bool single = engine::to_bool(node->get_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR), false);
+  if (!node->is_inside_tree()) co_return;
+  const glm::dvec3 pivot(node->global_position());
+  engine::SceneTree* tree = node->tree();
+
+  if (MeshPtr hit = SculptureMeshCache::load(SculptureMeshCache::path(ops, single, pivot))) {
+    show(node, hit, single);
+    co_return;
+  }
+  QPointer<engine::Node> anchor(node.data());
+  const SculptureBake::Result r =
+      co_await SculptureBake::bake(ops, single, pivot, SculptureBake::Face::Game, tree, anchor);
+  // A bake that yields nothing leaves the placeholder; a freed node is left alone.
+  if (!node || !r.mesh || r.mesh->surface_count() == 0) co_return;
+  show(node, r.mesh, single);
+}
+
+engine::Task<> SculptureRuntime::rebuild_serial(QList<QPointer<MeshNode>> nodes) {
+  for (const QPointer<MeshNode>& node : nodes) {
+    if (!node) continue;
+    engine::SceneTree* tree = node->tree() ? node->tree() : engine::SceneTree::instance();
+    if (!tree) continue;
+    co_await tree->next_frame();
+    if (!node) continue;
+    co_await rebuild(node);
+  }
+}
