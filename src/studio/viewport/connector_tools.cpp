@@ -6,6 +6,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/move_tool.h"
 #include "studio/viewport/outline_selection.h"
+#include "studio/viewport/resize_tool.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ void switch_tool(GizmoTool* tool, bool on, const char* missing) {
 // Each tool takes its slot here once its class exists; until then the slot
 // stays empty and the hub's tool operations say so.
 GizmoTool* Connector::_make_move_tool() { return new MoveTool(); }
-GizmoTool* Connector::_make_resize_tool() { return nullptr; }
+GizmoTool* Connector::_make_resize_tool() { return new ResizeTool(); }
 GizmoTool* Connector::_make_rotate_tool() { return nullptr; }
 OutlineDrawer* Connector::_make_selection() { return new Selection(); }
 

@@ -4,7 +4,10 @@
 #include "engine/math/math.h"
 #include "engine/scene/node3d.h"
 
+#include <QPointF>
 #include <QPointer>
+#include <functional>
+#include <optional>
 
 class Connector;
 
@@ -27,8 +30,15 @@ public:
   double grid_snap = 0.0;
   bool grid_snap_enabled = false;
 
+  // Where the mouse is, in view pixels (none when unknown), whether a key
+  // is held, and whether the left button is held; the hub's view and the
+  // Studio's window unless set (tests set them).
+  std::function<std::optional<QPointF>()> mouse_source;
+  std::function<bool(Qt::Key)> key_held;
+  std::function<bool()> left_held;
+
   // Keeps the hub (which it calls back) and the camera.
-  virtual void init(Connector* hub, engine::Camera3D* view_camera) { camera = view_camera; }
+  virtual void init(Connector* hub, engine::Camera3D* view_camera);
   virtual bool is_active() const = 0;
   // Off removes the tool's handles.
   virtual void set_active(bool on) = 0;
@@ -39,4 +49,11 @@ public:
   virtual void create_handles_for_center(const engine::vec3& center, const engine::vec3& half,
                                          engine::MeshNode* anchor, bool single_block) = 0;
   virtual void remove_handles() = 0;
+
+protected:
+  std::optional<QPointF> _mouse() const;
+  bool _key(Qt::Key key) const;
+  bool _left_button_held() const;
+
+  QPointer<Connector> _hub;
 };

@@ -11,6 +11,7 @@
 #include "shell/units.h"
 #include "studio/viewport/block_lookup.h"
 #include "studio/viewport/connector.h"
+#include "studio/viewport/gizmo_parts.h"
 #include "studio/viewport/snap_modes.h"
 #include "studio/viewport/viewport_picker.h"
 
@@ -27,15 +28,9 @@ const QString kIsArrow = QStringLiteral("is_arrow");
 const QString kArrowAxis = QStringLiteral("arrow_axis");
 const QString kBaseColor = QStringLiteral("base_color");
 
-bool is_live(const engine::Node* n) { return n && !n->is_queued_for_deletion(); }
-
-engine::StandardMaterialPtr flat_material(const engine::Color& colour) {
-  auto m = engine::StandardMaterial::create();
-  m->set_shading_mode(engine::StandardMaterial::ShadingMode::Unshaded);
-  m->set_transparency(engine::StandardMaterial::Transparency::Alpha);
-  m->set_albedo_color(colour);
-  return m;
-}
+using gizmo::axis_index;
+using gizmo::flat_material;
+using gizmo::is_live;
 
 // A frame whose Y axis is the direction.
 engine::mat3 frame_along(const vec3& d) {
@@ -60,29 +55,14 @@ double wrap_pi(double a) {
   return r - M_PI;
 }
 
-int axis_index(const vec3& d) {
-  const vec3 a = glm::abs(d);
-  if (a.x >= a.y && a.x >= a.z) return 0;
-  return a.y >= a.z ? 1 : 2;
-}
-
 }  // namespace
 
-const std::array<vec3, 6> MoveTool::DIRECTIONS = {vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0),
-                                                  vec3(0, -1, 0), vec3(0, 0, -1), vec3(0, 0, 1)};
+const std::array<vec3, 6> MoveTool::DIRECTIONS = {gizmo::DIRECTIONS[0], gizmo::DIRECTIONS[1], gizmo::DIRECTIONS[2],
+                                                  gizmo::DIRECTIONS[3], gizmo::DIRECTIONS[4], gizmo::DIRECTIONS[5]};
 
-engine::Color MoveTool::axis_color(const vec3& d) {
-  switch (axis_index(d)) {
-    case 0: return engine::Color(1, 0, 0);
-    case 1: return engine::Color(0, 1, 0);
-    default: return engine::Color(0, 0, 1);
-  }
-}
+engine::Color MoveTool::axis_color(const vec3& d) { return gizmo::axis_color(d); }
 
-engine::Color MoveTool::highlight_color(const engine::Color& b) {
-  return engine::Color(std::min(0.4f * b.r + 0.6f, 1.0f), std::min(0.4f * b.g + 0.6f, 1.0f),
-                       std::min(0.4f * b.b + 0.6f, 1.0f), 1.0f);
-}
+engine::Color MoveTool::highlight_color(const engine::Color& b) { return gizmo::highlight_color(b); }
 
 double MoveTool::step_for(double grid, bool enabled, bool shift, bool ctrl) {
   if (!enabled) return 0.0;
@@ -110,29 +90,7 @@ MoveTool::MoveTool(const QString& name) : GizmoTool(name) {
 
 MoveTool::~MoveTool() = default;
 
-void MoveTool::init(Connector* hub, engine::Camera3D* view_camera) {
-  _hub = hub;
-  camera = view_camera;
-}
-
 // --- sources
-
-std::optional<QPointF> MoveTool::_mouse() const {
-  if (mouse_source) return mouse_source();
-  return _hub ? _hub->viewport_mouse_position() : std::nullopt;
-}
-
-bool MoveTool::_key(Qt::Key key) const {
-  if (key_held) return key_held(key);
-  engine::InputFilter* f = engine::InputFilter::instance();
-  return f && f->is_key_pressed(key);
-}
-
-bool MoveTool::_left_button_held() const {
-  if (left_held) return left_held();
-  engine::InputFilter* f = engine::InputFilter::instance();
-  return f && f->is_mouse_button_pressed(Qt::LeftButton);
-}
 
 bool MoveTool::_ray(const QPointF& point, vec3& from, vec3& dir) const {
   if (!camera) return false;
@@ -234,12 +192,13 @@ engine::StaticBody* MoveTool::_make_arrow(const vec3& d, const engine::StandardM
   body->set_meta(kArrowAxis, QVariant::fromValue(d));
   body->set_meta(kBaseColor, QVariant::fromValue(colour.with_alpha(ARROW_ALPHA).to_qcolor()));
 
-  const engine::Color xray_colour(std::min(colour.r * XRAY_BRIGHTEN, 1.0f), std::min(colour.g * XRAY_BRIGHTEN, 1.0f),
-                                  std::min(colour.b * XRAY_BRIGHTEN, 1.0f), XRAY_ALPHA);
-  auto xray = flat_material(xray_colour);
+  // The move arrows keep their see-through colour within 1.
+  const engine::Color bright = gizmo::xray_color(colour);
+  const engine::Color xray_colour(std::min(bright.r, 1.0f), std::min(bright.g, 1.0f), std::min(bright.b, 1.0f),
+                                  bright.a);
+  auto xray = gizmo::xray_material(colour);
+  xray->set_albedo_color(xray_colour);
   xray->set_cull_mode(engine::StandardMaterial::CullMode::Disabled);
-  xray->set_no_depth_test(true);
-  xray->set_render_priority(XRAY_PRIORITY);
 
   struct Part {
     const char* name;
@@ -543,16 +502,7 @@ std::optional<SnapNeighbor> MoveTool::_slope_under(const vec3& point, const QSet
 void MoveTool::_show_distance(engine::MeshNode* lead, const vec3& start) {
   if (!_hub) return;
   if (!distance_label) {
-    auto* label = new engine::Label3D(QStringLiteral("MoveDistance"));
-    label->set_no_depth_test(true);
-    label->set_fixed_size(true);
-    label->set_pixel_size(LABEL_PIXEL_SIZE);
-    label->set_billboard(engine::Label3D::Billboard::Enabled);
-    label->set_render_priority(LABEL_PRIORITY);
-    label->set_modulate(engine::Color(1.0f, 1.0f, 0.35f));
-    label->set_outline_size(LABEL_OUTLINE);
-    label->set_outline_modulate(engine::Color(0, 0, 0, 0.9f));
-    label->set_text(QStringLiteral("0"));
+    engine::Label3D* label = gizmo::make_label(QStringLiteral("MoveDistance"), QStringLiteral("0"));
     _hub->add_child(label);
     distance_label = label;
   }

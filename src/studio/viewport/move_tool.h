@@ -66,14 +66,6 @@ public:
 
   bool move_active = false;
 
-  // Where the mouse is, in view pixels (none when unknown), whether Shift or
-  // Ctrl is held, and whether the left button is held; the Studio's window by
-  // default.
-  std::function<std::optional<QPointF>()> mouse_source;
-  std::function<bool(Qt::Key)> key_held;
-  std::function<bool()> left_held;
-
-  void init(Connector* hub, engine::Camera3D* view_camera) override;
   bool is_active() const override { return move_active; }
   void set_active(bool on) override { set_move_active(on); }
   void handle_input(engine::InputEvent& event) override;
@@ -128,9 +120,6 @@ private:
     QList<engine::vec3> positions;
   };
 
-  std::optional<QPointF> _mouse() const;
-  bool _key(Qt::Key key) const;
-  bool _left_button_held() const;
   // The mouse ray from the camera through a view point.
   bool _ray(const QPointF& point, engine::vec3& from, engine::vec3& dir) const;
   // The arrow under a view point, or null.
@@ -163,7 +152,6 @@ private:
   std::optional<SnapNeighbor> _slope_under(const engine::vec3& point, const QSet<engine::MeshNode*>& moving) const;
   void _show_distance(engine::MeshNode* lead, const engine::vec3& start);
 
-  QPointer<Connector> _hub;
   std::array<engine::StandardMaterialPtr, 3> _axis_materials;
   Armed _armed;
 };

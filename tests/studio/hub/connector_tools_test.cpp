@@ -93,6 +93,7 @@ TEST_F(HubTest, ToolOperationsSayWhichToolIsMissing) {
   enter();
   zvtest::ConsoleCapture console;
   hub->move_tool = nullptr;
+  hub->resize_tool = nullptr;
   hub->set_move_active(true);
   hub->set_resize_active(true);
   hub->set_rotate_active(false);
