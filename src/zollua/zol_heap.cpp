@@ -80,8 +80,7 @@ bool ZolHeap::allows_text(int64_t bytes) {
   return true;
 }
 
-bool ZolHeap::allows_entry() {
-  if (_live_entries < MAX_LIVE_ENTRIES) return true;
+bool ZolHeap::room_after_collection() {
   collect_cycles();
   if (_live_entries < MAX_LIVE_ENTRIES) return true;
   _limit_message = QStringLiteral("out of memory (too many table entries)");

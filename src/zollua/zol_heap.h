@@ -70,7 +70,7 @@ public:
   size_t container_count() const { return _containers; }
   // Whether a new text of this size may be made; sets the limit message if not.
   bool allows_text(int64_t bytes);
-  bool allows_entry();
+  bool allows_entry() { return _live_entries < MAX_LIVE_ENTRIES || room_after_collection(); }
   bool over_limit() const { return !_limit_message.isEmpty(); }
   const QString& limit_message() const { return _limit_message; }
   void clear_limit() { _limit_message.clear(); }
@@ -82,6 +82,7 @@ public:
 
 private:
   friend class ZolContainer;
+  bool room_after_collection();
   void link(ZolContainer* c);
   void unlink(ZolContainer* c);
 

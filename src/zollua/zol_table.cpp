@@ -19,6 +19,7 @@ ZolTable::ZolTable() : ZolContainer(ZolKind::Table) {}
 
 ZolTable::~ZolTable() {
   if (heap()) heap()->add_entries(-int64_t(_entries.size()));
+  _entries.clear(_holds_heap);
 }
 
 uint32_t ZolTable::key_hash(const ZolValue& key) {
@@ -50,15 +51,13 @@ bool ZolTable::key_equal(const ZolValue& a, const ZolValue& b) {
   }
 }
 
-void ZolTable::Run::append(int32_t entry) {
-  if (count == 0) {
-    first = entry;
-  } else if (!listed && entry != first + count) {
+void ZolTable::Run::list_and_append(int32_t entry) {
+  if (!listed) {
     pos.resize(size_t(count));
     for (int64_t i = 0; i < count; ++i) pos[size_t(i)] = int32_t(first + i);
     listed = true;
   }
-  if (listed) pos.push_back(entry);
+  pos.push_back(entry);
   ++count;
 }
 
@@ -90,6 +89,28 @@ void ZolTable::rehash(size_t cap) {
 }
 
 bool ZolTable::set(const ZolValue& key, ZolValue v) {
+  _holds_heap |= v.is_heap() || key.is_heap();
+  int64_t n;
+  // A table filled as an array: the key extends its run and no other key is
+  // hashed that it could be.
+  if (_hashed == 0 && whole_key(key, n)) {
+    Run& r = run_for(key);
+    const int64_t at = r.at(n);
+    if (at >= 0) {
+      _entries[size_t(at)].value = std::move(v);
+      return true;
+    }
+    if (r.count == 0 || n == r.base + r.count) {
+      if (ZolHeap* hp = heap()) {
+        if (!hp->allows_entry()) return false;
+        hp->add_entries(1);
+      }
+      if (r.count == 0) r.base = n;
+      r.append(int32_t(_entries.size()));
+      _entries.push_back(Entry{key, std::move(v)});
+      return true;
+    }
+  }
   const int64_t found = find(key);
   if (found >= 0) {
     _entries[size_t(found)].value = std::move(v);
@@ -100,7 +121,6 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
     hp->add_entries(1);
   }
   const int32_t e = int32_t(_entries.size());
-  int64_t n;
   if (whole_key(key, n)) {
     // A key that is absent and continues (or starts) its run joins the run; the
     // run never covers a key that already sits in the hash index, since that key
@@ -128,6 +148,7 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
 }
 
 void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const {
+  if (!_holds_heap) return;  // numbers and booleans hold nothing
   for (const Entry& e : _entries) {
     fn(e.key);
     fn(e.value);
@@ -136,7 +157,8 @@ void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const
 
 void ZolTable::gc_clear() {
   if (heap()) heap()->add_entries(-int64_t(_entries.size()));
-  _entries.clear();
+  _entries.clear(_holds_heap);
+  _holds_heap = false;
   _index.clear();
   _hashed = 0;
   _int_run = Run();

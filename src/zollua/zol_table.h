@@ -36,7 +36,10 @@ public:
     int64_t i = find(key);
     return i < 0 ? nullptr : &_entries[size_t(i)].value;
   }
-  void set_at(int64_t i, ZolValue v) { _entries[size_t(i)].value = std::move(v); }
+  void set_at(int64_t i, ZolValue v) {
+    _holds_heap |= v.is_heap();
+    _entries[size_t(i)].value = std::move(v);
+  }
   // False when the script's entry limit stops a new key.
   bool set(const ZolValue& key, ZolValue v);
   // Convenience for texts keys.
@@ -65,7 +68,12 @@ private:
       if (v < base || v - base >= count) return -1;
       return listed ? pos[size_t(v - base)] : first + (v - base);
     }
-    void append(int32_t entry);
+    void append(int32_t entry) {
+      if (count == 0) first = entry;
+      else if (listed || entry != first + count) return list_and_append(entry);
+      ++count;
+    }
+    void list_and_append(int32_t entry);
   };
   static bool whole_key(const ZolValue& key, int64_t& v) {
     constexpr double LIMIT = 9007199254740992.0;  // 2^53
@@ -113,12 +121,14 @@ private:
       new (_data + _size) Entry(std::move(e));
       ++_size;
     }
-    void clear() {
+    // Without heap values an entry needs no destructor, so none is walked.
+    void clear(bool destroy_entries = true) {
       Entry* d = _data;
       const size_t n = _size;
       _data = nullptr;
       _size = _cap = 0;
-      for (size_t i = 0; i < n; ++i) d[i].~Entry();
+      if (destroy_entries)
+        for (size_t i = 0; i < n; ++i) d[i].~Entry();
       std::free(d);
     }
 
@@ -131,5 +141,6 @@ private:
   EntryArray _entries;
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
+  bool _holds_heap = false;     // some key or value ever stored was a heap value
   Run _int_run, _real_run;
 };

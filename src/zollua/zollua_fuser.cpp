@@ -75,6 +75,46 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
+    // Stores into a table held in a local: t[k] = v and t[k] = x op y.
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL)) {
+      if ((at(i + 2, OP_GETL) || at(i + 2, OP_PUSHK)) && at(i + 3, OP_SETF)) {
+        x.op = X_SETF_LLV;
+        x.count = 4;
+        x.a = c(i).a;
+        x.b = c(i + 1).a;
+        x.c = c(i + 2).a;
+        x.e = c(i + 2).op == OP_PUSHK ? 1 : 0;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+      if (at(i + 2, OP_GETL) && (at(i + 3, OP_GETL) || at(i + 3, OP_PUSHK)) && i + 4 < n && fusable(c(i + 4)) &&
+          at(i + 5, OP_SETF)) {
+        x.op = X_SETF_LL_BIN;
+        x.count = 6;
+        x.a = c(i).a;
+        x.b = c(i + 1).a;
+        x.c = c(i + 2).a;
+        x.d = c(i + 3).a;
+        x.e = c(i + 3).op == OP_PUSHK ? 1 : 0;
+        x.sub = uint8_t(c(i + 4).a);
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+      // x = y op t[k], as a loop sums a table.
+      if ((at(i + 2, OP_GETL) || at(i + 2, OP_PUSHK)) && at(i + 3, OP_GETF) && i + 4 < n && fusable(c(i + 4)) &&
+          at(i + 5, OP_SETL)) {
+        x.op = X_ACC_GETF;
+        x.count = 6;
+        x.a = c(i).a;
+        x.b = c(i + 1).a;
+        x.c = c(i + 2).a;
+        x.e = c(i + 2).op == OP_PUSHK ? 1 : 0;
+        x.sub = uint8_t(c(i + 4).a);
+        x.d = c(i + 5).a;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
     // One-argument calls of a local or upvalue: f(x) and f(x op k).
     if ((at(i, OP_GETL) || at(i, OP_GETU)) && at(i + 1, OP_GETL)) {
       const bool with_op = at(i + 2, OP_PUSHK) && i + 3 < n && fusable(c(i + 3)) && at(i + 4, OP_CALL) &&

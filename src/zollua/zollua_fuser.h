@@ -30,6 +30,9 @@ enum XOp : uint8_t {
   X_ACC_LLK,            // GETL c, GETL a, GETL b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
   X_BIN_LX_RET,         // GETL a, GETL/PUSHK/GETU b (c: 0/1/2), BINOP, RET
   X_CALL1,              // GETL/GETU a (e: 0/1), GETL b, [PUSHK c, BINOP], CALL 1 (c < 0: no operator)
+  X_SETF_LLV,           // GETL a, GETL b, GETL/PUSHK c (e: 0/1), SETF
+  X_SETF_LL_BIN,        // GETL a, GETL b, GETL c, GETL/PUSHK d (e: 0/1), BINOP, SETF
+  X_ACC_GETF,           // GETL a, GETL b, GETL/PUSHK c (e: 0/1), GETF, BINOP, SETL d
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.

@@ -464,6 +464,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_FORLOOP] = &&L_X_FORLOOP;
   labels[X_GETF_LK] = &&L_X_GETF_LK;
   labels[X_GETF_LL] = &&L_X_GETF_LL;
+  labels[X_SETF_LLV] = &&L_X_SETF_LLV;
+  labels[X_SETF_LL_BIN] = &&L_X_SETF_LL_BIN;
+  labels[X_ACC_GETF] = &&L_X_ACC_GETF;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -964,6 +967,38 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         pc += 3;
+        ZV_NEXT();
+      }
+      case X_SETF_LLV: L_X_SETF_LLV: {
+        const ZolValue& obj = through(slots[xi->a]);
+        if (obj.kind() != ZolKind::Table) ZV_DEOPT();
+        const ZolValue& v = xi->e ? K[xi->c] : through(slots[xi->c]);
+        pc += 4;
+        // The slot keeps the table alive through the store; a failure names the store's line.
+        if (!obj.table()->set(through(slots[xi->b]), ZolValue(v)))
+          ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
+        ZV_NEXT();
+      }
+      case X_SETF_LL_BIN: L_X_SETF_LL_BIN: {
+        const ZolValue& obj = through(slots[xi->a]);
+        const ZolValue& l = through(slots[xi->c]);
+        const ZolValue& r = xi->e ? K[xi->d] : through(slots[xi->d]);
+        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
+        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
+        pc += 6;
+        if (!obj.table()->set(through(slots[xi->b]), std::move(v)))
+          ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
+        ZV_NEXT();
+      }
+      case X_ACC_GETF: L_X_ACC_GETF: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& obj = through(slots[xi->b]);
+        if (obj.kind() != ZolKind::Table || !l.is_number()) ZV_DEOPT();
+        const ZolValue* r = obj.table()->lookup(xi->e ? K[xi->c] : through(slots[xi->c]));
+        if (!r || !r->is_number()) ZV_DEOPT();
+        num_op(LuaBinOp(xi->sub), l.number(), r->number(), slot_ref(slots[xi->d]));
+        pc += 6;
         ZV_NEXT();
       }
       default: L_default:

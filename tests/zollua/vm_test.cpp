@@ -204,6 +204,13 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local n = 0 local t = {} while n < 7 do n = n + 1 t[n] = n end r = #t",
       "local f = tostring local x = 5 r = f(x) .. f(x + 1) .. tostring(f(x, 2))",
       "local g = function(v) return v * 2 end local x = 'a' local ok = 1 r = g(4) .. g(x .. 'b' == 'ab' and 1 or 2)",
+      // Table stores and sums through locals, captured ones, holes and non-number entries.
+      "local t = {} local k = 'a' local v = 3 for i = 1, 6 do t[i] = v t[k] = i t[i + 10] = 'x' end "
+      "local s = 0 for i = 1, 6 do s = s + t[i] s = s - t['a'] end r = s .. t[16] .. #t",
+      "local t = {} local s = 0 local f = function() return t end for i = 1, 5 do t[i] = i - 0.5 end "
+      "for i = 1, 6 do local x = t[i] if x then s = s * t[i] end end r = s .. tostring(f() == t)",
+      "local t = {5, 'b'} local s = 'a' local i = 2 s = s .. t[i] local n = 0 n = n + t[1] r = s .. n",
+      "local t = 'text' local i = 1 local k t[i] = i + 1 t[i] = i local u = {} u[k] = 1 r = t .. tostring(u[k])",
   };
   for (const char* src : programs) {
     std::string expected;
@@ -227,6 +234,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local f = 5 local x = 1\nlocal y = f(x - 1)", "script 'm' line 2: attempt to call a number value"},
       {"local t = {} local x = 2\nr = x + 1\nt(x)", "script 'm' line 3: attempt to call a table value"},
       {"local function g(v) return v end local x = {}\nr = g(x + 1)", ""},
+      {"local t = {} local s = 0\nfor i = 1, 3 do s = s + t[i] end", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
