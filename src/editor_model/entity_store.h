@@ -29,6 +29,8 @@ public:
   QVariantMap* find(const QString& id) { return _entities.find(id); }
   bool contains(const QString& id) { return _entities.index_of(id) >= 0; }
   QVariantList copies() const { return _entities.copies(); }
+  // After callers edited the live list.
+  void forget_places() { _entities.forget_places(); }
   // Deep copies of the dictionaries replace every entity; no notification.
   void replace(const QVariantList& entities) { _entities.replace(entities); }
   // The document's "entities" (or "Entities"), repaired and announced; the

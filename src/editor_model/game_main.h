@@ -9,7 +9,9 @@
 #include "editor_model/world_ids.h"
 #include "editor_model/world_snapshots.h"
 #include "editor_model/file_interactions.h"
+#include "editor_model/model_files.h"
 #include "engine/core/node.h"
+#include "engine/core/task.h"
 #include "engine/math/math.h"
 #include "engine/scene/camera3d.h"
 #include "zollua/objects/world_host.h"
@@ -23,6 +25,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ProjectManager;
 
@@ -249,6 +252,64 @@ public:
   QString import_sound_file(const QString& source_path);
   static QString _normalize_value_type(const QVariant& type) { return WorldHost::normalize_value_type(type); }
   static QVariant _coerce_value(const QVariant& value, const QString& type) { return WorldHost::convert_value(value, type); }
+
+  // --- models as units (game_main_models.cpp); none of these opens an undo step
+  // Blocks an import creates between two frames.
+  static constexpr int MODEL_IMPORT_CHUNK = 96;
+  using ImportProgress = std::function<void(int done, int total)>;
+  // The copy's id, "" for no entity. It stands where the source stands.
+  QString duplicate_entity(const QString& id, bool top_level = false);
+  QString _duplicate_entity_impl(const QString& id, bool top_level);
+  // The entity with everything under it, as a dictionary; empty for no entity.
+  QVariantMap _serialize_entity(const QString& id);
+  // Fresh ids for every entity and block id of the tree not yet in the map.
+  void _assign_serialized_ids(const QVariantMap& tree, QHash<QString, QString>& ids);
+  QString _deserialize_entity(const QVariantMap& tree, const QString& parent_id, const glm::dvec3& base_offset,
+                              QHash<QString, QString>& ids);
+  bool copy_entity_to_clipboard(const QString& id);
+  bool has_entity_clipboard() const { return !entity_clipboard.isEmpty(); }
+  bool is_component_clipboard() const;
+  QString paste_entity_from_clipboard(const QString& target_block_id = QString());
+  static QVariantMap read_model_data(const QString& path) { return ModelFiles::read_model_data(path); }
+  static glm::dvec3 _serialized_pivot(const QVariantMap& payload) { return ModelFiles::_serialized_pivot(payload); }
+  std::optional<ModelPlacement> get_model_placement_info(const QString& path, const QVariantMap& data = {});
+  // Runs across frames; the caller awaits it and starts no second one meanwhile.
+  engine::Task<QString> import_model_data(QVariantMap data, glm::dvec3 base_offset = glm::dvec3(0.0),
+                                          QString parent_id = QString(), ImportProgress on_progress = {});
+  engine::Task<QString> import_model_file(QString path, glm::dvec3 base_offset = glm::dvec3(0.0), QString parent_id = QString(),
+                                          QVariantMap data = {}, ImportProgress on_progress = {});
+  bool export_entity_model(const QString& id, const QString& path);
+  QVariantMap build_object_json_data(const QString& root_id);
+  bool export_object_json(const QString& root_id, const QString& path);
+  bool delete_entity(const QString& id);
+  bool ungroup_entity(const QString& id);
+  // Explorer ids: block ids, "E:" and an entity id, or bare entity ids.
+  QString group_blocks(const QStringList& ids);
+  QString group_to_folder(const QString& target_id);
+
+  // The copied entity tree (a snapshot), empty until the first copy.
+  QVariantMap entity_clipboard;
+  // How many pastes the next paste is away from the copy.
+  int _entity_paste_offset = 1;
+
+  // --- the mannequin and accessory models (game_main_mannequin.cpp)
+  static inline const QString MANNEQUIN_FACE_TEXTURE = QStringLiteral("textures/happy_smiley.png");
+  static inline const QString MANNEQUIN_MODEL = QStringLiteral("Player.zvproj");
+  // Lowers the player model so that its feet stand on the floor.
+  static constexpr double MANNEQUIN_FOOT_Y = 1.0;
+  bool is_mannequin_visible() const;
+  void set_mannequin_visible(bool on);
+  bool toggle_mannequin();
+  glm::dvec3 accessory_anchor(const QString& category) const;
+  // The first entity on the id's parent chain, the id itself included, or "".
+  QString find_entity_for_block(const QString& id);
+  // Empty for an unknown entity or one without a usable block.
+  QVariantMap build_accessory_zvmodel(const QString& entity_id, const QString& category);
+  void _add_mannequin_face(const engine::vec3& head_position, const engine::vec3& head_size);
+
+  // Display only: its parts have no ids, are not in the block list and are never saved.
+  QPointer<engine::Node3D> mannequin_root;
+  QHash<QString, glm::dvec3> _mannequin_parts;
 
   // --- project notifications
   void _on_project_loaded(const QVariantMap& document);
