@@ -35,6 +35,7 @@
 #include <QVariantMap>
 #include <array>
 
+class AccessoryPublishing;
 class Actions;
 class Connector;
 class DiscordPresence;
@@ -330,7 +331,13 @@ public:
 
   // play (editor_ui_builder_play.cpp)
   void play_game();
+  // The Client for Play: the built one beside the Studio, else the installed names; "" when none.
+  QString _find_client_binary();
+  // The play-test world file in the per-user data folder, absolute.
+  static QString playtest_world_path();
   void _restore_pending_world();
+  engine::Task<> _refresh_explorer_after_restore_later();
+  void _refresh_explorer_after_restore();
 
   // project file (editor_ui_builder_project.cpp)
   void save_project_from_menu();
@@ -352,7 +359,12 @@ public:
   void set_team_view_only(bool value);
   void _on_cosmetics_menu_about_to_popup(QMenu* popup);
   void _on_cosmetics_menu_pressed(int id);
+  void show_publish_accessory_dialog();
+  void _on_publish_accessory_confirmed();
+  // The mannequin switch and the accessory form, made on first use.
+  AccessoryPublishing* _accessory_publishing();
   void _on_studio_menu_pressed(int id);
+  void open_studio();
   void _on_team_menu_pressed(int id);
 
   // explorer wiring and object commands (editor_ui_builder_explorer.cpp)
@@ -431,5 +443,6 @@ private:
   QPointer<engine::Node> _shared_crash_guard;
   QPointer<QWidget> _window;
   QPointer<RecoveryPrompt> _recovery_prompt;
+  QPointer<AccessoryPublishing> _accessory;
   bool _built = false;
 };

@@ -1,6 +1,7 @@
 #include "studio/studio_ui_mount.h"
 
 #include "studio/editor_ui_builder.h"
+#include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
 #include "editor_model/project_manager.h"
 
@@ -30,5 +31,8 @@ StudioUI* mount_studio_ui(EditorUIBuilder& builder) {
   QObject::connect(window, &StudioUI::account_changed, b, &EditorUIBuilder::_on_studio_account_changed);
   QObject::connect(window, &StudioUI::server_save_finished, b,
                    [b](const QString& message, bool ok) { b->_show_toast(message, ok); });
+  // The button shows a kept sign-in from the start.
+  StudioApi* api = window->api.data();
+  b->_on_studio_account_changed(api && api->is_logged_in(), api ? api->username : QString());
   return window;
 }

@@ -7,4 +7,8 @@ public:
   virtual ~TeamCreateView() = default;
   // Another project was opened: a running session ends.
   virtual void on_project_changed() {}
+  // The person joined someone else's session.
+  virtual bool is_guest() const { return false; }
+  // Shows the session window.
+  virtual void open() {}
 };

@@ -116,7 +116,11 @@ QString StudioUI::_write_current_world() {
   const QString path = upload_path(QStringLiteral("world.zvproj"));
   QDir().mkpath(QFileInfo(path).absolutePath());
   // Through a temporary file: a short write never leaves a cut-off world to upload.
-  if (!engine::write_file_atomic(path, engine::Json::write(doc, engine::Json::Indent::Tab))) return QString();
+  engine::Json::WriteOptions options;
+  options.indent = engine::Json::Indent::Tab;
+  options.key_order = {QStringLiteral("meta"),     QStringLiteral("sky"),      QStringLiteral("lighting"),
+                       QStringLiteral("blocks"),   QStringLiteral("entities"), QStringLiteral("scripts")};
+  if (!engine::write_file_atomic(path, engine::Json::write(doc, options))) return QString();
   return path;
 }
 

@@ -32,6 +32,7 @@ public:
   // A co-editing guest who may only look: presses, releases, marquee, drag
   // and menu do nothing (the controller's own flag counts too).
   bool team_view_only = false;
+  void set_team_view_only(bool value) override { team_view_only = value; }
   ViewportPicker picker;
   // Milliseconds since start; tests replace it.
   std::function<qint64()> now_ms;

@@ -45,4 +45,6 @@ public:
   virtual QVariantList drag_excluded_rids() { return {}; }
   virtual void show_viewport_context_menu(QMouseEvent* event) {}
   virtual void on_viewport_menu_pressed(int id) {}
+  // A guest who may only look: presses, marquees, drags and the menu are ignored.
+  virtual void set_team_view_only(bool value) {}
 };
