@@ -96,7 +96,8 @@ TEST_F(StudioMenu, BarAndRibbonStandInPlaceWithTheirStartStates) {
     if (auto* b = qobject_cast<QAbstractButton*>(bar->itemAt(i)->widget())) labels << b->text();
     else labels << QStringLiteral("<gap>");
   }
-  EXPECT_EQ(labels, (QStringList{"File", "Edit", "Test/Debug", "Cosmetics", "<gap>", "Not signed in ▾"}));
+  // The account button had its first update from the Studio window at start-up.
+  EXPECT_EQ(labels, (QStringList{"File", "Edit", "Test/Debug", "Cosmetics", "<gap>", "Sign in ▾"}));
   auto* account = qobject_cast<QWidget*>(bar->itemAt(5)->widget());
   EXPECT_GT(account->x(), studio->layout->top_bar_container->width() - account->width() - 10);
 
