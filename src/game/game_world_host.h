@@ -28,6 +28,7 @@ class WeldNode;
 // scene builds its component nodes, kept in step when a script changes an
 // entity, and fed every rendered frame. It is also the host the mover and weld
 // nodes query; blocks come from the script host's block index.
+class RemotePlayer;
 class GameWorldHost : public engine::Node, public PhysicsMoverHost {
   Q_OBJECT
 public:
@@ -116,4 +117,9 @@ private:
   QString _project_path;
   std::vector<MoverDescriptor> _mover_descriptors;
   bool _movers_built = false;
+  // The world root's remote players, found again only when a child was added
+  // or renamed there (its blocks are children too: thousands to walk).
+  mutable QPointer<engine::Node> _remote_scan_root;
+  mutable quint64 _remote_scan_revision = 0;
+  mutable std::vector<QPointer<RemotePlayer>> _remote_nodes;
 };

@@ -92,9 +92,17 @@ QVariantList GameWorldHost::touch_players() const {
     }
   }
   if (engine::Node3D* world = _root->world_root()) {
-    for (engine::Node* c : world->children()) {
-      auto* rp = qobject_cast<RemotePlayer*>(c);
-      if (alive(rp) && !listed.contains(rp->peer_id())) out.append(touch_player(rp, rp->name()));
+    if (_remote_scan_root != world || _remote_scan_revision != world->child_names_revision()) {
+      _remote_scan_root = world;
+      _remote_scan_revision = world->child_names_revision();
+      _remote_nodes.clear();
+      for (engine::Node* c : world->children()) {
+        if (auto* rp = qobject_cast<RemotePlayer*>(c)) _remote_nodes.emplace_back(rp);
+      }
+    }
+    for (const QPointer<RemotePlayer>& rp : _remote_nodes) {
+      // Removed ones leave the world root; a moved one is no longer a child.
+      if (alive(rp.data()) && rp->parent_node() == world && !listed.contains(rp->peer_id())) out.append(touch_player(rp, rp->name()));
     }
   }
   return out;

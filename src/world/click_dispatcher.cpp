@@ -29,6 +29,8 @@ ClickDispatcher::ClickDispatcher() : engine::Node(QString::fromLatin1(NODE_NAME)
   set_process_unhandled_input(true);
 }
 
+ClickDispatcher::~ClickDispatcher() { _release_watches(); }
+
 QString ClickDispatcher::pair_key(const QString& a, const QString& b) {
   return QString::number(a.size()) + QLatin1Char(':') + a + b;
 }
@@ -129,9 +131,29 @@ bool inside_box(const vec3& local, const vec3& half, const vec3& margin) {
 
 }  // namespace
 
+void ClickDispatcher::_release_watches() {
+  for (const auto& [id, node] : _resolved) {
+    if (node && node->watcher() == this) node->set_watcher(nullptr);
+  }
+}
+
+void ClickDispatcher::node3d_changed(engine::Node3D* node) {
+  const int i = _index_of_node.value(node, -1);
+  if (i < 0 || _is_changed[size_t(i)]) return;
+  _is_changed[size_t(i)] = 1;
+  _changed.push_back(i);
+}
+
 void ClickDispatcher::_resolve_blocks() {
+  _release_watches();
   _resolved.clear();
-  _test_cache.clear();
+  _touch.clear();
+  _index_of_id.clear();
+  _index_of_node.clear();
+  _grid.clear();
+  _changed.clear();
+  _is_changed.clear();
+  _unwatched.clear();
   _resolved_from = _block_nodes;
   _resolved_valid = true;
   if (_block_nodes.isEmpty()) return;
@@ -149,59 +171,71 @@ void ClickDispatcher::_resolve_blocks() {
   for (auto it = _block_nodes.constBegin(); it != _block_nodes.constEnd(); ++it) {
     if (!seen.contains(it.key())) add(it.key());
   }
-}
-
-bool ClickDispatcher::TestSet::is_tested(const QString& id) const {
-  if (!ids) {
-    ids.emplace();
-    ids->reserve(qsizetype(blocks.size()));
-    for (const TestBlock& b : blocks) ids->insert(*b.id);
-  }
-  return ids->contains(id);
-}
-
-ClickDispatcher::TestSet ClickDispatcher::_test_set() {
-  if (!_resolved_valid || !_block_nodes.isSharedWith(_resolved_from)) _resolve_blocks();
-  // Most blocks stand still: a block's inverse and reach are worked out again
-  // only when its transform or its mesh box changed since the last frame.
-  if (_test_cache.size() != _resolved.size()) _test_cache.assign(_resolved.size(), CachedTest());
-  TestSet set;
-  set.blocks.reserve(_resolved.size());
-  set.spheres.reserve(_resolved.size());
+  _touch.assign(_resolved.size(), TouchBlock());
+  _is_changed.assign(_resolved.size(), 0);
+  _index_of_id.reserve(qsizetype(_resolved.size()));
+  _index_of_node.reserve(qsizetype(_resolved.size()));
   for (size_t i = 0; i < _resolved.size(); ++i) {
-    const auto& [id, node] = _resolved[i];
-    if (!node) continue;
-    const engine::Transform3D& t = node->global_transform();
-    const vec3 half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
-    CachedTest& c = _test_cache[i];
-    if (!c.valid || c.node != node.data() || !(c.transform == t) || c.half != half) {
-      c.valid = true;
-      c.node = node.data();
-      c.transform = t;
-      c.half = half;
-      c.to_local = t.affine_inverse();
-      const vec3 ext = half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
-      const float reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
-      c.sphere = glm::vec4(t.origin, reach);
+    engine::MeshNode* node = _resolved[i].second;
+    _index_of_id.insert(_resolved[i].first, int(i));
+    const bool mine = !node->watcher() && !_index_of_node.contains(node);
+    if (mine) {
+      node->set_watcher(this);
+      _index_of_node.insert(node, int(i));
+    } else {
+      _unwatched.push_back(int(i));
     }
-    TestBlock b;
-    b.id = &id;
-    b.node = node;
-    b.to_local = c.to_local;
-    b.half = half;
-    set.blocks.push_back(b);
-    set.spheres.push_back(c.sphere);
+    _update_touch_block(int(i));
   }
-  return set;
+}
+
+void ClickDispatcher::_update_touch_block(int index) {
+  engine::MeshNode* node = _resolved[size_t(index)].second;
+  TouchBlock& b = _touch[size_t(index)];
+  if (!node) {
+    // Gone: queries skip it; nothing brings it back but a new block map.
+    _grid.remove(index);
+    b.valid = false;
+    return;
+  }
+  const engine::Transform3D& t = node->global_transform();
+  const vec3 half = node->mesh() ? node->get_aabb().size * 0.5f : vec3(0.0f);
+  if (b.valid && b.transform == t && b.half == half) return;
+  b.valid = true;
+  b.transform = t;
+  b.half = half;
+  b.to_local = t.affine_inverse();
+  const vec3 ext = half + vec3(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
+  const float reach = glm::length(t.basis[0]) * ext.x + glm::length(t.basis[1]) * ext.y + glm::length(t.basis[2]) * ext.z;
+  b.sphere = glm::vec4(t.origin, reach);
+  _grid.place(index, b.sphere);
+}
+
+void ClickDispatcher::_refresh_touch_blocks() {
+  if (!_resolved_valid || !_block_nodes.isSharedWith(_resolved_from)) {
+    _resolve_blocks();
+    return;
+  }
+  for (int i : _changed) {
+    _is_changed[size_t(i)] = 0;
+    _update_touch_block(i);
+  }
+  _changed.clear();
+  for (int i : _unwatched) _update_touch_block(i);
+}
+
+bool ClickDispatcher::_is_tested(const QString& id) const {
+  const int i = _index_of_id.value(id, -1);
+  return i >= 0 && _resolved[size_t(i)].second;
 }
 
 void ClickDispatcher::update_touches_all(const QVariantList& players, const QVariantList& movers) {
   if (players.isEmpty() && movers.isEmpty()) return;
-  const TestSet set = _test_set();
-  if (set.blocks.empty()) return;
+  _refresh_touch_blocks();
+  if (_resolved.empty()) return;
   const qint64 now = clock ? clock() : engine::Clock::msec();
-  _player_touches(players, set, now);
-  _vehicle_touches(movers, set, now);
+  _player_touches(players, now);
+  _vehicle_touches(movers, now);
 }
 
 void ClickDispatcher::update_touches(const vec3& player_pos, const QVariantMap& block_nodes) {
@@ -210,7 +244,7 @@ void ClickDispatcher::update_touches(const vec3& player_pos, const QVariantMap& 
                                   {QStringLiteral("who"), QStringLiteral("client")}}});
 }
 
-void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet& set, qint64 now) {
+void ClickDispatcher::_player_touches(const QVariantList& players, qint64 now) {
   static const QString ANY = QStringLiteral("any");
   const vec3 margin(PLAYER_RADIUS, PLAYER_HALF_HEIGHT, PLAYER_RADIUS);
   for (const QVariant& pv : players) {
@@ -229,14 +263,17 @@ void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet
                              p - vec3(0, 0, PLAYER_RADIUS)};
     QSet<QString>& inside_ids = _player_inside[who];
     QSet<QString> still_inside;
-    for (size_t i = 0; i < set.blocks.size(); ++i) {
-      // Every sample lies within the player's half height of p.
-      const glm::vec4& sphere = set.spheres[i];
+    // Every sample lies within the player's half height of p.
+    _candidates.clear();
+    _grid.query(p, PLAYER_HALF_HEIGHT, _candidates);
+    for (int i : _candidates) {
+      if (!_resolved[size_t(i)].second) continue;
+      const TouchBlock& b = _touch[size_t(i)];
+      const glm::vec4& sphere = b.sphere;
       const vec3 off = p - vec3(sphere);
       const float r = sphere.w + PLAYER_HALF_HEIGHT;
       if (glm::dot(off, off) > r * r) continue;
-      const TestBlock& b = set.blocks[i];
-      const QString& bid = *b.id;
+      const QString& bid = _resolved[size_t(i)].first;
       const vec3 centre(sphere);
       const float reach2 = (sphere.w + PLAYER_HALF_HEIGHT) * (sphere.w + PLAYER_HALF_HEIGHT);
       bool inside = false;
@@ -268,7 +305,7 @@ void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet
     }
     // Leaving: inside before, tested now and not inside.
     for (auto it = inside_ids.begin(); it != inside_ids.end();) {
-      if (!still_inside.contains(*it) && set.is_tested(*it)) {
+      if (!still_inside.contains(*it) && _is_tested(*it)) {
         _player_next_repeat.remove(pair_key(who, *it));
         it = inside_ids.erase(it);
       } else {
@@ -278,7 +315,7 @@ void ClickDispatcher::_player_touches(const QVariantList& players, const TestSet
   }
 }
 
-void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet& set, qint64 now) {
+void ClickDispatcher::_vehicle_touches(const QVariantList& movers, qint64 now) {
   const vec3 margin(BODY_TOUCH_MARGIN, BODY_TOUCH_MARGIN + BODY_VERTICAL_MARGIN, BODY_TOUCH_MARGIN);
   std::vector<vec3> samples;
   for (const QVariant& mv : movers) {
@@ -303,16 +340,18 @@ void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet
     for (auto it = skip_map.keyBegin(); it != skip_map.keyEnd(); ++it) skip.insert(*it);
     QSet<QString>& inside_ids = _body_inside[id];
     QSet<QString> still_inside;
-    for (size_t i = 0; i < set.blocks.size(); ++i) {
-      const glm::vec4& sphere = set.spheres[i];
-      const vec3 off = mid - vec3(sphere);
-      const float r = sphere.w + spread;
-      if (glm::dot(off, off) > r * r) continue;
-      const TestBlock& b = set.blocks[i];
-      const QString& bid = *b.id;
+    _candidates.clear();
+    _grid.query(mid, spread, _candidates);
+    for (int i : _candidates) {
+      if (!_resolved[size_t(i)].second) continue;
+      const TouchBlock& b = _touch[size_t(i)];
+      const glm::vec4& sphere = b.sphere;
+      // Samples lie along the body: its box, grown by the block's reach, rejects most.
+      const vec3 centre(sphere);
+      if (glm::any(glm::lessThan(centre, lo - sphere.w)) || glm::any(glm::greaterThan(centre, hi + sphere.w))) continue;
+      const QString& bid = _resolved[size_t(i)].first;
       if (skip.contains(bid)) continue;
       // A sample in the grown box lies within the block's reach of its centre.
-      const vec3 centre(sphere);
       const float reach2 = sphere.w * sphere.w;
       bool inside = false;
       for (const vec3& s : samples) {
@@ -335,7 +374,7 @@ void ClickDispatcher::_vehicle_touches(const QVariantList& movers, const TestSet
     }
     // Leaving forgets the mark; the earliest next time stays. Skipped blocks keep theirs.
     for (auto it = inside_ids.begin(); it != inside_ids.end();) {
-      if (!still_inside.contains(*it) && !skip.contains(*it) && set.is_tested(*it)) it = inside_ids.erase(it);
+      if (!still_inside.contains(*it) && !skip.contains(*it) && _is_tested(*it)) it = inside_ids.erase(it);
       else ++it;
     }
   }

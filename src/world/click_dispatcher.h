@@ -2,6 +2,8 @@
 
 #include "engine/core/node.h"
 #include "engine/math/math.h"
+#include "engine/scene/node3d.h"
+#include "world/touch_grid.h"
 
 #include <QHash>
 #include <QPointer>
@@ -31,7 +33,7 @@ class ClickDetectorNode;
 //   players  [{pos: vec3, who: text}]                 ("client" for the local player)
 //   movers   [{id: text, samples: [vec3], skip: {block id: any}}]
 //   blocks   {block id: {node: block node, detector?: detector}}
-class ClickDispatcher : public engine::Node {
+class ClickDispatcher : public engine::Node, public engine::Node3DWatcher {
   Q_OBJECT
 public:
   static constexpr uint32_t LAYER_CLICK = 256;
@@ -47,6 +49,7 @@ public:
   static constexpr const char* NODE_NAME = "ClickDispatcher";
 
   ClickDispatcher();
+  ~ClickDispatcher() override;
 
   QPointer<engine::Camera3D> camera;
   // The widget showing the camera: mouse positions are mapped into it and the
@@ -91,26 +94,25 @@ protected:
   void unhandled_input(engine::InputEvent& event) override;
 
 private:
-  struct TestBlock {
-    const QString* id = nullptr;  // into _resolved
-    engine::MeshNode* node = nullptr;
+  // A touch-tested block's values, worked out again only when its node says
+  // it moved or changed its mesh: most blocks stand still.
+  struct TouchBlock {
+    bool valid = false;
+    engine::Transform3D transform;
+    engine::vec3 half{0.0f};
     engine::Transform3D to_local;
-    engine::vec3 half{0.5f};
+    // For a quick rejection: the centre and the world radius of the box with
+    // the vehicle margins.
+    glm::vec4 sphere{0.0f};
   };
-  // The blocks to test this frame, in order, and beside them (for a quick
-  // rejection) each one's centre and reach: the world radius of its box with
-  // the vehicle margins.
-  struct TestSet {
-    std::vector<TestBlock> blocks;
-    std::vector<glm::vec4> spheres;
-    // Built on first use: the ids tested, as only those can be left.
-    mutable std::optional<QSet<QString>> ids;
-    bool is_tested(const QString& id) const;
-  };
+  void node3d_changed(engine::Node3D* node) override;
+  void _release_watches();
   void _resolve_blocks();
-  TestSet _test_set();
-  void _player_touches(const QVariantList& players, const TestSet& set, qint64 now);
-  void _vehicle_touches(const QVariantList& movers, const TestSet& set, qint64 now);
+  void _refresh_touch_blocks();
+  void _update_touch_block(int index);
+  bool _is_tested(const QString& id) const;
+  void _player_touches(const QVariantList& players, qint64 now);
+  void _vehicle_touches(const QVariantList& movers, qint64 now);
   std::optional<engine::vec2> _event_position(QEvent* e) const;
 
   QHash<QString, QPointer<ClickDetectorNode>> _detectors;
@@ -121,16 +123,17 @@ private:
   QVariantMap _resolved_from;
   bool _resolved_valid = false;
   std::vector<std::pair<QString, QPointer<engine::MeshNode>>> _resolved;
-  // Beside _resolved: each block's test values, kept while it stands still.
-  struct CachedTest {
-    bool valid = false;
-    const engine::MeshNode* node = nullptr;
-    engine::Transform3D transform;
-    engine::vec3 half{0.0f};
-    engine::Transform3D to_local;
-    glm::vec4 sphere{0.0f};
-  };
-  std::vector<CachedTest> _test_cache;
+  // Beside _resolved, by index.
+  std::vector<TouchBlock> _touch;
+  QHash<QString, int> _index_of_id;
+  QHash<const engine::Node3D*, int> _index_of_node;
+  TouchGrid _grid;
+  // Told by their nodes since the last update; _unwatched (a node watched by
+  // something else, or listed twice) are read every update.
+  std::vector<int> _changed;
+  std::vector<char> _is_changed;
+  std::vector<int> _unwatched;
+  std::vector<int> _candidates;
 
   // Player touch state, by pair key, plus the ids each name is inside.
   QHash<QString, qint64> _player_next_repeat;

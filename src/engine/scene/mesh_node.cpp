@@ -16,6 +16,7 @@ void MeshNode::set_mesh(const MeshPtr& mesh) {
   if (_mesh == mesh) return;
   _mesh = mesh;
   _render_changed();
+  notify_watcher();
 }
 
 MaterialPtr MeshNode::surface_override_material(int surface) const {

@@ -34,11 +34,13 @@ void Node3D::_mark_dirty() {
     _global_dirty = true;
   }
   on_global_transform_changed();
+  notify_watcher();
   Q_EMIT transform_changed();
   _for_3d_descendants(this, [](Node3D* c) {
     if (c->_top_level) return false;
     c->_global_dirty = true;
     c->on_global_transform_changed();
+    c->notify_watcher();
     Q_EMIT c->transform_changed();
     return true;
   });
@@ -160,6 +162,7 @@ void Node3D::enter_tree() {
   // A new parent means a new global transform.
   _global_dirty = true;
   on_global_transform_changed();
+  notify_watcher();
 }
 
 void Node3D::exit_tree() {}

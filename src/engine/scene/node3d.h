@@ -5,6 +5,18 @@
 
 namespace engine {
 
+class Node3D;
+
+// Told at once of every change of a watched node's global transform or shape,
+// so that a server of many nodes need not read them all every frame.
+class Node3DWatcher {
+public:
+  virtual void node3d_changed(Node3D* node) = 0;
+
+protected:
+  ~Node3DWatcher() = default;
+};
+
 // A node with a place in 3D. The local basis carries the scale (a block's size
 // is its node's scale). The global transform is cached and recomputed lazily
 // when this node or an ancestor moves.
@@ -52,6 +64,10 @@ public:
   void hide() { set_visible(false); }
   bool is_visible_in_tree() const;
 
+  // One watcher per node; the watcher clears itself before it goes.
+  void set_watcher(Node3DWatcher* w) { _watcher = w; }
+  Node3DWatcher* watcher() const { return _watcher; }
+
   // A number unique in the process for this object's lifetime and never reused.
   quint64 instance_id() const { return _instance_id; }
 
@@ -66,6 +82,9 @@ protected:
   // Hooks for subclasses (render instances, bodies) to follow moves and visibility.
   virtual void on_global_transform_changed() {}
   virtual void on_visibility_changed() {}
+  void notify_watcher() {
+    if (_watcher) _watcher->node3d_changed(this);
+  }
 
   void enter_tree() override;
   void exit_tree() override;
@@ -84,6 +103,7 @@ private:
   bool _top_level = false;
   bool _visible = true;
   quint64 _instance_id;
+  Node3DWatcher* _watcher = nullptr;
 };
 
 }  // namespace engine

@@ -4,9 +4,13 @@
 #include "support/test_util.h"
 #include "world/click_detector_node.h"
 #include "world/click_dispatcher.h"
+#include "world/touch_grid.h"
 #include "world/world_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using engine::MeshNode;
 using engine::vec3;
@@ -199,4 +203,83 @@ TEST_F(TouchTest, TheOlderEntryTestsTheLocalPlayer) {
   dispatcher->update_touches(vec3(0), QVariantMap{{"b", QVariantMap{{"node", QVariant::fromValue<QObject*>(b)}}}});
   ASSERT_EQ(spy.count(), 2);
   EXPECT_EQ(spy[0][1], "client");
+}
+
+TEST_F(TouchTest, BlocksAreTestedWhereTheyAreNow) {
+  // Moved by itself, moved with its model, grown past a grid cell, deleted:
+  // each is tested at its place of this frame, not where it was first seen.
+  MeshNode* a = block("a", vec3(0));
+  auto* model = new engine::Node3D(QStringLiteral("Model"));
+  world->add_child(model);
+  MeshNode* m = WorldBuilder::build_block(model, {{"Id", "m"}, {"Type", "Cube"}, {"X", 200.0}, {"Y", 0.0}, {"Z", 0.0}});
+  blocks.insert("m", QVariantMap{{"node", QVariant::fromValue<QObject*>(m)}});
+  dispatcher->set_block_nodes(blocks);
+  Events ev(dispatcher);
+  frame(0, {player(vec3(0))});
+  ASSERT_EQ(ev.touched, QStringList({"a"}));
+  a->set_position(vec3(50, 0, 0));
+  frame(100, {player(vec3(0))});
+  frame(200, {player(vec3(50, 0, 0))});
+  EXPECT_EQ(ev.touched, QStringList({"a", "a"}));  // left at 0, touched again at 50
+  model->set_position(vec3(-190, 0, 30));          // m is now at (10, 0, 30)
+  frame(300, {player(vec3(10, 0, 30), "p2")});
+  EXPECT_EQ(ev.touched.last(), "m");
+  // Grown to 40 wide: its faces are 20 from its centre, beyond one cell.
+  a->set_scale(vec3(40, 1, 1));
+  frame(400, {player(vec3(70.5f, 0, 0), "p3")});
+  EXPECT_EQ(ev.touched.last(), "a");
+  const int before = int(ev.touched.size());
+  delete a;
+  frame(500, {player(vec3(70.5f, 0, 0), "p4"), player(vec3(10, 0, 30), "p5")});
+  EXPECT_EQ(ev.touched.size(), before + 1);
+  EXPECT_EQ(ev.touched.last(), "m");
+}
+
+TEST(TouchGridTest, QueriesReturnEveryNearbyEntryOnceInOrder) {
+  // Against the brute-force answer over moves, removals, large and far
+  // entries: a query may return more, never less.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-60.0f, 60.0f), reach(0.1f, 6.0f), big(8.5f, 40.0f);
+  TouchGrid grid;
+  std::vector<glm::vec4> spheres(400);
+  std::vector<bool> placed(spheres.size(), false);
+  auto put = [&](size_t i) {
+    const bool large = i % 37 == 0;
+    spheres[i] = glm::vec4(pos(rng), pos(rng) * 0.2f, pos(rng), large ? big(rng) : reach(rng));
+    if (i % 101 == 0) spheres[i] = glm::vec4(1e9f, 0, 0, 1.0f);  // far out
+    grid.place(int(i), spheres[i]);
+    placed[i] = true;
+  };
+  for (size_t i = 0; i < spheres.size(); ++i) put(i);
+  for (int round = 0; round < 30; ++round) {
+    for (int k = 0; k < 20; ++k) {
+      const size_t i = size_t(rng() % spheres.size());
+      if (rng() % 4 == 0) {
+        grid.remove(int(i));
+        placed[i] = false;
+      } else {
+        put(i);
+      }
+    }
+    for (int q = 0; q < 20; ++q) {
+      const glm::vec3 c(pos(rng), pos(rng) * 0.2f, pos(rng));
+      const float r = q % 5 == 0 ? 30.0f : 0.9f;
+      std::vector<int> got;
+      grid.query(c, r, got);
+      ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+      ASSERT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
+      for (size_t i = 0; i < spheres.size(); ++i) {
+        const bool near = glm::distance(c, glm::vec3(spheres[i])) <= r + spheres[i].w;
+        const bool found = std::binary_search(got.begin(), got.end(), int(i));
+        if (placed[i] && near) ASSERT_TRUE(found) << "entry " << i << " round " << round;
+        if (!placed[i]) ASSERT_FALSE(found) << "removed entry " << i;
+      }
+    }
+  }
+  // Nothing placed, or a query at no finite place: nothing found.
+  std::vector<int> got;
+  TouchGrid().query(glm::vec3(0), 5.0f, got);
+  grid.clear();
+  grid.query(glm::vec3(NAN, 0, 0), 1.0f, got);
+  EXPECT_TRUE(got.empty());
 }
