@@ -253,8 +253,6 @@ void EditorUIBuilder::_sculpt_negate() {}
 
 void EditorUIBuilder::_sculpt_separate() {}
 
-void EditorUIBuilder::_open_asset_box() {}
-
 void EditorUIBuilder::_open_curve_maker() {}
 
 CurveMakerDelegate* EditorUIBuilder::_ensure_curve_maker() { return curve_maker.get(); }

@@ -1,0 +1,74 @@
+#include "studio/asset_box_mount.h"
+
+#include "editor_model/game_main.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/layout.h"
+#include "studio/panels/asset_box.h"
+#include "studio/viewport/connector.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+AssetBox* mount_asset_box(EditorUIBuilder& builder) {
+  if (auto* existing = qobject_cast<AssetBox*>(builder.asset_box.data())) return existing;
+  QWidget* area = builder.layout ? builder.layout->asset_box_container.data() : nullptr;
+  if (!area) return nullptr;
+  QPointer<EditorUIBuilder> b(&builder);
+  auto gm = [b]() -> GameMain* { return b ? b->_get_game_main() : nullptr; };
+  auto hub = [b]() -> Connector* { return b ? b->_ensure_connector() : nullptr; };
+  AssetBox::Shell shell;
+  shell.close_asset_box = [b] {
+    if (b) b->_close_asset_box();
+  };
+  shell.push_undo = [b](const QString& label) {
+    if (b) b->_push_undo(label);
+  };
+  shell.finish_undo = [b] {
+    if (b) b->_finish_undo();
+  };
+  shell.refresh_after_world_change = [b](const QString& id, bool chunked) {
+    if (b) b->_refresh_after_world_change(id, chunked);
+  };
+  shell.selected_target_for_light = [b] { return b ? b->_selected_target_for_light() : QString(); };
+  shell.camera = [b]() -> engine::Camera3D* { return b ? b->camera_ref.data() : nullptr; };
+  shell.has_hub = [hub] { return hub() != nullptr; };
+  shell.hub_selected_id = [hub] {
+    Connector* h = hub();
+    return h ? h->get_selected_id() : QString();
+  };
+  shell.model_spawn_position = [hub](double bottom_offset) {
+    Connector* h = hub();
+    return h ? h->get_model_spawn_position(bottom_offset) : engine::vec3(0.0f);
+  };
+  shell.has_world_model = [gm] { return gm() != nullptr; };
+  shell.get_entities = [gm] {
+    GameMain* m = gm();
+    return m ? m->get_entities() : QVariantList();
+  };
+  shell.get_entity = [gm](const QString& id) {
+    GameMain* m = gm();
+    return m ? m->get_entity(id) : QVariantMap();
+  };
+  shell.add_entity = [gm](const QString& type, const QString& name, const QString& parent) {
+    GameMain* m = gm();
+    return m ? m->add_entity(type, name, parent) : QVariantMap();
+  };
+  shell.update_sound_property = [gm](const QString& id, const QString& key, const QVariant& value) {
+    GameMain* m = gm();
+    return m && m->update_sound_property(id, key, value);
+  };
+  shell.update_decal_property = [gm](const QString& id, const QString& key, const QVariant& value) {
+    GameMain* m = gm();
+    return m && m->update_decal_property(id, key, value);
+  };
+  // Reading and importing model files are left out until the world model offers them.
+  auto* box = new AssetBox(std::move(shell), area);
+  auto* holder = qobject_cast<QVBoxLayout*>(area->layout());
+  if (!holder) {
+    holder = new QVBoxLayout(area);
+    holder->setContentsMargins(0, 0, 0, 0);
+  }
+  holder->addWidget(box);
+  builder.asset_box = box;
+  return box;
+}

@@ -1,0 +1,77 @@
+// The asset library inside the Studio: the toolbar button, the site's list,
+// and a sound attached to a real block with one undo step.
+
+#include "editor_model/game_main.h"
+#include "editor_model/undo_history.h"
+#include "studio/layout.h"
+#include "studio/panels/asset_box.h"
+#include "studio/studio_fixture.h"
+#include "support/http_standin.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+using AssetBoxInStudio = StudioTest;
+
+TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheComponent) {
+  zvtest::HttpStandin site;
+  site.set_handler([](const zvtest::HttpStandin::Request& r) {
+    zvtest::HttpStandin::Reply reply;
+    reply.body = r.path.startsWith("/api/assets?kind=sound")
+                     ? R"([{"assetId":1,"url":"/s/rain.ogg","name":"Rain","ref":"astid:1"},
+                          {"assetId":2,"url":"/s/wind.ogg","name":"Wind","ref":"astid:2"}])"
+                     : "[]";
+    return reply;
+  });
+  AssetBox::set_base_url(QString::fromUtf8(site.base()));
+  EditorUIBuilder* b = open();
+  ASSERT_TRUE(b && b->layout);
+  GameMain* gm = b->_get_game_main();
+  ASSERT_NE(gm, nullptr);
+
+  QAbstractButton* button = nullptr;
+  for (QAbstractButton* c : window->findChildren<QAbstractButton*>()) {
+    if (c->text() == "AssetBox") button = c;
+  }
+  ASSERT_NE(button, nullptr);
+  button->click();
+  auto* box = qobject_cast<AssetBox*>(b->asset_box.data());
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(b->layout->left_panel->isVisible());
+  ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "No models found. Upload through the site form."; }));
+  // Pressed again it hides, and the next showing loads again.
+  b->_open_asset_box();
+  EXPECT_FALSE(b->layout->left_panel->isVisible());
+  b->_open_asset_box();
+  EXPECT_TRUE(b->layout->left_panel->isVisible());
+  EXPECT_EQ(box->status_text(), "Loading models...");
+
+  box->tab_buttons()[1]->click();
+  ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "2 sound(s). Click one to use it."; }));
+  zvtest::pump_frames(1);
+  ASSERT_EQ(box->rows().size(), 2);
+
+  engine::MeshNode* block = gm->add_block("Cube", engine::vec3(0, 3, 0));
+  const QString id = block->get_meta("id").toString();
+  b->_ensure_connector()->select_block(id, false);
+  UndoHistory::clear();
+  box->rows()[0]->click();
+  EXPECT_EQ(box->status_text(), "Applied \"Rain\" to the selected object.");
+  box->rows()[1]->click();
+  QStringList sounds;
+  for (const QVariant& v : gm->get_entities()) {
+    const QVariantMap e = v.toMap();
+    if (e.value("Type") == "Sound" && e.value("ParentId") == id) sounds << e.value("AssetId").toString();
+  }
+  EXPECT_EQ(sounds, QStringList{"astid:2"});
+  EXPECT_EQ(UndoHistory::step_count(), 2);
+  b->undo_last();
+  zvtest::pump_frames(1);
+  sounds.clear();
+  for (const QVariant& v : b->_get_game_main()->get_entities()) {
+    const QVariantMap e = v.toMap();
+    if (e.value("Type") == "Sound") sounds << e.value("AssetId").toString();
+  }
+  EXPECT_EQ(sounds, QStringList{"astid:1"});
+  AssetBox::set_base_url(QString());
+}
