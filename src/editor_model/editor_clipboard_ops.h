@@ -1,0 +1,75 @@
+#pragma once
+
+#include "editor_model/command_views.h"
+#include "engine/math/math.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The Studio's single-block clipboard commands, grouping, and the three pick
+// modes in which the next chosen object answers a question (the parent, a
+// model's PrimaryPart, a Weld's part). Block clipboard work goes to the
+// world-scene hub, grouping to the world model, model and selection commands
+// to the root's EditorModelOps.
+class EditorClipboardOps : public QObject {
+public:
+  static constexpr float PASTE_RAY_LENGTH = 100000.0f;
+  // Where a paste into empty sky lands, along the mouse ray.
+  static constexpr float SKY_PASTE_DISTANCE = 12.0f;
+
+  explicit EditorClipboardOps(CommandRoot* root) : builder(root) {}
+  CommandRoot* builder = nullptr;
+
+  // --- the running pick ("" when not running); one at a time
+  QString picking_parent_for;
+  QString picking_primary_for;
+  QString picking_weld_for;
+  QString picking_weld_field;
+
+  // --- one block
+  void on_block_copy(const QString& block_id);
+  void on_block_cut(const QString& block_id);
+  void on_block_paste();
+  engine::vec3 paste_target();
+  void on_block_duplicate(const QString& block_id, bool at_original);
+  void on_block_remove(const QString& block_id);
+
+  // --- grouping
+  void on_group_pressed();
+  void on_group_menu_pressed(int id);
+  void on_group_to_folder();
+  void on_ungroup_pressed();
+
+  // --- picks
+  void start_parent_pick(const QString& target_id);
+  void start_primary_pick(const QString& model_id);
+  void start_weld_pick(const QString& weld_id, const QString& field);
+  void finish_parent_pick(const QString& picked_id);
+  void finish_primary_pick(const QString& picked_id);
+  void finish_weld_pick(const QString& picked_id);
+  void cancel_picks();
+
+  // --- the model and selection commands, through the root's EditorModelOps
+  QString selected_entity_id();
+  void copy_model(const QString& id);
+  void paste_model();
+  void cut_model(const QString& id);
+  void delete_model(const QString& id);
+  bool has_model_in_clipboard();
+  bool has_block_in_clipboard();
+  QStringList selection_ids(const QString& primary_id);
+  void copy_selection(const QString& primary_id);
+  void cut_selection(const QString& primary_id);
+  void duplicate_selection(const QString& primary_id);
+  engine::vec3 duplicate_offset(const QStringList& ids);
+  void remove_selection(const QString& primary_id);
+
+private:
+  CommandHub* _hub();
+  GameMain* _gm();
+  EditorModelOps* _ops();
+  void _mirror();
+  void _refresh_explorer();
+  void _later(std::function<void()> fn);
+};
