@@ -152,7 +152,7 @@ uniform int u_index_width;
 const float PI = 3.14159265;
 
 // Each program is built for one set of ZV_ALBEDO (0 none, 1 UV, 2 triplanar),
-// ZV_SHADOWS and ZV_VERTEX_COLOR: the software rasterizer runs both sides of a
+// ZV_SHADOWS, ZV_VERTEX_COLOR and ZV_LIGHTS (omni and spot lights): the software rasterizer runs both sides of a
 // branch, so work a surface cannot need is left out of its program.
 vec4 sample_albedo(vec3 n_world) {
 #if ZV_ALBEDO == 0
@@ -258,6 +258,7 @@ void main() {
       if (i == 0) c *= shadow_factor(n);
       color += c;
     }
+#if ZV_LIGHTS
     ivec2 tile = ivec2(gl_FragCoord.xy) / u_tile_size;
     tile = clamp(tile, ivec2(0), ivec2(u_tiles_x - 1, u_tiles_y - 1));
     uvec2 cell = texelFetch(u_tile_data, tile, 0).xy;
@@ -281,6 +282,7 @@ void main() {
       }
       color += shade(n, v, l, t1.rgb * att, base.rgb, f0, rough, t3.x);
     }
+#endif
   }
   color += u_emission;
   float dist = length(v_world - u_cam_pos);

@@ -190,7 +190,7 @@ void InstanceBatches::update_in_place(const MeshRecord& rec, ItemCache& c) {
   }
 }
 
-void InstanceBatches::compact(Batch& b) {
+void InstanceBatches::compact(Batch& b, const FrameView& view) {
   const int lists = lists_in_use(b);
   for (int li = 0; li < lists; ++li) {
     InstanceList& l = b.lists[li];
@@ -201,15 +201,20 @@ void InstanceBatches::compact(Batch& b) {
     const unsigned mask = 1u << li;
     l.data.resize(b.member_data.size());
     const int m = int(b.members.size());
-    l.pos.resize(size_t(m));
-    int count = 0;
+    l.pos.assign(size_t(m), -1);
+    // What the camera sees goes nearest first: hidden pixels then fail the
+    // depth test before they are shaded.
+    _by_depth.clear();
     for (int p = 0; p < m; ++p) {
-      if (_items[size_t(b.members[size_t(p)])].bits & mask) {
-        std::memcpy(&l.data[size_t(count) * INSTANCE_FLOATS], &b.member_data[size_t(p) * INSTANCE_FLOATS], INSTANCE_BYTES);
-        l.pos[size_t(p)] = count++;
-      } else {
-        l.pos[size_t(p)] = -1;
-      }
+      if (!(_items[size_t(b.members[size_t(p)])].bits & mask)) continue;
+      const float* d = &b.member_data[size_t(p) * INSTANCE_FLOATS];
+      _by_depth.emplace_back(li == 0 && !b.sorted() ? view.depth_of(vec3(d[3], d[7], d[11])) : 0.0f, p);
+    }
+    if (li == 0 && !b.sorted()) std::stable_sort(_by_depth.begin(), _by_depth.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
+    int count = 0;
+    for (const auto& [depth, p] : _by_depth) {
+      std::memcpy(&l.data[size_t(count) * INSTANCE_FLOATS], &b.member_data[size_t(p) * INSTANCE_FLOATS], INSTANCE_BYTES);
+      l.pos[size_t(p)] = count++;
     }
     l.count = count;
   }
@@ -304,10 +309,20 @@ void InstanceBatches::update(quint64 scene_id, const std::vector<MeshRecord>& re
     c.refs.clear();
   }
 
+  // Opaque lists are put front to back again once the camera has gone a
+  // few metres or turned a little since they last were.
+  if (!_have_sorted || glm::distance(view.position, _sorted_position) > 4.0f || glm::dot(view.forward, _sorted_forward) < 0.985f) {
+    _have_sorted = true;
+    _sorted_position = view.position;
+    _sorted_forward = view.forward;
+    for (Batch& b : _batches) {
+      if (b.alive && !b.sorted()) b.lists[0].dirty = true;
+    }
+  }
   for (Batch& b : _batches) {
     if (!b.alive) continue;
     ++_stats.batches;
-    compact(b);
+    compact(b, view);
     if (!b.sorted()) _stats.objects += b.lists[0].count;
   }
   if (_order_dirty) {
@@ -354,6 +369,7 @@ void InstanceBatches::clear() {
   _order_dirty = true;
   _scene = 0;
   _have_view = false;
+  _have_sorted = false;
 }
 
 }  // namespace engine

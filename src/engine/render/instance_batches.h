@@ -82,7 +82,7 @@ private:
   void assign(int slot, const MeshRecord& rec);
   bool same_batches(const MeshRecord& rec, const ItemCache& c) const;
   void update_in_place(const MeshRecord& rec, ItemCache& c);
-  void compact(Batch& b);
+  void compact(Batch& b, const FrameView& view);
   void drop_all();
 
   std::vector<Batch> _batches;
@@ -95,6 +95,11 @@ private:
   quint64 _scene = 0;
   ViewKey _last_view;
   bool _have_view = false;
+  // Where the camera stood when opaque lists were last put front to back.
+  vec3 _sorted_position{0.0f};
+  vec3 _sorted_forward{0.0f};
+  bool _have_sorted = false;
+  std::vector<std::pair<float, int>> _by_depth;
   int _cascades = 0;
   Stats _stats;
 };

@@ -24,9 +24,10 @@ void set_tone_and_fog(GLProgram& p, const FrameLighting& l) {
 }
 
 namespace {
-QByteArray fragment_source(bool shadows, int albedo, bool vertex_color) {
+QByteArray fragment_source(bool shadows, int albedo, bool vertex_color, bool lights) {
   const QByteArray defines = QByteArray("#define ZV_SHADOWS ") + (shadows ? "1" : "0") + "\n#define ZV_ALBEDO " +
-                             QByteArray::number(albedo) + "\n#define ZV_VERTEX_COLOR " + (vertex_color ? "1" : "0") + "\n";
+                             QByteArray::number(albedo) + "\n#define ZV_VERTEX_COLOR " + (vertex_color ? "1" : "0") +
+                             "\n#define ZV_LIGHTS " + (lights ? "1" : "0") + "\n";
   return defines + gl_shaders::COMMON + gl_shaders::MESH_FRAG;
 }
 }  // namespace
@@ -34,17 +35,19 @@ QByteArray fragment_source(bool shadows, int albedo, bool vertex_color) {
 bool MeshPass::init(QOpenGLExtraFunctions* gl) {
   _gl = gl;
   // The program with every feature: when it builds, the others do too.
-  Variant& full = _variants[1][Triplanar][1];
-  full.failed = !full.prog.build(gl, gl_shaders::MESH_VERT, fragment_source(true, Triplanar, true), "mesh");
+  Variant& full = _variants[1][Triplanar][1][1];
+  full.failed = !full.prog.build(gl, gl_shaders::MESH_VERT, fragment_source(true, Triplanar, true, true), "mesh");
   return !full.failed;
 }
 
 void MeshPass::release() {
   for (auto& by_albedo : _variants) {
     for (auto& by_colour : by_albedo) {
-      for (Variant& v : by_colour) {
-        v.prog.release();
-        v = Variant();
+      for (auto& by_lights : by_colour) {
+        for (Variant& v : by_lights) {
+          v.prog.release();
+          v = Variant();
+        }
       }
     }
   }
@@ -52,9 +55,11 @@ void MeshPass::release() {
 }
 
 GLProgram* MeshPass::use(Albedo albedo, bool vertex_color) {
-  Variant& v = _variants[_frame->shadows.on ? 1 : 0][albedo][vertex_color ? 1 : 0];
+  // Without omni or spot lights in the frame, no pixel reads the tile list.
+  const bool lights = _frame->lights.count() > 0;
+  Variant& v = _variants[_frame->shadows.on ? 1 : 0][albedo][vertex_color ? 1 : 0][lights ? 1 : 0];
   if (!v.prog.ok() && !v.failed) {
-    v.failed = !v.prog.build(_gl, gl_shaders::MESH_VERT, fragment_source(_frame->shadows.on, albedo, vertex_color), "mesh");
+    v.failed = !v.prog.build(_gl, gl_shaders::MESH_VERT, fragment_source(_frame->shadows.on, albedo, vertex_color, lights), "mesh");
   }
   if (v.failed) return nullptr;
   if (_current != &v.prog) {

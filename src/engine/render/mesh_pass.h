@@ -46,7 +46,7 @@ private:
   void set_frame_uniforms(GLProgram& p);
 
   QOpenGLExtraFunctions* _gl = nullptr;
-  Variant _variants[2][3][2];  // [shadows][albedo][vertex colour]
+  Variant _variants[2][3][2][2];  // [shadows][albedo][vertex colour][omni and spot lights]
   GLProgram* _current = nullptr;
   const FrameState* _frame = nullptr;
   quint64 _frame_no = 0;

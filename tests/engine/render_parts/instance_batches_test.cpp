@@ -176,3 +176,37 @@ TEST(InstanceBatchMaterials, EditsAfterAFrameReachTheNext) {
     EXPECT_EQ(batches.stats().batches, 1);
   }
 }
+
+// The camera's instances go nearest first (hidden pixels then fail the depth
+// test unshaded), sorted again only once the camera has gone some way.
+TEST(InstanceBatchOrder, OpaqueInstancesGoNearestFirst) {
+  const MeshPtr mesh = Primitives::box();
+  const MaterialPtr mat = StandardMaterial::create();
+  const ShadowCascades no_shadows{};
+  const float zs[] = {-20.0f, -5.0f, -40.0f, -10.0f};
+  std::vector<MeshRecord> records;
+  for (int i = 0; i < 4; ++i) records.push_back(block(quint64(i + 1), mesh, mat, vec3(0, 0, zs[i])));
+  InstanceBatches batches;
+  auto order = [&] {
+    const InstanceList& l = batches.batches()[size_t(batches.batches_of(0)[0])].lists[0];
+    std::vector<float> z;
+    for (int k = 0; k < l.count; ++k) z.push_back(l.data[size_t(k) * INSTANCE_FLOATS + 11]);
+    return z;
+  };
+  batches.update(1, records, view_from(), no_shadows);
+  EXPECT_EQ(order(), std::vector<float>({-5, -10, -20, -40}));
+  // A step of a metre: the order stays and nothing is compacted again.
+  batches.update(1, records, view_from(vec3(0, 0, 1)), no_shadows);
+  EXPECT_FALSE(batches.batches()[size_t(batches.batches_of(0)[0])].lists[0].compacted);
+  // From beyond the far end looking back: the other way round.
+  batches.update(1, records, view_from(vec3(0, 0, -60), mat3(glm::rotate(glm::mat4(1.0f), glm::pi<float>(), vec3(0, 1, 0)))),
+                 no_shadows);
+  EXPECT_EQ(order(), std::vector<float>({-40, -20, -10, -5}));
+  // A moved instance is patched where it lies in the list.
+  move_to(records[1], vec3(0, 1, -5));
+  batches.update(1, records, view_from(vec3(0, 0, -60), mat3(glm::rotate(glm::mat4(1.0f), glm::pi<float>(), vec3(0, 1, 0)))),
+                 no_shadows);
+  const InstanceList& l = batches.batches()[size_t(batches.batches_of(0)[0])].lists[0];
+  EXPECT_EQ(l.patches, std::vector<int>({3}));
+  EXPECT_FLOAT_EQ(l.data[3 * INSTANCE_FLOATS + 7], 1.0f);
+}
