@@ -242,7 +242,7 @@ void Layout::_place_bars() {
   _menu_bar->setGeometry(_px(QRectF(0, 0, w, MENU_BAR_H)));
   _tool_bar->setGeometry(_px(QRectF(0, MENU_BAR_H, w, TOOL_BAR_H)));
   _tab_bar->setGeometry(_px(QRectF(0, MENU_BAR_H + TOOL_BAR_H, w, TAB_BAR_H)));
-  output_dock->setGeometry(_px(QRectF(0, h - OUTPUT_DOCK_H, w, OUTPUT_DOCK_H)));
+  if (output_dock) output_dock->setGeometry(_px(QRectF(0, h - OUTPUT_DOCK_H, w, OUTPUT_DOCK_H)));
 }
 
 void Layout::apply_ui_scale(double /*scale*/) {

@@ -11,6 +11,7 @@
 #include "studio/layout.h"
 #include "studio/output_console.h"
 #include "studio/rename_dialog.h"
+#include "studio/settings_window.h"
 #include "studio/viewport/connector.h"
 
 #include <QLabel>
@@ -148,6 +149,17 @@ void EditorTabsAndWindows::on_rename_confirmed() {
   if (name.isEmpty() || _rename_target_id.isEmpty() || !builder) return;
   // The hub renames the block in the world model and refreshes the tree.
   if (Connector* hub = builder->_ensure_connector()) hub->rename_block(_rename_target_id, name);
+}
+
+void EditorTabsAndWindows::open_settings() {
+  if (!settings_window || settings_window->is_queued_for_deletion()) {
+    if (!builder) return;
+    auto* w = new SettingsWindow();
+    w->editor = builder;
+    builder->add_child(w);
+    settings_window = w;
+  }
+  settings_window->open_window();
 }
 
 void EditorTabsAndWindows::show_script_rename_dialog(const QString& script_id) {

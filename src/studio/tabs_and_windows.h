@@ -12,12 +12,13 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class RenameDialog;
+class SettingsWindow;
 class ZolLuaConsole;
 
 // The small windows and widgets around the editor's main area: the View and
-// Script tabs, the output console and the logging into it, the rename forms
-// and the frame-rate label. A plain object owned by the Studio controller,
-// which reaches it only through its forwarding operations.
+// Script tabs, the output console and the logging into it, the rename forms,
+// the settings window and the frame-rate label. A plain object owned by the
+// Studio controller, which reaches it only through its forwarding operations.
 class EditorTabsAndWindows : public QObject, public TabsDelegate {
   Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
   QPointer<QAbstractButton> tab_view_btn;
   QPointer<QAbstractButton> tab_script_btn;
   QPointer<ZolLuaConsole> console;
+  QPointer<SettingsWindow> settings_window;
   QPointer<QLabel> fps_label;
   qint64 _fps_start_ms = 0;
   QString _gpu_name;
@@ -56,6 +58,7 @@ public:
   void on_rename_confirmed() override;
   void show_script_rename_dialog(const QString& script_id) override;
   void on_script_rename_confirmed() override;
+  void open_settings() override;
   void ensure_fps_label() override;
   void set_fps_counter_visible(bool enabled) override;
   void update_fps_counter() override;

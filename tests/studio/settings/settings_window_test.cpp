@@ -1,0 +1,334 @@
+#include "studio/settings_window.h"
+
+#include "engine/core/config_file.h"
+#include "engine/scene/directional_light.h"
+#include "shell/settings.h"
+#include "shell/snap_check.h"
+#include "shell/stylesheet.h"
+#include "shell/units.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/studio_fixture.h"
+#include "studio/studio_toast.h"
+#include "studio/tabs_and_windows.h"
+#include "studio/viewport/connector.h"
+#include "studio/viewport/snap_modes.h"
+#include "support/console_capture.h"
+#include "world/day_cycle.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+#include <QSpinBox>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray settings_bytes() {
+  QFile f(Settings::settings_path());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void write_general(const QVariantMap& values) {
+  engine::ConfigFile cfg;
+  cfg.load(Settings::settings_path());
+  for (auto it = values.begin(); it != values.end(); ++it) cfg.set_value(QStringLiteral("general"), it.key(), it.value());
+  QDir().mkpath(QFileInfo(Settings::settings_path()).absolutePath());
+  ASSERT_TRUE(cfg.save(Settings::settings_path()));
+  Settings::unload();
+}
+
+QVariant stored(const char* key) {
+  engine::ConfigFile cfg;
+  cfg.load(Settings::settings_path());
+  return cfg.get_value(QStringLiteral("general"), QString::fromLatin1(key));
+}
+
+// The row line whose label reads `label`.
+QWidget* row_of(SettingsWindow* w, const QString& label) {
+  for (QLabel* l : w->rows_column()->findChildren<QLabel*>()) {
+    if (l->text() == label && l->parentWidget() != w->rows_column()) return l->parentWidget();
+  }
+  return nullptr;
+}
+
+template <class T> T* control(SettingsWindow* w, const char* label) {
+  QWidget* row = row_of(w, QString::fromUtf8(label));
+  return row ? row->findChild<T*>() : nullptr;
+}
+
+// The name of each row: the first label of its line.
+QStringList row_labels(SettingsWindow* w) {
+  QStringList out;
+  for (QWidget* line : w->rows_column()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (qobject_cast<QLabel*>(line)) continue;
+    if (QLabel* name = line->findChild<QLabel*>()) out << name->text();
+  }
+  return out;
+}
+
+void choose(QComboBox* drop, int index) {
+  drop->setCurrentIndex(index);
+  Q_EMIT drop->activated(index);
+}
+
+class SettingsWindowTest : public StudioTest {
+protected:
+  void SetUp() override {
+    QFile::remove(Settings::settings_path());
+    Settings::unload();
+    SnapModes::unload();
+    Stylesheet::apply_theme(QStringLiteral("dark"));
+    Units::current = Units::Unit::CENTIMETERS;
+    StudioTest::SetUp();
+  }
+  void TearDown() override {
+    StudioTest::TearDown();
+    Settings::screen_override.reset();
+    Settings::unload();
+    SnapModes::unload();
+    Units::current = Units::Unit::CENTIMETERS;
+    Stylesheet::apply_theme(QStringLiteral("dark"));
+  }
+  SettingsWindow* open_settings(EditorUIBuilder* studio) {
+    studio->_open_settings();
+    auto* tabs = qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object());
+    return tabs ? tabs->settings_window.data() : nullptr;
+  }
+};
+
+TEST_F(SettingsWindowTest, OpeningShowsTheRowsAndStoresNothing) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  Settings::set_fps_counter(false);  // a file to compare against
+  const QByteArray before = settings_bytes();
+
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->parent_node(), studio);
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_EQ(w->window()->windowTitle(), QStringLiteral("Settings"));
+  EXPECT_EQ(w->window()->size(), QSize(460, 420));
+  EXPECT_EQ(w->window()->minimumSize(), QSize(360, 220));
+  EXPECT_LE((w->window()->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 40);
+  EXPECT_EQ(w->section_list()->currentRow(), -1);
+  EXPECT_EQ(row_labels(w), (QStringList{"Units", "FPS counter", "Discord activity", "UI Scale", "Theme", "Snap to objects",
+                                        "Shadows", "Day cycle"}));
+  auto* units = control<QComboBox>(w, "Units");
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->currentText(), QStringLiteral("Centimeters"));
+  EXPECT_EQ(units->itemText(0), QStringLiteral("Feet"));
+  auto* length = control<QSpinBox>(w, "Day cycle");
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->minimum(), 10);
+  EXPECT_EQ(length->maximum(), 3600);
+  EXPECT_EQ(length->singleStep(), 10);
+  EXPECT_EQ(length->value(), 240);
+  EXPECT_TRUE(length->suffix().endsWith(QLatin1Char('s')));
+  zvtest::pump_frames(3);
+  EXPECT_EQ(settings_bytes(), before);
+
+  // The close button hides the window and keeps it for the next opening.
+  w->window()->close();
+  EXPECT_FALSE(w->window()->isVisible());
+  EXPECT_EQ(open_settings(studio), w);
+}
+
+TEST_F(SettingsWindowTest, StoredValuesShowWithoutBeingRewritten) {
+  struct Case {
+    QVariantMap file;
+    const char* row;
+    QString shown;
+  };
+  const Case cases[] = {
+      {{{"ui_scale", -1.0}}, "UI Scale", "Auto (system)"},
+      {{{"ui_scale", 2.5}}, "UI Scale", "100%"},
+      {{{"ui_scale", 1.255}}, "UI Scale", "125%"},
+      {{{"editor_theme", "purple"}}, "Theme", "Dark"},
+      {{{"editor_theme", "forest"}}, "Theme", "Forest"},
+  };
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  for (const Case& c : cases) {
+    write_general(c.file);
+    const QByteArray before = settings_bytes();
+    SettingsWindow* w = open_settings(studio);
+    ASSERT_NE(w, nullptr);
+    auto* drop = control<QComboBox>(w, c.row);
+    ASSERT_NE(drop, nullptr) << c.row;
+    EXPECT_EQ(drop->currentText(), c.shown) << c.row << " " << c.file.first().toString().toStdString();
+    EXPECT_EQ(settings_bytes(), before) << c.shown.toStdString();
+  }
+  EXPECT_EQ(Settings::get_editor_theme(), QStringLiteral("forest"));
+
+  // Sensitivity 1.23 sits on the slider's steps of 5.
+  write_general({{"camera_sensitivity", 1.23}});
+  const QByteArray before = settings_bytes();
+  SettingsWindow* w = open_settings(studio);
+  w->select_section(1);
+  auto* slider = control<QSlider>(w, "Sensitivity");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 125);
+  EXPECT_EQ(w->camera_value_label()->text(), QStringLiteral("125%"));
+  EXPECT_EQ(settings_bytes(), before);
+}
+
+TEST_F(SettingsWindowTest, EachChangeIsStoredAndActsAtOnce) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  Connector* hub = studio->_ensure_connector();
+  ASSERT_NE(hub, nullptr);
+  ASSERT_NE(hub->sun(), nullptr);
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(w, nullptr);
+  zvtest::ConsoleCapture log;
+
+  // Units: not stored; the ribbon's unit label follows.
+  choose(control<QComboBox>(w, "Units"), 1);
+  EXPECT_EQ(Units::current, Units::Unit::METERS);
+  EXPECT_TRUE(log.has(QStringLiteral("Units: Meters")));
+  auto* unit_label = qobject_cast<QLabel*>(studio->get_meta(QStringLiteral("snap_unit_label")).value<QObject*>());
+  ASSERT_NE(unit_label, nullptr);
+  EXPECT_EQ(unit_label->text(), QStringLiteral("m"));
+  EXPECT_FALSE(stored("units").isValid());
+
+  // Theme: stored, the palette and the toast follow.
+  choose(control<QComboBox>(w, "Theme"), 1);
+  EXPECT_EQ(stored("editor_theme").toString(), QStringLiteral("mint"));
+  EXPECT_EQ(Stylesheet::current_theme, QStringLiteral("mint"));
+  ASSERT_NE(studio->toast(), nullptr);
+  EXPECT_EQ(studio->toast()->text(), QStringLiteral("Theme: mint"));
+
+  // Shadows: every sun at once.
+  control<SnapCheck>(w, "Shadows")->toggle();
+  EXPECT_FALSE(stored("shadows_enabled").toBool());
+  EXPECT_FALSE(hub->sun()->shadow_enabled());
+  EXPECT_TRUE(log.has(QStringLiteral("Shadows: false")));
+
+  // Switches stored with their log lines.
+  control<SnapCheck>(w, "FPS counter")->toggle();
+  EXPECT_TRUE(stored("fps_counter").toBool());
+  EXPECT_TRUE(log.has(QStringLiteral("FPS counter: true")));
+  control<SnapCheck>(w, "Discord activity")->toggle();
+  EXPECT_FALSE(stored("discord_presence").toBool());
+  EXPECT_TRUE(log.has(QStringLiteral("Discord activity: false")));
+  control<SnapCheck>(w, "Snap to objects")->toggle();
+  EXPECT_FALSE(SnapModes::is_snap_to_objects());
+  EXPECT_TRUE(log.has(QStringLiteral("Snap to objects: false")));
+
+  // Day cycle: the window's line, then the controller's; the cycle runs.
+  DayCycle* cycle = studio->day_cycle;
+  ASSERT_NE(cycle, nullptr);
+  EXPECT_TRUE(cycle->paused());
+  control<SnapCheck>(w, "Day cycle")->toggle();
+  EXPECT_TRUE(stored("day_cycle").toBool());
+  EXPECT_FALSE(cycle->paused());
+  const int window_line = log.lines.indexOf(log.first(QStringLiteral("Day cycle: true")));
+  const int hub_line = log.lines.indexOf(log.first(QStringLiteral("🌅 Day cycle: true")));
+  EXPECT_GE(window_line, 0);
+  EXPECT_GT(hub_line, window_line);
+  const double hour = cycle->hour();
+  zvtest::pump_frames(60);
+  EXPECT_NEAR(cycle->hour() - hour, 0.1, 0.01);
+  EXPECT_NEAR(hub->time_of_day, cycle->hour(), 0.01);
+
+  control<QSpinBox>(w, "Day cycle")->setValue(600);
+  EXPECT_DOUBLE_EQ(stored("day_cycle_length").toDouble(), 600.0);
+  EXPECT_DOUBLE_EQ(cycle->day_length, 600.0);
+}
+
+TEST_F(SettingsWindowTest, ScaleChoiceResizesTheMainWindow) {
+  Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  zvtest::ConsoleCapture log;
+  auto* drop = control<QComboBox>(w, "UI Scale");
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(drop->objectName(), QStringLiteral("UIScaleDropdown"));
+  choose(drop, 2);
+  EXPECT_DOUBLE_EQ(stored("ui_scale").toDouble(), 1.25);
+  EXPECT_TRUE(log.has(QStringLiteral("UI scale: 1.25")));
+  EXPECT_EQ(window->size(), QSize(1440, 800));
+  EXPECT_EQ(window->geometry().center(), QRect(0, 0, 1600, 900).center());
+  // An index past the list stores nothing.
+  const QByteArray before = settings_bytes();
+  Q_EMIT drop->activated(9);
+  EXPECT_EQ(settings_bytes(), before);
+}
+
+TEST_F(SettingsWindowTest, CameraSectionAndItsSlider) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  w->select_section(1);
+  w->window()->hide();
+  w = open_settings(studio);
+  EXPECT_EQ(row_labels(w), (QStringList{"Sensitivity", "Invert X", "Invert Y"}));
+  w->select_section(7);  // ignored
+  EXPECT_EQ(w->_current_section, QStringLiteral("Camera"));
+
+  auto* slider = control<QSlider>(w, "Sensitivity");
+  ASSERT_NE(slider, nullptr);
+  struct Case {
+    int moved_to, shown;
+    double stored;
+  };
+  for (const Case& c : {Case{10, 10, 0.1}, Case{300, 300, 3.0}, Case{123, 125, 1.25}}) {
+    slider->setValue(c.moved_to);
+    EXPECT_EQ(slider->value(), c.shown);
+    EXPECT_EQ(w->camera_value_label()->text(), QStringLiteral("%1%").arg(c.shown));
+    EXPECT_DOUBLE_EQ(stored("camera_sensitivity").toDouble(), c.stored);
+  }
+  zvtest::ConsoleCapture log;
+  control<SnapCheck>(w, "Invert X")->toggle();
+  EXPECT_TRUE(stored("camera_invert_x").toBool());
+  EXPECT_TRUE(log.has(QStringLiteral("Camera invert X: true")));
+
+  // A freed window is made anew, at General.
+  w->queue_free();
+  zvtest::pump_frames(1);
+  SettingsWindow* fresh = open_settings(studio);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->_current_section, QStringLiteral("General"));
+  EXPECT_TRUE(row_labels(fresh).contains(QStringLiteral("Units")));
+}
+
+TEST_F(SettingsWindowTest, WithoutTheStudioValuesAreStillStored) {
+  SettingsWindow w;
+  w.open_window();
+  control<SnapCheck>(&w, "Day cycle")->toggle();
+  control<SnapCheck>(&w, "Shadows")->toggle();
+  choose(control<QComboBox>(&w, "Theme"), 2);
+  EXPECT_TRUE(stored("day_cycle").toBool());
+  EXPECT_FALSE(stored("shadows_enabled").toBool());
+  EXPECT_EQ(stored("editor_theme").toString(), QStringLiteral("ice"));
+  w.window()->hide();
+}
+
+TEST_F(SettingsWindowTest, StartUpDayCycleAndLaterWindowsScaled) {
+  write_general({{"ui_scale", 1.25}});
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  DayCycle* cycle = studio->day_cycle;
+  ASSERT_NE(cycle, nullptr);
+  EXPECT_EQ(cycle->objectName(), QStringLiteral("DayCycle"));
+  EXPECT_EQ(cycle->parent_node(), studio);
+  EXPECT_TRUE(cycle->paused());
+  EXPECT_DOUBLE_EQ(cycle->day_length, 240.0);
+  EXPECT_DOUBLE_EQ(studio->_ensure_connector()->time_of_day, 8.0);
+  zvtest::pump_frames(4);
+
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->window()->size(), QSize(460, 420));
+  zvtest::pump_frames(1);
+  EXPECT_EQ(w->window()->size(), Settings::window_size_for(QSize(460, 420), 1.25));
+}
+
+}  // namespace
