@@ -27,7 +27,7 @@ QVariantMap model_data() {
                               {"x", (i % 70) * 1.0}, {"y", (i / 4900) * 1.0}, {"z", ((i / 70) % 70) * 1.0}});
   }
   for (int i = 0; i < 20; ++i) {
-    const QString type = i % 2 ? QStringLiteral("Light") : QStringLiteral("TextLabel");
+    const QString type = i % 2 ? QStringLiteral("Light") : QStringLiteral("Sound");
     nested.append(QVariantMap{{"Id", QStringLiteral("c%1").arg(i)}, {"Type", type}, {"ParentId", QStringLiteral("b%1").arg(i * 200)}});
   }
   return {{"format", "zvmodel"}, {"version", 1},
@@ -71,12 +71,17 @@ int main(int argc, char** argv) {
   engine::Task<QString> task = gm->import_model_data(data, glm::dvec3(0.0, 0.5, 0.0));
   double longest = double(frame.nsecsElapsed()) / 1e6;
   int frames = 0;
+  double handover_frame = 0.0, longest_own = longest;
   while (!task.done() && frames < 10000) {
+    const bool bulk = gm->is_bulk_syncing();
     frame.restart();
     tree.step(1.0 / 60.0);
     const double ms = double(frame.nsecsElapsed()) / 1e6;
     if (qEnvironmentVariableIsSet("ZV_BENCH_FRAMES")) std::printf("frame %d %.2f ms\n", frames, ms);
     longest = std::max(longest, ms);
+    // The frame that closed the bulk sync ends with the project hand-over.
+    if (bulk && !gm->is_bulk_syncing()) handover_frame = ms;
+    else longest_own = std::max(longest_own, ms);
     ++frames;
   }
   const double total_ms = double(total.nsecsElapsed()) / 1e6;
@@ -86,6 +91,18 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8.1f ms over %d frames%s\n", "import of a 5000-block model, total", total_ms, frames,
               ok ? "" : "  (FAILED: import incomplete)");
   std::printf("%-44s %8.2f ms before, %.2f ms after\n", "  an idle frame (no import)", median(idle), median(idle_after));
+  // The frame after the bulk sync closes hands the whole world's blocks to the project document.
+  std::vector<double> handovers;
+  for (int i = 0; i < 3; ++i) {
+    handovers.push_back(time_ms([&] {
+      gm->_sync_blocks_to_project();
+      gm->_flush_blocks_to_project();
+    }));
+  }
+  std::printf("%-44s %8.2f ms (10000 blocks; that frame took %.2f ms)\n", "  of it: one block hand-over to the project",
+              median(handovers), handover_frame);
+  std::printf("%-44s %8.2f ms  target %6.1f ms  ratio %.2f\n", "  longest frame but the hand-over's", longest_own,
+              FRAME_TARGET_MS, longest_own / FRAME_TARGET_MS);
   std::printf("%-44s %8.2f ms  target %6.1f ms  ratio %.2f (under 1 meets it)\n", "  longest frame", longest, FRAME_TARGET_MS,
               longest / FRAME_TARGET_MS);
   return ok ? 0 : 1;

@@ -359,20 +359,21 @@ QVariantList& BlockRecord::clean_numbers(QVariantList& entries) {
     QVariantMap m = item.toMap();
     bool changed = false;
     for (Field f : numeric) {
-      auto it = m.find(record_key(f));
-      if (it == m.end()) continue;
+      // Read through the shared copy: a writing lookup would copy every record.
+      auto it = m.constFind(record_key(f));
+      if (it == m.constEnd()) continue;
+      QVariant fixed;
       if (engine::is_number(*it)) {
         const double d = it->toDouble();
-        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) {
-          *it = 0.0;
-          changed = true;
-        }
+        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) fixed = 0.0;
       } else if (engine::is_string(*it)) {
         bool ok = false;
         const double d = it->toString().trimmed().toDouble(&ok);
-        *it = (ok && std::isfinite(d) && std::abs(d) <= double(std::numeric_limits<float>::max())) ? d : 0.0;
-        changed = true;
+        fixed = (ok && std::isfinite(d) && std::abs(d) <= double(std::numeric_limits<float>::max())) ? d : 0.0;
       }
+      if (!fixed.isValid()) continue;
+      m.insert(record_key(f), fixed);
+      changed = true;
     }
     if (changed) item = m;
   }
