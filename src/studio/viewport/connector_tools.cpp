@@ -7,6 +7,7 @@
 #include "studio/viewport/move_tool.h"
 #include "studio/viewport/outline_selection.h"
 #include "studio/viewport/resize_tool.h"
+#include "studio/viewport/rotate_tool.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ void switch_tool(GizmoTool* tool, bool on, const char* missing) {
 // stays empty and the hub's tool operations say so.
 GizmoTool* Connector::_make_move_tool() { return new MoveTool(); }
 GizmoTool* Connector::_make_resize_tool() { return new ResizeTool(); }
-GizmoTool* Connector::_make_rotate_tool() { return nullptr; }
+GizmoTool* Connector::_make_rotate_tool() { return new RotateTool(); }
 OutlineDrawer* Connector::_make_selection() { return new Selection(); }
 
 void Connector::set_move_active(bool on) { switch_tool(move_tool, on, "MoveTool not initialized!"); }

@@ -22,7 +22,7 @@ TEST_F(HubTest, ChildrenInOrderAndTheDefaultWorldAfterTheFirstFrame) {
   QStringList kinds;
   for (engine::Node* c : hub->children()) kinds << QString::fromLatin1(c->metaObject()->className());
   EXPECT_EQ(kinds, (QStringList{"FileInteractions", "engine::StaticBody", "engine::DirectionalLight",
-                                "engine::WorldEnvironment", "MoveTool", "ResizeTool", "Selection", "GameMain"}));
+                                "engine::WorldEnvironment", "MoveTool", "ResizeTool", "RotateTool", "Selection", "GameMain"}));
   engine::StaticBody* ground = hub->ground();
   ASSERT_NE(ground, nullptr);
   EXPECT_EQ(ground->name(), "Ground");

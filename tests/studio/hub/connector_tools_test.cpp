@@ -94,6 +94,7 @@ TEST_F(HubTest, ToolOperationsSayWhichToolIsMissing) {
   zvtest::ConsoleCapture console;
   hub->move_tool = nullptr;
   hub->resize_tool = nullptr;
+  hub->rotate_tool = nullptr;
   hub->set_move_active(true);
   hub->set_resize_active(true);
   hub->set_rotate_active(false);
