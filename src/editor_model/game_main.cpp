@@ -60,6 +60,7 @@ GameMain::GameMain()
       if (self) Q_EMIT self->sculpture_rebuild_requested(id);
     });
   });
+  connect(this, &GameMain::sculpture_rebuild_requested, this, &GameMain::_deferred_rebuild_sculpture);
 }
 
 GameMain::~GameMain() = default;

@@ -13,6 +13,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "engine/math/math.h"
+#include "engine/scene/mesh.h"
 #include "engine/scene/camera3d.h"
 #include "zollua/objects/world_host.h"
 #include "zollua/objects/zol_record.h"
@@ -311,6 +312,32 @@ public:
   QPointer<engine::Node3D> mannequin_root;
   QHash<QString, glm::dvec3> _mannequin_parts;
 
+  // --- sculptures (game_main_sculpting.cpp)
+  // {id} of the sculpture, or empty when nothing was united; waits for the bake.
+  engine::Task<QVariantMap> sculpt_union_selected(QStringList ids);
+  // How many blocks were newly negated.
+  int sculpt_negate_selected(const QStringList& ids);
+  // {removed, restored}: the first sculpture of the ids back as its blocks, or empty.
+  QVariantMap sculpt_separate_selected(const QStringList& ids);
+  void _set_block_negated(engine::MeshNode* block, bool negated);
+  // Queues a rebuild; queued rebuilds run one at a time, a frame apart.
+  void _deferred_rebuild_sculpture(const QString& id);
+  engine::Task<> _process_sculpt_rebuild_queue();
+  engine::Task<> _rebuild_sculpture_one(QString id);
+  bool is_sculpt_rebuild_running() const { return _sculpt_rebuild_running; }
+  // True when the node shows the mesh of its record's current operands; the
+  // record is the block's own. serial >= 0: a later queued rebuild wins.
+  engine::Task<bool> _rebuild_sculpture_geometry(engine::MeshNode* block, int serial = -1);
+  engine::Task<engine::MeshPtr> _bake_sculpture_mesh(QVariantList ops, bool single_color, glm::dvec3 pivot);
+  QVariantMap _sculpture_snapshot_block(engine::MeshNode* block) const;
+  static QVariantMap _sculpture_operand_from_snapshot(const QVariantMap& snapshot, const QString& op);
+  static QVariantList _sculpture_rebase_ops(const QVariantList& ops, const glm::dvec3& from, const glm::dvec3& to,
+                                            const glm::dmat3& from_basis, const glm::dmat3& to_basis);
+  static QString _sculpture_mesh_key(const QVariantList& ops, bool single_color, const glm::dvec3& pivot);
+  static engine::MeshPtr _mesh_to_local(const engine::MeshPtr& mesh, const glm::dvec3& pivot);
+  void _apply_sculpture_mesh(engine::MeshNode* block, const engine::MeshPtr& mesh, bool per_surface);
+  static glm::dvec3 _sculpture_center(const QVariantList& ops);
+
   // --- project notifications
   void _on_project_loaded(const QVariantMap& document);
   void _on_project_saved(const QVariantMap& document);
@@ -336,6 +363,8 @@ private:
   QPointer<engine::Camera3D> _camera;
   QPointer<FileInteractions> _file_io;
   bool _component_refresh_queued = false;
+  QStringList _sculpt_rebuild_queue;
+  bool _sculpt_rebuild_running = false;
 
 public:
   // Every block in creation and load order, live (read-only; the stores change it).

@@ -149,7 +149,7 @@ const char* SculptureBake::kind_name(Kind k) {
 
 engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, bool single_color, glm::dvec3 pivot,
                                                         Face face, engine::SceneTree* tree,
-                                                        QPointer<engine::Node> anchor) {
+                                                        QPointer<engine::Node> anchor, QObject* context) {
   QElapsedTimer total;
   total.start();
   Result result;
@@ -158,7 +158,7 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
   const bool anchored = !anchor.isNull();
   const vec3 shift = -vec3(pivot);
 
-  if (tree) co_await tree->next_frame(nullptr, frames_before_bake(face));
+  if (tree) co_await tree->next_frame(context, frames_before_bake(face));
   if (anchored && anchor.isNull()) co_return result;
   const bool tree_materials = face == Face::Game && !single_color;
   const MeshPtr baked = bake_union(ops, face, tree_materials, &result.bake_ms);
@@ -197,7 +197,7 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
   const engine::CsgMesh whole = engine::CsgMesh::from_mesh(*baked, engine::Transform3D(), 0);
   std::vector<engine::Mesh::Surface> surfaces;
   for (const SculptureOperand* op : uniting) {
-    if (tree) co_await tree->next_frame(nullptr, frames_before_bake(face));
+    if (tree) co_await tree->next_frame(context, frames_before_bake(face));
     if (anchored && anchor.isNull()) co_return Result{};
     QElapsedTimer t;
     t.start();

@@ -54,9 +54,10 @@ public:
 
   // The bake: union, then the single-colour, uniform or parts result, waiting
   // the face's frames on `tree` before each boolean step (none without a
-  // tree). When `anchor` was given and is gone after a wait, the result is empty.
+  // tree). When `anchor` was given and is gone after a wait, the result is
+  // empty; when `context` goes, the bake and whoever awaits it end.
   static engine::Task<Result> bake(QVariantList ops, bool single_color, glm::dvec3 pivot, Face face,
-                                   engine::SceneTree* tree, QPointer<engine::Node> anchor);
+                                   engine::SceneTree* tree, QPointer<engine::Node> anchor, QObject* context = nullptr);
 
   // A copy with every surface given `material` (null: none).
   static engine::MeshPtr with_one_material(const engine::MeshPtr& mesh, const engine::MaterialPtr& material);

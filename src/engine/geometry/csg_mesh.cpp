@@ -1,6 +1,8 @@
 #include "engine/geometry/csg_mesh.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 #include <map>
 #include <set>
 
@@ -338,27 +340,53 @@ AABB CsgMesh::aabb() const {
 }
 
 MeshPtr CsgMesh::to_mesh(const std::vector<MaterialPtr>& materials) const {
-  std::map<int, Mesh::Surface> by_tag;
+  // Corners shared by neighbouring fragments are stored once: the split
+  // pieces of one face would otherwise triple the arrays.
+  struct Corner {
+    float v[8];
+    bool operator==(const Corner& o) const { return std::memcmp(v, o.v, sizeof(v)) == 0; }
+  };
+  struct CornerHash {
+    size_t operator()(const Corner& c) const {
+      quint64 h = 1469598103934665603ull;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(c.v);
+      for (size_t i = 0; i < sizeof(c.v); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+      return size_t(h);
+    }
+  };
+  struct Building {
+    Mesh::Surface s;
+    std::unordered_map<Corner, quint32, CornerHash> index;
+  };
+  std::map<int, Building> by_tag;
   for (const Poly& p : _polys) {
-    Mesh::Surface& s = by_tag[p.tag];
+    Building& b = by_tag[p.tag];
     for (size_t i = 1; i + 1 < p.vertices.size(); ++i) {
       const Vert* tri[3] = {&p.vertices[0], &p.vertices[i + 1], &p.vertices[i]};
-      const vec3 a(tri[0]->position), b(tri[1]->position), c(tri[2]->position);
-      const vec3 cr = glm::cross(b - a, c - a);
+      const vec3 a(tri[0]->position), bb(tri[1]->position), c(tri[2]->position);
+      const vec3 cr = glm::cross(bb - a, c - a);
       if (glm::dot(cr, cr) < 1e-18f) continue;
       for (const Vert* v : tri) {
-        s.positions.emplace_back(v->position);
+        const vec3 pos(v->position);
         const double l = glm::length(v->normal);
-        s.normals.emplace_back(l > 1e-9 ? vec3(v->normal / l) : vec3(p.plane_normal));
-        s.uvs.emplace_back(v->uv);
+        const vec3 n = l > 1e-9 ? vec3(v->normal / l) : vec3(p.plane_normal);
+        const vec2 uv(v->uv);
+        Corner key{{pos.x, pos.y, pos.z, n.x, n.y, n.z, uv.x, uv.y}};
+        auto [it, fresh] = b.index.try_emplace(key, quint32(b.s.positions.size()));
+        if (fresh) {
+          b.s.positions.push_back(pos);
+          b.s.normals.push_back(n);
+          b.s.uvs.push_back(uv);
+        }
+        b.s.indices.push_back(it->second);
       }
     }
   }
   std::vector<Mesh::Surface> surfaces;
-  for (auto& [tag, s] : by_tag) {
-    if (s.positions.empty()) continue;
-    s.material = tag >= 0 && tag < int(materials.size()) ? materials[size_t(tag)] : nullptr;
-    surfaces.push_back(std::move(s));
+  for (auto& [tag, b] : by_tag) {
+    if (b.s.indices.empty()) continue;
+    b.s.material = tag >= 0 && tag < int(materials.size()) ? materials[size_t(tag)] : nullptr;
+    surfaces.push_back(std::move(b.s));
   }
   return Mesh::create(std::move(surfaces));
 }

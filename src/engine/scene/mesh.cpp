@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <atomic>
 #include <cmath>
@@ -107,7 +108,11 @@ constexpr quint32 VERSION = 1;
 constexpr quint32 MAX_SURFACES = 4096;
 constexpr quint32 MAX_ELEMENTS = 64u * 1024u * 1024u;
 
-void write_material(QDataStream& out, const MaterialPtr& mat) {
+// Surfaces often share one texture: it is encoded and decoded once per mesh.
+using PngByTexture = QHash<const Texture*, QByteArray>;
+using TextureByPng = QHash<QByteArray, TexturePtr>;
+
+void write_material(QDataStream& out, const MaterialPtr& mat, PngByTexture& pngs) {
   auto sm = std::dynamic_pointer_cast<StandardMaterial>(mat);
   out << quint8(sm ? 1 : 0);
   if (!sm) return;
@@ -125,10 +130,16 @@ void write_material(QDataStream& out, const MaterialPtr& mat) {
   out << qint32(sm->texture_filter()) << qint32(sm->render_priority());
   out << sm->meta();
   const TexturePtr& t = sm->albedo_texture();
-  out << (t ? t->image().to_png() : QByteArray());
+  if (!t) {
+    out << QByteArray();
+    return;
+  }
+  auto it = pngs.constFind(t.get());
+  if (it == pngs.constEnd()) it = pngs.insert(t.get(), t->image().to_png());
+  out << *it;
 }
 
-MaterialPtr read_material(QDataStream& in) {
+MaterialPtr read_material(QDataStream& in, TextureByPng& textures) {
   quint8 kind = 0;
   in >> kind;
   if (kind != 1) return nullptr;
@@ -175,9 +186,14 @@ MaterialPtr read_material(QDataStream& in) {
   sm->set_render_priority(prio);
   for (auto it = meta.begin(); it != meta.end(); ++it) sm->set_meta(it.key(), it.value());
   if (!png.isEmpty()) {
-    if (auto img = Image::load_from_data(png)) {
+    auto known = textures.constFind(png);
+    if (known != textures.constEnd()) {
+      sm->set_albedo_texture(*known);
+    } else if (auto img = Image::load_from_data(png)) {
       img->generate_mipmaps();
-      sm->set_albedo_texture(Texture::from_image(*img));
+      TexturePtr tex = Texture::from_image(*img);
+      textures.insert(png, tex);
+      sm->set_albedo_texture(tex);
     }
   }
   return sm;
@@ -205,6 +221,7 @@ QByteArray Mesh::to_bytes() const {
   out.setFloatingPointPrecision(QDataStream::SinglePrecision);
   out.setByteOrder(QDataStream::LittleEndian);
   out << MAGIC << VERSION << quint32(_surfaces.size());
+  PngByTexture pngs;
   for (const Surface& s : _surfaces) {
     out << quint8(s.primitive == Primitive::Lines ? 1 : 0);
     write_array(out, s.positions);
@@ -212,7 +229,7 @@ QByteArray Mesh::to_bytes() const {
     write_array(out, s.uvs);
     write_array(out, s.colors);
     write_array(out, s.indices);
-    write_material(out, s.material);
+    write_material(out, s.material, pngs);
   }
   return bytes;
 }
@@ -232,6 +249,7 @@ std::shared_ptr<const Mesh> Mesh::from_bytes(const QByteArray& bytes, QString* e
   if (version != VERSION) return fail(QStringLiteral("unsupported mesh version %1").arg(version));
   if (count > MAX_SURFACES) return fail(QStringLiteral("too many surfaces"));
   std::vector<Surface> surfaces;
+  TextureByPng textures;
   for (quint32 i = 0; i < count; ++i) {
     Surface s;
     quint8 prim = 0;
@@ -240,7 +258,7 @@ std::shared_ptr<const Mesh> Mesh::from_bytes(const QByteArray& bytes, QString* e
     if (!read_array(in, s.positions) || !read_array(in, s.normals) || !read_array(in, s.uvs) ||
         !read_array(in, s.colors) || !read_array(in, s.indices))
       return fail(QStringLiteral("truncated surface %1").arg(i));
-    s.material = read_material(in);
+    s.material = read_material(in, textures);
     if (in.status() != QDataStream::Ok) return fail(QStringLiteral("truncated material of surface %1").arg(i));
     const QString err = check_surface(s);
     if (!err.isEmpty()) return fail(QStringLiteral("surface %1: %2").arg(i).arg(err));

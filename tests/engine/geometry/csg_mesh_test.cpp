@@ -99,9 +99,9 @@ TEST(CsgMesh, TagsFollowTheFacesTheyCameFrom) {
   EXPECT_TRUE(is_equal_approx(mesh->aabb().end(), vec3(1.0f, 0.5f, 0.5f), 1e-5f));
   // Output triangles are clockwise from outside: their normals agree with the vertex normals.
   for (const auto& s2 : mesh->surfaces()) {
-    for (size_t i = 0; i < s2.positions.size(); i += 3) {
-      const vec3 c = glm::cross(s2.positions[i + 1] - s2.positions[i], s2.positions[i + 2] - s2.positions[i]);
-      EXPECT_LT(glm::dot(c, s2.normals[i]), 0.0f);
+    for (int i = 0; i + 2 < s2.element_count(); i += 3) {
+      const vec3 &p0 = s2.positions[s2.index(i)], &p1 = s2.positions[s2.index(i + 1)], &p2 = s2.positions[s2.index(i + 2)];
+      EXPECT_LT(glm::dot(glm::cross(p1 - p0, p2 - p0), s2.normals[s2.index(i)]), 0.0f);
     }
   }
   // Surface-index tags.
