@@ -38,12 +38,12 @@ bool AccessoryPublishing::mannequin_checked() const {
 
 void AccessoryPublishing::toggle_mannequin() {
   if (!_world.toast) return;
-  if (!_world.toggle_mannequin) {
+  const std::optional<bool> shown = _world.toggle_mannequin ? _world.toggle_mannequin() : std::nullopt;
+  if (!shown) {
     _world.toast(QStringLiteral("Mannequin is not available in this scene."));
     return;
   }
-  const bool shown = _world.toggle_mannequin();
-  _world.toast(shown ? QStringLiteral("Mannequin on: fit the accessory around the model.")
+  _world.toast(*shown ? QStringLiteral("Mannequin on: fit the accessory around the model.")
                      : QStringLiteral("Mannequin hidden."));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "studio/publish_accessory_dialog.h"
 class StudioApi;
@@ -25,7 +26,8 @@ public:
     // A world model and a hub are there.
     std::function<bool()> ready;
     std::function<bool()> is_mannequin_visible;
-    std::function<bool()> toggle_mannequin;
+    // The new state; nothing when no world model is there to hold a mannequin.
+    std::function<std::optional<bool>()> toggle_mannequin;
     std::function<void(bool)> set_mannequin_visible;
     std::function<QString()> selected_id;
     std::function<QVariantMap(const QString&)> get_entity;

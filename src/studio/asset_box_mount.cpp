@@ -1,13 +1,36 @@
 #include "studio/asset_box_mount.h"
 
 #include "editor_model/game_main.h"
+#include "engine/core/task.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/asset_box.h"
 #include "studio/viewport/connector.h"
 
 #include <QPointer>
+#include <optional>
 #include <QVBoxLayout>
+
+namespace {
+
+// The world model's import runs over frames; its end reaches the panel's
+// callback, also when the world model goes first (nothing was made then).
+engine::Task<> run_import(GameMain* model, QVariantMap data, engine::vec3 point, QString parent,
+                          AssetBox::Shell::Progress progress, AssetBox::Shell::Done done) {
+  QPointer<GameMain> alive(model);
+  struct Guard {
+    AssetBox::Shell::Done done;
+    bool fired = false;
+    ~Guard() {
+      if (!fired && done) done(QString());
+    }
+  } guard{std::move(done)};
+  const QString id = co_await model->import_model_data(std::move(data), glm::dvec3(point), std::move(parent), std::move(progress));
+  guard.fired = true;
+  if (guard.done) guard.done(alive ? id : QString());
+}
+
+}  // namespace
 
 AssetBox* mount_asset_box(EditorUIBuilder& builder) {
   if (auto* existing = qobject_cast<AssetBox*>(builder.asset_box.data())) return existing;
@@ -61,7 +84,22 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
     GameMain* m = gm();
     return m && m->update_decal_property(id, key, value);
   };
-  // Reading and importing model files are left out until the world model offers them.
+  shell.read_model_data = [](const QString& path) { return GameMain::read_model_data(path); };
+  shell.get_model_placement_info = [gm](const QString& path, const QVariantMap& data) -> std::optional<double> {
+    GameMain* m = gm();
+    const std::optional<ModelPlacement> placement = m ? m->get_model_placement_info(path, data) : std::nullopt;
+    if (!placement) return std::nullopt;
+    return placement->bottom_offset;
+  };
+  shell.import_model_data = [gm](const QVariantMap& data, const engine::vec3& point, const QString& parent,
+                                 AssetBox::Shell::Progress progress, AssetBox::Shell::Done done) {
+    GameMain* m = gm();
+    if (!m) {
+      done(QString());
+      return;
+    }
+    run_import(m, data, point, parent, std::move(progress), std::move(done));
+  };
   auto* box = new AssetBox(std::move(shell), area);
   auto* holder = qobject_cast<QVBoxLayout*>(area->layout());
   if (!holder) {

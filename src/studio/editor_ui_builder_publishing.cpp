@@ -106,9 +106,30 @@ AccessoryPublishing* EditorUIBuilder::_accessory_publishing() {
     Connector* hub = self ? self->_ensure_connector() : nullptr;
     return hub ? hub->get_selected_id() : QString();
   };
-  world.get_entity = [self](const QString& id) {
-    GameMain* gm = self ? self->_get_game_main() : nullptr;
+  auto model = [self]() -> GameMain* { return self ? self->_get_game_main() : nullptr; };
+  world.get_entity = [model](const QString& id) {
+    GameMain* gm = model();
     return gm ? gm->get_entity(id) : QVariantMap();
+  };
+  world.is_mannequin_visible = [model] {
+    GameMain* gm = model();
+    return gm && gm->is_mannequin_visible();
+  };
+  world.toggle_mannequin = [model]() -> std::optional<bool> {
+    GameMain* gm = model();
+    if (!gm) return std::nullopt;
+    return gm->toggle_mannequin();
+  };
+  world.set_mannequin_visible = [model](bool on) {
+    if (GameMain* gm = model()) gm->set_mannequin_visible(on);
+  };
+  world.find_entity_for_block = [model](const QString& id) {
+    GameMain* gm = model();
+    return gm ? gm->find_entity_for_block(id) : QString();
+  };
+  world.build_accessory_zvmodel = [model](const QString& entity, const QString& category) {
+    GameMain* gm = model();
+    return gm ? gm->build_accessory_zvmodel(entity, category) : QVariantMap();
   };
   world.api = [self]() -> StudioApi* {
     auto* window = self ? qobject_cast<StudioUI*>(self->studio_ui.data()) : nullptr;

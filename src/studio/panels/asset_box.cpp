@@ -127,15 +127,19 @@ void AssetBox::_build() {
   box->setSpacing(6);
 
   auto* title_row = new QHBoxLayout();
-  title_row->addWidget(plain_label(QStringLiteral("AssetBox"), this));
-  title_row->addStretch(1);
+  QLabel* title = plain_label(QStringLiteral("AssetBox"), this);
+  // The title gives way first: the buttons keep their whole captions.
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title->setMinimumWidth(30);
+  title_row->addWidget(title, 1);
   QPushButton* refresh = button(QStringLiteral("Refresh"), QStringLiteral("AssetRefresh"));
   QPushButton* upload =
       button(QStringLiteral("Upload on site"), QStringLiteral("AssetUpload"), QStringLiteral("Open the Velmora upload form in your browser."));
   QPushButton* close = button(QStringLiteral("×"), QStringLiteral("AssetClose"), QStringLiteral("Hide AssetBox"));
-  title_row->addWidget(refresh);
-  title_row->addWidget(upload);
-  title_row->addWidget(close);
+  for (QPushButton* b : {refresh, upload, close}) {
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    title_row->addWidget(b);
+  }
   box->addLayout(title_row);
   connect(refresh, &QPushButton::clicked, this, &AssetBox::refresh_assets);
   connect(upload, &QPushButton::clicked, this, [] { engine::Os::open_url(QUrl(base_url() + QString::fromLatin1(UPLOAD_PAGE))); });

@@ -4,6 +4,7 @@
 
 #include "engine/core/json.h"
 #include "engine/platform/http_request.h"
+#include "shell/stylesheet.h"
 
 #include <QDialog>
 #include <QFontDatabase>
@@ -98,6 +99,14 @@ void AssetBox::_show_script(const QString& title, const QString& text) {
   dialog->setWindowTitle(title);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->resize(SCRIPT_DIALOG_W, SCRIPT_DIALOG_H);
+  const QString text_color = Stylesheet::css(Stylesheet::BUTTON_TEXT);
+  dialog->setStyleSheet(Stylesheet::popup_window_style().rule(QStringLiteral("#AssetScriptDialog"), false) +
+                        QStringLiteral(" QPlainTextEdit { background: #121214; color: %1; border: 1px solid #3a3a40; }")
+                            .arg(text_color) +
+                        Stylesheet::button_normal().rule(QStringLiteral(" QPushButton")) +
+                        Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
+                        Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
+                        QStringLiteral(" QPushButton { color: %1; }").arg(text_color));
   auto* box = new QVBoxLayout(dialog);
   auto* code = new QPlainTextEdit(dialog);
   code->setObjectName(QStringLiteral("AssetScriptText"));

@@ -9,6 +9,8 @@
 #include "support/http_standin.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using AssetBoxInStudio = StudioTest;
@@ -75,3 +77,55 @@ TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheCompone
   EXPECT_EQ(sounds, QStringList{"astid:1"});
   AssetBox::set_base_url(QString());
 }
+
+TEST_F(AssetBoxInStudio, AModelFromTheSiteIsInsertedAsOneUndoStepAndSelected) {
+  EditorUIBuilder* b = open();
+  ASSERT_TRUE(b && b->_get_game_main());
+  GameMain* gm = b->_get_game_main();
+  // A two-block model written as a model file, served by the site.
+  const QString source = gm->add_entity("Model", "Car").value("Id").toString();
+  for (float x : {0.0f, 2.0f}) {
+    engine::MeshNode* part = gm->add_block("Cube", engine::vec3(x, 1, 0));
+    ASSERT_TRUE(gm->set_parent(part->get_meta("id").toString(), source, "block"));
+  }
+  const QString file = zvtest::temp_home() + "/car.zvmodel";
+  ASSERT_TRUE(gm->export_entity_model(source, file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  zvtest::HttpStandin site;
+  site.set_handler([&](const zvtest::HttpStandin::Request& r) {
+    zvtest::HttpStandin::Reply reply;
+    if (r.path == "/files/car") reply.body = bytes;
+    else reply.body = R"([{"assetId":31,"url":"files/car","name":"Car","ref":"astid:31"}])";
+    return reply;
+  });
+  AssetBox::set_base_url(QString::fromUtf8(site.base()));
+  b->_open_asset_box();
+  auto* box = qobject_cast<AssetBox*>(b->asset_box.data());
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "1 model(s). Click one to use it."; }));
+  zvtest::pump_frames(1);
+  const int blocks_before = gm->block_count();
+  const int entities_before = gm->get_entities().size();
+  UndoHistory::clear();
+  box->rows()[0]->click();
+  ASSERT_TRUE(zvtest::wait_until([&] {
+    zvtest::pump_frames(1);
+    return box->status_text() == "Inserted \"Car\".";
+  }, 10000));
+  EXPECT_TRUE(QFile::exists(QDir(AssetBox::cache_dir()).filePath("31.zvmodel")));
+  EXPECT_EQ(gm->block_count(), blocks_before + 2);
+  EXPECT_EQ(gm->get_entities().size(), entities_before + 1);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  EXPECT_FALSE(UndoHistory::has_pending());
+  // The new model ends up selected once the explorer has been rebuilt.
+  const QString inserted = gm->get_entities().last().toMap().value("Id").toString();
+  ASSERT_TRUE(zvtest::pump_until([&] { return b->_ensure_connector()->get_selected_id() != QString(); }, 120));
+  EXPECT_EQ(gm->get_root_entity_id(b->_ensure_connector()->get_selected_id()), inserted);
+  b->undo_last();
+  zvtest::pump_frames(2);
+  EXPECT_EQ(b->_get_game_main()->block_count(), blocks_before);
+  AssetBox::set_base_url(QString());
+}
+

@@ -2,6 +2,7 @@
 // Studio items and the live world packed for publishing.
 
 #include "editor_model/game_main.h"
+#include "engine/scene/mesh_node.h"
 #include "editor_model/project_manager.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
@@ -19,6 +20,7 @@
 #include "shell/stylesheet.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QFile>
 #include <QUrl>
@@ -283,14 +285,54 @@ TEST_F(AccountMenus, StudioItemsTeamItemAndTheSiteAddress) {
   b->set_team_view_only(false);
   EXPECT_FALSE(b->team_view_only);
 
-  // Cosmetics without a world model that offers the mannequin.
+  // Cosmetics: the mannequin goes on and off, and the menu's check follows it.
+  GameMain* gm = b->_get_game_main();
+  ASSERT_NE(gm, nullptr);
+  QMenu popup;
+  QAction* check = popup.addAction("Mannequin");
+  check->setData(0);
+  check->setCheckable(true);
+  b->_on_cosmetics_menu_pressed(0);
+  ASSERT_NE(b->toast(), nullptr);
+  EXPECT_EQ(b->toast()->text(), "Mannequin on: fit the accessory around the model.");
+  EXPECT_TRUE(gm->is_mannequin_visible());
+  b->_on_cosmetics_menu_about_to_popup(&popup);
+  EXPECT_TRUE(check->isChecked());
+  b->_on_cosmetics_menu_pressed(0);
+  EXPECT_EQ(b->toast()->text(), "Mannequin hidden.");
+  b->_on_cosmetics_menu_about_to_popup(&popup);
+  EXPECT_FALSE(check->isChecked());
+
+  // The form on a real world: a lone block is refused, a block of a model publishes the model.
+  b->_on_cosmetics_menu_pressed(1);
+  AccessoryPublishing* p = b->_accessory_publishing();
+  ASSERT_TRUE(p->dialog());
+  EXPECT_TRUE(p->dialog()->isVisible());
+  EXPECT_EQ(p->dialog()->windowTitle(), "Publish Accessory");
+  p->dialog()->name_field()->setText("Cap");
+  p->confirm();
+  EXPECT_EQ(p->dialog()->status_label()->text(), "Mannequin enabled. Fit the accessory around the model, then submit again.");
+  EXPECT_TRUE(gm->is_mannequin_visible());
+  engine::MeshNode* lone = gm->add_block("Cube", engine::vec3(0, 3, 0));
+  b->_ensure_connector()->select_block(lone->get_meta("id").toString(), false);
+  p->confirm();
+  EXPECT_EQ(p->dialog()->status_label()->text(), "Select a Model entity (not a single block) to publish.");
+  const QString model = gm->add_entity("Model").value("Id").toString();
+  ASSERT_TRUE(gm->set_parent(lone->get_meta("id").toString(), model, "block"));
+  p->confirm();
+  EXPECT_EQ(p->dialog()->status_label()->text(), "Sign in to Studio first (Account menu).");
+  b->_accessory_publishing()->dialog()->hide();
+}
+
+TEST_F(AccountMenus, WithoutAWorldModelThereIsNoMannequin) {
+  EditorUIBuilder* b = open(false);
+  ASSERT_NE(b, nullptr);
   b->_on_cosmetics_menu_pressed(0);
   ASSERT_NE(b->toast(), nullptr);
   EXPECT_EQ(b->toast()->text(), "Mannequin is not available in this scene.");
   b->_on_cosmetics_menu_pressed(1);
-  ASSERT_TRUE(b->_accessory_publishing()->dialog());
-  EXPECT_TRUE(b->_accessory_publishing()->dialog()->isVisible());
-  EXPECT_EQ(b->_accessory_publishing()->dialog()->windowTitle(), "Publish Accessory");
+  b->_on_publish_accessory_confirmed();
+  EXPECT_EQ(b->_accessory_publishing()->dialog()->status_label()->text(), "The editor world is not ready.");
   b->_accessory_publishing()->dialog()->hide();
 }
 
