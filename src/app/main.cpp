@@ -73,6 +73,7 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
     auto* studio = new EditorUIBuilder();
     studio->set_input_filter(services.input);
     studio->set_crash_guard(services.crash_guard);
+    studio->set_network(services.network);
     return studio;
   });
   tree.register_scene(QString::fromLatin1(EditorUIBuilder::WORLD_SCENE), [] { return new Connector(); });

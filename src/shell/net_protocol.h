@@ -34,6 +34,8 @@ public:
   static inline const QString MSG_KICK = QStringLiteral("kick");
   static inline const QString MSG_CHAT = QStringLiteral("chat");
   static inline const QString MSG_ROSTER = QStringLiteral("roster");
+  // A co-editing guest's hello ends its handshake as a player's does.
+  static inline const QString MSG_TEAM_HELLO = QStringLiteral("tc_hello");
 
   // A deep copy of payload with "t" set to msg, as compact JSON. The caller's map is untouched.
   static QString pack(const QString& msg, const QVariantMap& payload = QVariantMap());

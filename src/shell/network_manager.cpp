@@ -137,7 +137,7 @@ void NetworkManager::_on_packet(int sender, const QByteArray& data, int channel)
     return;
   }
   const QString t = type.toString();
-  if (_is_host && t == NetProtocol::MSG_HELLO && _peer) _peer->admit(sender);
+  if (_is_host && (t == NetProtocol::MSG_HELLO || t == NetProtocol::MSG_TEAM_HELLO) && _peer) _peer->admit(sender);
   Q_EMIT message_received(sender, t, m);
 }
 

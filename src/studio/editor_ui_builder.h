@@ -43,6 +43,7 @@ class DayCycle;
 class EditorUndoManager;
 class GameMain;
 class Layout;
+class NetworkManager;
 class ProjectManager;
 class QAbstractButton;
 class QEvent;
@@ -161,6 +162,9 @@ public:
   void set_input_filter(engine::InputFilter* filter);
   // The process-wide crash guard, when the start scene installed one.
   void set_crash_guard(engine::Node* guard) { _shared_crash_guard = guard; }
+  // The process-wide game-network transport (co-editing sessions use it).
+  void set_network(NetworkManager* network);
+  NetworkManager* network() const;
 
   // ============================================================ facades
   // menu object
@@ -426,6 +430,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  QPointer<NetworkManager> _network;
   void _start_up();
   void _create_3d_viewport();
   void _load_world(engine::World3D* viewport, engine::Camera3D* camera);

@@ -15,6 +15,7 @@
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
 #include "studio/team_create_view.h"
+#include "shell/network_manager.h"
 #include "studio/viewport/connector.h"
 
 #include <QDir>
@@ -84,6 +85,10 @@ engine::Task<> EditorUIBuilder::capture_studio_cover(QString path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   image.save(path, "PNG");
 }
+
+void EditorUIBuilder::set_network(NetworkManager* network) { _network = network; }
+
+NetworkManager* EditorUIBuilder::network() const { return _network.data(); }
 
 bool EditorUIBuilder::is_team_guest() {
   auto* team = dynamic_cast<TeamCreateView*>(team_create.data());

@@ -47,6 +47,7 @@ QString StudioApi::kind_name(Kind kind) {
     case Kind::TeamResolve: return QStringLiteral("team_resolve");
     case Kind::TeamHeartbeat: return QStringLiteral("team_heartbeat");
     case Kind::TeamDelete: return QStringLiteral("team_delete");
+    case Kind::TeamVerify: return QStringLiteral("team_verify");
     case Kind::Download: return QStringLiteral("download");
   }
   return QString();
@@ -213,9 +214,11 @@ void StudioApi::_send(const Call& call) {
       break;
   }
   if (!token.isEmpty()) req->set_bearer_token(token);
+  if (call.secret_body) req->set_secret_body(true);
   Pending p;
   p.request = req;
   p.kind = call.kind;
+  p.tag = call.tag;
   _requests.append(p);
   connect(req, &HttpRequest::finished, this,
           [this, req](const HttpRequest::Response& response) { _on_finished(req, response); });
@@ -223,7 +226,7 @@ void StudioApi::_send(const Call& call) {
     const HttpRequest::StartError why = req->start_error();
     _take(req, nullptr);
     _release(req);
-    _fail_kind(call.kind, WebFailureText::cannot_start(address, why) + QLatin1Char('.'));
+    _fail_kind(call.kind, WebFailureText::cannot_start(address, why) + QLatin1Char('.'), call.tag);
   }
 }
 
@@ -260,8 +263,8 @@ void StudioApi::_on_finished(HttpRequest* request, const HttpRequest::Response& 
       engine::print_warning(QStringLiteral("Raru Vivudi: heartbeat failed with HTTP 0"));
       return;
     }
-    _fail_kind(p.kind, WebFailureText::transport(response.result));
+    _fail_kind(p.kind, WebFailureText::transport(response.result), p.tag);
     return;
   }
-  _handle_reply(p.kind, response.status, response.body);
+  _handle_reply(p.kind, response.status, response.body, p.tag);
 }

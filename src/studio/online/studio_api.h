@@ -55,6 +55,7 @@ public:
     TeamResolve,
     TeamHeartbeat,
     TeamDelete,
+    TeamVerify,
     Download,
   };
   // "auth_start", "auth_poll", … as the kinds are named.
@@ -115,6 +116,8 @@ public:
   void heartbeat_team_session(const QString& code, int players, const QStringList& members,
                               const QStringList& viewers);
   void delete_team_session(const QString& code);
+  // The host asks who a guest's one-time ticket was made for.
+  void verify_team_guest(const QString& code, const QString& ticket);
 
   // Requests in flight.
   int requests_in_flight() const { return int(_requests.size()); }
@@ -153,6 +156,9 @@ Q_SIGNALS:
   void team_session_resolved(const QVariantMap& reply);
   void team_session_failed(const QString& text);
   void team_heartbeat_ok(const QVariantMap& reply);
+  // The account the ticket names, or a ticket the service refused (or could not be asked about).
+  void team_guest_verified(const QString& ticket, const QString& username);
+  void team_guest_refused(const QString& ticket);
   // The stored token has been read (found or not); after load_config.
   void token_loaded();
 
@@ -166,10 +172,13 @@ private:
     QByteArray body;
     QByteArray content_type;  // multipart only
     double timeout = REQUEST_TIMEOUT;
+    QString tag;  // handed back with the answer
+    bool secret_body = false;
   };
   struct Pending {
     QPointer<engine::HttpRequest> request;
     Kind kind = Kind::Profile;
+    QString tag;
     // The world download only.
     QVariantMap game;
     QString temp_path;
@@ -186,9 +195,9 @@ private:
   bool _take(engine::HttpRequest* request, Pending* out);
   void _release(engine::HttpRequest* request);
   void _on_finished(engine::HttpRequest* request, const engine::HttpRequest::Response& response);
-  void _handle_reply(Kind kind, int status, const QByteArray& body);
+  void _handle_reply(Kind kind, int status, const QByteArray& body, const QString& tag = QString());
   void _handle_poll(int status, const QVariantMap& data);
-  void _fail_kind(Kind kind, const QString& text);
+  void _fail_kind(Kind kind, const QString& text, const QString& tag = QString());
   void _on_download(const Pending& pending, const engine::HttpRequest::Response& response);
   // legacy: a token the old studio.cfg held, stored when the store has none.
   void _load_token_from_store(const QString& legacy);

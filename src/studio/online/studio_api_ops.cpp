@@ -168,3 +168,15 @@ void StudioApi::heartbeat_team_session(const QString& code, int players, const Q
 void StudioApi::delete_team_session(const QString& code) {
   _send_read(Kind::TeamDelete, "DELETE", QStringLiteral("/api/sessions/") + encoded(code));
 }
+
+void StudioApi::verify_team_guest(const QString& code, const QString& ticket) {
+  Call c;
+  c.kind = Kind::TeamVerify;
+  c.method = "POST";
+  c.path = QStringLiteral("/api/sessions/") + encoded(code) + QStringLiteral("/verify");
+  c.form = Form::Json;
+  c.body = engine::Json::write(QVariantMap{{QStringLiteral("ticket"), ticket}});
+  c.tag = ticket;
+  c.secret_body = true;
+  _send(c);
+}

@@ -25,7 +25,7 @@ constexpr const char* SESSION_EXPIRED = "Session expired. Sign in again.";
 
 }  // namespace
 
-void StudioApi::_fail_kind(Kind kind, const QString& text) {
+void StudioApi::_fail_kind(Kind kind, const QString& text, const QString& tag) {
   switch (kind) {
     case Kind::AuthStart:
     case Kind::AuthPoll: Q_EMIT auth_failed(text); break;
@@ -42,6 +42,7 @@ void StudioApi::_fail_kind(Kind kind, const QString& text) {
     case Kind::TeamResolve:
     case Kind::TeamHeartbeat: Q_EMIT team_session_failed(text); break;
     case Kind::TeamDelete: engine::print_warning(QStringLiteral("StudioApi: ") + text); break;
+    case Kind::TeamVerify: Q_EMIT team_guest_refused(tag); break;
     case Kind::Download: Q_EMIT game_download_failed(text); break;
   }
 }
@@ -61,7 +62,7 @@ void StudioApi::_handle_poll(int status, const QVariantMap& data) {
   }
 }
 
-void StudioApi::_handle_reply(Kind kind, int status, const QByteArray& body) {
+void StudioApi::_handle_reply(Kind kind, int status, const QByteArray& body, const QString& tag) {
   const QVariant parsed = engine::Json::parse_or_null(body);
   const QVariantMap data = engine::is_map(parsed) ? parsed.toMap() : QVariantMap();
   const bool ok = status == 200;
@@ -165,6 +166,12 @@ void StudioApi::_handle_reply(Kind kind, int status, const QByteArray& body) {
     case Kind::TeamDelete:
       if (!ok) engine::print_warning(QStringLiteral("Raru Vivudi: could not delete the session."));
       break;
+    case Kind::TeamVerify: {
+      const QString name = ok ? text_of(data.value(QStringLiteral("username"))) : QString();
+      if (name.isEmpty()) Q_EMIT team_guest_refused(tag);
+      else Q_EMIT team_guest_verified(tag, name);
+      break;
+    }
     case Kind::Download: break;
   }
 }

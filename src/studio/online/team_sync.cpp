@@ -1,0 +1,370 @@
+// The world sent to a guest in chunks, the change check every 0.75 s and the
+// changes applied and relayed.
+
+#include "studio/online/team_create.h"
+
+#include "editor_model/entity_records.h"
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "engine/core/console.h"
+#include "engine/core/json.h"
+#include "engine/core/variant_util.h"
+#include "engine/scene/mesh_node.h"
+#include "shell/network_manager.h"
+#include "studio/online/team_fingerprint.h"
+#include "world/block_record.h"
+
+namespace {
+
+QVariantList list_of(const QVariantMap& data, const char* key) {
+  const QVariant v = data.value(QString::fromLatin1(key));
+  return engine::is_list(v) ? v.toList() : QVariantList();
+}
+
+// A record the world model can read: an object with a text id.
+bool has_text_id(const QVariant& v) {
+  if (!engine::is_map(v)) return false;
+  const QVariant id = v.toMap().value(QStringLiteral("Id"));
+  return id.typeId() == QMetaType::QString && !id.toString().isEmpty() && id.toString().size() <= 200;
+}
+
+}  // namespace
+
+QList<QString> team_chunks(const QString& text, int chunk) {
+  QList<QString> out;
+  qsizetype start = 0;
+  qsizetype i = 0;
+  int count = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    // A surrogate pair is one character.
+    const qsizetype step = (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
+    i += step;
+    if (++count == chunk) {
+      out.append(text.mid(start, i - start));
+      start = i;
+      count = 0;
+    }
+  }
+  if (start < n || out.isEmpty()) out.append(text.mid(start));
+  return out;
+}
+
+QString TeamCreate::world_text() const {
+  GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
+  QVariantMap state;
+  if (gm) {
+    state = gm->get_world_snapshot();
+  } else {
+    state.insert(QStringLiteral("blocks"), QVariantList());
+    state.insert(QStringLiteral("entities"), QVariantList());
+    state.insert(QStringLiteral("scripts"), QVariantList());
+  }
+  state.insert(QStringLiteral("sky"), _capture_sky());
+  QVariantMap lighting = _capture_lighting();
+  if (lighting.isEmpty()) lighting.insert(QStringLiteral("time"), 12.0);
+  state.insert(QStringLiteral("lighting"), lighting);
+  return engine::Json::write_string(state);
+}
+
+void TeamCreate::_send_world(int peer) {
+  if (!_network) return;
+  const QList<QString> chunks = team_chunks(world_text(), SNAPSHOT_CHUNK);
+  _network->send_to(peer, QStringLiteral("tc_snap_begin"), QVariantMap{{QStringLiteral("total"), int(chunks.size())}});
+  for (int i = 0; i < chunks.size(); ++i) {
+    _network->send_to(peer, QStringLiteral("tc_snap_chunk"),
+                      QVariantMap{{QStringLiteral("i"), i}, {QStringLiteral("text"), chunks[i]}});
+  }
+  _network->send_to(peer, QStringLiteral("tc_snap_end"));
+}
+
+// ---------------------------------------------------------------- receiving the world
+
+void TeamCreate::_on_snap_begin(const QVariantMap& data) {
+  _snap_parts.clear();
+  _snap_chars = 0;
+  _snap_failed = false;
+  _snap_total = int(engine::to_int(data.value(QStringLiteral("total"))));
+  if (_snap_total < 0 || _snap_total > MAX_SNAP_CHARS / SNAPSHOT_CHUNK + 1) _snap_failed = true;
+  _set_status(QStringLiteral("Receiving the world…"));
+}
+
+void TeamCreate::_on_snap_chunk(const QVariantMap& data) {
+  if (_snap_failed) return;
+  const QVariant index = data.value(QStringLiteral("i"));
+  const qint64 i = index.isValid() ? engine::to_int(index, -1) : -1;
+  if (i != _snap_parts.size()) return;
+  const QString text = data.value(QStringLiteral("text")).toString();
+  _snap_chars += text.size();
+  if (_snap_chars > MAX_SNAP_CHARS) {
+    // Too large to be a world we would hold: dropped, reported at the end.
+    _snap_failed = true;
+    _snap_parts.clear();
+    return;
+  }
+  _snap_parts.append(text);
+}
+
+void TeamCreate::_on_snap_end() {
+  const bool failed = _snap_failed;
+  const QString text = _snap_parts.join(QString());
+  _snap_parts.clear();
+  _snap_chars = 0;
+  _snap_failed = false;
+  const QVariant parsed = failed ? QVariant() : engine::Json::parse_or_null(text.toUtf8());
+  if (!engine::is_map(parsed)) {
+    _set_status(QStringLiteral("The world snapshot could not be read."), true);
+    return;
+  }
+  _apply_whole_state(parsed.toMap());
+  // The owner's world is not this project's file: saving asks for a new one.
+  if (ProjectManager* pm = _editor.project_manager ? _editor.project_manager() : nullptr)
+    pm->current_project_path.clear();
+  _take_baseline();
+  _has_baseline = true;
+  _set_status(_my_role == QLatin1String("edit") ? QStringLiteral("World received. Role: edit.")
+                                               : QStringLiteral("World received. Role: view only."));
+}
+
+void TeamCreate::_apply_whole_state(const QVariantMap& state) {
+  if (GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr) {
+    gm->_apply_blocks_data(list_of(state, "blocks"));
+    gm->apply_entities_and_scripts(list_of(state, "entities"), list_of(state, "scripts"));
+    gm->_rebuild_component_nodes();
+    gm->_sync_blocks_to_project();
+    gm->_sync_scripts_to_project();
+    if (_editor.update_explorer) _editor.update_explorer();
+  }
+  _apply_sky_and_time(state.value(QStringLiteral("sky")), state.value(QStringLiteral("lighting")));
+}
+
+void TeamCreate::_apply_sky_and_time(const QVariant& sky, const QVariant& lighting) {
+  if (engine::is_map(sky) && !sky.toMap().isEmpty() && _editor.apply_sky) _editor.apply_sky(sky.toMap());
+  if (engine::is_map(lighting) && _editor.set_time_of_day) {
+    const QVariant time = lighting.toMap().value(QStringLiteral("time"));
+    const double hour = time.isValid() && !time.isNull() ? engine::to_double(time, 12.0) : 12.0;
+    _editor.set_time_of_day(std::clamp(std::isfinite(hour) ? hour : 12.0, 0.0, 24.0));
+  }
+}
+
+// ---------------------------------------------------------------- baseline and change check
+
+QVariantMap TeamCreate::_capture_sky() const {
+  return _editor.collect_sky_data ? _editor.collect_sky_data() : QVariantMap();
+}
+
+QVariantMap TeamCreate::_capture_lighting() const {
+  if (!_editor.get_time_of_day) return QVariantMap();
+  return QVariantMap{{QStringLiteral("time"), std::clamp(_editor.get_time_of_day(), 0.0, 24.0)}};
+}
+
+namespace {
+
+void fingerprints(GameMain* gm, QList<QString>* order, QHash<QString, quint64>* out) {
+  order->clear();
+  out->clear();
+  if (!gm) return;
+  order->reserve(gm->blocks.size());
+  out->reserve(gm->blocks.size());
+  for (const GameMain::BlockRef& ref : gm->blocks) {
+    engine::MeshNode* node = ref.data();
+    if (!node) continue;
+    const BlockRecord* record = gm->block_record(node);
+    if (!record || record->id.isEmpty()) continue;
+    if (!out->contains(record->id)) order->append(record->id);
+    out->insert(record->id, team_block_fingerprint(*record, *node));
+  }
+}
+
+}  // namespace
+
+void TeamCreate::_take_baseline() {
+  GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
+  fingerprints(gm, &_baseline.order, &_baseline.blocks);
+  _baseline.blocks_revision = gm ? gm->blocks_revision() : -1;
+  _baseline.entities_revision = gm ? gm->entities_revision() : -1;
+  _baseline.scripts_revision = gm ? gm->scripts_revision() : -1;
+  _baseline.sky_hash = team_text_hash(engine::Json::write(_capture_sky()));
+  _baseline.time_hash = team_text_hash(engine::Json::write(_capture_lighting()));
+}
+
+void TeamCreate::_change_check() {
+  GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
+  const qint64 blocks_rev = gm ? gm->blocks_revision() : -1;
+  const qint64 entities_rev = gm ? gm->entities_revision() : -1;
+  const qint64 scripts_rev = gm ? gm->scripts_revision() : -1;
+  if (!_has_baseline) {
+    _take_baseline();
+    _has_baseline = true;
+    return;
+  }
+  if (gm && blocks_rev != _baseline.blocks_revision) {
+    QList<QString> order;
+    QHash<QString, quint64> now;
+    fingerprints(gm, &order, &now);
+    QVariantList changed;
+    QVariantList removed;
+    for (const QString& id : std::as_const(order)) {
+      const auto it = _baseline.blocks.constFind(id);
+      if (it != _baseline.blocks.constEnd() && it.value() == now.value(id)) continue;
+      const QVariantMap record = gm->get_block_data(id);
+      if (!record.isEmpty()) changed.append(record);
+    }
+    for (const QString& id : std::as_const(_baseline.order)) {
+      if (!now.contains(id)) removed.append(id);
+    }
+    if (!changed.isEmpty() || !removed.isEmpty()) {
+      _baseline.order = order;
+      _baseline.blocks = now;
+      _send_blocks(changed, removed);
+    }
+    _baseline.blocks_revision = blocks_rev;
+  }
+  if (gm) {
+    const QVariantMap sky = _capture_sky();
+    const QVariantMap lighting = _capture_lighting();
+    const quint64 sky_hash = team_text_hash(engine::Json::write(sky));
+    const quint64 time_hash = team_text_hash(engine::Json::write(lighting));
+    if (entities_rev != _baseline.entities_revision || scripts_rev != _baseline.scripts_revision ||
+        sky_hash != _baseline.sky_hash || time_hash != _baseline.time_hash) {
+      _baseline.entities_revision = entities_rev;
+      _baseline.scripts_revision = scripts_rev;
+      _baseline.sky_hash = sky_hash;
+      _baseline.time_hash = time_hash;
+      QVariantMap meta{{QStringLiteral("entities"), gm->entities_data()},
+                       {QStringLiteral("scripts"), gm->_duplicate_scripts()},
+                       {QStringLiteral("sky"), sky},
+                       {QStringLiteral("lighting"), lighting}};
+      if (engine::Json::write(meta).size() + 64 > NetworkManager::MAX_MESSAGE_BYTES) {
+        engine::print_warning(QStringLiteral("Raru Vivudi: the world's components and scripts are too large to send."));
+      } else {
+        _send_change(QStringLiteral("tc_world_meta"), meta);
+      }
+    }
+  }
+}
+
+// The transport drops what a guest sends above its limit: blocks go in as
+// many messages as they need, removals with the first.
+void TeamCreate::_send_blocks(const QVariantList& changed, const QVariantList& removed) {
+  const qsizetype budget = NetworkManager::MAX_MESSAGE_BYTES / 2;
+  QVariantList part;
+  qsizetype size = engine::Json::write(removed).size();
+  QVariantList ids = removed;
+  auto flush = [&] {
+    _send_change(QStringLiteral("tc_blocks"), QVariantMap{{QStringLiteral("blocks"), part}, {QStringLiteral("ids"), ids}});
+    part.clear();
+    ids.clear();
+    size = 2;
+  };
+  for (const QVariant& record : changed) {
+    const qsizetype n = engine::Json::write(record).size() + 1;
+    if (!part.isEmpty() && size + n > budget) flush();
+    part.append(record);
+    size += n;
+  }
+  if (!part.isEmpty() || !ids.isEmpty()) flush();
+}
+
+void TeamCreate::_send_change(const QString& type, const QVariantMap& payload) {
+  if (!_network) return;
+  if (_role == QLatin1String("host")) _send_to_guests(type, payload);
+  else if (_role == QLatin1String("guest")) _network->send_to(1, type, payload);
+}
+
+// ---------------------------------------------------------------- applying changes
+
+QVariantMap TeamCreate::checked_change(const QString& type, const QVariantMap& data) {
+  QVariantMap out;
+  if (type == QLatin1String("tc_blocks") || type == QLatin1String("tc_remove")) {
+    QVariantList ids;
+    for (const QVariant& id : list_of(data, "ids")) {
+      if (id.typeId() == QMetaType::QString && !id.toString().isEmpty()) ids.append(id);
+    }
+    out.insert(QStringLiteral("ids"), ids);
+    if (type == QLatin1String("tc_blocks")) {
+      QVariantList blocks;
+      for (const QVariant& record : list_of(data, "blocks")) {
+        // Read as the world model reads a file's records, written back whole.
+        if (has_text_id(record)) blocks.append(BlockRecord::read(record.toMap()).to_entry());
+      }
+      out.insert(QStringLiteral("blocks"), blocks);
+    }
+    return out;
+  }
+  QVariantList entities;
+  for (const QVariant& e : list_of(data, "entities")) {
+    if (has_text_id(e) && EntityRecords::is_known_type(e.toMap().value(QStringLiteral("Type")).toString()))
+      entities.append(e);
+  }
+  QVariantList scripts;
+  for (const QVariant& s : list_of(data, "scripts")) {
+    if (has_text_id(s)) scripts.append(s);
+  }
+  out.insert(QStringLiteral("entities"), entities);
+  out.insert(QStringLiteral("scripts"), scripts);
+  const QVariant sky = data.value(QStringLiteral("sky"));
+  out.insert(QStringLiteral("sky"), engine::is_map(sky) ? sky.toMap() : QVariantMap());
+  const QVariant lighting = data.value(QStringLiteral("lighting"));
+  out.insert(QStringLiteral("lighting"), engine::is_map(lighting) ? lighting.toMap() : QVariantMap());
+  return out;
+}
+
+void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
+  GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
+  if (!gm) return;
+  QStringList touched;
+  if (type == QLatin1String("tc_blocks")) {
+    for (const QVariant& record : list_of(data, "blocks")) {
+      if (!engine::is_map(record)) continue;
+      if (gm->apply_block_data(record)) touched.append(record.toMap().value(QStringLiteral("Id")).toString());
+    }
+  }
+  if (type == QLatin1String("tc_blocks") || type == QLatin1String("tc_remove")) {
+    for (const QVariant& id : list_of(data, "ids")) {
+      gm->remove_block_by_id(id.toString());
+      touched.append(id.toString());
+    }
+    if (_editor.update_explorer) _editor.update_explorer();
+    _refresh_baseline_for(touched);
+    return;
+  }
+  gm->apply_entities_and_scripts(list_of(data, "entities"), list_of(data, "scripts"));
+  gm->_rebuild_component_nodes();
+  _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
+  // Meta is whole: what was applied is what the baseline now holds.
+  _baseline.entities_revision = gm->entities_revision();
+  _baseline.scripts_revision = gm->scripts_revision();
+  _baseline.sky_hash = team_text_hash(engine::Json::write(_capture_sky()));
+  _baseline.time_hash = team_text_hash(engine::Json::write(_capture_lighting()));
+}
+
+// Only the blocks a remote change touched join the baseline, so a local
+// change not yet sent still differs from it at the next check.
+void TeamCreate::_refresh_baseline_for(const QStringList& ids) {
+  if (!_has_baseline) return;
+  GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
+  if (!gm) return;
+  for (const QString& id : ids) {
+    engine::MeshNode* node = gm->get_block_by_id(id);
+    const BlockRecord* record = node ? gm->block_record(node) : nullptr;
+    if (!record) {
+      _baseline.blocks.remove(id);
+      _baseline.order.removeAll(id);
+      continue;
+    }
+    if (!_baseline.blocks.contains(id)) _baseline.order.append(id);
+    _baseline.blocks.insert(id, team_block_fingerprint(*record, *node));
+  }
+}
+
+void TeamCreate::_clear_sync() {
+  _baseline = TeamBaseline();
+  _has_baseline = false;
+  _sync_timer = 0.0;
+  _presence_timer = 0.0;
+  _snap_parts.clear();
+  _snap_chars = 0;
+  _snap_failed = false;
+  _snap_total = 0;
+}

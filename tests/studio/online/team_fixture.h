@@ -1,0 +1,137 @@
+#pragma once
+
+// Co-editing Studios in one process: each one a signed-in web API client, its
+// own transport, a world model under a hub with a sky and an hour, and the
+// session node; the local web service's program on a free port.
+
+#include "api_fixture.h"
+#include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "shell/network_manager.h"
+#include "studio/online/team_create.h"
+#include "support/web_service_process.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+struct TeamStudio {
+  engine::Node* hub = nullptr;
+  StudioApi* api = nullptr;
+  NetworkManager* net = nullptr;
+  TeamCreate* team = nullptr;
+  ProjectManager* pm = nullptr;
+  GameMain* gm = nullptr;
+  bool view_only = false;
+  double hour = 15.0;
+  QVariantMap sky;
+  int explorer_refreshes = 0;
+  QStringList statuses;
+
+  TeamStudio(const QString& site, bool with_world) {
+    hub = new engine::Node(QStringLiteral("Hub"));
+    zvtest::tree().root()->add_child(hub);
+    api = new StudioApi();
+    hub->add_child(api);
+    // After its configuration was read on entering the tree.
+    api->site_url = site;
+    net = new NetworkManager();
+    net->set_handshake_timeout_ms(3000);
+    hub->add_child(net);
+    if (with_world) {
+      pm = new ProjectManager();
+      hub->add_child(pm);
+      gm = new GameMain();
+      hub->add_child(gm);
+      gm->init(hub, nullptr, pm, pm->file_io);
+    }
+    team = new TeamCreate();
+    hub->add_child(team);
+    TeamCreate::Editor e;
+    e.api = [this] { return api; };
+    e.project_manager = [this] { return pm; };
+    e.set_team_view_only = [this](bool on) { view_only = on; };
+    if (with_world) {
+      e.game_main = [this] { return gm; };
+      e.collect_sky_data = [this] { return sky; };
+      e.apply_sky = [this](const QVariantMap& s) { sky = s; };
+      e.get_time_of_day = [this] { return hour; };
+      e.set_time_of_day = [this](double h) { hour = h; };
+      e.update_explorer = [this] { ++explorer_refreshes; };
+    }
+    team->init(e, net);
+    QObject::connect(team, &TeamCreate::status_changed, team,
+                     [this](const QString& text, bool error) { statuses << (error ? "error: " : "") + text; });
+  }
+  ~TeamStudio() {
+    hub->queue_free();
+    zvtest::pump_frames(1);
+  }
+  TeamStudio(const TeamStudio&) = delete;
+  TeamStudio& operator=(const TeamStudio&) = delete;
+
+  QString status() const { return team->status_text; }
+};
+
+class TeamTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    clear_user_state();
+    data = dir.filePath("web.sqlite");
+    for (const char* name : {"ann", "bob", "cat"}) {
+      const QString out = zvtest::web_admin(program, data, {"add-user", name}, QByteArray("pw-") + name);
+      ASSERT_TRUE(out.contains("added")) << out.toStdString();
+    }
+    service = std::make_unique<zvtest::WebServiceProcess>(program, data);
+    ASSERT_TRUE(service->wait_for("\n"));
+    ASSERT_GT(service->port(), 0);
+    site = QStringLiteral("http://127.0.0.1:%1").arg(service->port());
+  }
+  void TearDown() override {
+    studios.clear();
+    service.reset();
+    clear_user_state();
+  }
+
+  // The login reply of an account.
+  QVariantMap login(const QString& name) {
+    engine::HttpRequest req;
+    QVariantMap reply;
+    QObject::connect(&req, &engine::HttpRequest::finished,
+                     [&](const engine::HttpRequest::Response& r) { reply = engine::Json::parse_or_null(r.body).toMap(); });
+    req.set_header("Content-Type", "application/json");
+    req.set_secret_body(true);
+    req.post(QUrl(site + "/api/client/login"),
+             engine::Json::write(QVariantMap{{"username", name}, {"password", "pw-" + name}}));
+    zvtest::wait_until([&] { return !reply.isEmpty(); }, 10000);
+    return reply;
+  }
+  // A Studio signed in as `name` (none when empty).
+  TeamStudio& studio(const QString& name, bool with_world = false) {
+    studios.push_back(std::make_unique<TeamStudio>(site, with_world));
+    TeamStudio& s = *studios.back();
+    if (!name.isEmpty()) s.api->apply_login(login(name));
+    return s;
+  }
+  bool wait_status(TeamStudio& s, const QString& text, int ms = 15000) {
+    // Later statuses may follow at once: the history counts.
+    return zvtest::wait_until([&] { return s.statuses.contains(text) || s.statuses.contains("error: " + text); }, ms);
+  }
+  // Hosts with the access list given; the code, or "" when hosting did not start.
+  QString host(TeamStudio& s, const QList<QPair<QString, QString>>& rights) {
+    for (const auto& r : rights) s.team->_set_right(r.first, r.second);
+    s.team->_on_start_hosting();
+    if (!zvtest::wait_until([&] { return s.status().startsWith("Hosting. "); }, 15000)) {
+      ADD_FAILURE() << "not hosting: " << s.statuses.join(" / ").toStdString() << " logged " << s.api->is_logged_in();
+      return QString();
+    }
+    return s.team->_session_code;
+  }
+  void join(TeamStudio& s, const QString& code) { s.team->join_by_code(code); }
+
+  const QString program = QStringLiteral(ZV_WEB_STANDIN);
+  QTemporaryDir dir;
+  QString data;
+  QString site;
+  std::unique_ptr<zvtest::WebServiceProcess> service;
+  std::vector<std::unique_ptr<TeamStudio>> studios;
+};
