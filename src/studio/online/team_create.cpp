@@ -249,11 +249,10 @@ void TeamCreate::_on_start_hosting() {
   }
   if (!_role.isEmpty() || !_network) return;
   int port = 0;
-  for (int p = PORT_MIN; p <= PORT_MAX && port == 0; ++p) {
+  for (int p = _ports.min; p <= _ports.max && port == 0; ++p) {
     if (_network->host(p, MAX_PLAYERS) == NetworkManager::Error::Ok) port = p;
   }
-  if (port == 0 && _network->host(NetProtocol::DEFAULT_PORT, MAX_PLAYERS) == NetworkManager::Error::Ok)
-    port = NetProtocol::DEFAULT_PORT;
+  if (port == 0 && _network->host(_ports.fallback, MAX_PLAYERS) == NetworkManager::Error::Ok) port = _ports.fallback;
   if (port == 0) {
     _set_status(QStringLiteral("Could not open a hosting port. Try again."), true);
     return;

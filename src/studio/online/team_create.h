@@ -13,6 +13,7 @@
 
 #include "engine/core/node.h"
 #include "engine/math/color.h"
+#include "shell/net_protocol.h"
 #include "studio/online/team_records.h"
 
 #include <QHash>
@@ -73,6 +74,14 @@ public:
     // Where markers hang when the world model has none.
     std::function<engine::Node3D*()> view_root;
   };
+
+  // Where hosting looks for a free port: the range in order, then the fallback.
+  struct Ports {
+    int min = PORT_MIN;
+    int max = PORT_MAX;
+    int fallback = NetProtocol::DEFAULT_PORT;
+  };
+  void set_ports(const Ports& ports) { _ports = ports; }
 
   explicit TeamCreate(const QString& name = QStringLiteral("TeamCreate"));
   ~TeamCreate() override;
@@ -273,6 +282,7 @@ private:
   QVariantMap _capture_lighting() const;
 
   Editor _editor;
+  Ports _ports;
   QPointer<NetworkManager> _network;
   QList<QMetaObject::Connection> _transport_links;
   bool _api_bound = false;

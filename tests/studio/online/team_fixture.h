@@ -12,7 +12,28 @@
 #include "support/web_service_process.h"
 
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
+#include <unistd.h>
+
+// Hosting ports of this test process alone (tests run side by side): the
+// next n free ones from a base of its own.
+inline QList<int> free_ports(int n) {
+  static int next = 20000 + int(getpid() % 4000) * 8;
+  QList<int> out;
+  while (out.size() < n) {
+    const int p = next++;
+    if (next > 60000) next = 20000;
+    QUdpSocket probe;
+    if (probe.bind(QHostAddress::Any, quint16(p))) out << p;
+  }
+  return out;
+}
+
+inline TeamCreate::Ports own_ports() {
+  const QList<int> p = free_ports(3);
+  return TeamCreate::Ports{p[0], p[1], p[2]};
+}
 
 struct TeamStudio {
   engine::Node* hub = nullptr;
@@ -59,6 +80,7 @@ struct TeamStudio {
       e.update_explorer = [this] { ++explorer_refreshes; };
     }
     team->init(e, net);
+    team->set_ports(own_ports());
     QObject::connect(team, &TeamCreate::status_changed, team,
                      [this](const QString& text, bool error) { statuses << (error ? "error: " : "") + text; });
   }

@@ -52,7 +52,6 @@ TEST_F(TeamTest, AGuestJoinsByCodeIsMadeViewOnlyAndRemoved) {
   const QString code = host(ann, {{"bob", "edit"}});
   ASSERT_EQ(code.size(), 6);
   EXPECT_EQ(ann.status(), "Hosting. Share the code " + code + " with your team.");
-  EXPECT_GE(ann.team->_local_port, TeamCreate::PORT_MIN);
 
   join(bob, "  " + code.toLower() + " ");
   EXPECT_EQ(bob.team->_code_field->text(), code);
@@ -192,25 +191,22 @@ TEST_F(TeamTest, RefusalsBeforeAnythingIsSent) {
 }
 
 TEST_F(TeamTest, HostingFallsBackToTheDefaultPortThenGivesUp) {
+  const QList<int> ports = free_ports(4);
   QList<QUdpSocket*> taken;
-  for (int p = TeamCreate::PORT_MIN; p <= TeamCreate::PORT_MAX; ++p) {
+  auto take = [&](int port) {
     auto* s = new QUdpSocket();
-    s->bind(QHostAddress::Any, quint16(p));  // one already taken elsewhere is as good
+    ASSERT_TRUE(s->bind(QHostAddress::Any, quint16(port)));
     taken << s;
-  }
-  {
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::Any, NetProtocol::DEFAULT_PORT)) GTEST_SKIP() << "port 4242 is in use here";
-  }
+  };
+  for (int i = 0; i < 3; ++i) take(ports[i]);
   TeamStudio& ann = studio("ann");
+  ann.team->set_ports({ports[0], ports[2], ports[3]});
   ann.team->open();
   ASSERT_FALSE(host(ann, {{"bob", "edit"}}).isEmpty());
-  EXPECT_EQ(ann.team->_local_port, NetProtocol::DEFAULT_PORT);
+  EXPECT_EQ(ann.team->_local_port, ports[3]);
   ann.team->_stop_session(true);
 
-  auto* s = new QUdpSocket();
-  ASSERT_TRUE(s->bind(QHostAddress::Any, NetProtocol::DEFAULT_PORT));
-  taken << s;
+  take(ports[3]);
   ann.team->_on_start_hosting();
   EXPECT_EQ(ann.status(), "Could not open a hosting port. Try again.");
   EXPECT_TRUE(ann.team->_role.isEmpty());
@@ -254,6 +250,7 @@ protected:
     TeamCreate::Editor e;
     e.api = [this] { return api.get(); };
     team->init(e, net);
+    team->set_ports(own_ports());
     team->_set_right("bob", "edit");
   }
   void TearDown() override {
