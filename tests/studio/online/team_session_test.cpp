@@ -60,8 +60,10 @@ TEST_F(TeamTest, AGuestJoinsByCodeIsMadeViewOnlyAndRemoved) {
   EXPECT_EQ(bob.team->_session_code, code);
   EXPECT_FALSE(bob.view_only);
   EXPECT_FALSE(bob.team->_join_btn->isEnabled());
+  // Entries in the order first stored: the owner's comes with its first presence.
   ASSERT_TRUE(zvtest::wait_until([&] { return ann.team->players_line.contains("bob (edit)"); }, 5000));
-  EXPECT_TRUE(ann.team->players_line.startsWith("In this session: ann (owner)")) << ann.team->players_line.toStdString();
+  ASSERT_TRUE(zvtest::wait_until([&] { return ann.team->players_line.contains("ann (owner)"); }, 5000));
+  EXPECT_TRUE(ann.team->players_line.startsWith("In this session: ")) << ann.team->players_line.toStdString();
 
   ann.team->_on_row_right_changed("bob", "view");
   ASSERT_TRUE(wait_status(bob, "Your role is now view only."));
