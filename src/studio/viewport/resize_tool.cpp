@@ -360,8 +360,11 @@ void ResizeTool::_press(const QPointF& mouse) {
   }
   if (entity_id.isEmpty()) {
     QStringList candidates;
+    QSet<QString> seen;
     for (const QString& id : _hub->get_multi_selection()) {
-      if (!id.isEmpty() && !id.startsWith(QLatin1String("E:")) && !candidates.contains(id)) candidates << id;
+      if (id.isEmpty() || id.startsWith(QLatin1String("E:")) || seen.contains(id)) continue;
+      seen.insert(id);
+      candidates << id;
     }
     if (candidates.size() > 1) {
       entity_id = MULTI_GROUP;
