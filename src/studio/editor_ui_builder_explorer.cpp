@@ -247,12 +247,6 @@ void EditorUIBuilder::_delete_from_explorer() {}
 
 void EditorUIBuilder::_on_add_element_selected(int) {}
 
-void EditorUIBuilder::_sculpt_union() {}
-
-void EditorUIBuilder::_sculpt_negate() {}
-
-void EditorUIBuilder::_sculpt_separate() {}
-
 void EditorUIBuilder::_open_curve_maker() {}
 
 CurveMakerDelegate* EditorUIBuilder::_ensure_curve_maker() { return curve_maker.get(); }

@@ -697,9 +697,18 @@ void PropertiesPanel::_on_sculpture_use_single_color_toggled(bool on) {
   if (!record || record->type != QLatin1String("Sculpture")) return;
   if (builder.push_undo) builder.push_undo(QStringLiteral("sculpture single color"));
   gm->update_block_property(block, BlockKeys::SCULPTURE_USE_SINGLE_COLOR, on);
+  _rebake_sculpture(QPointer<PropertiesPanel>(this), QPointer<GameMain>(gm), QPointer<MeshNode>(block));
+}
+
+engine::Task<> PropertiesPanel::_rebake_sculpture(QPointer<PropertiesPanel> self, QPointer<GameMain> gm,
+                                                  QPointer<MeshNode> block) {
+  // The other look needs the other mesh: per-operand surfaces or one.
+  co_await gm->_rebuild_sculpture_geometry(block);
+  if (!self || !gm) co_return;
+  if (gm->is_alive(block)) gm->apply_block_record(block);
   gm->_sync_blocks_to_project();
-  if (builder.finish_undo) builder.finish_undo();
-  if (gm->is_alive(block)) _populate(block);
+  if (self->builder.finish_undo) self->builder.finish_undo();
+  if (block && gm->is_alive(block)) self->_populate(block);
 }
 
 void PropertiesPanel::_on_pos_changed(int axis, double shown) {

@@ -10,6 +10,7 @@
 // show in the fields as they happen.
 
 #include "engine/core/node.h"
+#include "engine/core/task.h"
 #include "engine/math/color.h"
 #include "studio/properties_view.h"
 #include "studio/viewport/connector.h"
@@ -241,6 +242,8 @@ public:
   void _on_anchored_toggled(bool on);
   void _on_check_toggled(const QString& key, bool on);
   void _on_sculpture_use_single_color_toggled(bool on);
+  static engine::Task<> _rebake_sculpture(QPointer<PropertiesPanel> self, QPointer<GameMain> gm,
+                                          QPointer<engine::MeshNode> block);
   void _on_pos_changed(int axis, double shown);
   void _on_size_changed(int axis, double shown);
   void _on_rot_changed(int axis, double degrees);
