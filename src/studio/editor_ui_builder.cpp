@@ -16,6 +16,7 @@
 #include "studio/editor_menu.h"
 #include "studio/menu_bar_button.h"
 #include "studio/scene_explorer_mount.h"
+#include "studio/script_editor_mount.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/properties_panel_mount.h"
@@ -92,6 +93,7 @@ void EditorUIBuilder::_start_up() {
   // 9. The 3D view, the world scene and its hub, the command-line project.
   _create_3d_viewport();
   mount_scene_explorer(*this);
+  mount_script_editor(*this);
   // 11. The output console.
   _create_console();
   // 12. The crash guard, through a first undo manager.

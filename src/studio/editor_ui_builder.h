@@ -377,6 +377,8 @@ public:
   void _refresh_scripts_in_explorer();
   void _update_explorer_blocks();
   void _on_block_selected(const QString& block_id);
+  // Opens the script in the script editor and shows the Script tab.
+  void _on_script_selected(const QString& script_id);
   void _on_entity_selected(const QString& entity_id);
   void _on_multi_selected(const QStringList& raw_ids);
   void _on_lighting_selected();

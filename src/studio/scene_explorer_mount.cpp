@@ -23,6 +23,7 @@ void connect_explorer_signals(EditorUIBuilder& builder, SceneExplorer* explorer)
   QObject::connect(explorer, &X::block_remove_requested, b, &B::_on_block_remove);
   QObject::connect(explorer, &X::block_add_requested, b,
                    [b](const QString& shape, const QString& parent) { b->_on_block_add_from_explorer(shape, parent); });
+  QObject::connect(explorer, &X::script_selected, b, &B::_on_script_selected);
   QObject::connect(explorer, &X::script_new_requested, b, &B::_on_script_new);
   QObject::connect(explorer, &X::script_copy_requested, b, &B::_on_script_copy);
   QObject::connect(explorer, &X::script_cut_requested, b, &B::_on_script_cut);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/core/node.h"
+#include "studio/code_field.h"
+#include "studio/script_editor_view.h"
+#include "studio/script_highlighter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class EditorUIBuilder;
+class ZolLuaRuntime;
+
+// The content of the Studio's Script tab: edits one world script of the
+// world model at a time, writes every change back into its record, checks it
+// as it is typed, and test-runs it inside the Studio on a runtime of its own
+// that is ticked every frame against the live world.
+class ZolLuaScriptEditor : public engine::Node, public ScriptEditorView {
+  Q_OBJECT
+public:
+  enum MenuId : int { MENU_SAVE = 0, MENU_RUN = 1, MENU_DELETE = 2, MENU_STOP = 3 };
+  static constexpr const char* FONT_FILE = "addons/fonts/JetBrainsMono-Regular.ttf";
+  static constexpr const char* HINT = "Select a script in Explorer (or press \"+ Script\")";
+
+  ZolLuaScriptEditor();
+  ~ZolLuaScriptEditor() override;
+
+  // Stores the controller (may be null) and builds the view.
+  void init(EditorUIBuilder* builder);
+  void open_script(const QString& script_id) override;
+  // Closes the script in the editor; a test run goes on.
+  void clear();
+  void refresh_theme() override;
+  QString current_script_id() const override { return _script_id; }
+
+  void save();
+  void run();
+  void stop();
+  // Removes the open script from the world model, in one undo step.
+  void delete_script();
+  void close_tab();
+  void on_menu_id(int id);
+
+  // The code font: the shipped monospace font, else the first system one found.
+  static QFont code_font(int pixel_size);
+
+  // Parts, for the tests and the caller.
+  QWidget* view() const { return _view; }
+  CodeField* code() const { return _code; }
+  QLabel* name_label() const { return _name; }
+  QLabel* hint() const { return _hint; }
+  QLabel* error_label() const { return _error; }
+  QWidget* error_panel() const { return _error_panel; }
+  QCheckBox* server_box() const { return _server; }
+  QToolButton* menu_button() const { return _menu_button; }
+  QToolButton* close_button() const { return _close; }
+  QMenu* menu() const { return _menu; }
+  ZolLuaRuntime* test_runtime() const { return _runtime.get(); }
+  ScriptHighlighter* highlighter() const { return _highlighter; }
+
+protected:
+  void process(double delta) override;
+
+private:
+  void _build();
+  void _set_enabled(bool open);
+  std::optional<QVariantMap> _find_record(const QString& id) const;
+  void _on_text_changed();
+  void _write_back(const QString& text);
+  void _live_check(const QString& text);
+  void _on_server_toggled(bool on);
+  void _show_error(const QString& text);
+  void _hide_error();
+  void _log(const QString& text, int level);
+  static QString _name_of(const QVariantMap& rec);
+
+  QPointer<EditorUIBuilder> _builder;
+  QString _script_id;
+  std::unique_ptr<ZolLuaRuntime> _runtime;
+  // The text last written into the record; the same text again writes nothing.
+  QString _written;
+  bool _loading = false;
+
+  QPointer<QWidget> _view;
+  QPointer<QToolButton> _menu_button;
+  QPointer<QMenu> _menu;
+  QPointer<QLabel> _name;
+  QPointer<QCheckBox> _server;
+  QPointer<QToolButton> _close;
+  QPointer<QLabel> _hint;
+  QPointer<CodeField> _code;
+  QPointer<QWidget> _error_panel;
+  QPointer<QLabel> _error;
+  QPointer<ScriptHighlighter> _highlighter;
+};
