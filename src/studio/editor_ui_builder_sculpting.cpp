@@ -24,6 +24,8 @@ void show_world(EditorUIBuilder& b, const QString& focus) {
   b._refresh_after_world_change(focus);
   Connector* hub = b._ensure_connector();
   if (hub && !focus.isEmpty()) hub->select_block(focus, false);
+  // The consumed blocks may still be in the panel's selection.
+  b._refresh_properties_for_selection();
 }
 
 engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<GameMain> gm, QStringList ids) {
