@@ -127,10 +127,8 @@ void AssetBox::_build() {
   box->setSpacing(6);
 
   auto* title_row = new QHBoxLayout();
-  QLabel* title = plain_label(QStringLiteral("AssetBox"), this);
-  // The title gives way first: the buttons keep their whole captions.
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title->setMinimumWidth(30);
+  // The title gives way first, cut with an ellipsis: the buttons keep their whole captions.
+  auto* title = new ElidedLabel(QStringLiteral("AssetBox"), this);
   title_row->addWidget(title, 1);
   QPushButton* refresh = button(QStringLiteral("Refresh"), QStringLiteral("AssetRefresh"));
   QPushButton* upload =
