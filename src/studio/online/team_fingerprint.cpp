@@ -8,42 +8,54 @@
 
 namespace {
 
-// FNV-1a, 64 bits: each byte folds in after the ones before it.
+// Eight bytes at a time, each word folded in after the ones before it, so
+// the order of the parts counts.
 class Hasher {
 public:
   void bytes(const void* data, size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) {
-      _h ^= p[i];
-      _h *= 1099511628211ull;
+    while (n >= 8) {
+      quint64 w;
+      std::memcpy(&w, p, 8);
+      word(w);
+      p += 8;
+      n -= 8;
     }
+    quint64 tail = n;
+    for (size_t i = 0; i < n; ++i) tail = (tail << 8) | p[i];
+    word(tail ^ 0x9e3779b97f4a7c15ull);
   }
-  void tag(char t) { bytes(&t, 1); }
-  void number(double d) { bytes(&d, sizeof d); }
-  void flag(bool b) { tag(b ? '1' : '0'); }
+  void word(quint64 w) {
+    _h ^= w;
+    _h *= 0xff51afd7ed558ccdull;
+    _h ^= _h >> 32;
+  }
+  void tag(char t) { word(quint64(quint8(t)) | 0x5400000000000000ull); }
+  void number(double d) {
+    quint64 w;
+    std::memcpy(&w, &d, 8);
+    word(w);
+  }
+  void flag(bool b) { word(b ? 0xB1ull : 0xB0ull); }
   void text(const QString& s) {
-    const qint64 n = s.size();
-    bytes(&n, sizeof n);
-    bytes(s.constData(), size_t(n) * sizeof(QChar));
+    word(quint64(s.size()));
+    bytes(s.constData(), size_t(s.size()) * sizeof(QChar));
   }
   void value(const QVariant& v) {
     const int type = v.typeId();
-    bytes(&type, sizeof type);
+    word(quint64(type));
     switch (type) {
-      case QMetaType::Double: number(v.toDouble()); break;
+      case QMetaType::Double: number(*static_cast<const double*>(v.constData())); break;
+      case QMetaType::Float: number(double(*static_cast<const float*>(v.constData()))); break;
       case QMetaType::Int:
-      case QMetaType::LongLong: {
-        const qint64 i = v.toLongLong();
-        bytes(&i, sizeof i);
-        break;
-      }
+      case QMetaType::LongLong: word(quint64(v.toLongLong())); break;
       case QMetaType::Bool: flag(v.toBool()); break;
-      case QMetaType::QString: text(v.toString()); break;
+      case QMetaType::QString: text(*static_cast<const QString*>(v.constData())); break;
+      case QMetaType::UnknownType: break;
       default: {
         const QByteArray json = engine::Json::write(v);
-        const qint64 n = json.size();
-        bytes(&n, sizeof n);
-        bytes(json.constData(), size_t(n));
+        word(quint64(json.size()));
+        bytes(json.constData(), size_t(json.size()));
       }
     }
   }
@@ -87,7 +99,7 @@ quint64 team_block_fingerprint(const BlockRecord& r, const engine::MeshNode& nod
   if (!r.sculpture_ops.isEmpty()) h.value(r.sculpture_ops);
   h.flag(r.sculpture_use_single_color);
   if (!r.extra.isEmpty()) h.value(r.extra);
-  h.bytes(&r.given, sizeof r.given);
+  h.word(r.given);
   h.tag('P');
   h.vec(node.position());
   h.tag('B');

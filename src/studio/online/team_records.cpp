@@ -77,3 +77,30 @@ QString team_players_line(const QList<TeamPlayer>& players) {
   }
   return QStringLiteral("In this session: ") + parts.join(QStringLiteral(", "));
 }
+
+void TeamBaseline::set_blocks(QList<QString> ids, QList<quint64> fingerprints) {
+  order = std::move(ids);
+  values = std::move(fingerprints);
+  index.clear();
+  index.reserve(order.size());
+  for (qsizetype i = 0; i < order.size(); ++i) index.insert(order[i], i);
+}
+
+void TeamBaseline::set_block(const QString& id, quint64 fingerprint) {
+  const auto it = index.constFind(id);
+  if (it != index.constEnd()) {
+    values[it.value()] = fingerprint;
+    return;
+  }
+  index.insert(id, order.size());
+  order.append(id);
+  values.append(fingerprint);
+}
+
+void TeamBaseline::remove_block(const QString& id) {
+  const auto it = index.constFind(id);
+  if (it == index.constEnd()) return;
+  order[it.value()].clear();
+  values[it.value()] = 0;
+  index.erase(it);
+}

@@ -44,11 +44,20 @@ QVariantList team_vector_list(const engine::vec3& v);
 // What a Studio has already sent or received: fingerprints of the blocks and
 // the counters and hashes of the rest of the world.
 struct TeamBaseline {
-  QList<QString> order;  // block ids in model order
-  QHash<QString, quint64> blocks;
+  // Block ids in model order ("" where a block has gone since), their
+  // fingerprints alike, and each id's place in both.
+  QList<QString> order;
+  QList<quint64> values;
+  QHash<QString, qsizetype> index;
   qint64 blocks_revision = -1;
   qint64 entities_revision = -1;
   qint64 scripts_revision = -1;
   quint64 sky_hash = 0;
   quint64 time_hash = 0;
+
+  // Takes these ids and fingerprints as the whole baseline of the blocks.
+  void set_blocks(QList<QString> ids, QList<quint64> fingerprints);
+  // One block's fingerprint, added at the end when the block is new; gone with remove.
+  void set_block(const QString& id, quint64 fingerprint);
+  void remove_block(const QString& id);
 };

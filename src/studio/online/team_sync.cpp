@@ -160,19 +160,20 @@ QVariantMap TeamCreate::_capture_lighting() const {
 
 namespace {
 
-void fingerprints(GameMain* gm, QList<QString>* order, QHash<QString, quint64>* out) {
+// The ids in model order and their fingerprints alike.
+void fingerprints(GameMain* gm, QList<QString>* order, QList<quint64>* values) {
   order->clear();
-  out->clear();
+  values->clear();
   if (!gm) return;
   order->reserve(gm->blocks.size());
-  out->reserve(gm->blocks.size());
+  values->reserve(gm->blocks.size());
   for (const GameMain::BlockRef& ref : gm->blocks) {
     engine::MeshNode* node = ref.data();
     if (!node) continue;
     const BlockRecord* record = gm->block_record(node);
     if (!record || record->id.isEmpty()) continue;
-    if (!out->contains(record->id)) order->append(record->id);
-    out->insert(record->id, team_block_fingerprint(*record, *node));
+    order->append(record->id);
+    values->append(team_block_fingerprint(*record, *node));
   }
 }
 
@@ -180,7 +181,10 @@ void fingerprints(GameMain* gm, QList<QString>* order, QHash<QString, quint64>* 
 
 void TeamCreate::_take_baseline() {
   GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
-  fingerprints(gm, &_baseline.order, &_baseline.blocks);
+  QList<QString> order;
+  QList<quint64> values;
+  fingerprints(gm, &order, &values);
+  _baseline.set_blocks(std::move(order), std::move(values));
   _baseline.blocks_revision = gm ? gm->blocks_revision() : -1;
   _baseline.entities_revision = gm ? gm->entities_revision() : -1;
   _baseline.scripts_revision = gm ? gm->scripts_revision() : -1;
@@ -200,22 +204,39 @@ void TeamCreate::_change_check() {
   }
   if (gm && blocks_rev != _baseline.blocks_revision) {
     QList<QString> order;
-    QHash<QString, quint64> now;
-    fingerprints(gm, &order, &now);
+    QList<quint64> values;
+    fingerprints(gm, &order, &values);
+    // Mostly the blocks stand where they stood: compared place by place,
+    // looked up by id only once the order differs.
+    bool same_order = order.size() == _baseline.order.size();
+    QList<qsizetype> changed_at;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+      if (same_order && _baseline.order[i] != order[i]) same_order = false;
+      if (same_order) {
+        if (_baseline.values[i] != values[i]) changed_at.append(i);
+        continue;
+      }
+      const auto it = _baseline.index.constFind(order[i]);
+      if (it == _baseline.index.constEnd() || _baseline.values[it.value()] != values[i]) changed_at.append(i);
+    }
     QVariantList changed;
-    QVariantList removed;
-    for (const QString& id : std::as_const(order)) {
-      const auto it = _baseline.blocks.constFind(id);
-      if (it != _baseline.blocks.constEnd() && it.value() == now.value(id)) continue;
-      const QVariantMap record = gm->get_block_data(id);
+    for (const qsizetype i : std::as_const(changed_at)) {
+      const QVariantMap record = gm->get_block_data(order[i]);
       if (!record.isEmpty()) changed.append(record);
     }
-    for (const QString& id : std::as_const(_baseline.order)) {
-      if (!now.contains(id)) removed.append(id);
+    QVariantList removed;
+    if (!same_order) {
+      QSet<QString> now(order.cbegin(), order.cend());
+      for (const QString& id : std::as_const(_baseline.order)) {
+        if (!id.isEmpty() && !now.contains(id)) removed.append(id);
+      }
     }
     if (!changed.isEmpty() || !removed.isEmpty()) {
-      _baseline.order = order;
-      _baseline.blocks = now;
+      if (same_order) {
+        for (const qsizetype i : std::as_const(changed_at)) _baseline.values[i] = values[i];
+      } else {
+        _baseline.set_blocks(std::move(order), std::move(values));
+      }
       _send_blocks(changed, removed);
     }
     _baseline.blocks_revision = blocks_rev;
@@ -348,13 +369,8 @@ void TeamCreate::_refresh_baseline_for(const QStringList& ids) {
   for (const QString& id : ids) {
     engine::MeshNode* node = gm->get_block_by_id(id);
     const BlockRecord* record = node ? gm->block_record(node) : nullptr;
-    if (!record) {
-      _baseline.blocks.remove(id);
-      _baseline.order.removeAll(id);
-      continue;
-    }
-    if (!_baseline.blocks.contains(id)) _baseline.order.append(id);
-    _baseline.blocks.insert(id, team_block_fingerprint(*record, *node));
+    if (!record) _baseline.remove_block(id);
+    else _baseline.set_block(id, team_block_fingerprint(*record, *node));
   }
 }
 

@@ -1,0 +1,74 @@
+// Co-editing at world scale: the change check over 20,000 blocks with one
+// block moved (target: under 10 ms on the main loop), and the world of
+// 20,000 blocks turned into text and cut into chunks. Prints milliseconds.
+
+#include "editor_model/game_main.h"
+#include "engine/core/console.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/mesh_node.h"
+#include "studio/online/team_create.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int N = 20000;
+constexpr double TARGET_MS = 10.0;
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  engine::Console::set_echo(false);
+  engine::SceneTree tree;
+  tree.set_headless(true);
+  auto* hub = new engine::Node(QStringLiteral("Hub"));
+  tree.root()->add_child(hub);
+  auto* gm = new GameMain();
+  hub->add_child(gm);
+  gm->init(hub, nullptr, nullptr, nullptr);
+  for (int i = 0; i < N; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 100), 0.0f, float(i / 100)));
+  auto* team = new TeamCreate();
+  hub->add_child(team);
+  TeamCreate::Editor e;
+  e.game_main = [gm] { return gm; };
+  team->init(e, nullptr);
+  team->_role = QStringLiteral("host");
+  team->_change_check();  // the baseline
+
+  const QList<engine::MeshNode*> nodes = gm->get_blocks();
+  double best = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    gm->update_block_property(nodes[(round * 997) % N], QStringLiteral("y"), double(round + 1));
+    QElapsedTimer t;
+    t.start();
+    team->_change_check();
+    best = std::min(best, ms(t));
+  }
+
+  double text_ms = 1e9;
+  double chunk_ms = 1e9;
+  qsizetype chars = 0;
+  qsizetype chunks = 0;
+  for (int round = 0; round < 3; ++round) {
+    QElapsedTimer t;
+    t.start();
+    const QString text = team->world_text();
+    text_ms = std::min(text_ms, ms(t));
+    t.restart();
+    chunks = team_chunks(text, TeamCreate::SNAPSHOT_CHUNK).size();
+    chunk_ms = std::min(chunk_ms, ms(t));
+    chars = text.size();
+  }
+  team->_role.clear();
+
+  std::printf("blocks: %d\n", N);
+  std::printf("change check, one block moved: %8.2f ms (target %.0f ms, ratio %.2f)\n", best, TARGET_MS, best / TARGET_MS);
+  std::printf("world as text:                 %8.2f ms (%lld characters)\n", text_ms, qint64(chars));
+  std::printf("cut into chunks:               %8.2f ms (%lld chunks)\n", chunk_ms, qint64(chunks));
+  return 0;
+}

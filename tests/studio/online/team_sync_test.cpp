@@ -1,0 +1,270 @@
+// Co-editing sessions: the world sent in chunks, changes checked, sent,
+// applied and relayed, and the markers of the other editors.
+
+#include "team_fixture.h"
+
+#include "engine/scene/mesh_node.h"
+#include "studio/online/team_fingerprint.h"
+#include "support/console_capture.h"
+#include "world/block_record.h"
+
+#include <QColor>
+
+namespace {
+
+engine::MeshNode* add_block(GameMain* gm, const QString& id, double x = 0.0) {
+  return gm->add_block_from_metadata(QVariantMap{{"id", id}, {"type", "Cube"}, {"x", x}});
+}
+
+double x_of(GameMain* gm, const QString& id) {
+  engine::MeshNode* b = gm->get_block_by_id(id);
+  return b ? double(b->position().x) : -999.0;
+}
+
+// Every message of these types the transport delivers to the node, as "<sender> <type>".
+struct Seen {
+  QStringList lines;
+  Seen(NetworkManager* net, const QStringList& types) {
+    QObject::connect(net, &NetworkManager::message_received, net,
+                     [this, types](int sender, const QString& type, const QVariantMap&) {
+                       if (types.contains(type)) lines << QStringLiteral("%1 %2").arg(sender).arg(type);
+                     });
+  }
+};
+
+}  // namespace
+
+TEST(TeamChunks, ChunksHoldAtMost48000CharactersAndNeverSplitOne) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
+  const struct {
+    QString text;
+    QList<int> sizes;  // in UTF-16 units
+  } cases[] = {
+      {QString(48000, 'a'), {48000}},
+      {QString(48001, 'a'), {48000, 1}},
+      {QString(), {0}},
+      {QString(47999, 'a') + pair, {48001}},
+      {QString(47999, 'a') + pair + "b", {48001, 1}},
+      {QString(96000, 'a'), {48000, 48000}},
+  };
+  for (const auto& c : cases) {
+    QList<int> sizes;
+    QString joined;
+    for (const QString& chunk : team_chunks(c.text, TeamCreate::SNAPSHOT_CHUNK)) {
+      sizes << int(chunk.size());
+      joined += chunk;
+    }
+    EXPECT_EQ(sizes, c.sizes) << c.text.size();
+    EXPECT_EQ(joined, c.text);
+  }
+}
+
+TEST(TeamFingerprint, EqualPartsDoNotCancelOut) {
+  engine::MeshNode node;
+  BlockRecord record;
+  record.id = "A";
+  auto place = [&](float v) {
+    node.set_position(engine::vec3(v));
+    node.set_basis(engine::mat3(v));
+  };
+  place(2.0f);
+  const quint64 before = team_block_fingerprint(record, node);
+  place(3.0f);
+  EXPECT_NE(team_block_fingerprint(record, node), before);
+  node.set_visible(false);
+  EXPECT_NE(team_block_fingerprint(record, node), before);
+  record.color = "#FF0000";
+  const quint64 red = team_block_fingerprint(record, node);
+  record.color = "#00FF00";
+  EXPECT_NE(team_block_fingerprint(record, node), red);
+}
+
+TEST_F(TeamTest, TheWorldArrivesAndChangesTravelBothWays) {
+  TeamStudio& ann = studio("ann", true);
+  TeamStudio& bob = studio("bob", true);
+  for (int i = 0; i < 30; ++i) add_block(ann.gm, QStringLiteral("A%1").arg(i), i);
+  add_block(bob.gm, "mine");
+  bob.pm->current_project_path = dir.filePath("bob.zvproj");
+  ann.hour = 9.5;
+  Seen at_ann(ann.net, {"tc_blocks"});
+  Seen at_bob(bob.net, {"tc_blocks"});
+
+  const QString code = host(ann, {{"bob", "edit"}});
+  ASSERT_FALSE(code.isEmpty());
+  join(bob, code);
+  ASSERT_TRUE(wait_status(bob, "World received. Role: edit.")) << bob.statuses.join('\n').toStdString();
+  EXPECT_TRUE(bob.statuses.contains("Receiving the world…"));
+  EXPECT_EQ(bob.gm->block_count(), 30);
+  EXPECT_EQ(bob.gm->get_block_by_id("mine"), nullptr);
+  EXPECT_DOUBLE_EQ(bob.hour, 9.5);
+  EXPECT_GT(bob.explorer_refreshes, 0);
+  // Saving now asks for a new file: the owner's world is not bob's project.
+  EXPECT_TRUE(bob.pm->current_project_path.isEmpty());
+
+  // Moved on the guest: one message, applied by the host, relayed to the guest, sent back by no one.
+  bob.gm->update_block_property(bob.gm->get_block_by_id("A3"), "x", 40.0);
+  ASSERT_TRUE(zvtest::wait_until([&] { return x_of(ann.gm, "A3") == 40.0; }, 5000));
+  zvtest::wait_until([] { return false; }, 2000);
+  EXPECT_EQ(at_ann.lines, QStringList({QStringLiteral("%1 tc_blocks").arg(bob.net->my_id())}));
+  EXPECT_EQ(at_bob.lines, QStringList({"1 tc_blocks"}));
+
+  // Moved and deleted on the host.
+  ann.gm->update_block_property(ann.gm->get_block_by_id("A5"), "x", -7.0);
+  ann.gm->remove_block_by_id("A6");
+  ASSERT_TRUE(zvtest::wait_until([&] { return x_of(bob.gm, "A5") == -7.0; }, 5000));
+  EXPECT_EQ(bob.gm->get_block_by_id("A6"), nullptr);
+  EXPECT_EQ(bob.gm->block_count(), 29);
+
+  // The hour moves with the host's.
+  ann.hour = 20.25;
+  ASSERT_TRUE(zvtest::wait_until([&] { return bob.hour == 20.25; }, 5000));
+
+  // A local change not yet sent survives a remote change arriving first.
+  bob.gm->update_block_property(bob.gm->get_block_by_id("A1"), "x", 11.0);
+  bob.team->_on_message(1, "tc_blocks", {{"blocks", QVariantList{ann.gm->get_block_data("A2")}}, {"ids", QVariantList()}});
+  ASSERT_TRUE(zvtest::wait_until([&] { return x_of(ann.gm, "A1") == 11.0; }, 5000));
+
+  // Markers: the owner's on the guest, never one's own; the players line on both.
+  ASSERT_TRUE(zvtest::wait_until([&] { return bob.team->_avatars.contains("ann"); }, 5000));
+  EXPECT_FALSE(bob.team->_avatars.contains("bob"));
+  EXPECT_EQ(bob.team->_avatars.value("ann")->name(), "TeamAvatar_ann");
+  EXPECT_EQ(bob.team->_avatars.value("ann")->parent_node(), bob.hub);
+  ASSERT_TRUE(zvtest::wait_until([&] { return ann.team->_avatars.contains("bob"); }, 5000));
+  EXPECT_FALSE(ann.team->_avatars.contains("ann"));
+  EXPECT_EQ(bob.team->players_line, "In this session: ann (owner), bob (edit)");
+  EXPECT_EQ(ann.team->players_line, "In this session: ann (owner), bob (edit)");
+
+  ann.team->_stop_session(true);
+  ASSERT_TRUE(wait_status(bob, "The owner ended the Raru Vivudi session.", 40000));
+  EXPECT_TRUE(bob.team->_avatars.isEmpty());
+  EXPECT_TRUE(ann.team->_avatars.isEmpty());
+  EXPECT_TRUE(bob.team->players_line.isEmpty());
+}
+
+TEST_F(TeamTest, AViewOnlyGuestsChangesAndBadRecordsChangeNothingOnTheHost) {
+  TeamStudio& ann = studio("ann", true);
+  TeamStudio& bob = studio("bob", true);
+  TeamStudio& cat = studio("cat", true);
+  add_block(ann.gm, "A");
+  const QString code = host(ann, {{"bob", "view"}, {"cat", "edit"}});
+  ASSERT_FALSE(code.isEmpty());
+  join(bob, code);
+  join(cat, code);
+  ASSERT_TRUE(wait_status(bob, "World received. Role: view only."));
+  ASSERT_TRUE(wait_status(cat, "World received. Role: edit."));
+  Seen at_cat(cat.net, {"tc_blocks", "tc_remove"});
+
+  // Sent past the view-only guest's own refusal, straight at the host.
+  QVariantMap moved = ann.gm->get_block_data("A");
+  moved["X"] = 99.0;
+  bob.net->send_to(1, "tc_blocks", {{"blocks", QVariantList{moved}}, {"ids", QVariantList()}});
+  bob.net->send_to(1, "tc_remove", {{"ids", QVariantList{"A"}}});
+  zvtest::wait_until([] { return false; }, 1500);
+  EXPECT_EQ(x_of(ann.gm, "A"), 0.0);
+  EXPECT_TRUE(at_cat.lines.isEmpty()) << at_cat.lines.join(", ").toStdString();
+
+  // From an editing guest, records without a text id are left out.
+  cat.net->send_to(1, "tc_blocks",
+                   {{"blocks", QVariantList{QVariantMap{{"X", 5.0}}, QVariantMap{{"Id", 7}}, "junk",
+                                            QVariantMap{{"Id", "B"}, {"Type", "Cube"}, {"X", 3.0}}}},
+                    {"ids", QVariantList{3, QVariantMap()}}});
+  ASSERT_TRUE(zvtest::wait_until([&] { return ann.gm->get_block_by_id("B") != nullptr; }, 5000));
+  EXPECT_EQ(ann.gm->block_count(), 2);
+  EXPECT_EQ(x_of(ann.gm, "B"), 3.0);
+  ASSERT_TRUE(zvtest::wait_until([&] { return bob.gm->get_block_by_id("B") != nullptr; }, 5000));
+}
+
+TEST_F(TeamTest, AHalfReceivedWorldIsCheckedAsItComes) {
+  TeamStudio& bob = studio("bob", true);
+  add_block(bob.gm, "keep");
+  bob.team->_role = "guest";
+  bob.team->_my_role = "edit";
+  const QString world = R"({"blocks":[],"entities":[],"scripts":[],"sky":{},"lighting":{"time":3}})";
+  const struct {
+    QList<QPair<int, QString>> chunks;  // index, text
+    int total;
+    const char* status;
+  } cases[] = {
+      {{{0, world.left(20)}, {1, world.mid(20)}}, 2, "World received. Role: edit."},
+      {{{0, world.left(20)}, {2, world.mid(20)}}, 2, "The world snapshot could not be read."},
+      {{{1, world.mid(20)}, {0, world.left(20)}}, 2, "The world snapshot could not be read."},
+      {{{0, world}}, 1'000'000, "The world snapshot could not be read."},
+      {{{0, "[1, 2]"}}, 1, "The world snapshot could not be read."},
+  };
+  for (const auto& c : cases) {
+    add_block(bob.gm, "keep");
+    bob.team->_has_baseline = false;
+    bob.team->_on_message(1, "tc_snap_begin", {{"total", c.total}});
+    EXPECT_EQ(bob.status(), "Receiving the world…");
+    for (const auto& [i, text] : c.chunks) bob.team->_on_message(1, "tc_snap_chunk", {{"i", i}, {"text", text}});
+    bob.team->_on_message(1, "tc_snap_end", {});
+    EXPECT_EQ(bob.status(), c.status) << c.total;
+    const bool read = QString(c.status).startsWith("World received");
+    EXPECT_EQ(bob.gm->get_block_by_id("keep") == nullptr, read) << c.status;
+    EXPECT_EQ(bob.team->_has_baseline, read);
+  }
+  // A chunk from anyone but the host is not looked at.
+  bob.team->_on_message(1, "tc_snap_begin", {{"total", 1}});
+  bob.team->_on_message(3, "tc_snap_chunk", {{"i", 0}, {"text", world}});
+  EXPECT_TRUE(bob.team->_snap_parts.isEmpty());
+  bob.team->_role.clear();
+}
+
+TEST_F(TeamTest, BigChangesTravelInPiecesUnderTheTransportsLimit) {
+  TeamStudio& ann = studio("ann", true);
+  TeamStudio& bob = studio("bob", true);
+  const QString code = host(ann, {{"bob", "edit"}});
+  ASSERT_FALSE(code.isEmpty());
+  join(bob, code);
+  ASSERT_TRUE(wait_status(bob, "World received. Role: edit."));
+  Seen at_ann(ann.net, {"tc_blocks"});
+  const QString long_name(2000, 'n');
+  for (int i = 0; i < 1200; ++i)
+    bob.gm->add_block_from_metadata(QVariantMap{{"id", QStringLiteral("N%1").arg(i)}, {"type", "Cube"}, {"name", long_name}});
+  ASSERT_TRUE(zvtest::wait_until([&] { return ann.gm->block_count() == 1200; }, 15000)) << ann.gm->block_count();
+  EXPECT_GE(at_ann.lines.size(), 3);
+
+  // Components and scripts over the limit stay home, with one line.
+  zvtest::ConsoleCapture console;
+  QVariantList scripts;
+  scripts << QVariantMap{{"Id", "S1"}, {"Name", "Big"}, {"Source", QString(1100 * 1024, 'x')}};
+  bob.gm->apply_entities_and_scripts(bob.gm->get_entities(), scripts);
+  ASSERT_TRUE(zvtest::wait_until([&] { return console.has("too large to send"); }, 5000));
+  EXPECT_TRUE(ann.gm->get_scripts().isEmpty());
+}
+
+TEST(TeamMarkers, APositionThatIsNotThreeNumbersIsTheOrigin) {
+  const struct {
+    QVariant pos;
+    engine::vec3 at;
+  } cases[] = {
+      {QVariantList{1.0, 2.0, 3.0}, {1, 2, 3}},
+      {QVariantList{1.0, 2.0}, {0, 0, 0}},
+      {QVariantList{1.0, "2", 3.0}, {0, 0, 0}},
+      {"1,2,3", {0, 0, 0}},
+      {QVariant(), {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TeamPlayer p = TeamPlayer::from_map({{"nick", "bob"}, {"pos", c.pos}});
+    EXPECT_EQ(p.pos, c.at) << c.pos.toString().toStdString();
+    EXPECT_EQ(p.dir, engine::vec3(0, 0, -1));
+  }
+  EXPECT_EQ(team_players_line({TeamPlayer{"ann", "owner"}, TeamPlayer{"", ""}, TeamPlayer{"cat", "guest"}}),
+            "In this session: ann (owner), ? (edit), cat (view)");
+  EXPECT_EQ(team_players_line({}), "");
+}
+
+TEST(TeamMarkers, ANicksColourDoesNotDependOnTheProcess) {
+  // Pinned: a hash seeded per process would give each Studio its own colour.
+  const struct {
+    const char* nick;
+    double hue;
+  } cases[] = {{"ann", 0.760}, {"bob", 0.244}};
+  for (const auto& c : cases) {
+    const engine::Color got = TeamCreate::marker_color(c.nick);
+    const QColor expected = QColor::fromHsvF(float(c.hue), 0.68f, 0.92f);
+    EXPECT_NEAR(got.r, expected.redF(), 1e-3) << c.nick;
+    EXPECT_NEAR(got.g, expected.greenF(), 1e-3) << c.nick;
+    EXPECT_NEAR(got.b, expected.blueF(), 1e-3) << c.nick;
+  }
+}
