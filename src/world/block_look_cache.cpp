@@ -6,15 +6,22 @@
 
 using engine::StandardMaterial;
 
+#include <cmath>
+
 namespace {
-QString fmt3(double v) { return QString::number(v, 'f', 3); }
+qint64 thousandths(double v) { return std::isfinite(v) ? std::llround(v * 1000.0) : 0; }
 }  // namespace
 
 engine::StandardMaterialPtr BlockLookCache::material(const QString& material_name, const engine::Color& color,
                                                      double opacity, const engine::vec3& size) {
   const double alpha = std::clamp(opacity, 0.0, 1.0);
-  const QString key = QStringLiteral("%1|%2|%3|%4,%5,%6")
-                          .arg(material_name, color.to_hex(), fmt3(alpha), fmt3(size.x), fmt3(size.y), fmt3(size.z));
+  const LookKey key{material_name,
+                    quint32(engine::Color::to_byte(color.r)) << 16 | quint32(engine::Color::to_byte(color.g)) << 8 |
+                        quint32(engine::Color::to_byte(color.b)),
+                    thousandths(alpha),
+                    thousandths(size.x),
+                    thousandths(size.y),
+                    thousandths(size.z)};
   auto it = _looks.constFind(key);
   if (it != _looks.constEnd()) return (*it)->duplicate();
 

@@ -27,6 +27,18 @@ public:
   static engine::StandardMaterialPtr negated_look();
 
 private:
-  QHash<QString, engine::StandardMaterialPtr> _looks;
+  // Colour channels as bytes, opacity and size in thousandths.
+  struct LookKey {
+    QString material;
+    quint32 rgb = 0;
+    qint64 alpha = 0, x = 0, y = 0, z = 0;
+    bool operator==(const LookKey& o) const {
+      return rgb == o.rgb && alpha == o.alpha && x == o.x && y == o.y && z == o.z && material == o.material;
+    }
+    friend size_t qHash(const LookKey& k, size_t seed = 0) {
+      return qHashMulti(seed, k.material, k.rgb, k.alpha, k.x, k.y, k.z);
+    }
+  };
+  QHash<LookKey, engine::StandardMaterialPtr> _looks;
   int _max_looks = 0;
 };

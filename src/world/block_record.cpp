@@ -188,11 +188,20 @@ BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes) {
     // A field of the record always wins over the same key inside _meta.
     for (const QString& k : metadata_keys()) r.extra.remove(k);
   }
+  // One walk over the entry rather than two searches per field; the
+  // capitalised spelling wins when both are present.
+  const Keys& k = keys();
+  const QVariant* found[FieldCount] = {};
+  for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
+    const auto f = k.by_key.constFind(it.key());
+    if (f == k.by_key.constEnd()) continue;
+    if (!found[*f] || it.key() == k.record[*f]) found[*f] = &it.value();
+  }
   for (int i = 0; i < FieldCount; ++i) {
-    if (const QVariant* v = find(entry, Field(i))) r.set(Field(i), *v);
+    if (found[i]) r.set(Field(i), *found[i]);
   }
   // Older files name the negation of the single-colour flag.
-  if (!find(entry, SculptureUseSingleColor)) {
+  if (!found[SculptureUseSingleColor]) {
     auto old = entry.constFind(QStringLiteral("SculptureSeparatedColors"));
     if (old == entry.constEnd()) old = entry.constFind(QStringLiteral("sculpture_separated_colors"));
     if (old != entry.constEnd()) r.sculpture_use_single_color = !engine::to_bool(*old, false);
