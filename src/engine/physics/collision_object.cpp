@@ -114,7 +114,10 @@ Transform3D CollisionObject::_node_pose_from_bullet(const btTransform& t) const 
   const vec3 off = _bullet_origin_offset();
   if (off != vec3(0.0f)) n.setOrigin(t * to_bt(-off));
   Transform3D pose = from_bt(n);
-  pose.basis = basis_scaled(pose.basis, abs_scale(global_transform().basis));
+  // A built body's scale is the one its shapes were built for (a new scale
+  // rebuilds it), which spares the write-back a walk up to the global pose.
+  const vec3 scale = _bt && !_rebuild_pending ? _built_scale : abs_scale(global_transform().basis);
+  pose.basis = basis_scaled(pose.basis, scale);
   return pose;
 }
 
