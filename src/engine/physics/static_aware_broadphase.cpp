@@ -2,6 +2,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -10,10 +11,8 @@ namespace engine {
 namespace {
 
 // Below this many gathered proxies they go into the tree one by one; from it
-// on the fixed tree is rebuilt, which costs a walk of all its leaves.
-constexpr size_t REBUILD_FROM = 64;
-// Leaves per group that the rebuild joins bottom-up (its cost grows with the cube).
-constexpr int BOTTOM_UP_GROUP = 16;
+// on they are built into a subtree of their own.
+constexpr size_t BUILD_FROM = 64;
 
 // The stage lists of the tree broadphase: the same doubly linked lists its
 // own insertion, removal and staging keep.
@@ -22,14 +21,6 @@ void list_append(btDbvtProxy* item, btDbvtProxy*& list) {
   item->links[1] = list;
   if (list) list->links[0] = item;
   list = item;
-}
-
-unsigned reverse_bits(unsigned v) {
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-  return (v >> 16) | (v << 16);
 }
 
 // Pairs of a fixed proxy with the moving ones it overlaps.
@@ -48,6 +39,46 @@ struct FixedProxyCollider : btDbvt::ICollide {
 };
 
 btDbvtVolume box_of(const btDbvtProxy* p) { return btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax); }
+
+// A node made the way the tree makes its own, so that the tree frees it.
+btDbvtNode* new_node(const btDbvtVolume& volume, void* data) {
+  auto* n = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  n->volume = volume;
+  n->parent = nullptr;
+  n->childs[0] = nullptr;
+  n->childs[1] = nullptr;
+  n->data = data;
+  return n;
+}
+
+btDbvtNode* join(btDbvtNode* a, btDbvtNode* b) {
+  btDbvtNode* n = new_node(btDbvtVolume(), nullptr);
+  Merge(a->volume, b->volume, n->volume);
+  n->childs[0] = a;
+  n->childs[1] = b;
+  a->parent = n;
+  b->parent = n;
+  return n;
+}
+
+// A balanced subtree over leaves[begin, end): halves at the median centre along
+// the axis the centres spread most, so coinciding boxes split evenly too.
+btDbvtNode* build_subtree(std::vector<btDbvtNode*>& leaves, size_t begin, size_t end) {
+  if (end - begin == 1) return leaves[begin];
+  btVector3 lo = leaves[begin]->volume.Center(), hi = lo;
+  for (size_t i = begin + 1; i < end; ++i) {
+    const btVector3 c = leaves[i]->volume.Center();
+    lo.setMin(c);
+    hi.setMax(c);
+  }
+  const int axis = (hi - lo).maxAxis();
+  const size_t mid = begin + (end - begin) / 2;
+  std::nth_element(leaves.begin() + std::ptrdiff_t(begin), leaves.begin() + std::ptrdiff_t(mid),
+                   leaves.begin() + std::ptrdiff_t(end), [axis](const btDbvtNode* a, const btDbvtNode* b) {
+                     return a->volume.Center()[axis] < b->volume.Center()[axis];
+                   });
+  return join(build_subtree(leaves, begin, mid), build_subtree(leaves, mid, end));
+}
 
 }  // namespace
 
@@ -80,18 +111,19 @@ void StaticAwareBroadphase::settle() {
   std::vector<btDbvtProxy*> pending;
   pending.swap(_pending);
   btDbvt& fixed = m_sets[FIXED_SET];
-  if (pending.size() < REBUILD_FROM) {
+  if (pending.size() < BUILD_FROM) {
     for (btDbvtProxy* p : pending) p->leaf = fixed.insert(box_of(p), p);
   } else {
-    // Leaves first on distinct points spread like a balanced tree's keys (each
-    // insertion stays short), then their real boxes, then one top-down
-    // rebuild, which halves a group of coinciding boxes instead of chaining it.
+    // Inserted one by one, coinciding boxes would chain; a subtree built at
+    // once stays balanced and costs a sort, and it joins the tree under a new root.
+    std::vector<btDbvtNode*> leaves(pending.size());
     for (size_t i = 0; i < pending.size(); ++i) {
-      const btScalar x = btScalar(reverse_bits(unsigned(i)) >> 8);
-      pending[i]->leaf = fixed.insert(btDbvtVolume::FromCE(btVector3(x, 0, 0), btVector3(0.5, 0.5, 0.5)), pending[i]);
+      leaves[i] = new_node(box_of(pending[i]), pending[i]);
+      pending[i]->leaf = leaves[i];
     }
-    for (btDbvtProxy* p : pending) p->leaf->volume = box_of(p);
-    fixed.optimizeTopDown(BOTTOM_UP_GROUP);
+    btDbvtNode* sub = build_subtree(leaves, 0, leaves.size());
+    fixed.m_root = fixed.m_root ? join(fixed.m_root, sub) : sub;
+    fixed.m_leaves += int(leaves.size());
   }
   for (btDbvtProxy* p : pending) _insert_fixed(p);
 }

@@ -10,8 +10,8 @@ namespace engine {
 // fixed set: the fixed set is only ever tested against moving objects, so
 // thousands of anchored blocks piled on one spot cost nothing among themselves.
 // Unmoving objects that arrive in a burst (a world being built) are gathered
-// and the fixed tree is rebuilt once before the next use: inserted one by one,
-// boxes that coincide make the tree a chain and every insertion walk all of it.
+// and built into one balanced subtree before the next use: inserted one by
+// one, boxes that coincide make the tree a chain and every insertion walk all of it.
 class StaticAwareBroadphase : public btDbvtBroadphase {
 public:
   btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max, int shape_type,
