@@ -180,10 +180,19 @@ void CollisionObject::_rebuild() {
     const Transform3D& local = node->transform();
     const mat3 m = mat3(body_scale.x, 0, 0, 0, body_scale.y, 0, 0, 0, body_scale.z) * local.basis;
     const vec3 origin = body_scale * local.origin - off;
-    btCollisionShape* bs = shape.create_bullet_shape(abs_scale(m));
-    if (!bs) continue;
-    _owned_shapes.emplace_back(bs);
-    if (auto keep = shape.bullet_keepalive()) _keepalive.push_back(std::move(keep));
+    btCollisionShape* bs = nullptr;
+    if (_kind == Kind::Static) {
+      // Unmoving blocks of one shape and size share it; nothing changes a built shape.
+      std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m));
+      if (!shared) continue;
+      bs = shared.get();
+      _keepalive.push_back(std::move(shared));
+    } else {
+      bs = shape.create_bullet_shape(abs_scale(m));
+      if (!bs) continue;
+      _owned_shapes.emplace_back(bs);
+      if (auto keep = shape.bullet_keepalive()) _keepalive.push_back(std::move(keep));
+    }
     _built.push_back({bs, btTransform(to_bt(orthonormalized(m)), to_bt(origin))});
   }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/shape.h"
 #include "engine/physics/static_aware_broadphase.h"
 #include "engine/scene/world3d.h"
 
@@ -13,6 +14,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
 
 namespace engine {
 
@@ -92,6 +96,31 @@ struct AreaCallback : btCollisionWorld::ContactResultCallback {
   std::vector<CollisionObject*> found;
 };
 
+// A shape and the scale it is built at, compared by their bits.
+struct ShapeKey {
+  std::array<uint32_t, 10> bits{};
+  const void* mesh = nullptr;
+  bool operator==(const ShapeKey& o) const { return bits == o.bits && mesh == o.mesh; }
+};
+
+ShapeKey shape_key(const Shape& shape, const vec3& scale) {
+  const float f[9] = {shape.size().x, shape.size().y, shape.size().z, shape.radius(), shape.height(),
+                      shape.margin(),  scale.x,        scale.y,        scale.z};
+  ShapeKey k;
+  k.bits[0] = uint32_t(shape.type());
+  std::memcpy(&k.bits[1], f, sizeof f);
+  k.mesh = shape.bullet_keepalive().get();
+  return k;
+}
+
+struct ShapeKeyHash {
+  size_t operator()(const ShapeKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+    return size_t((h ^ uint64_t(reinterpret_cast<uintptr_t>(k.mesh))) * 1099511628211ull);
+  }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -101,6 +130,8 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
+  std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shared_shapes;
+  size_t sweep_shapes_at = 1024;
 };
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
@@ -204,6 +235,26 @@ void PhysicsWorld::_set_damped(RigidBody* b, bool damped) {
   auto it = std::find(_damped.begin(), _damped.end(), b);
   if (damped && it == _damped.end()) _damped.push_back(b);
   if (!damped && it != _damped.end()) _damped.erase(it);
+}
+
+std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale) {
+  auto& cache = _impl->shared_shapes;
+  const ShapeKey key = shape_key(shape, scale);
+  std::weak_ptr<btCollisionShape>& slot = cache[key];
+  if (std::shared_ptr<btCollisionShape> held = slot.lock()) return held;
+  btCollisionShape* made = shape.create_bullet_shape(scale);
+  if (!made) {
+    cache.erase(key);
+    return nullptr;
+  }
+  // The shape outlives nothing it borrows (hull and mesh vertex data).
+  std::shared_ptr<btCollisionShape> out(made, [keep = shape.bullet_keepalive()](btCollisionShape* p) { delete p; });
+  slot = out;
+  if (cache.size() >= _impl->sweep_shapes_at) {
+    for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
+    _impl->sweep_shapes_at = std::max<size_t>(1024, cache.size() * 2);
+  }
+  return out;
 }
 
 void PhysicsWorld::flush() {

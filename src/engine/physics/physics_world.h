@@ -10,12 +10,14 @@
 #include <optional>
 #include <vector>
 
+class btCollisionShape;
 class btDiscreteDynamicsWorld;
 
 namespace engine {
 
 class Area;
 class CollisionObject;
+class Shape;
 class Node;
 class RigidBody;
 class SceneTree;
@@ -101,6 +103,8 @@ private:
   void _body_moved(RigidBody* b);
   void _set_damped(RigidBody* b, bool damped);
   void _update_areas();
+  // One Bullet shape for every static body with this shape at this scale; null for none.
+  std::shared_ptr<btCollisionShape> _shared_shape(const Shape& shape, const vec3& scale);
 
   struct Impl;
   std::unique_ptr<Impl> _impl;

@@ -3,6 +3,8 @@
 #include "engine/scene/mesh.h"
 #include "engine/scene/world3d.h"
 
+#include <btBulletDynamicsCommon.h>
+
 using namespace engine;
 
 TEST_F(PhysicsTest, BoxDroppedOnFloorRestsOnItThroughTheTreeLoop) {
@@ -161,6 +163,39 @@ TEST_F(PhysicsTest, StaticBodiesFollowTheirNodeWithScale) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, body);
   EXPECT_NEAR(hit->position.z, 6.0f, 0.01f);
+}
+
+// Unmoving bodies of one shape at one scale share one Bullet shape; a body that
+// is rescaled gets its own and leaves the others' size alone.
+TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
+  auto* a = body_with<StaticBody>(Shape::box(vec3(2)), vec3(0, 0, 0));
+  auto* b = body_with<StaticBody>(Shape::box(vec3(2)), vec3(10, 0, 0));
+  auto* moving = body_with<RigidBody>(Shape::box(vec3(2)), vec3(20, 0, 0));
+  world->flush();
+  auto shape_of = [&](const CollisionObject* o) -> const btCollisionShape* {
+    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+      if (CollisionObject::from_bullet(all[i]) == o) return all[i]->getCollisionShape();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(shape_of(a), nullptr);
+  EXPECT_EQ(shape_of(a), shape_of(b));
+  EXPECT_NE(shape_of(a), shape_of(moving));
+
+  b->set_scale(vec3(2));
+  auto top_at = [&](float x) {
+    RayQuery q;
+    q.from = vec3(x, 10, 0);
+    q.to = vec3(x, -10, 0);
+    const auto hit = world->intersect_ray(q);
+    return hit ? hit->position.y : -100.0f;
+  };
+  EXPECT_NEAR(top_at(10), 2.0f, 0.01f);
+  EXPECT_NEAR(top_at(0), 1.0f, 0.01f);
+  EXPECT_NE(shape_of(a), shape_of(b));
+  delete a;
+  EXPECT_NEAR(top_at(10), 2.0f, 0.01f) << "a freed body takes no shape another still uses";
 }
 
 TEST_F(PhysicsTest, ShapesAreValuesAndBadMeshesAreRefused) {
