@@ -1,5 +1,7 @@
 #include "engine/scene/node3d.h"
 
+#include <QMetaMethod>
+
 #include <atomic>
 
 namespace engine {
@@ -35,15 +37,27 @@ void Node3D::_mark_dirty() {
   }
   on_global_transform_changed();
   notify_watcher();
-  Q_EMIT transform_changed();
+  if (_transform_listened) Q_EMIT transform_changed();
   _for_3d_descendants(this, [](Node3D* c) {
     if (c->_top_level) return false;
     c->_global_dirty = true;
     c->on_global_transform_changed();
     c->notify_watcher();
-    Q_EMIT c->transform_changed();
+    if (c->_transform_listened) Q_EMIT c->transform_changed();
     return true;
   });
+}
+
+void Node3D::connectNotify(const QMetaMethod& signal) {
+  if (signal == QMetaMethod::fromSignal(&Node3D::transform_changed)) _transform_listened = true;
+  Node::connectNotify(signal);
+}
+
+void Node3D::disconnectNotify(const QMetaMethod& signal) {
+  // A disconnect of everything names no signal.
+  if (!signal.isValid() || signal == QMetaMethod::fromSignal(&Node3D::transform_changed))
+    _transform_listened = isSignalConnected(QMetaMethod::fromSignal(&Node3D::transform_changed));
+  Node::disconnectNotify(signal);
 }
 
 void Node3D::set_transform(const Transform3D& t) {

@@ -88,6 +88,9 @@ protected:
 
   void enter_tree() override;
   void exit_tree() override;
+  // Keep track of whether anything listens to transform_changed.
+  void connectNotify(const QMetaMethod& signal) override;
+  void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
   void _mark_dirty();
@@ -102,6 +105,9 @@ private:
   bool _euler_valid = true;  // _euler/_scale describe _local.basis
   bool _top_level = false;
   bool _visible = true;
+  // Thousands of bodies move every physics frame and few have a listener: an
+  // emit without one still reaches into the object's connection data.
+  bool _transform_listened = false;
   quint64 _instance_id;
   Node3DWatcher* _watcher = nullptr;
 };
