@@ -61,14 +61,37 @@ void Node::set_name(const QString& name) {
   Q_EMIT renamed();
 }
 
-void Node::_index_child(Node* child) { _name_index.insert(child->objectName(), child); }
+namespace {
+// Fewer children than this are searched in order: most nodes have one or two,
+// and an index each would cost a block's nodes more than the nodes themselves.
+constexpr size_t INDEX_FROM = 16;
+}  // namespace
+
+void Node::_index_child(Node* child) {
+  if (_children.size() < INDEX_FROM) {
+    _name_index_dirty = true;  // built when the children grow past the limit
+    return;
+  }
+  if (!_name_index_dirty) _name_index.insert(child->objectName(), child);
+}
 
 void Node::_unindex_child(Node* child) {
+  if (_children.size() < INDEX_FROM) {
+    _name_index.clear();
+    _name_index_dirty = true;
+    return;
+  }
   auto it = _name_index.find(child->objectName());
   if (it != _name_index.end() && it.value() == child) _name_index.erase(it);
 }
 
 Node* Node::_child_named(const QString& name) const {
+  if (_children.size() < INDEX_FROM) {
+    for (Node* c : _children) {
+      if (c->objectName() == name) return c;
+    }
+    return nullptr;
+  }
   if (_name_index_dirty) {
     // A child was renamed through QObject::setObjectName: index again once.
     auto* self = const_cast<Node*>(this);
