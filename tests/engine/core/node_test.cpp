@@ -142,6 +142,28 @@ TEST(Node, ManySiblingsKeepUniqueNamesAndFastLookups) {
   EXPECT_EQ(again->name(), "Part11");
 }
 
+// Few children are searched in order and many through an index: lookups, unique
+// names and renames hold while the count grows past the switch and shrinks back.
+TEST(Node, SiblingLookupsHoldAcrossFewAndManyChildren) {
+  Node root("R");
+  for (int count : {1, 15, 16, 17, 40, 16, 15, 2, 20}) {
+    while (root.child_count() < count) root.add_child(new Node("Part"));
+    while (root.child_count() > count) delete root.child(-1);
+    QSet<QString> names;
+    for (Node* c : root.children()) {
+      EXPECT_EQ(root.find_child(c->name(), false), c) << count << " children, " << c->name().toStdString();
+      names.insert(c->name());
+    }
+    EXPECT_EQ(names.size(), count) << "names stay unique with " << count << " children";
+    Node* last = root.child(-1);
+    last->setObjectName("Renamed");  // behind the node's back
+    EXPECT_EQ(root.find_child("Renamed", false), last) << count;
+    last->set_name("Part");
+    EXPECT_EQ(root.find_child(last->name(), false), last) << count;
+    EXPECT_EQ(root.find_child("Renamed", false), nullptr) << count;
+  }
+}
+
 TEST(Node, ChildNamesRevisionMovesWithEveryNewChildAndEveryRename) {
   Node root("R");
   auto* a = new Node("A");
