@@ -15,15 +15,12 @@
 #include "studio/actions.h"
 #include "studio/editor_menu.h"
 #include "studio/menu_bar_button.h"
-#include "studio/scene_explorer_mount.h"
-#include "studio/script_editor_mount.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
-#include "studio/properties_panel_mount.h"
+#include "studio/studio_commands.h"
 #include "studio/studio_toast.h"
 #include "studio/studio_transform_bar_host.h"
 #include "studio/studio_ui_mount.h"
-#include "studio/team_create_mount.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
@@ -92,8 +89,8 @@ void EditorUIBuilder::_start_up() {
   _create_tabs();
   // 9. The 3D view, the world scene and its hub, the command-line project.
   _create_3d_viewport();
-  mount_scene_explorer(*this);
-  mount_script_editor(*this);
+  // 10. The explorer side, one frame later.
+  _create_explorer();
   // 11. The output console.
   _create_console();
   // 12. The crash guard, through a first undo manager.
@@ -104,9 +101,8 @@ void EditorUIBuilder::_start_up() {
   if (first && first != undo_manager) first->queue_free();
   StudioTransformBarHost::install(this);
   StudioViewportHost::install(this);
-  mount_properties_panel(*this);
+  StudioCommands::install(this);
   mount_studio_ui(*this);
-  mount_team_create(*this);
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();

@@ -34,6 +34,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
+#include <optional>
 
 class AccessoryPublishing;
 class Actions;
@@ -371,7 +372,17 @@ public:
   void open_studio();
   void _on_team_menu_pressed(int id);
 
-  // explorer wiring and object commands (editor_ui_builder_explorer.cpp)
+  // explorer wiring and object commands (editor_ui_builder_explorer*.cpp)
+  // The search field, the tree and the properties panel, one frame later.
+  engine::Task<> _create_explorer();
+  void _on_chunked_refresh_done(const QString& focus_id, GameMain* gm);
+  void _refresh_properties_panel();
+  void _on_entity_remove(const QString& entity_id);
+  void _on_script_delete(const QString& script_id);
+  void _on_object_save_json(const QString& object_id);
+  void _on_entity_export_zvmodel(const QString& entity_id);
+  // The last selected entity that is not a component: a new component's parent.
+  QString _last_selected_entity_id;
   void _refresh_after_world_change(const QString& focus_id = QString(), bool chunked = false);
   void _refresh_entities_in_explorer();
   void _refresh_scripts_in_explorer();
@@ -414,7 +425,8 @@ public:
   void _focus_camera_on_selection();
 
   // component picks (editor_ui_builder_picks.cpp)
-  void _handle_pick_target(const QString& picked_id);
+  // True when a pick was pending and took the id.
+  bool _handle_pick_target(const QString& picked_id);
 
   // screenshot and window (editor_ui_builder.cpp, editor_ui_builder_screenshot.cpp)
   void _take_screenshot(const QString& path);
@@ -452,4 +464,7 @@ private:
   QPointer<RecoveryPrompt> _recovery_prompt;
   QPointer<AccessoryPublishing> _accessory;
   bool _built = false;
+  // A chunked explorer rebuild running, and the latest one asked meanwhile.
+  bool _chunked_refresh_running = false;
+  std::optional<QString> _chunked_refresh_queued;
 };

@@ -1,6 +1,6 @@
 // Explorer wiring: the tree refreshed from the world model, and what its
-// selection, rename and drop requests do. The object commands of its menu
-// are not built yet: they do nothing and give empty results.
+// selection, rename, drop and removal requests do. The other object commands
+// of its menu are not built yet: they do nothing and give empty results.
 
 #include "studio/editor_ui_builder.h"
 
@@ -10,6 +10,9 @@
 #include "studio/panels/explorer_records.h"
 #include "studio/viewport/connector.h"
 
+#include "studio/panels/scene_explorer.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 
 using engine::print;
@@ -43,38 +46,84 @@ bool show_component_page(PropertiesView& panel, const QString& id, const QVarian
 
 // --- refreshing the tree
 
+namespace {
+
+SceneExplorer* tree_of(const EditorUIBuilder& b) { return qobject_cast<SceneExplorer*>(b.my_explorer.object()); }
+
+}  // namespace
+
 void EditorUIBuilder::_refresh_after_world_change(const QString& focus_id, bool chunked) {
   ExplorerView* ex = my_explorer.get();
+  if (!ex) return;
   GameMain* gm = _get_game_main();
-  if (!ex || !gm) return;
   Connector* hub = _ensure_connector();
+  const QVariantList entities = gm ? gm->get_entities() : QVariantList();
+  const QVariantList scripts = script_list(gm);
   const ExplorerView::BlockList blocks = hub ? hub->get_blocks() : ExplorerView::BlockList();
-  QPointer<EditorUIBuilder> self(this);
-  auto focus = [self, focus_id] {
-    if (!self || focus_id.isEmpty()) return;
-    GameMain* model = self->_get_game_main();
-    if (!model || !model->_is_entity_id(focus_id)) return;
-    self->_on_entity_selected(focus_id);
-    if (ExplorerView* view = self->my_explorer.get()) view->focus_object(focus_id);
-  };
   if (chunked && ex->offers("update_all_chunked")) {
-    ex->update_all_chunked(gm->get_entities(), script_list(gm), blocks, focus);
-  } else {
-    ex->update_all(gm->get_entities(), script_list(gm), blocks);
-    focus();
+    // The tree drops a rebuild asked while one runs: the latest waits for it.
+    if (_chunked_refresh_running) {
+      _chunked_refresh_queued = focus_id;
+      return;
+    }
+    _chunked_refresh_running = true;
+    QPointer<EditorUIBuilder> self(this);
+    ex->update_all_chunked(entities, scripts, blocks, [self, focus_id] {
+      if (!self) return;
+      self->_chunked_refresh_running = false;
+      self->_on_chunked_refresh_done(focus_id, self->_get_game_main());
+      if (self->_chunked_refresh_queued) {
+        const QString next = *self->_chunked_refresh_queued;
+        self->_chunked_refresh_queued.reset();
+        self->_refresh_after_world_change(next, true);
+      }
+    });
+    return;
   }
+  if (ex->offers("update_all")) {
+    ex->update_all(entities, scripts, blocks);
+  } else {
+    ex->update_entities(entities);
+    ex->update_scripts(scripts);
+    ex->update_blocks(blocks);
+  }
+  if (gm && !focus_id.isEmpty() && gm->_is_entity_id(focus_id)) _on_entity_selected(focus_id);
+}
+
+void EditorUIBuilder::_on_chunked_refresh_done(const QString& focus_id, GameMain* gm) {
+  if (!gm || focus_id.isEmpty() || !gm->_is_entity_id(focus_id)) return;
+  QElapsedTimer timer;
+  timer.start();
+  _on_entity_selected(focus_id);
+  print(QStringLiteral("[PERF] EditorUIBuilder: entity_select_after_import_ms=%1").arg(timer.elapsed()));
 }
 
 void EditorUIBuilder::_refresh_entities_in_explorer() {
   ExplorerView* ex = my_explorer.get();
   GameMain* gm = _get_game_main();
-  if (ex && gm) ex->update_entities(gm->get_entities());
+  if (!ex) {
+    print(QStringLiteral("🔎 refresh_entities: my_explorer is NULL"));
+    return;
+  }
+  if (!gm) {
+    print(QStringLiteral("🔎 refresh_entities: GameMain is NULL"));
+    return;
+  }
+  if (SceneExplorer* tree = tree_of(*this)) tree->blocks = gm->blocks;
+  ex->update_entities(gm->get_entities());
 }
 
 void EditorUIBuilder::_refresh_scripts_in_explorer() {
   ExplorerView* ex = my_explorer.get();
+  if (!ex) return;
   GameMain* gm = _get_game_main();
-  if (ex && gm) ex->update_scripts(script_list(gm));
+  if (gm) {
+    if (SceneExplorer* tree = tree_of(*this)) {
+      tree->blocks = gm->blocks;
+      tree->entities = gm->get_entities();
+    }
+  }
+  ex->update_scripts(script_list(gm));
 }
 
 void EditorUIBuilder::_update_explorer_blocks() {
@@ -83,92 +132,144 @@ void EditorUIBuilder::_update_explorer_blocks() {
   if (ex && hub) ex->update_blocks(hub->get_blocks());
 }
 
-// --- selection from the tree
-
-namespace {
-
-bool pick_pending(const EditorUIBuilder& b) {
-  return !b._picking_parent_for.isEmpty() || !b._picking_primary_for.isEmpty() || !b._picking_weld_for.isEmpty();
+void EditorUIBuilder::_refresh_properties_panel() {
+  if (PropertiesView* panel = properties_panel.get()) panel->refresh_current();
 }
 
-}  // namespace
+// --- selection from the tree
 
 void EditorUIBuilder::_on_block_selected(const QString& block_id) {
-  if (pick_pending(*this)) {
-    _handle_pick_target(block_id);
+  _hide_light_gizmo();
+  ExplorerView* ex = my_explorer.get();
+  if (ex && !ex->came_from_explorer_click()) ex->focus_object(block_id);
+  if (_handle_pick_target(block_id)) return;
+  Connector* hub = _ensure_connector();
+  if (!hub) {
+    print(QStringLiteral("❌ Connector not found!"));
     return;
   }
-  Connector* hub = _ensure_connector();
-  if (!hub) return;
   hub->select_block(block_id, false);
-  if (PropertiesView* panel = properties_panel.get()) panel->show_block_props(hub->get_selected_block());
+  // Outlines exactly this block once the hub's own handling of the click is done.
+  QPointer<Connector> later(hub);
+  if (engine::SceneTree* t = tree()) {
+    t->call_deferred(
+        [later, block_id] {
+          if (later) later->highlight_blocks({block_id});
+        },
+        this);
+  }
+  engine::MeshNode* block = hub->get_selected_block();
+  if (!block) {
+    print(QStringLiteral("❌ get_selected_block returned null for ") + block_id);
+    return;
+  }
+  if (PropertiesView* panel = properties_panel.get()) panel->show_block_props(block);
 }
 
 void EditorUIBuilder::_on_entity_selected(const QString& entity_id) {
-  if (pick_pending(*this)) {
-    _handle_pick_target(entity_id);
-    return;
-  }
+  _hide_light_gizmo();
+  if (_handle_pick_target(entity_id)) return;
+  Connector* hub = _ensure_connector();
+  if (!hub) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
-  const QVariantMap entity = gm->get_entity(entity_id);
-  if (entity.isEmpty()) return;
+  const QVariantMap entity = gm ? gm->get_entity(entity_id) : QVariantMap();
   const QString type = entity.value(QStringLiteral("Type")).toString();
-  const QString name = entity.value(QStringLiteral("Name")).toString();
-  const QString parent = entity.value(QStringLiteral("ParentId")).toString();
-  if (Connector* hub = _ensure_connector()) {
-    if (is_component_type(type)) {
-      hub->select_entity_outline(entity_id);
+  const bool component = !entity.isEmpty() && is_component_type(type);
+  ExplorerView* ex = my_explorer.get();
+  if (component) {
+    hub->select_entity_outline(entity_id);
+  } else {
+    const QStringList members = gm ? gm->get_entity_member_ids(entity_id) : QStringList();
+    if (members.isEmpty()) {
+      hub->clear_selection();
+      if (ex) ex->select_entity(entity_id);
     } else {
       // The row stays as it was clicked: the hub is not to re-select rows
       // for the model's blocks.
-      const QStringList members = gm->get_entity_member_ids(entity_id);
-      if (members.isEmpty()) {
-        hub->clear_selection();
-        if (ExplorerView* ex = my_explorer.get()) ex->select_entity(entity_id);
-      } else {
-        hub->select_block_ids(members, false);
-      }
+      hub->select_block_ids(members, false);
     }
   }
+  if (ex && !ex->came_from_explorer_click()) ex->focus_object(entity_id, false);
+  if (!entity.isEmpty() && !component) _last_selected_entity_id = entity_id;
+
   PropertiesView* panel = properties_panel.get();
   if (!panel) return;
-  if (show_component_page(*panel, entity_id, entity)) return;
+  if (show_component_page(*panel, entity_id, entity)) {
+    if (type == QLatin1String("Light")) _show_light_gizmo(entity_id, entity);
+    return;
+  }
+  const QString name = entity.value(QStringLiteral("Name")).toString();
+  const QString parent = entity.value(QStringLiteral("ParentId")).toString();
+  QString parent_label = parent.isEmpty() || !gm ? QString() : gm->get_object_name(parent);
   if (type == QLatin1String("TouchDetector")) {
-    const QString parent_name = gm->get_entity(parent).value(QStringLiteral("Name")).toString();
-    panel->show_entity_props(entity_id, name.isEmpty() ? type : name, parent_name.isEmpty() ? parent : parent_name);
-  } else if (!is_component_type(type)) {
-    panel->show_entity_props(entity_id, name.isEmpty() ? QStringLiteral("Model") : name, gm->get_object_name(parent));
+    if (parent_label.isEmpty()) parent_label = parent;
+    panel->show_entity_props(entity_id, name.isEmpty() ? type : name, parent_label);
+  } else {
+    panel->show_entity_props(entity_id, name.isEmpty() ? QStringLiteral("Model") : name, parent_label);
   }
 }
 
-void EditorUIBuilder::_on_multi_selected(const QStringList& raw_ids) {
+QString EditorUIBuilder::_selected_target_for_light() {
+  if (Connector* hub = _ensure_connector()) {
+    const QString id = hub->get_selected_id();
+    if (!id.isEmpty()) return id;
+  }
+  // A container removed since it was selected parents nothing.
   GameMain* gm = _get_game_main();
-  Connector* hub = _ensure_connector();
-  if (!gm || !hub) return;
+  if (!_last_selected_entity_id.isEmpty() && !(gm && gm->_is_entity_id(_last_selected_entity_id))) {
+    _last_selected_entity_id.clear();
+  }
+  return _last_selected_entity_id;
+}
+
+void EditorUIBuilder::_on_multi_selected(const QStringList& raw_ids) {
+  print(QStringLiteral("🎯 Multi-selected: ") + raw_ids.join(QStringLiteral(", ")));
+  GameMain* gm = _get_game_main();
   QStringList ids;
-  QSet<QString> seen;
-  auto add = [&](const QString& id) {
-    if (id.isEmpty() || seen.contains(id)) return;
-    seen.insert(id);
-    ids << id;
-  };
+  bool had_entity = false;
   for (const QString& id : raw_ids) {
     if (explorer_id::is_entity(id)) {
-      for (const QString& m : gm->get_entity_member_ids(explorer_id::plain(id))) add(m);
+      had_entity = true;
+      if (gm) ids << gm->get_entity_member_ids(explorer_id::plain(id));
     } else {
-      add(id);
+      ids << id;
     }
   }
-  hub->set_multi_selection(ids);
-  // The hub shows whole models as their rows; the rows picked stay picked.
-  if (ExplorerView* ex = my_explorer.get()) ex->select_ids(raw_ids);
+  if (Connector* hub = _ensure_connector()) hub->set_multi_selection(ids);
+  // The hub shows the member blocks' rows; the rows picked stay picked.
+  ExplorerView* ex = my_explorer.get();
+  if (ex && had_entity) ex->select_ids(raw_ids);
   if (PropertiesView* panel = properties_panel.get()) panel->_set_multi_mode(ids);
 }
 
 void EditorUIBuilder::_on_lighting_selected() {
+  _hide_light_gizmo();
   Connector* hub = _ensure_connector();
   if (PropertiesView* panel = properties_panel.get()) panel->show_lighting_props(hub ? hub->get_time_of_day() : 12.0);
+}
+
+// --- removing from the tree
+
+void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
+  _hide_light_gizmo();
+  GameMain* gm = _get_game_main();
+  _push_undo(QStringLiteral("delete"));
+  if (gm) gm->delete_entity(entity_id);
+  _finish_undo();
+  _refresh_entities_in_explorer();
+  _update_explorer_blocks();
+}
+
+void EditorUIBuilder::_on_script_delete(const QString& script_id) {
+  GameMain* gm = _get_game_main();
+  if (gm) {
+    _push_undo(QStringLiteral("delete script"));
+    gm->remove_script(script_id);
+    _finish_undo();
+  }
+  _refresh_scripts_in_explorer();
+  ScriptEditorView* editor = script_editor.get();
+  if (editor && editor->current_script_id() == script_id) _close_script_tab();
 }
 
 // --- renames and drops
@@ -221,8 +322,6 @@ void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent
 
 // --- not built yet
 
-QString EditorUIBuilder::_selected_target_for_light() { return {}; }
-
 QStringList EditorUIBuilder::_selected_group_block_ids() { return {}; }
 
 void EditorUIBuilder::_on_entity_add(const QString&) {}
@@ -244,6 +343,10 @@ void EditorUIBuilder::_on_script_paste(const QString&) {}
 void EditorUIBuilder::_on_script_duplicate(const QString&) {}
 
 void EditorUIBuilder::_delete_from_explorer() {}
+
+void EditorUIBuilder::_on_object_save_json(const QString&) {}
+
+void EditorUIBuilder::_on_entity_export_zvmodel(const QString&) {}
 
 void EditorUIBuilder::_on_add_element_selected(int) {}
 

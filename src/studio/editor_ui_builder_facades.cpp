@@ -406,20 +406,8 @@ void EditorUIBuilder::_start_primary_pick(const QString& entity_id) {
   if (auto* d = clipboard_ops.get()) d->start_primary_pick(entity_id);
 }
 
-void EditorUIBuilder::_start_weld_pick(const QString& entity_id, const QString& field) {
-  if (auto* d = clipboard_ops.get()) d->start_weld_pick(entity_id, field);
-}
-
-void EditorUIBuilder::_finish_weld_pick(const QString& picked_id) {
-  if (auto* d = clipboard_ops.get()) d->finish_weld_pick(picked_id);
-}
-
 void EditorUIBuilder::_finish_primary_pick(const QString& picked_id) {
   if (auto* d = clipboard_ops.get()) d->finish_primary_pick(picked_id);
-}
-
-void EditorUIBuilder::_finish_parent_pick(const QString& picked_id) {
-  if (auto* d = clipboard_ops.get()) d->finish_parent_pick(picked_id);
 }
 
 void EditorUIBuilder::_cancel_picks() {

@@ -1,12 +1,15 @@
 #pragma once
 
 class EditorUIBuilder;
+class QLineEdit;
+class QWidget;
 class SceneExplorer;
 
-// Puts the scene explorer into the frame's Explorer panel, fills it from the
-// world model and hands it to the world-scene hub. Once per controller; gives
-// the explorer already there on a second call, null without a frame.
-SceneExplorer* mount_scene_explorer(EditorUIBuilder& builder);
+// The explorer's search field across the panel below its title.
+QLineEdit* make_explorer_search_field(QWidget* panel);
 
-// Connects the explorer's requests to the controller's handlers.
+// The tree's own block rows, "Save to JSON" and block add, to the controller.
+void connect_explorer_block_signals(EditorUIBuilder& builder, SceneExplorer* explorer);
+
+// Every other request of the explorer to its handler of the controller.
 void connect_explorer_signals(EditorUIBuilder& builder, SceneExplorer* explorer);
