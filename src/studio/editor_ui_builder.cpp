@@ -21,6 +21,7 @@
 #include "studio/studio_toast.h"
 #include "studio/studio_transform_bar_host.h"
 #include "studio/studio_ui_mount.h"
+#include "studio/team_create_mount.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
@@ -103,6 +104,7 @@ void EditorUIBuilder::_start_up() {
   StudioViewportHost::install(this);
   StudioCommands::install(this);
   mount_studio_ui(*this);
+  mount_team_create(*this);
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();
