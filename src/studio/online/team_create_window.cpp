@@ -56,7 +56,12 @@ void TeamCreate::_ensure_window() {
   w->setObjectName(QStringLiteral("TeamCreateWindow"));
   w->setWindowTitle(QStringLiteral("Raru Vivudi"));
   w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("TeamCreateWindow")));
+  // The role choice in the window's dark look, as the other fields.
+  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("TeamCreateWindow")) +
+                   Stylesheet::line_edit_normal().rule(QStringLiteral(" QComboBox")) +
+                   QStringLiteral(" QComboBox { color: %1; } QComboBox QAbstractItemView { background: #1b1b1e; "
+                                  "color: %1; selection-background-color: #3a3a40; }")
+                       .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
   w->setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
   w->resize(WINDOW_W, WINDOW_H);
   w->installEventFilter(this);
@@ -85,6 +90,9 @@ void TeamCreate::_ensure_window() {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget();
   body->setObjectName(QStringLiteral("TeamCreateBody"));
+  // The window's dark panel shows through; the light default fill hid the grey headings.
+  body->setStyleSheet(QStringLiteral("#TeamCreateBody { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 6, 0);
   col->setSpacing(8);
