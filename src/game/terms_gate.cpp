@@ -108,6 +108,9 @@ void TermsGate::_build() {
   const int width = panel_width_for(_host->width());
   auto* panel = new QFrame();
   panel->setObjectName(QStringLiteral("TermsPanel"));
+  // The panel lies beside the sheet, not on it: a press on its bare parts
+  // must end here, or it falls through to the world as a click.
+  panel->setAttribute(Qt::WA_NoMousePropagation);
   const StyleBox style = Stylesheet::popup_window_style();
   panel->setStyleSheet(style.rule(QStringLiteral("QFrame#TermsPanel"), false));
   panel->setContentsMargins(int(style.margin_left), int(style.margin_top), int(style.margin_right), int(style.margin_bottom));

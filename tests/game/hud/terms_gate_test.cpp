@@ -27,6 +27,18 @@ void press(QWidget* w) {
   QApplication::sendEvent(w, &up);
 }
 
+// The game's view under the screen: counts the presses that fall through to it.
+class CountingHost : public QWidget {
+public:
+  int presses = 0;
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ++presses;
+    e->ignore();
+  }
+};
+
 class TermsGateTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -45,7 +57,7 @@ protected:
     return gate;
   }
 
-  QWidget host;
+  CountingHost host;
   QPointer<TermsGate> gate;
 };
 
@@ -96,6 +108,17 @@ TEST_F(TermsGateTest, ScreenDimsEverythingAndCentresThePanel) {
   // Worked by pointer and touch only.
   EXPECT_EQ(gate->sheet()->focusPolicy(), Qt::NoFocus);
   for (QWidget* w : gate->panel()->findChildren<QWidget*>()) EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+}
+
+TEST_F(TermsGateTest, NoPressOnTheScreenReachesTheWorldUnderIt) {
+  open();
+  QLabel* title = nullptr;
+  for (QLabel* l : gate->panel()->findChildren<QLabel*>())
+    if (l->text() == QLatin1String("Terms of Service")) title = l;
+  ASSERT_TRUE(title);
+  for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(gate->panel()), static_cast<QWidget*>(gate->sheet())})
+    press(w);
+  EXPECT_EQ(host.presses, 0);
 }
 
 TEST_F(TermsGateTest, ThePressAnywhereOnTheConsentRowTogglesTheBox) {
