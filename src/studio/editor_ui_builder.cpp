@@ -23,6 +23,7 @@
 #include "studio/studio_ui_mount.h"
 #include "studio/team_create_mount.h"
 #include "studio/studio_viewport_host.h"
+#include "studio/studio_hotkeys_host.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
 
@@ -103,6 +104,8 @@ void EditorUIBuilder::_start_up() {
   StudioTransformBarHost::install(this);
   StudioViewportHost::install(this);
   StudioCommands::install(this);
+  StudioHotkeysHost::install(this);
+  _watch_shortcut_overrides();
   mount_studio_ui(*this);
   mount_team_create(*this);
   if (connector_ref) {
@@ -203,6 +206,7 @@ void EditorUIBuilder::_show_toast(const QString& message, bool ok) {
 }
 
 void EditorUIBuilder::_on_window_focus_lost() {
+  _on_editor_focus_exited();
   if (ViewportInteractionDelegate* v = viewport_interaction.get()) {
     v->cancel_marquee();
     v->end_drag();

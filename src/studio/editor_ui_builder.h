@@ -423,6 +423,13 @@ public:
   // input routing (editor_ui_builder_input.cpp)
   void _rotate_selection_by(const QStringList& ids, double deg_x, double deg_y, double deg_z);
   void _focus_camera_on_selection();
+  // A multi-line editor, or a single-line field outside a spin box.
+  bool _is_text_input_focused();
+  // Ctrl combinations outside text fields reach the routing, not the menus' accelerators.
+  void _watch_shortcut_overrides();
+  // Window position of the last right press; whether the pointer then moved more than 4 px.
+  QPointF _rbm_press_pos;
+  bool _rbm_dragged = false;
 
   // component picks (editor_ui_builder_picks.cpp)
   // True when a pick was pending and took the id.

@@ -39,6 +39,8 @@ public:
   virtual void finish_marquee() {}
   virtual void cancel_marquee() {}
   virtual void start_potential_drag(engine::Node* collider, const engine::vec3& hit_pos, const QPointF& window_pos) {}
+  // A free drag is armed or running.
+  virtual bool is_dragging() { return false; }
   virtual void update_drag(QMouseEvent* event) {}
   virtual void end_drag() {}
   virtual void sync_dragged_positions() {}

@@ -1,0 +1,215 @@
+#include "studio/studio_hotkeys_host.h"
+
+#include "editor_model/editor_model_ops.h"
+#include "editor_model/game_main.h"
+#include "studio/editor_hotkeys.h"
+#include "studio/editor_ui_builder.h"
+#include "studio/viewport/connector.h"
+
+#include <memory>
+
+namespace {
+
+// The hotkeys with the host they answer to; both die with the controller.
+class OwnedHotkeys : public EditorHotkeys {
+public:
+  explicit OwnedHotkeys(EditorUIBuilder* b) : _host(std::make_unique<StudioHotkeysHost>(b)) {
+    setParent(b);
+    init(_host.get());
+  }
+
+private:
+  std::unique_ptr<StudioHotkeysHost> _host;
+};
+
+}  // namespace
+
+void StudioHotkeysHost::install(EditorUIBuilder* b) {
+  if (!b || b->hotkeys) return;
+  b->hotkeys.set(static_cast<EditorHotkeys*>(new OwnedHotkeys(b)));
+  b->set_process_input(true);
+}
+
+EditorModelOps* StudioHotkeysHost::_ops() const {
+  return _builder ? dynamic_cast<EditorModelOps*>(_builder->model_ops.data()) : nullptr;
+}
+
+GameMain* StudioHotkeysHost::_gm() const {
+  if (!_builder) return nullptr;
+  if (GameMain* gm = _builder->_get_game_main()) return gm;
+  Connector* hub = _builder->_ensure_connector();
+  return hub ? hub->get_game_main() : nullptr;
+}
+
+bool StudioHotkeysHost::cancel_picks() {
+  if (!_builder) return false;
+  _builder->_cancel_picks();
+  return true;
+}
+
+void StudioHotkeysHost::lock_camera_wasd() {
+  if (_builder) _builder->_lock_camera_wasd();
+}
+
+void StudioHotkeysHost::undo_last() {
+  if (_builder) _builder->undo_last();
+}
+
+void StudioHotkeysHost::redo_last() {
+  if (_builder) _builder->redo_last();
+}
+
+void StudioHotkeysHost::on_script_copy(const QString& id) {
+  if (_builder) _builder->_on_script_copy(id);
+}
+
+void StudioHotkeysHost::on_script_cut(const QString& id) {
+  if (_builder) _builder->_on_script_cut(id);
+}
+
+void StudioHotkeysHost::on_script_duplicate(const QString& id) {
+  if (_builder) _builder->_on_script_duplicate(id);
+}
+
+void StudioHotkeysHost::on_script_paste(const QString& parent_id) {
+  if (_builder) _builder->_on_script_paste(parent_id);
+}
+
+void StudioHotkeysHost::on_block_paste() {
+  if (_builder) _builder->_on_block_paste();
+}
+
+void StudioHotkeysHost::on_group_to_folder() {
+  if (_builder) _builder->_on_group_to_folder();
+}
+
+void StudioHotkeysHost::on_group_pressed() {
+  if (_builder) _builder->_on_group_pressed();
+}
+
+void StudioHotkeysHost::on_ungroup_pressed() {
+  if (_builder) _builder->_on_ungroup_pressed();
+}
+
+void StudioHotkeysHost::focus_camera_on_selection() {
+  if (_builder) _builder->_focus_camera_on_selection();
+}
+
+void StudioHotkeysHost::show_rename_dialog(const QString& id) {
+  if (_builder) _builder->_show_rename_dialog(id);
+}
+
+bool StudioHotkeysHost::delete_from_explorer() {
+  GameMain* gm = _gm();
+  if (!_builder || !gm) return false;
+  // Whether rows went is read off the world model: blocks, entities and scripts counted before and after.
+  auto count = [gm] { return qsizetype(gm->block_count()) + gm->get_entities().size() + gm->get_scripts().size(); };
+  const qsizetype before = count();
+  _builder->_delete_from_explorer();
+  return count() != before;
+}
+
+void StudioHotkeysHost::rotate_selection_by(const QStringList& ids, double x, double y, double z) {
+  if (_builder) _builder->_rotate_selection_by(ids, x, y, z);
+}
+
+bool StudioHotkeysHost::has_hub() { return _builder && _builder->_ensure_connector(); }
+
+QString StudioHotkeysHost::selected_id() {
+  Connector* hub = _builder ? _builder->_ensure_connector() : nullptr;
+  return hub ? hub->get_selected_id() : QString();
+}
+
+QString StudioHotkeysHost::selected_script_id() {
+  ExplorerView* explorer = _builder ? _builder->my_explorer.get() : nullptr;
+  return explorer ? explorer->get_selected_script_id() : QString();
+}
+
+bool StudioHotkeysHost::has_script_clipboard() {
+  GameMain* gm = _gm();
+  return gm && gm->has_script_clipboard();
+}
+
+QString StudioHotkeysHost::script_parent_id(const QString& script_id) {
+  GameMain* gm = _gm();
+  const QVariantMap* script = gm ? gm->get_script_by_id(script_id) : nullptr;
+  return script ? script->value(QStringLiteral("ParentId")).toString() : QString();
+}
+
+QStringList StudioHotkeysHost::selected_block_ids() {
+  EditorModelOps* ops = _ops();
+  return ops ? ops->selected_block_ids() : QStringList();
+}
+
+QString StudioHotkeysHost::selected_entity_id() {
+  EditorModelOps* ops = _ops();
+  return ops ? ops->selected_entity_id() : QString();
+}
+
+QStringList StudioHotkeysHost::selected_entity_ids() {
+  EditorModelOps* ops = _ops();
+  return ops ? ops->selected_entity_ids() : QStringList();
+}
+
+void StudioHotkeysHost::selected_mixed_targets(QStringList& entities, QStringList& blocks) {
+  EditorModelOps* ops = _ops();
+  if (!ops) return;
+  const EditorModelOps::MixedTargets mixed = ops->selected_mixed_targets();
+  entities = mixed.entities;
+  blocks = mixed.blocks;
+}
+
+QStringList StudioHotkeysHost::selection_ids(const QString& primary_id) {
+  EditorModelOps* ops = _ops();
+  return ops ? ops->selection_ids(primary_id) : QStringList();
+}
+
+bool StudioHotkeysHost::has_model_in_clipboard() {
+  EditorModelOps* ops = _ops();
+  return ops && ops->has_model_in_clipboard();
+}
+
+bool StudioHotkeysHost::has_block_in_clipboard() {
+  EditorModelOps* ops = _ops();
+  return ops && ops->has_block_in_clipboard();
+}
+
+void StudioHotkeysHost::copy_selection(const QString& primary_id, const QStringList& ids) {
+  if (EditorModelOps* ops = _ops()) ops->copy_selection(primary_id, ids);
+}
+
+void StudioHotkeysHost::cut_selection(const QString& primary_id, const QStringList& ids) {
+  if (EditorModelOps* ops = _ops()) ops->cut_selection(primary_id, ids);
+}
+
+void StudioHotkeysHost::duplicate_selection(const QString& primary_id, const QStringList& ids) {
+  if (EditorModelOps* ops = _ops()) ops->duplicate_selection(primary_id, ids);
+}
+
+void StudioHotkeysHost::copy_model(const QString& id) {
+  if (EditorModelOps* ops = _ops()) ops->copy_model(id);
+}
+
+void StudioHotkeysHost::cut_model(const QString& id) {
+  if (EditorModelOps* ops = _ops()) ops->cut_model(id);
+}
+
+void StudioHotkeysHost::paste_model() {
+  if (EditorModelOps* ops = _ops()) ops->paste_model();
+}
+
+void StudioHotkeysHost::delete_model(const QString& id) {
+  if (EditorModelOps* ops = _ops()) ops->delete_model(id);
+}
+
+void StudioHotkeysHost::remove_selection(const QString& primary_id) {
+  if (EditorModelOps* ops = _ops()) ops->remove_selection(primary_id);
+}
+
+void StudioHotkeysHost::duplicate_models(const QStringList& ids) {
+  if (EditorModelOps* ops = _ops()) ops->duplicate_models(ids);
+}
+
+void StudioHotkeysHost::duplicate_mixed(const QStringList& entity_ids, const QStringList& block_ids) {
+  if (EditorModelOps* ops = _ops()) ops->duplicate_mixed(entity_ids, block_ids);
+}
