@@ -100,7 +100,9 @@ void EditorUIBuilder::input(engine::InputEvent& event) {
     if (_is_text_input_focused()) return;
     const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
     QWidget* focused = QApplication::focusWidget();
-    if (erase && (qobject_cast<QLineEdit*>(focused) || is_multi_line(focused))) return;
+    // A spin box holds the focus for its number field.
+    if (erase && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) || is_multi_line(focused)))
+      return;
     HotkeysDelegate* keys = hotkeys.get();
     if (ctrl_held(key->modifiers())) {
       // Ctrl+S must never move the fly camera backwards.
@@ -120,10 +122,12 @@ void EditorUIBuilder::input(engine::InputEvent& event) {
       EditorViewportInteraction::release_text_focus();
     return;
   }
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return;
+  // The second press of a double click arrives as its own type; it is a press all the same.
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (!press && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return;
   auto* mouse = static_cast<QMouseEvent*>(e);
   const QPointF window_pos = mouse->scenePosition();
-  if (type == QEvent::MouseButtonPress) {
+  if (press) {
     const bool on_view = over && lands_on_view(mouse->globalPosition(), viewport_container);
     // Clicking into the view ends typing in a field.
     if (on_view) EditorViewportInteraction::release_text_focus();
