@@ -4,6 +4,7 @@
 
 #include "studio/editor_ui_builder.h"
 
+#include "studio/curve_maker_mount.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "studio/panels/explorer_index.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QWidget>
 
 using engine::print;
 
@@ -350,9 +352,20 @@ void EditorUIBuilder::_on_entity_export_zvmodel(const QString&) {}
 
 void EditorUIBuilder::_on_add_element_selected(int) {}
 
-void EditorUIBuilder::_open_curve_maker() {}
+void EditorUIBuilder::_open_curve_maker() {
+  auto* panel = qobject_cast<QWidget*>(curve_maker.object());
+  if (panel && panel->isVisible()) {
+    _close_curve_maker();
+    return;
+  }
+  _ensure_curve_maker();
+}
 
-CurveMakerDelegate* EditorUIBuilder::_ensure_curve_maker() { return curve_maker.get(); }
+CurveMakerDelegate* EditorUIBuilder::_ensure_curve_maker() {
+  CurveMakerDelegate* d = curve_maker_mount::ensure(this);
+  if (d) d->open_panel();
+  return d;
+}
 
 ZolValue EditorUIBuilder::_get_block_for_script(const QString&) { return {}; }
 
