@@ -4,6 +4,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/curve_angle_dial.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,7 @@ void CurveMaker::_build_controls() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
+  _scroll = scroll;
   scroll->setObjectName(QStringLiteral("CurveScroll"));
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -319,6 +321,7 @@ void CurveMaker::_build_controls() {
   col->addWidget(status_label);
   col->addStretch(1);
 
+  for (QWidget* w : std::initializer_list<QWidget*>{axis_list, alignment_list, amount_spin}) w->installEventFilter(this);
   distance_field->setReadOnly(auto_distance_check->isChecked());
   _sync_whole_model_check();
   _relabel_build_all();
@@ -365,6 +368,12 @@ void CurveMaker::_dock() {
 
 bool CurveMaker::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _docked_in && event->type() == QEvent::Resize) _dock();
+  // The wheel scrolls the column; lists and the spin box change only when clicked or typed in.
+  if (event->type() == QEvent::Wheel && _scroll && watched != _scroll->viewport() &&
+      (watched == axis_list || watched == alignment_list || watched == amount_spin)) {
+    QApplication::sendEvent(_scroll->viewport(), event);
+    return true;
+  }
   return QFrame::eventFilter(watched, event);
 }
 

@@ -23,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 // The panel's reading of the selection: a model or folder taken whole, or a
@@ -176,4 +177,5 @@ private:
   std::shared_ptr<engine::StandardMaterial> _ghost_material;
   std::shared_ptr<engine::StandardMaterial> _pivot_material;
   QPointer<QWidget> _docked_in;
+  QPointer<QScrollArea> _scroll;
 };

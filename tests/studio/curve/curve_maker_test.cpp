@@ -3,6 +3,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 
+#include <QWheelEvent>
 #include <gmock/gmock.h>
 
 using engine::vec3;
@@ -40,6 +41,11 @@ TEST_F(CurveTest, PanelStartsWithItsDefaultsAndDocksOnTheRight) {
                                                      panel->direction_buttons[0]}) {
     EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
   }
+  // The wheel over a list scrolls the column instead of changing the list.
+  QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(panel->alignment_list, &wheel);
+  EXPECT_EQ(panel->alignment_list->currentIndex(), curve::OUTSIDE);
   panel->direction_buttons[curve::FRONT]->click();  // the pressed one stays pressed
   EXPECT_TRUE(panel->direction_buttons[curve::FRONT]->isChecked());
   panel->direction_buttons[curve::CUSTOM]->click();
@@ -245,7 +251,7 @@ TEST_F(CurveTest, RepeatedBuildsWalkAroundOnePivot) {
     ASSERT_EQ(made.size(), 1);
     const vec3 d = centre(made[0]) - pivot;
     EXPECT_NEAR(std::atan2(d.x, d.z) * 180.0 / M_PI, 15.0 * press, 0.05) << press;
-    EXPECT_NEAR(glm::length(d), 3.7157, 1e-3);
+    EXPECT_NEAR(glm::length(d), 3.2157, 1e-3);  // one radius throughout
     before = ids();
   }
   // The preview shows the step after the last copy.
