@@ -112,6 +112,41 @@ constexpr quint32 MAX_ELEMENTS = 64u * 1024u * 1024u;
 using PngByTexture = QHash<const Texture*, QByteArray>;
 using TextureByPng = QHash<QByteArray, TexturePtr>;
 
+// Mesh files of one process carry the same few look textures over and over:
+// each picture is decoded once and its texture shared while anything holds
+// it. A texture whose image changed since no longer stands for its picture.
+struct SharedTexture {
+  std::weak_ptr<Texture> texture;
+  quint64 revision = 0;
+};
+
+QHash<QByteArray, SharedTexture>& shared_textures() {
+  static QHash<QByteArray, SharedTexture> textures;
+  return textures;
+}
+
+void remember_texture(const QByteArray& png, const TexturePtr& tex) {
+  auto& all = shared_textures();
+  if (all.size() > 256) {
+    for (auto it = all.begin(); it != all.end();) it = it->texture.expired() ? all.erase(it) : std::next(it);
+  }
+  all.insert(png, SharedTexture{tex, tex->revision()});
+}
+
+TexturePtr shared_texture(const QByteArray& png) {
+  auto found = shared_textures().constFind(png);
+  if (found != shared_textures().constEnd()) {
+    TexturePtr known = found->texture.lock();
+    if (known && known->revision() == found->revision) return known;
+  }
+  auto img = Image::load_from_data(png);
+  if (!img) return nullptr;
+  img->generate_mipmaps();
+  TexturePtr tex = Texture::from_image(*img);
+  remember_texture(png, tex);
+  return tex;
+}
+
 void write_material(QDataStream& out, const MaterialPtr& mat, PngByTexture& pngs) {
   auto sm = std::dynamic_pointer_cast<StandardMaterial>(mat);
   out << quint8(sm ? 1 : 0);
@@ -135,7 +170,11 @@ void write_material(QDataStream& out, const MaterialPtr& mat, PngByTexture& pngs
     return;
   }
   auto it = pngs.constFind(t.get());
-  if (it == pngs.constEnd()) it = pngs.insert(t.get(), t->image().to_png());
+  if (it == pngs.constEnd()) {
+    it = pngs.insert(t.get(), t->image().to_png());
+    // What a load would make of the picture: the same image with its mipmaps.
+    if (t->has_mipmaps()) remember_texture(*it, t);
+  }
   out << *it;
 }
 
@@ -189,9 +228,7 @@ MaterialPtr read_material(QDataStream& in, TextureByPng& textures) {
     auto known = textures.constFind(png);
     if (known != textures.constEnd()) {
       sm->set_albedo_texture(*known);
-    } else if (auto img = Image::load_from_data(png)) {
-      img->generate_mipmaps();
-      TexturePtr tex = Texture::from_image(*img);
+    } else if (TexturePtr tex = shared_texture(png)) {
       textures.insert(png, tex);
       sm->set_albedo_texture(tex);
     }
@@ -282,7 +319,12 @@ std::shared_ptr<const Mesh> Mesh::load(const QString& path) {
     return nullptr;
   }
   QString err;
-  auto m = from_bytes(f.readAll(), &err);
+  // Read in place where the file can be mapped: large meshes skip a copy.
+  const qint64 size = f.size();
+  uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
+  auto m = mapped ? from_bytes(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size), &err)
+                  : from_bytes(f.readAll(), &err);
+  if (mapped) f.unmap(mapped);
   if (!m) print_warning(QStringLiteral("Mesh: cannot read %1: %2").arg(path, err));
   return m;
 }

@@ -66,6 +66,34 @@ TEST(Mesh, FileRoundTripKeepsGeometryAndMaterials) {
   EXPECT_FALSE(back->surface_material(1));
 }
 
+TEST(Mesh, FilesOfOnePictureShareOneTextureUntilItChanges) {
+  auto look = [](const Color& c) {
+    Image img(4, 4, c);
+    img.generate_mipmaps();
+    auto mat = StandardMaterial::create();
+    mat->set_albedo_texture(Texture::from_image(img));
+    return mat;
+  };
+  auto stone = look(Color(0, 1, 0, 1));
+  const QString path = zvtest::temp_home() + "/shared.zvmesh";
+  ASSERT_TRUE(Primitives::box(vec3(1), stone)->save(path));
+  auto texture_of = [](const std::shared_ptr<const Mesh>& m) {
+    return std::dynamic_pointer_cast<StandardMaterial>(m->surface_material(0))->albedo_texture();
+  };
+  auto first = Mesh::load(path), second = Mesh::load(path);
+  ASSERT_TRUE(first && second);
+  // The picture the file was written from, not a copy per load.
+  EXPECT_EQ(texture_of(first), stone->albedo_texture());
+  EXPECT_EQ(texture_of(second), stone->albedo_texture());
+  // Once that texture shows another image, the file's picture is decoded anew.
+  stone->albedo_texture()->set_image(Image(4, 4, Color(1, 0, 0, 1)));
+  auto third = Mesh::load(path);
+  ASSERT_TRUE(third);
+  EXPECT_NE(texture_of(third), stone->albedo_texture());
+  EXPECT_EQ(texture_of(third)->image().get_pixel(1, 1), Color(0, 1, 0, 1));
+  EXPECT_TRUE(texture_of(third)->has_mipmaps());
+}
+
 TEST(Mesh, LoadRejectsDamagedFiles) {
   const QByteArray good = Primitives::box()->to_bytes();
   const QString dir = zvtest::temp_home();
