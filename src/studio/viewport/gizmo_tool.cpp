@@ -1,7 +1,13 @@
 #include "studio/viewport/gizmo_tool.h"
 
+#include "editor_model/game_main.h"
 #include "engine/input/input_filter.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
 #include "studio/viewport/connector.h"
+
+#include <QMouseEvent>
 
 void GizmoTool::init(Connector* hub, engine::Camera3D* view_camera) {
   _hub = hub;
@@ -23,4 +29,37 @@ bool GizmoTool::_left_button_held() const {
   if (left_held) return left_held();
   engine::InputFilter* f = engine::InputFilter::instance();
   return f && f->is_mouse_button_pressed(Qt::LeftButton);
+}
+
+std::optional<QEvent::Type> GizmoTool::_left_button_event(const engine::InputEvent& event) const {
+  if (!event.event || !camera) return std::nullopt;
+  const QEvent::Type type = event.event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return std::nullopt;
+  if (static_cast<QMouseEvent*>(event.event)->button() != Qt::LeftButton) return std::nullopt;
+  return type;
+}
+
+std::optional<GizmoTool::PickSetup> GizmoTool::_pick_setup(const QPointF& mouse) const {
+  if (!camera || !_hub) return std::nullopt;
+  engine::PhysicsWorld* world = engine::PhysicsWorld::find(_hub);
+  const std::optional<gizmo::Ray> ray = gizmo::mouse_ray(*camera, mouse);
+  if (!world || !ray) return std::nullopt;
+  return PickSetup{world, *ray};
+}
+
+void GizmoTool::_open_undo_step(const QString& name) { _undo_step_open = _hub && _hub->_push_undo(name); }
+
+void GizmoTool::_close_undo_step() {
+  const bool close = _undo_step_open;
+  _undo_step_open = false;
+  if (close && _hub) _hub->_commit_undo();
+}
+
+void GizmoTool::_save_members(const QStringList& ids) const {
+  if (!_hub) return;
+  GameMain* model = _hub->get_game_main();
+  for (const QString& id : ids) {
+    engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr;
+    if (gizmo::is_live(b)) _hub->save_block_to_json(b);
+  }
 }

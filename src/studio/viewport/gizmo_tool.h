@@ -3,9 +3,12 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/node3d.h"
+#include "studio/viewport/gizmo_parts.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -14,6 +17,7 @@ class Connector;
 namespace engine {
 class Camera3D;
 class MeshNode;
+class PhysicsWorld;
 }  // namespace engine
 
 // What the world-scene hub asks of each of its three gizmo tools (move,
@@ -55,5 +59,22 @@ protected:
   bool _key(Qt::Key key) const;
   bool _left_button_held() const;
 
+  // A left-button press or release the tool acts on (none without a camera).
+  std::optional<QEvent::Type> _left_button_event(const engine::InputEvent& event) const;
+
+  // What a handle pick under the mouse needs; none without a camera, hub or physics world.
+  struct PickSetup {
+    engine::PhysicsWorld* world = nullptr;
+    gizmo::Ray ray;
+  };
+  std::optional<PickSetup> _pick_setup(const QPointF& mouse) const;
+
+  // A drag is one undo step: opened as it starts, committed as it ends.
+  void _open_undo_step(const QString& name);
+  void _close_undo_step();
+  // Writes each live member block of a dragged group back to the scene record.
+  void _save_members(const QStringList& ids) const;
+
   QPointer<Connector> _hub;
+  bool _undo_step_open = false;
 };

@@ -346,11 +346,9 @@ void MoveTool::process(double) {
 void MoveTool::input(engine::InputEvent& event) { handle_input(event); }
 
 void MoveTool::handle_input(engine::InputEvent& event) {
-  if (!event.event || !camera) return;
-  const QEvent::Type type = event.event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return;
-  if (static_cast<QMouseEvent*>(event.event)->button() != Qt::LeftButton) return;
-  if (type == QEvent::MouseButtonPress) {
+  const std::optional<QEvent::Type> type = _left_button_event(event);
+  if (!type) return;
+  if (*type == QEvent::MouseButtonPress) {
     if (!move_active || is_dragging) return;
     if (const std::optional<QPointF> mouse = _mouse()) _press(*mouse);
     return;
@@ -417,7 +415,7 @@ void MoveTool::_start_drag() {
   drag_block = drag_blocks.isEmpty() ? nullptr : drag_blocks.first();
   _armed = Armed();
   is_dragging = true;
-  _undo_step_open = _hub && _hub->_push_undo(QStringLiteral("move"));
+  _open_undo_step(QStringLiteral("move"));
 }
 
 void MoveTool::_drag_frame() {
@@ -532,9 +530,7 @@ void MoveTool::_finish_drag(bool re_place) {
   drag_blocks.clear();
   drag_initial_positions.clear();
   if (distance_label) distance_label->hide();
-  const bool close = _undo_step_open;
-  _undo_step_open = false;
-  if (close && _hub) _hub->_commit_undo();
+  _close_undo_step();
   if (!re_place) return;
   if (is_live(arrows_anchor_block)) _replace_arrows();
   else if (_hub) _hub->_refresh_tool_handles(_hub->get_selected_id());

@@ -99,7 +99,6 @@ public:
   QList<engine::vec3> drag_initial_positions;
   QPointer<engine::MeshNode> drag_block;
   bool is_dragging = false;
-  bool _undo_step_open = false;
   // An armed press, waiting for 6 px of travel.
   bool drag_armed = false;
   QPointF drag_press_mouse;

@@ -263,16 +263,14 @@ void ResizeTool::_size_handles_to_screen() {
 }
 
 engine::StaticBody* ResizeTool::_handle_at(const QPointF& mouse) const {
-  if (!camera || !_hub) return nullptr;
-  engine::PhysicsWorld* world = engine::PhysicsWorld::find(_hub);
-  const std::optional<gizmo::Ray> ray = gizmo::mouse_ray(*camera, mouse);
-  if (!world || !ray) return nullptr;
+  const std::optional<PickSetup> at = _pick_setup(mouse);
+  if (!at) return nullptr;
   std::vector<gizmo::PickSphere> spheres;
   for (const auto& h : resize_handles) {
     engine::CollisionShape* pick = pick_shape(h);
     if (is_live(h) && pick) spheres.push_back({h.data(), h->global_position(), pick->shape().radius()});
   }
-  engine::CollisionObject* hit = gizmo::pick(*world, *ray, LAYER_HANDLES, spheres);
+  engine::CollisionObject* hit = gizmo::pick(*at->world, at->ray, LAYER_HANDLES, spheres);
   if (!hit || !hit->get_meta(kIsHandle).toBool()) return nullptr;
   return qobject_cast<engine::StaticBody*>(hit);
 }
@@ -321,11 +319,9 @@ void ResizeTool::process(double) {
 void ResizeTool::input(engine::InputEvent& event) { handle_input(event); }
 
 void ResizeTool::handle_input(engine::InputEvent& event) {
-  if (!event.event || !camera) return;
-  const QEvent::Type type = event.event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return;
-  if (static_cast<QMouseEvent*>(event.event)->button() != Qt::LeftButton) return;
-  if (type == QEvent::MouseButtonRelease) {
+  const std::optional<QEvent::Type> type = _left_button_event(event);
+  if (!type) return;
+  if (*type == QEvent::MouseButtonRelease) {
     // The drag itself ends on the next frame that finds the button up.
     drag_armed = false;
     return;
@@ -409,7 +405,7 @@ void ResizeTool::_start_drag() {
     print(QStringLiteral("📐 Wedge resize start: axis=%1 scale=%2 pos=%3")
               .arg(vec_text(drag_axis), vec_text(drag_start_scale), vec_text(drag_start_pos)));
   }
-  _undo_step_open = _hub && _hub->_push_undo(QStringLiteral("resize"));
+  _open_undo_step(QStringLiteral("resize"));
   _drag_frame();
 }
 
@@ -557,11 +553,7 @@ void ResizeTool::_finish_drag(bool refresh) {
   if (!is_dragging) return;
   if (_hub) {
     if (!entity_id.isEmpty()) {
-      GameMain* model = _hub->get_game_main();
-      for (const QString& id : entity_members) {
-        engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr;
-        if (is_live(b)) _hub->save_block_to_json(b);
-      }
+      _save_members(entity_members);
     } else if (engine::MeshNode* b = drag_block; is_live(b)) {
       _hub->save_block_to_json(b);
       print(QStringLiteral("📏 ResizeTool save: scale=%1 pos=%2").arg(vec_text(b->scale()), vec_text(b->global_position())));
@@ -572,8 +564,6 @@ void ResizeTool::_finish_drag(bool refresh) {
   drag_block = nullptr;
   drag_local_axis = vec3(0.0f);
   if (size_label) size_label->hide();
-  const bool close = _undo_step_open;
-  _undo_step_open = false;
-  if (close && _hub) _hub->_commit_undo();
+  _close_undo_step();
   if (refresh && _hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
 }

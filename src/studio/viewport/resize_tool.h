@@ -110,7 +110,6 @@ public:
   engine::vec3 drag_plane_normal{0.0f, 0.0f, 1.0f};
   engine::vec3 drag_press_point{0.0f};
   bool is_dragging = false;
-  bool _undo_step_open = false;
   bool drag_armed = false;
   QPointF drag_press_mouse;
   QPointer<engine::Label3D> size_label;

@@ -263,10 +263,8 @@ void RotateTool::_rescale_rings() {
 }
 
 engine::StaticBody* RotateTool::_ring_hit(const QPointF& mouse, vec3* hit_point, engine::StaticBody* only) const {
-  if (!camera || !_hub) return nullptr;
-  engine::PhysicsWorld* world = engine::PhysicsWorld::find(_hub);
-  const std::optional<gizmo::Ray> ray = gizmo::mouse_ray(*camera, mouse);
-  if (!world || !ray) return nullptr;
+  const std::optional<PickSetup> at = _pick_setup(mouse);
+  if (!at) return nullptr;
   std::vector<gizmo::PickSphere> spheres;
   std::vector<const engine::CollisionObject*> exclude;
   for (const auto& r : rotate_rings) {
@@ -281,7 +279,7 @@ engine::StaticBody* RotateTool::_ring_hit(const QPointF& mouse, vec3* hit_point,
       if (pick) spheres.push_back({r.data(), pick->global_position(), pick->shape().radius() * scale});
     }
   }
-  engine::CollisionObject* hit = gizmo::pick(*world, *ray, LAYER_RINGS, spheres, exclude, hit_point);
+  engine::CollisionObject* hit = gizmo::pick(*at->world, at->ray, LAYER_RINGS, spheres, exclude, hit_point);
   return hit && hit->get_meta(kIsRing).toBool() ? qobject_cast<engine::StaticBody*>(hit) : nullptr;
 }
 
@@ -322,11 +320,9 @@ void RotateTool::process(double) {
 void RotateTool::input(engine::InputEvent& event) { handle_input(event); }
 
 void RotateTool::handle_input(engine::InputEvent& event) {
-  if (!event.event || !camera) return;
-  const QEvent::Type type = event.event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return;
-  if (static_cast<QMouseEvent*>(event.event)->button() != Qt::LeftButton) return;
-  if (type == QEvent::MouseButtonPress) {
+  const std::optional<QEvent::Type> type = _left_button_event(event);
+  if (!type) return;
+  if (*type == QEvent::MouseButtonPress) {
     if (!rotate_active || is_dragging) return;
     if (const std::optional<QPointF> mouse = _mouse()) _press(*mouse);
     return;
@@ -452,7 +448,7 @@ void RotateTool::_press(const QPointF& mouse) {
 void RotateTool::_start_drag() {
   drag_armed = false;
   is_dragging = true;
-  _undo_step_open = _hub && _hub->_push_undo(QStringLiteral("rotate"));
+  _open_undo_step(QStringLiteral("rotate"));
   if (_drag_frame() && is_dragging && !_left_button_held()) _release(true);
 }
 
@@ -517,11 +513,7 @@ void RotateTool::_release(bool refresh) {
   if (!is_dragging) return;
   if (_hub) {
     if (!entity_id.isEmpty()) {
-      GameMain* model = _hub->get_game_main();
-      for (const QString& id : entity_members) {
-        engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr;
-        if (is_live(b)) _hub->save_block_to_json(b);
-      }
+      _save_members(entity_members);
     } else if (is_live(drag_block)) {
       _hub->save_block_to_json(drag_block);
     }
@@ -530,9 +522,7 @@ void RotateTool::_release(bool refresh) {
   dragging_ring = nullptr;
   drag_block = nullptr;
   if (angle_label) angle_label->hide();
-  const bool close = _undo_step_open;
-  _undo_step_open = false;
-  if (close && _hub) _hub->_commit_undo();
+  _close_undo_step();
   if (refresh && _hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
   drag_armed = false;
 }

@@ -110,7 +110,6 @@ public:
   double raw_angle = 0.0;      // radians
   double snapped_angle = 0.0;  // radians
   bool is_dragging = false;
-  bool _undo_step_open = false;
   bool drag_armed = false;
   QPointF drag_press_mouse;
   double last_logged_deg = 0.0;
