@@ -1,5 +1,4 @@
-#include "editor_model/commands/studio_fakes.h"
-#include "editor_model/project_manager.h"
+#include "editor_model/commands/commands_fixture.h"
 #include "engine/core/json.h"
 #include "engine/scene/camera3d.h"
 #include "support/console_capture.h"
@@ -12,54 +11,8 @@
 using engine::vec2;
 using engine::vec3;
 
-class ClipboardCommandsTest : public ::testing::Test {
+class ClipboardCommandsTest : public CommandsFixture {
 protected:
-  void SetUp() override {
-    UndoHistory::clear();
-    world = new engine::World3D();
-    zvtest::tree().root()->add_child(world);
-    auto* hub_node = new engine::Node3D("Hub");
-    world->add_child(hub_node);
-    pm = new ProjectManager();
-    hub_node->add_child(pm);
-    gm = new GameMain();
-    hub_node->add_child(gm);
-    gm->init(hub_node, nullptr, pm, pm->file_io);
-    hub.gm = gm;
-    hub.world = world;
-    hub.explorer = &explorer;
-    root.hub = &hub;
-    root.explorer = &explorer;
-    root.panel = &panel;
-    root.ops = &ops;
-    ops.init(&root);
-  }
-  void TearDown() override {
-    world->queue_free();
-    zvtest::pump_frames(1);
-    UndoHistory::clear();
-  }
-  void entity(const QString& id, const QString& type, const QString& parent, const QVariantMap& more = {}) {
-    QVariantList entities = gm->get_entities();
-    QVariantMap e{{"Id", id}, {"Type", type}, {"Name", id}, {"ParentId", parent}};
-    e.insert(more);
-    entities.append(e);
-    QVariantList scripts;
-    for (const QVariantMap& s : gm->get_scripts()) scripts.append(s);
-    gm->apply_entities_and_scripts(entities, scripts);
-  }
-  void block(const QString& id, double x, double y, double z, const QString& parent = QString()) {
-    gm->add_block_from_metadata(QVariantMap{{"id", id}, {"x", x}, {"y", y}, {"z", z}, {"parent_id", parent}});
-  }
-
-  engine::World3D* world = nullptr;
-  ProjectManager* pm = nullptr;
-  GameMain* gm = nullptr;
-  FakeHub hub;
-  FakeExplorer explorer;
-  FakePanel panel;
-  FakeRoot root;
-  EditorModelOps ops;
   EditorClipboardOps clip{&root};
 };
 

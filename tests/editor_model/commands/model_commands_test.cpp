@@ -1,5 +1,4 @@
-#include "editor_model/commands/studio_fakes.h"
-#include "editor_model/project_manager.h"
+#include "editor_model/commands/commands_fixture.h"
 #include "engine/core/json.h"
 #include "engine/scene/camera3d.h"
 #include "support/console_capture.h"
@@ -14,10 +13,6 @@ using engine::vec3;
 
 namespace {
 
-QVariantMap block_md(const QString& id, double x, double y, double z, const QString& parent = QString()) {
-  return {{"id", id}, {"x", x}, {"y", y}, {"z", z}, {"parent_id", parent}};
-}
-
 void expect_vec(const vec3& got, const vec3& want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
   EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
@@ -26,46 +21,11 @@ void expect_vec(const vec3& got, const vec3& want, const char* what) {
 
 }  // namespace
 
-// The world model in a 3D world under a hub, and the two command objects on
-// a root of stand-ins.
-class ModelCommandsTest : public ::testing::Test {
+// The commands fixture, with explorer rows and a nested model to select in.
+class ModelCommandsTest : public CommandsFixture {
 protected:
-  void SetUp() override {
-    UndoHistory::clear();
-    world = new engine::World3D();
-    zvtest::tree().root()->add_child(world);
-    auto* hub_node = new engine::Node3D("Hub");
-    world->add_child(hub_node);
-    pm = new ProjectManager();
-    hub_node->add_child(pm);
-    gm = new GameMain();
-    hub_node->add_child(gm);
-    gm->init(hub_node, nullptr, pm, pm->file_io);
-    hub.gm = gm;
-    hub.world = world;
-    hub.explorer = &explorer;
-    root.hub = &hub;
-    root.explorer = &explorer;
-    root.panel = &panel;
-    root.ops = &ops;
-    ops.init(&root);
-  }
-  void TearDown() override {
-    world->queue_free();
-    zvtest::pump_frames(1);
-    UndoHistory::clear();
-  }
   void entity(const QString& id, const QString& type, const QString& parent, const QString& primary = QString()) {
-    QVariantList entities = gm->get_entities();
-    QVariantMap e{{"Id", id}, {"Type", type}, {"Name", id}, {"ParentId", parent}};
-    if (!primary.isEmpty()) e.insert("PrimaryPart", primary);
-    entities.append(e);
-    QVariantList scripts;
-    for (const QVariantMap& s : gm->get_scripts()) scripts.append(s);
-    gm->apply_entities_and_scripts(entities, scripts);
-  }
-  void block(const QString& id, double x, double y, double z, const QString& parent = QString()) {
-    gm->add_block_from_metadata(block_md(id, x, y, z, parent));
+    CommandsFixture::entity(id, type, parent, primary.isEmpty() ? QVariantMap() : QVariantMap{{"PrimaryPart", primary}});
   }
   void rows(const QList<QPair<QString, QString>>& list) {
     explorer.rows.clear();
@@ -81,15 +41,6 @@ protected:
     block("l0", 9, 0, 0);
     block("l1", 9, 0, 2);
   }
-
-  engine::World3D* world = nullptr;
-  ProjectManager* pm = nullptr;
-  GameMain* gm = nullptr;
-  FakeHub hub;
-  FakeExplorer explorer;
-  FakePanel panel;
-  FakeRoot root;
-  EditorModelOps ops;
 };
 
 TEST_F(ModelCommandsTest, TheSelectionMeansTheInnermostOrTheOutermostModel) {
