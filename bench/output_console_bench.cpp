@@ -3,19 +3,12 @@
 // of that frame against its target and checks the view then shows exactly
 // the last 2,000 lines.
 
-#include "support/private_home.h"
-#include "editor_model/project_signals.h"
-#include "engine/core/console.h"
-#include "engine/core/scene_tree.h"
-#include "engine/ui/windows.h"
-#include "shell/bootstrap.h"
-#include "studio/editor_ui_builder.h"
+#include "support/studio_window.h"
 #include "studio/output_console.h"
 #include "studio/tabs_and_windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,13 +23,6 @@ constexpr double FRAME_TARGET_MS = 100.0;
 
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// One frame, with the drawing of the window that follows it.
-void frame(engine::SceneTree& tree) {
-  QApplication::processEvents();
-  tree.step(1.0 / 60.0);
-  QApplication::processEvents();
-}
-
 // The view shows exactly the held entries, the oldest first.
 bool view_matches(ZolLuaConsole* c, const QString& first, const QString& last) {
   const QTextDocument* doc = c->view()->document();
@@ -50,25 +36,10 @@ bool view_matches(ZolLuaConsole* c, const QString& first, const QString& last) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrivateHome home;
-  qputenv("ALSOFT_DRIVERS", "null");
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  StudioBenchEnvironment env;
   QApplication app(argc, argv);
-  engine::Console::set_echo(false);
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* signals = new ProjectSignals();
-  tree.root()->add_child(signals);
-
-  QMainWindow window;
-  window.resize(1152, 640);
-  window.show();
-  engine::ui::Windows::set_main_window(&window);
-  tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [] { return new EditorUIBuilder(); });
-  tree.register_scene(QString::fromLatin1(EditorUIBuilder::WORLD_SCENE), []() -> engine::Node* { return nullptr; });
-  tree.change_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE));
-  for (int i = 0; i < 3; ++i) frame(tree);
-  auto* studio = qobject_cast<EditorUIBuilder*>(tree.current_scene());
+  StudioWindow w([]() -> engine::Node* { return nullptr; });
+  EditorUIBuilder* studio = w.studio;
   auto* tabs = studio ? qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object()) : nullptr;
   ZolLuaConsole* console = tabs ? tabs->console.data() : nullptr;
   if (!console || !console->is_built()) {
@@ -85,13 +56,13 @@ int main(int argc, char** argv) {
     while (console->entries().size() < ZolLuaConsole::MAX_LINES) {
       studio->_console_log(QStringLiteral("line %1").arg(next++));
     }
-    frame(tree);
+    w.frame();
     QElapsedTimer t;
     t.start();
     const int first = next;
     for (int i = 0; i < BURST; ++i) studio->_console_log(QStringLiteral("line %1").arg(next++));
     const double logged = ms_since(t);
-    frame(tree);
+    w.frame();
     ms.push_back(ms_since(t));
     if (run == 0 && qEnvironmentVariableIsSet("ZV_BENCH_DETAIL")) {
       std::printf("logging %.2f ms, the frame after it %.2f ms\n", logged, ms.back() - logged);
@@ -106,8 +77,5 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8.2f ms  target %6.1f ms  ratio %.2f (under 1 meets it)\n", "logging up to the frame's end", median,
               FRAME_TARGET_MS, median / FRAME_TARGET_MS);
   std::printf("view holds exactly the last %d lines: %s\n", ZolLuaConsole::MAX_LINES, exact ? "yes" : "NO");
-  tree.change_scene_to_node(nullptr);
-  frame(tree);
-  engine::ui::Windows::set_main_window(nullptr);
   return exact ? 0 : 1;
 }

@@ -3,15 +3,9 @@
 // live check of the whole text and the recolouring. Prints the median against
 // the 16 ms of one frame, and the frame that draws it for comparison.
 
-#include "support/private_home.h"
+#include "support/studio_window.h"
 #include "editor_model/game_main.h"
-#include "editor_model/project_signals.h"
-#include "engine/core/console.h"
-#include "engine/core/scene_tree.h"
-#include "engine/ui/windows.h"
-#include "shell/bootstrap.h"
 #include "studio/code_field.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/script_check.h"
 #include "studio/script_editor.h"
 #include "studio/viewport/connector.h"
@@ -19,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QTextCursor>
 #include <algorithm>
 #include <cstdio>
@@ -31,12 +24,6 @@ constexpr int LINES = 5000;
 constexpr double TARGET_MS = 16.0;
 
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-void frame(engine::SceneTree& tree) {
-  QApplication::processEvents();
-  tree.step(1.0 / 60.0);
-  QApplication::processEvents();
-}
 
 // A script of the usual mix: locals, calls, strings, comments, loops.
 QString big_script() {
@@ -53,25 +40,10 @@ QString big_script() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrivateHome home;
-  qputenv("ALSOFT_DRIVERS", "null");
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  StudioBenchEnvironment env;
   QApplication app(argc, argv);
-  engine::Console::set_echo(false);
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* signals = new ProjectSignals();
-  tree.root()->add_child(signals);
-
-  QMainWindow window;
-  window.resize(1152, 640);
-  window.show();
-  engine::ui::Windows::set_main_window(&window);
-  tree.register_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE), [] { return new EditorUIBuilder(); });
-  tree.register_scene(QString::fromLatin1(EditorUIBuilder::WORLD_SCENE), []() -> engine::Node* { return new Connector(); });
-  tree.change_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE));
-  for (int i = 0; i < 3; ++i) frame(tree);
-  auto* studio = qobject_cast<EditorUIBuilder*>(tree.current_scene());
+  StudioWindow w([]() -> engine::Node* { return new Connector(); });
+  EditorUIBuilder* studio = w.studio;
   auto* editor = studio ? qobject_cast<ZolLuaScriptEditor*>(studio->script_editor.object()) : nullptr;
   GameMain* gm = studio ? studio->_get_game_main() : nullptr;
   if (!editor || !gm) {
@@ -80,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const QString id = gm->add_script(QStringLiteral("Big"), QString(), big_script()).value(QStringLiteral("Id")).toString();
   studio->_on_script_selected(id);
-  for (int i = 0; i < 3; ++i) frame(tree);
+  for (int i = 0; i < 3; ++i) w.frame();
   CodeField* code = editor->code();
   code->setFocus();
   QTextCursor c = code->textCursor();
@@ -96,7 +68,7 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(code, &press);
     ms.push_back(ms_since(t));
     t.restart();
-    frame(tree);
+    w.frame();
     frames.push_back(ms_since(t));
   }
   if (qEnvironmentVariableIsSet("ZV_BENCH_DETAIL")) {
@@ -127,8 +99,5 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8.2f ms  (the window's own frame, not part of the target)\n", "the frame that draws it",
               frames[frames.size() / 2]);
   std::printf("record holds the typed text: %s\n", written ? "yes" : "NO");
-  tree.change_scene_to_node(nullptr);
-  frame(tree);
-  engine::ui::Windows::set_main_window(nullptr);
   return written ? 0 : 1;
 }
