@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
     std::printf("the hub has no outline drawer\n");
     return 1;
   }
-  QStringList members;
-  for (int i = 0; i < MODEL_BLOCKS; ++i) members << QStringLiteral("b%1").arg(i);
-  hub->select_block_ids(members, false);
+  grid.select_model();
   tree.step(1.0 / 60.0);
 
   constexpr int RUNS = 101;

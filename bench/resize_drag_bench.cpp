@@ -93,9 +93,7 @@ int main(int argc, char** argv) {
   hub->activate_only_tool(QStringLiteral("resize"));
   tool->grid_snap_enabled = false;
 
-  QStringList members;
-  for (int i = 0; i < MODEL_BLOCKS; ++i) members << QStringLiteral("b%1").arg(i);
-  hub->select_block_ids(members, false);
+  grid.select_model();
   const Result group = drag_plus_x(grid, tool);
   if (!group.ok || tool->entity_id != QLatin1String("M")) {
     std::printf("the model drag did not start\n");

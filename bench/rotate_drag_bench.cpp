@@ -35,9 +35,7 @@ int main(int argc, char** argv) {
   if (!tool) return 1;
   hub->activate_only_tool(QStringLiteral("rotate"));
   tool->grid_snap_enabled = false;
-  QStringList members;
-  for (int i = 0; i < MODEL_BLOCKS; ++i) members << QStringLiteral("b%1").arg(i);
-  hub->select_block_ids(members, false);
+  grid.select_model();
   if (tool->rotate_rings.size() != 3) {
     std::printf("no rings\n");
     return 1;

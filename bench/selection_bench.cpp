@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
   }
   const QString picked = hub->get_selected_id();
 
-  QStringList members;
-  for (int i = 0; i < MODEL_BLOCKS; ++i) members << QStringLiteral("b%1").arg(i);
+  const QStringList members = grid.model_member_ids();
   for (int i = 0; i < 11; ++i) {
     QElapsedTimer t;
     t.start();

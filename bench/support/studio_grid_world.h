@@ -16,6 +16,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/viewport_host.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -49,10 +50,21 @@ struct StudioGridWorld {
   engine::Camera3D* cam = nullptr;
   QuietExplorer explorer;
   GridBenchHost host;
+  int model_blocks = 0;
+
+  // The ids of model "M"'s members, in block order.
+  QStringList model_member_ids() const {
+    QStringList ids;
+    for (int i = 0; i < model_blocks; ++i) ids << QStringLiteral("b%1").arg(i);
+    return ids;
+  }
+  // Model "M"'s members, selected as blocks.
+  void select_model() { hub->select_block_ids(model_member_ids(), false); }
 
   // `blocks` cubes 1.5 m apart on a `side` × `side` grid; the first
-  // `model_blocks` form model "M". False (with a line) when it does not load.
-  bool open(int blocks, int model_blocks, int side) {
+  // `model_size` form model "M". False (with a line) when it does not load.
+  bool open(int blocks, int model_size, int side) {
+    model_blocks = model_size;
     engine::Console::set_echo(false);
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
