@@ -3,16 +3,13 @@
 // label edit through the world host against its target.
 
 #include "support/timing.h"
+#include "support/world_model_world.h"
 #include "editor_model/entity_records.h"
 #include "editor_model/game_main.h"
-#include "editor_model/project_manager.h"
 #include "engine/core/console.h"
-#include "engine/core/scene_tree.h"
-#include "engine/scene/world3d.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -30,20 +27,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   engine::Console::set_echo(false);
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* world = new engine::World3D();
-  tree.root()->add_child(world);
-  auto* hub = new engine::Node3D(QStringLiteral("Hub"));
-  world->add_child(hub);
-  auto* pm = new ProjectManager();
-  hub->add_child(pm);
-  auto* gm = new GameMain();
-  hub->add_child(gm);
-  gm->init(hub, nullptr, pm, pm->file_io);
+  WorldModelWorld w;
+  engine::SceneTree& tree = w.tree;
+  GameMain* gm = w.gm;
 
   const QStringList kinds = {"Sound", "TextLabel", "ClickDetector", "Decal", "Weld", "Value", "PhysicsMove", "Sound", "TextLabel"};
   QVariantList entities;

@@ -3,15 +3,12 @@
 // frame it takes, against a world of 5,000 blocks already there.
 
 #include "support/timing.h"
+#include "support/world_model_world.h"
 #include "editor_model/game_main.h"
-#include "editor_model/project_manager.h"
 #include "engine/core/console.h"
-#include "engine/core/scene_tree.h"
-#include "engine/scene/world3d.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -40,20 +37,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   engine::Console::set_echo(qEnvironmentVariableIsSet("ZV_BENCH_FRAMES"));
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* world = new engine::World3D();
-  tree.root()->add_child(world);
-  auto* hub = new engine::Node3D(QStringLiteral("Hub"));
-  world->add_child(hub);
-  auto* pm = new ProjectManager();
-  hub->add_child(pm);
-  auto* gm = new GameMain();
-  hub->add_child(gm);
-  gm->init(hub, nullptr, pm, pm->file_io);
+  WorldModelWorld w;
+  engine::SceneTree& tree = w.tree;
+  GameMain* gm = w.gm;
   gm->begin_bulk_sync();
   for (int i = 0; i < BLOCKS; ++i)
     gm->add_block_from_metadata(QVariantMap{{"id", QStringLiteral("w%1").arg(i)}, {"type", "Cube"}, {"x", -5.0 - i % 70}, {"z", double(i / 70)}});

@@ -3,15 +3,12 @@
 // loose blocks, in a world of 10,000 blocks.
 
 #include "support/timing.h"
+#include "support/world_model_world.h"
 #include "editor_model/editor_model_ops.h"
 #include "editor_model/game_main.h"
-#include "editor_model/project_manager.h"
 #include "engine/core/console.h"
-#include "engine/core/scene_tree.h"
-#include "engine/scene/world3d.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -38,20 +35,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   engine::Console::set_echo(false);
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* world = new engine::World3D();
-  tree.root()->add_child(world);
-  auto* hub_node = new engine::Node3D(QStringLiteral("Hub"));
-  world->add_child(hub_node);
-  auto* pm = new ProjectManager();
-  hub_node->add_child(pm);
-  auto* gm = new GameMain();
-  hub_node->add_child(gm);
-  gm->init(hub_node, nullptr, pm, pm->file_io);
+  WorldModelWorld w;
+  engine::SceneTree& tree = w.tree;
+  GameMain* gm = w.gm;
 
   Hub hub;
   hub.gm = gm;
