@@ -2,6 +2,7 @@
 // by id, then a whole-world snapshot taken and restored (one block moved).
 // Prints milliseconds per operation.
 
+#include "support/world_model_world.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
@@ -21,13 +22,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication app(argc, argv);
   engine::Console::set_echo(false);
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* hub = new engine::Node(QStringLiteral("Hub"));
-  tree.root()->add_child(hub);
-  auto* gm = new GameMain();
-  hub->add_child(gm);
-  gm->init(hub, nullptr, nullptr, nullptr);
+  BareWorldModel w;
+  engine::SceneTree& tree = w.tree;
+  GameMain* gm = w.gm;
 
   static const char* shapes[] = {"Cube", "Wedge", "Sphere", "Cylinder"};
   static const char* materials[] = {"Plastic", "Wood", "Granite", "Concrete"};

@@ -3,6 +3,7 @@
 // milliseconds of each and the ratio to a baseline measured in the same run
 // (plain JSON writing/reading of the document, the world model's snapshots).
 
+#include "support/world_model_world.h"
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
@@ -92,13 +93,9 @@ int main(int argc, char** argv) {
   // Undo at 2,000 blocks on the real world model: one edit step (a snapshot
   // before and after the change) and one undo plus redo (restores reconcile the
   // block nodes).
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* hub = new engine::Node(QStringLiteral("Hub"));
-  tree.root()->add_child(hub);
-  auto* gm = new GameMain();
-  hub->add_child(gm);
-  gm->init(hub, nullptr, nullptr, nullptr);
+  BareWorldModel w;
+  engine::SceneTree& tree = w.tree;
+  GameMain* gm = w.gm;
   for (int i = 0; i < 2000; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 50), 0.0f, float(i / 50)));
   tree.step(1.0 / 60.0);
   EditorUndoManager::Shell shell;

@@ -2,6 +2,7 @@
 // block moved (target: under 10 ms on the main loop), and the world of
 // 20,000 blocks turned into text and cut into chunks. Prints milliseconds.
 
+#include "support/world_model_world.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
@@ -24,13 +25,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   engine::Console::set_echo(false);
-  engine::SceneTree tree;
-  tree.set_headless(true);
-  auto* hub = new engine::Node(QStringLiteral("Hub"));
-  tree.root()->add_child(hub);
-  auto* gm = new GameMain();
-  hub->add_child(gm);
-  gm->init(hub, nullptr, nullptr, nullptr);
+  BareWorldModel w;
+  engine::Node* hub = w.hub;
+  GameMain* gm = w.gm;
   for (int i = 0; i < N; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 100), 0.0f, float(i / 100)));
   auto* team = new TeamCreate();
   hub->add_child(team);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Studio's world model alone, for the benchmarks of its records and
-// nodes: a project manager and the model under a hub node in a headless
-// 3D world, with a home of its own. Made after the application object.
+// nodes, under a hub node in a headless tree. Made after the application
+// object.
 
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
@@ -11,6 +11,23 @@
 
 #include <QTemporaryDir>
 
+// Just the model: no project manager, no 3D world.
+struct BareWorldModel {
+  engine::SceneTree tree;
+  engine::Node* hub = nullptr;
+  GameMain* gm = nullptr;
+
+  BareWorldModel() {
+    tree.set_headless(true);
+    hub = new engine::Node(QStringLiteral("Hub"));
+    tree.root()->add_child(hub);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, nullptr, nullptr);
+  }
+};
+
+// With a project manager, in a 3D world, with a home of its own.
 struct WorldModelWorld {
   // HOME points here before anything reads it.
   struct Home {
