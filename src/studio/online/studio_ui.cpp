@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -67,15 +66,7 @@ void StudioUI::init(const Editor& editor_ops) {
 
 void StudioUI::open() {
   _ensure_window();
-  window->resize(WINDOW_W, WINDOW_H);
-  QWidget* main = engine::ui::Windows::main_window();
-  QRect area;
-  if (main && main->isVisible()) area = main->frameGeometry();
-  else if (QScreen* screen = engine::ui::Windows::screen_of(main)) area = screen->availableGeometry();
-  if (!area.isNull()) window->move(area.center() - QPoint(WINDOW_W / 2, WINDOW_H / 2));
-  window->show();
-  window->raise();
-  window->activateWindow();
+  studio_ui_style::show_centred(window, WINDOW_W, WINDOW_H);
   refresh();
 }
 

@@ -300,7 +300,6 @@ private:
   // The cover row and the screenshot strip of a window.
   QWidget* _build_cover_row(bool for_settings, const QString& caption);
   QWidget* _build_screenshot_row(bool for_settings);
-  void _show_centred(QWidget* w, int width, int height);
   void _finish_open_publish();
 
   QWidget* _make_game_card(const QVariantMap& game);

@@ -70,7 +70,7 @@ void StudioUI::_open_publish_changes(const QVariantMap& game) {
   _changes_text->setText(QStringLiteral("Replace the published world of \"") + name +
                          QStringLiteral("\" with the world open in the editor?"));
   _changes_game = game;
-  _show_centred(_changes_dialog, CONFIRM_W, CONFIRM_H);
+  studio_ui_style::show_centred(_changes_dialog, CONFIRM_W, CONFIRM_H);
 }
 
 void StudioUI::_confirm_publish_changes() {
@@ -129,7 +129,7 @@ void StudioUI::_open_edit(const QVariantMap& game) {
   if (!image.isEmpty()) _load_thumbnail(image, _edit_cover_preview);
   _edit_screenshots.clear();
   _rebuild_strip(true);
-  _show_centred(_edit_window, SETTINGS_W, SETTINGS_H);
+  studio_ui_style::show_centred(_edit_window, SETTINGS_W, SETTINGS_H);
 }
 
 void StudioUI::_save_edit() {

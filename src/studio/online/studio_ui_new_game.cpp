@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using studio_ui_style::make_button;
@@ -34,27 +33,10 @@ QString StudioUI::_safe_project_name(const QString& text) {
   return out.isEmpty() ? QStringLiteral("My Game") : out;
 }
 
-void StudioUI::_show_centred(QWidget* w, int width, int height) {
-  if (!w) return;
-  w->resize(width, height);
-  QWidget* main = engine::ui::Windows::main_window();
-  QRect area;
-  if (main && main->isVisible()) area = main->frameGeometry();
-  else if (QScreen* screen = engine::ui::Windows::screen_of(main)) area = screen->availableGeometry();
-  if (!area.isNull()) w->move(area.center() - QPoint(width / 2, height / 2));
-  w->show();
-  w->raise();
-  w->activateWindow();
-}
-
 void StudioUI::_ensure_new_game_window() {
   if (_new_game_window) return;
-  auto* w = new QWidget(engine::ui::Windows::main_window(), Qt::Window);
-  w->setObjectName(QStringLiteral("NewGameWindow"));
-  w->setWindowTitle(QStringLiteral("New Game"));
-  w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("NewGameWindow")));
-  w->setMinimumSize(400, 260);
+  QWidget* w = studio_ui_style::make_window(engine::ui::Windows::main_window(), QStringLiteral("NewGameWindow"),
+                                            QStringLiteral("New Game"), QSize(400, 260));
   auto* box = new QVBoxLayout(w);
   box->setContentsMargins(16, 14, 16, 14);
   box->setSpacing(8);
@@ -82,7 +64,7 @@ void StudioUI::_ensure_new_game_window() {
 void StudioUI::_open_new_game() {
   _ensure_new_game_window();
   _new_game_name->setText(QStringLiteral("My Game"));
-  _show_centred(_new_game_window, NEW_GAME_W, NEW_GAME_H);
+  studio_ui_style::show_centred(_new_game_window, NEW_GAME_W, NEW_GAME_H);
 }
 
 void StudioUI::_create_new_game() {

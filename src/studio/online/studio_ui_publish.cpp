@@ -106,7 +106,7 @@ void StudioUI::_finish_open_publish() {
     window->raise();
     window->activateWindow();
   }
-  _show_centred(_publish_window, PUBLISH_W, PUBLISH_H);
+  studio_ui_style::show_centred(_publish_window, PUBLISH_W, PUBLISH_H);
 }
 
 QString StudioUI::_write_current_world() {

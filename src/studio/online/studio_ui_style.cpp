@@ -1,5 +1,6 @@
 #include "studio/online/studio_ui_style.h"
 
+#include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
 
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace studio_ui_style {
@@ -89,15 +91,33 @@ QString card_sheet(const QString& object_name) {
       .arg(object_name, Stylesheet::css(CARD_BG), Stylesheet::css(CARD_BORDER));
 }
 
+QWidget* make_window(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size) {
+  auto* w = new QWidget(parent, Qt::Window);
+  w->setObjectName(object_name);
+  w->setWindowTitle(title);
+  w->setAttribute(Qt::WA_StyledBackground);
+  w->setStyleSheet(window_sheet(object_name));
+  w->setMinimumSize(min_size);
+  return w;
+}
+
+void show_centred(QWidget* window, int width, int height) {
+  if (!window) return;
+  window->resize(width, height);
+  QWidget* main = engine::ui::Windows::main_window();
+  QRect area;
+  if (main && main->isVisible()) area = main->frameGeometry();
+  else if (QScreen* screen = engine::ui::Windows::screen_of(main)) area = screen->availableGeometry();
+  if (!area.isNull()) window->move(area.center() - QPoint(width / 2, height / 2));
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 GameForm make_game_form(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size,
                         const QString& heading, const QString& hint, int description_height) {
   GameForm f;
-  f.window = new QWidget(parent, Qt::Window);
-  f.window->setObjectName(object_name);
-  f.window->setWindowTitle(title);
-  f.window->setAttribute(Qt::WA_StyledBackground);
-  f.window->setStyleSheet(window_sheet(object_name));
-  f.window->setMinimumSize(min_size);
+  f.window = make_window(parent, object_name, title, min_size);
   f.box = new QVBoxLayout(f.window);
   f.box->setContentsMargins(16, 14, 16, 14);
   f.box->setSpacing(8);

@@ -39,6 +39,12 @@ void set_label_color(QLabel* label, const engine::Color& color);
 QString window_sheet(const QString& object_name);
 QString card_sheet(const QString& object_name);
 
+// A styled top-level window over `parent`, named for its style sheet.
+QWidget* make_window(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size);
+// At that size, centred on the Studio's main window (on its screen while
+// the main window is hidden), shown, raised and focused.
+void show_centred(QWidget* window, int width, int height);
+
 // The frame of a game's form window (Publish Game, Game Settings): a heading,
 // a hint, the name and description fields; the caller adds its own rows.
 struct GameForm {

@@ -37,12 +37,8 @@ constexpr int TAB_MIN_H = 28;
 
 void StudioUI::_ensure_window() {
   if (window) return;
-  auto* w = new QWidget(engine::ui::Windows::main_window(), Qt::Window);
-  w->setObjectName(QStringLiteral("StudioWindow"));
-  w->setWindowTitle(QStringLiteral("Zolvar Studio"));
-  w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("StudioWindow")));
-  w->setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+  QWidget* w = studio_ui_style::make_window(engine::ui::Windows::main_window(), QStringLiteral("StudioWindow"),
+                                            QStringLiteral("Zolvar Studio"), QSize(WINDOW_MIN_W, WINDOW_MIN_H));
   w->resize(WINDOW_W, WINDOW_H);
   w->installEventFilter(this);
   window = w;

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -52,17 +51,13 @@ QLineEdit* text_field(const QString& placeholder) {
 
 void TeamCreate::_ensure_window() {
   if (window) return;
-  auto* w = new QWidget(engine::ui::Windows::main_window(), Qt::Window);
-  w->setObjectName(QStringLiteral("TeamCreateWindow"));
-  w->setWindowTitle(QStringLiteral("Raru Vivudi"));
-  w->setAttribute(Qt::WA_StyledBackground);
+  QWidget* w = studio_ui_style::make_window(engine::ui::Windows::main_window(), QStringLiteral("TeamCreateWindow"),
+                                            QStringLiteral("Raru Vivudi"), QSize(WINDOW_MIN_W, WINDOW_MIN_H));
   // The role choice in the window's dark look, as the other fields.
-  w->setStyleSheet(studio_ui_style::window_sheet(QStringLiteral("TeamCreateWindow")) +
-                   Stylesheet::line_edit_normal().rule(QStringLiteral(" QComboBox")) +
+  w->setStyleSheet(w->styleSheet() + Stylesheet::line_edit_normal().rule(QStringLiteral(" QComboBox")) +
                    QStringLiteral(" QComboBox { color: %1; } QComboBox QAbstractItemView { background: #1b1b1e; "
                                   "color: %1; selection-background-color: #3a3a40; }")
                        .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
-  w->setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
   w->resize(WINDOW_W, WINDOW_H);
   w->installEventFilter(this);
   window = w;
@@ -254,13 +249,5 @@ void TeamCreate::_open_contacts_menu(bool friends) {
 
 void TeamCreate::open_window_centred() {
   _ensure_window();
-  window->resize(WINDOW_W, WINDOW_H);
-  QWidget* main = engine::ui::Windows::main_window();
-  QRect area;
-  if (main && main->isVisible()) area = main->frameGeometry();
-  else if (QScreen* screen = engine::ui::Windows::screen_of(main)) area = screen->availableGeometry();
-  if (!area.isNull()) window->move(area.center() - QPoint(WINDOW_W / 2, WINDOW_H / 2));
-  window->show();
-  window->raise();
-  window->activateWindow();
+  studio_ui_style::show_centred(window, WINDOW_W, WINDOW_H);
 }
