@@ -341,14 +341,7 @@ void TeamCreate::on_project_changed() {
 void TeamCreate::_stop_session(bool with_service) {
   if (with_service && _role == QLatin1String("host") && !_session_code.isEmpty() && api)
     api->delete_team_session(_session_code);
-  if (!_role.isEmpty()) {
-    _disconnect_transport();
-    if (_network) _network->stop();
-  }
-  if (_relay) {
-    _relay->stop();
-    delete _relay.data();
-  }
+  _stop_transport_and_relay();
   _clear_presence();
   if (_heartbeat) _heartbeat->stop();
   set_process(false);
@@ -366,6 +359,17 @@ void TeamCreate::_stop_session(bool with_service) {
   _set_status(QStringLiteral("Session ended."));
 }
 
+void TeamCreate::_stop_transport_and_relay() {
+  if (!_role.isEmpty()) {
+    _disconnect_transport();
+    if (_network) _network->stop();
+  }
+  if (_relay) {
+    _relay->stop();
+    delete _relay.data();
+  }
+}
+
 void TeamCreate::_apply_editing_rights() {
   const bool view_only = _role == QLatin1String("guest") && _my_role == QLatin1String("view");
   if (_editor.set_team_view_only) _editor.set_team_view_only(view_only);
@@ -377,14 +381,7 @@ void TeamCreate::_start_session_work() {
 }
 
 void TeamCreate::exit_tree() {
-  if (!_role.isEmpty()) {
-    _disconnect_transport();
-    if (_network) _network->stop();
-  }
-  if (_relay) {
-    _relay->stop();
-    delete _relay.data();
-  }
+  _stop_transport_and_relay();
   if (_heartbeat) _heartbeat->stop();
   for (const auto& marker : std::as_const(_avatars)) {
     if (marker) marker->queue_free();

@@ -177,10 +177,14 @@ public:
   QString _project_name() const;
   // Ends a running session; with_service deletes a hosted one on the service.
   void _stop_session(bool with_service);
+  // Drops a live session's transport and the relay, if any.
+  void _stop_transport_and_relay();
 
   // --- joining
   void _on_join_pressed();
   void _try_next_candidate();
+  // No host candidate answered: back to no session, the join button on again.
+  void _give_up_join(const QString& status);
 
   void _set_status(const QString& text, bool error = false);
   void refresh();
