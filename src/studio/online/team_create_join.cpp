@@ -64,6 +64,10 @@ void TeamCreate::_try_next_candidate() {
       return;
     }
   }
+  _give_up_join(QStringLiteral("The host could not be reached. Ask the owner to restart Raru Vivudi."));
+}
+
+void TeamCreate::_give_up_join(const QString& status) {
   _disconnect_transport();
   set_process(false);
   _role.clear();
@@ -72,7 +76,7 @@ void TeamCreate::_try_next_candidate() {
   _ticket.clear();
   _clear_sync();
   if (_join_btn) _join_btn->setEnabled(true);
-  _set_status(QStringLiteral("The host could not be reached. Ask the owner to restart Raru Vivudi."), true);
+  _set_status(status, true);
 }
 
 // ---------------------------------------------------------------- transport
@@ -104,15 +108,7 @@ void TeamCreate::_on_connection_failed() {
     _try_next_candidate();
     return;
   }
-  _disconnect_transport();
-  set_process(false);
-  _role.clear();
-  _my_role.clear();
-  _session_code.clear();
-  _ticket.clear();
-  _clear_sync();
-  if (_join_btn) _join_btn->setEnabled(true);
-  _set_status(QStringLiteral("The host could not be reached."), true);
+  _give_up_join(QStringLiteral("The host could not be reached."));
 }
 
 void TeamCreate::_on_server_gone() {
