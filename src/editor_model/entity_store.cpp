@@ -2,6 +2,7 @@
 
 #include "editor_model/block_store.h"
 #include "editor_model/entity_records.h"
+#include "editor_model/member_walk.h"
 #include "editor_model/script_store.h"
 #include "editor_model/world_changes.h"
 #include "editor_model/world_ids.h"
@@ -207,53 +208,19 @@ EntityStore::Dropped EntityStore::drop_components_of(const QString& block_id) {
 // ---------------------------------------------------------------- hierarchy
 
 QStringList EntityStore::member_ids(const QString& entity_id) {
-  QStringList out;
-  if (entity_id.isEmpty()) return out;
-  QHash<QString, QStringList> blocks_under;
-  for (MeshNode* b : _blocks.nodes()) {
-    const BlockRecord* r = _blocks.record(b);
-    const QString parent = r->parent();
-    if (!r->id.isEmpty() && !parent.isEmpty()) blocks_under[parent].append(r->id);
-  }
+  if (entity_id.isEmpty()) return {};
   QHash<QString, QStringList> entities_under;
   for (const QVariantMap& e : _entities.items()) {
     const QString id = e.value(S_ID).toString();
     const QString parent = e.value(S_PARENT).toString();
     if (!id.isEmpty() && !parent.isEmpty()) entities_under[parent].append(id);
   }
-  QStringList stack = {entity_id};
-  QSet<QString> visited;
-  while (!stack.isEmpty()) {
-    const QString cur = stack.takeLast();
-    if (visited.contains(cur)) continue;
-    visited.insert(cur);
-    for (const QString& b : blocks_under.value(cur)) {
-      out.append(b);
-      stack.append(b);
-    }
-    stack.append(entities_under.value(cur));
-  }
-  return out;
+  return member_walk::members(entity_id, member_walk::blocks_by_parent(_blocks), &entities_under);
 }
 
 QStringList EntityStore::direct_member_ids(const QString& entity_id) {
-  QStringList out;
-  if (entity_id.isEmpty()) return out;
-  const QList<MeshNode*> blocks = _blocks.nodes();
-  QStringList stack = {entity_id};
-  QSet<QString> visited;
-  while (!stack.isEmpty()) {
-    const QString cur = stack.takeLast();
-    if (visited.contains(cur)) continue;
-    visited.insert(cur);
-    for (MeshNode* b : blocks) {
-      const BlockRecord* r = _blocks.record(b);
-      if (r->parent() != cur) continue;
-      out.append(r->id);
-      stack.append(r->id);
-    }
-  }
-  return out;
+  if (entity_id.isEmpty()) return {};
+  return member_walk::members(entity_id, member_walk::blocks_by_parent(_blocks));
 }
 
 QString EntityStore::primary_part(const QString& entity_id) {

@@ -4,6 +4,7 @@
 
 #include "editor_model/entity_records.h"
 #include "editor_model/game_main.h"
+#include "editor_model/member_walk.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
@@ -46,34 +47,6 @@ QString text_or(const QVariantMap& m, const QString& key, const QString& fallbac
   return v.isEmpty() ? fallback : v;
 }
 
-// Block ids below a parent, in block-list order, for the direct-member walk.
-QHash<QString, QStringList> blocks_by_parent(const QList<MeshNode*>& nodes, const BlockStore& store) {
-  QHash<QString, QStringList> out;
-  for (MeshNode* b : nodes) {
-    const BlockRecord* r = store.record(b);
-    if (r && !r->id.isEmpty()) out[r->parent()].append(r->id);
-  }
-  return out;
-}
-
-// Blocks chained below the entity through blocks alone: a depth-first walk
-// with an explicit stack, each step taking its children in block-list order.
-QStringList direct_members(const QString& entity_id, const QHash<QString, QStringList>& under) {
-  QStringList out;
-  QStringList stack = {entity_id};
-  QSet<QString> visited;
-  while (!stack.isEmpty()) {
-    const QString cur = stack.takeLast();
-    if (visited.contains(cur)) continue;
-    visited.insert(cur);
-    for (const QString& b : under.value(cur)) {
-      out.append(b);
-      stack.append(b);
-    }
-  }
-  return out;
-}
-
 // A text link (PrimaryPart, C0, C1) through the id map; "" when it leads out of the copy.
 QVariant mapped_link(const QVariant& v, const QHash<QString, QString>& ids) {
   if (v.typeId() != QMetaType::QString) return v;
@@ -113,7 +86,7 @@ QString GameMain::_duplicate_entity_impl(const QString& id, bool top_level) {
     _entities.list().append(rec);
     if (rec.value(S_TYPE).toString() == QLatin1String("Weld")) copy.welds.append(new_id);
 
-    const QStringList members = direct_members(src_id, blocks_by_parent(_blocks.nodes(), _blocks));
+    const QStringList members = member_walk::members(src_id, member_walk::blocks_by_parent(_blocks));
     QHash<QString, QString> map;
     for (const QString& b : members) map.insert(b, _generate_unique_id());
     for (const QString& b : members) {
@@ -177,12 +150,12 @@ QString GameMain::_duplicate_entity_impl(const QString& id, bool top_level) {
 // ---------------------------------------------------------------- serialise
 
 QVariantMap GameMain::_serialize_entity(const QString& id) {
-  const QHash<QString, QStringList> under = blocks_by_parent(_blocks.nodes(), _blocks);
+  const QHash<QString, QStringList> under = member_walk::blocks_by_parent(_blocks);
   QSet<QString> seen;
   std::function<QVariantMap(const QVariantMap&)> tree_of = [&](const QVariantMap& record) -> QVariantMap {
     const QString eid = record.value(S_ID).toString();
     seen.insert(eid);
-    const QStringList members = direct_members(eid, under);
+    const QStringList members = member_walk::members(eid, under);
     QSet<QString> set(members.begin(), members.end());
     set.insert(eid);
     QVariantList blocks;
