@@ -7,8 +7,8 @@
 #include "support/console_capture.h"
 #include "support/pixels.h"
 #include "support/test_util.h"
+#include "support/world_shot.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -60,16 +60,8 @@ TEST(LitWorldScreenshot, ASpotOnTheFrontFaceLightsTheFloorInFrontOfIt) {
   cam->look_at(vec3(0.0f, 0.0f, 0.0f));
   cam->make_current();
 
-  Viewport3D view;
-  view.set_scene(world->render_scene());
-  view.set_camera(cam);
-  view.resize(800, 600);
-  view.show();
-  QApplication::processEvents();
-  zvtest::pump_frames(2);
-  const QImage shot = view.grab_image();
+  const QImage shot = zvtest::shoot_world(world, cam);
   ASSERT_FALSE(shot.isNull());
-  cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
   if (qEnvironmentVariableIsSet("ZV_KEEP_SHOTS")) shot.save(qEnvironmentVariable("ZV_KEEP_SHOTS") + "/lit_world.png");
 
   auto floor_at = [&](float z) { return luminance(mean_rgb(shot, cam->unproject_position(vec3(0.0f, 0.01f, z)), 4)); };

@@ -7,8 +7,8 @@
 #include "engine/scene/world_environment.h"
 #include "support/pixels.h"
 #include "support/test_util.h"
+#include "support/world_shot.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -70,16 +70,8 @@ TEST(MannequinScreenshot, TheFigureStandsBeforeTheCameraWithItsFace) {
   EXPECT_NEAR(group.y, 0.0f, 1e-5f);
   EXPECT_NEAR(group.z, 0.0f, 1e-5f);
 
-  Viewport3D view;
-  view.set_scene(world->render_scene());
-  view.set_camera(cam);
-  view.resize(800, 600);
-  view.show();
-  QApplication::processEvents();
-  zvtest::pump_frames(2);
-  const QImage shot = view.grab_image();
+  const QImage shot = zvtest::shoot_world(world, cam);
   ASSERT_FALSE(shot.isNull());
-  cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
   const QString keep = qEnvironmentVariable("ZV_KEEP_SHOTS");
   if (!keep.isEmpty()) shot.save(keep + "/mannequin.png");
 

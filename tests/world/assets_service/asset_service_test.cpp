@@ -15,10 +15,10 @@
 #include "support/sound_files.h"
 #include "support/test_util.h"
 #include "support/web_service_process.h"
+#include "support/world_shot.h"
 #include "world/asset_loader.h"
 #include "world/sound_node.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -133,16 +133,8 @@ TEST(AssetService, LiveLoadersFillTheCacheOnceThenTheImageShowsAndTheSoundPlays)
   EXPECT_FLOAT_EQ(player->distance_gain(), 1.0f);  // 3 m away, full level up to 4.5 m
   EXPECT_TRUE(zvtest::wait_until([&] { return player->playback_position() > 0.2; }, 3000));
 
-  Viewport3D view;
-  view.set_scene(world->render_scene());
-  view.set_camera(cam);
-  view.resize(640, 400);
-  view.show();
-  QApplication::processEvents();
-  zvtest::pump_frames(2);
-  const QImage shot = view.grab_image();
+  const QImage shot = zvtest::shoot_world(world, cam, 640, 400);
   ASSERT_FALSE(shot.isNull());
-  cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
   if (qEnvironmentVariableIsSet("ZV_KEEP_SHOTS")) shot.save(qEnvironmentVariable("ZV_KEEP_SHOTS") + "/asset_badge.png");
   // The picture's left half is orange and its right half blue, as uploaded.
   const vec3 left = zvtest::mean_rgb(shot, cam->unproject_position(vec3(-0.5f, 0.0f, 0.0f)), 5);

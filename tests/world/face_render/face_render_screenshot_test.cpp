@@ -6,12 +6,12 @@
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 #include "support/pixels.h"
+#include "support/world_shot.h"
 #include "world/assets/asset_fixture.h"
 #include "world/decal_node.h"
 #include "world/text_label_node.h"
 #include "world/world_builder.h"
 
-#include <QApplication>
 #include <QPainter>
 
 using namespace engine;
@@ -75,16 +75,8 @@ TEST_F(FaceRenderScreenshot, PictureOnTheFrontAndTextOnTheTop) {
   cam->look_at(vec3(0.0f, 1.2f, 0.0f));
   cam->make_current();
 
-  Viewport3D view;
-  view.set_scene(world->render_scene());
-  view.set_camera(cam);
-  view.resize(800, 600);
-  view.show();
-  QApplication::processEvents();
-  zvtest::pump_frames(2);
-  const QImage shot = view.grab_image();
+  const QImage shot = zvtest::shoot_world(world, cam);
   ASSERT_FALSE(shot.isNull());
-  cam->set_viewport_size(vec2(float(shot.width()), float(shot.height())));
   if (qEnvironmentVariableIsSet("ZV_KEEP_SHOTS")) shot.save(qEnvironmentVariable("ZV_KEEP_SHOTS") + "/face_components.png");
 
   auto at = [&](const vec3& p, int half = 3) { return mean_rgb(shot, cam->unproject_position(p), half); };
