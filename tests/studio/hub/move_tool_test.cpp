@@ -1,27 +1,14 @@
 #include "studio/viewport/move_tool.h"
 
-#include "editor_model/undo_history.h"
 #include "engine/physics/static_body.h"
-#include "engine/scene/camera3d.h"
-#include "shell/units.h"
-#include "studio/hub/selection_fixture.h"
-#include "studio/viewport/snap_modes.h"
+#include "studio/hub/gizmo_fixture.h"
 #include "support/console_capture.h"
 
-#include <QFile>
-#include <QMouseEvent>
 #include <cmath>
 
 namespace {
 
 using engine::vec3;
-
-// A field of the world model's own record of the block ("x", "rot_x").
-double record_field(GameMain* gm, const QString& id, const char* key) {
-  engine::MeshNode* node = gm->get_block_by_id(id);
-  const auto record = node ? gm->get_block_metadata(node) : nullptr;
-  return record ? record->value(QString::fromLatin1(key)).toDouble() : NAN;
-}
 
 QVariantMap tilted_cube(const QString& id, double x, double y, double z, double rot_x_deg, double size = 1.0) {
   QVariantMap c = cube(id, x, y, z, QString(), size);
@@ -29,63 +16,27 @@ QVariantMap tilted_cube(const QString& id, double x, double y, double z, double 
   return c;
 }
 
-// The hub with its own move tool, a camera 10 m in front of the origin
-// looking down -Z, and a mouse and keys the test moves.
-class MoveToolTest : public HubTest {
+// The gizmo fixture driving the hub's own move tool.
+class MoveToolTest : public GizmoDragTest {
 protected:
   void SetUp() override {
-    HubTest::SetUp();
-    QFile::remove(SnapModes::settings_path());
-    SnapModes::unload();
-    Units::current = Units::Unit::CENTIMETERS;
-    UndoHistory::clear();
-    enter();
-    zvtest::pump_frames(1);
-    cam = new engine::Camera3D();
-    world->add_child(cam);
-    cam->set_position(vec3(0.0f, 0.5f, 10.0f));
-    hub->setup_camera(cam);
+    GizmoDragTest::SetUp();
     tool = qobject_cast<MoveTool*>(hub->get_move_tool());
     ASSERT_TRUE(tool);
-    tool->mouse_source = [this]() -> std::optional<QPointF> { return mouse; };
-    tool->key_held = [this](Qt::Key k) { return k == Qt::Key_Shift ? shift : k == Qt::Key_Control ? ctrl : false; };
-    tool->left_held = [this] { return left; };
+    drive(tool);
   }
-  void TearDown() override {
-    SnapModes::unload();
-    UndoHistory::clear();
-    HubTest::TearDown();
-  }
-  void load(const QVariantList& blocks, const QVariantList& entities = {}) {
-    ASSERT_TRUE(pm->load_project(write_project("move.zvproj", {{"blocks", blocks}, {"entities", entities}})));
-    zvtest::pump_frames(1);
-  }
-  QPointF px(const vec3& world_point) const {
-    const engine::vec2 p = cam->unproject_position(world_point);
-    return QPointF(p.x, p.y);
-  }
-  engine::MeshNode* block(const QString& id) const { return hub->get_game_main()->get_block_by_id(id); }
   engine::StaticBody* arrow(int i) const { return tool->move_arrows.value(i).data(); }
   // The middle of an arrow's pick box on screen.
   QPointF on_arrow(int i) const {
     engine::StaticBody* a = arrow(i);
     return px(a->global_transform().xform(vec3(0.0f, 0.7f, 0.0f)));
   }
-  void send(QEvent::Type type) {
-    QMouseEvent e(type, mouse, mouse, mouse, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                  Qt::NoModifier);
-    engine::InputEvent ev{&e};
-    tool->handle_input(ev);
-  }
   void press_on(int arrow_index) {
     mouse = on_arrow(arrow_index);
     left = true;
     send(QEvent::MouseButtonPress);
   }
-  void move_to(const QPointF& p, int frames = 1) {
-    mouse = p;
-    zvtest::pump_frames(frames);
-  }
+  // The button comes up, without a frame after it.
   void release() {
     left = false;
     send(QEvent::MouseButtonRelease);
@@ -108,10 +59,7 @@ protected:
     if (let_go) release();
   }
 
-  engine::Camera3D* cam = nullptr;
   MoveTool* tool = nullptr;
-  QPointF mouse{0, 0};
-  bool shift = false, ctrl = false, left = false;
 };
 
 }  // namespace
@@ -258,10 +206,10 @@ TEST_F(MoveToolTest, AGridDragLandsOnTheWorldsGridAndIsWrittenBackOnce) {
   EXPECT_TRUE(tool->distance_label->fixed_size());
   EXPECT_TRUE(tool->distance_label->no_depth_test());
   EXPECT_NEAR(tool->distance_label->global_position().y, 1.7f, 1e-4);
-  EXPECT_NEAR(record_field(hub->get_game_main(), "a", "x"), 0.3, 1e-6);  // not yet written
+  EXPECT_NEAR(record_field("a", "x"), 0.3, 1e-6);  // not yet written
   release();
   release();  // the same release twice closes one step
-  EXPECT_NEAR(record_field(hub->get_game_main(), "a", "x"), 0.5, 1e-5);
+  EXPECT_NEAR(record_field("a", "x"), 0.5, 1e-5);
   EXPECT_EQ(console.count("Undo begin: move"), 1);
   EXPECT_FALSE(UndoHistory::has_pending());
   EXPECT_FALSE(tool->distance_label->is_visible());
@@ -314,7 +262,7 @@ TEST_F(MoveToolTest, TheButtonFoundUpOnALaterFrameEndsTheDrag) {
   zvtest::pump_frames(1);
   EXPECT_FALSE(tool->is_dragging);
   EXPECT_FALSE(UndoHistory::has_pending());
-  EXPECT_NEAR(record_field(hub->get_game_main(), "a", "x"), 1.0, 1e-4);
+  EXPECT_NEAR(record_field("a", "x"), 1.0, 1e-4);
 }
 
 TEST_F(MoveToolTest, ArrowsTakenAwayMidDragStillWriteTheBlocksBack) {
@@ -336,7 +284,7 @@ TEST_F(MoveToolTest, ArrowsTakenAwayMidDragStillWriteTheBlocksBack) {
     EXPECT_FALSE(tool->is_dragging) << c.what;
     EXPECT_TRUE(tool->move_arrows.isEmpty()) << c.what;
     EXPECT_FALSE(UndoHistory::has_pending()) << c.what;
-    EXPECT_NEAR(record_field(hub->get_game_main(), "a", "x"), x, 1e-4) << c.what;
+    EXPECT_NEAR(record_field("a", "x"), x, 1e-4) << c.what;
     release();
   }
 }
@@ -362,7 +310,7 @@ TEST_F(MoveToolTest, EdgeSnappingPullsFlushThenLiftsOntoTheOther) {
     drag(0, vec3(c.drag_x, 0, 0));
     EXPECT_NEAR(block("a")->global_position().x, c.want_x, 1e-3) << c.what;
     EXPECT_NEAR(block("a")->global_position().y, c.want_y, 1e-3) << c.what;
-    EXPECT_NEAR(record_field(hub->get_game_main(), "a", "y"), c.want_y, 1e-3) << c.what;
+    EXPECT_NEAR(record_field("a", "y"), c.want_y, 1e-3) << c.what;
   }
 }
 
@@ -374,7 +322,7 @@ TEST_F(MoveToolTest, SlopeSnappingTiltsASingleBlockOnly) {
   select_and_move("a");
   drag(0, vec3(2.0f, 0, 0));
   EXPECT_NEAR(block("a")->rotation().x * 180.0 / M_PI, 8.0, 1e-3);
-  EXPECT_NEAR(record_field(hub->get_game_main(), "a", "rot_x") * 180.0 / M_PI, 8.0, 1e-3);
+  EXPECT_NEAR(record_field("a", "rot_x") * 180.0 / M_PI, 8.0, 1e-3);
 
   // Three blocks move with their offsets kept and never tilt.
   load({tilted_cube("a", 0.0, 2.0, 0.0, 4.0), cube("b", 0.0, 3.0, 0.0), cube("c", -1.0, 2.0, 0.0),
