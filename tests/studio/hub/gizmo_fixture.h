@@ -9,6 +9,16 @@
 #include <QFile>
 #include <QMouseEvent>
 
+// A cube record of that size.
+inline QVariantMap sized(const QString& id, double x, double y, double z, engine::vec3 size,
+                         const QString& parent = QString()) {
+  QVariantMap c = cube(id, x, y, z, parent);
+  c["SizeX"] = size.x;
+  c["SizeY"] = size.y;
+  c["SizeZ"] = size.z;
+  return c;
+}
+
 // The hub with its own tools, a camera 10 m in front of the origin looking
 // down -Z, and a mouse, keys and left button that the test moves.
 class GizmoDragTest : public HubTest {

@@ -12,14 +12,6 @@ namespace {
 
 using engine::vec3;
 
-QVariantMap sized(const QString& id, double x, double y, double z, vec3 size, const QString& parent = QString()) {
-  QVariantMap c = cube(id, x, y, z, parent);
-  c["SizeX"] = size.x;
-  c["SizeY"] = size.y;
-  c["SizeZ"] = size.z;
-  return c;
-}
-
 class ResizeToolTest : public GizmoDragTest {
 protected:
   void SetUp() override {

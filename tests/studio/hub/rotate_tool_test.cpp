@@ -11,14 +11,6 @@ namespace {
 
 using engine::vec3;
 
-QVariantMap sized(const QString& id, double x, double y, double z, vec3 size, const QString& parent = QString()) {
-  QVariantMap c = cube(id, x, y, z, parent);
-  c["SizeX"] = size.x;
-  c["SizeY"] = size.y;
-  c["SizeZ"] = size.z;
-  return c;
-}
-
 vec3 turned_about_y(const vec3& v, double deg) {
   const engine::mat3 r = engine::mat3(glm::rotate(glm::mat4(1.0f), float(deg * M_PI / 180.0), vec3(0, 1, 0)));
   return r * v;
