@@ -91,6 +91,15 @@ QString card_sheet(const QString& object_name) {
       .arg(object_name, Stylesheet::css(CARD_BG), Stylesheet::css(CARD_BORDER));
 }
 
+quint32 stable_hash(const QString& text) {
+  quint32 h = 2166136261u;
+  for (const char c : text.toUtf8()) {
+    h ^= quint8(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 QWidget* make_window(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size) {
   auto* w = new QWidget(parent, Qt::Window);
   w->setObjectName(object_name);

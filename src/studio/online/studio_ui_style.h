@@ -39,6 +39,10 @@ void set_label_color(QLabel* label, const engine::Color& color);
 QString window_sheet(const QString& object_name);
 QString card_sheet(const QString& object_name);
 
+// FNV-1a over the text's UTF-8: the same in every run and every Studio, so
+// a name keeps its colour.
+quint32 stable_hash(const QString& text);
+
 // A styled top-level window over `parent`, named for its style sheet.
 QWidget* make_window(QWidget* parent, const QString& object_name, const QString& title, const QSize& min_size);
 // At that size, centred on the Studio's main window (on its screen while

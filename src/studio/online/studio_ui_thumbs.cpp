@@ -6,21 +6,12 @@
 #include "engine/platform/http_request.h"
 #include "studio/online/cover_picture.h"
 #include "studio/online/studio_api.h"
+#include "studio/online/studio_ui_style.h"
 
 #include <QColor>
 #include <QUrl>
 
 namespace {
-
-// FNV-1a over the text's UTF-8: the same hue in every run.
-quint32 stable_hash(const QString& text) {
-  quint32 h = 2166136261u;
-  for (const char c : text.toUtf8()) {
-    h ^= quint8(c);
-    h *= 16777619u;
-  }
-  return h;
-}
 
 QImage decode(const QByteArray& body) {
   for (const char* format : {"PNG", "JPEG", "WEBP"}) {
@@ -33,7 +24,7 @@ QImage decode(const QByteArray& body) {
 }  // namespace
 
 QImage StudioUI::placeholder_picture(const QString& text) {
-  const int hue = int(stable_hash(text) % 360u);
+  const int hue = int(studio_ui_style::stable_hash(text) % 360u);
   const QColor base = QColor::fromHsvF(hue / 360.0, 0.42, 0.5);
   QImage img(PLACEHOLDER_W, PLACEHOLDER_H, QImage::Format_RGB32);
   for (int y = 0; y < PLACEHOLDER_H; ++y) {

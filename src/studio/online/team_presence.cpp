@@ -10,6 +10,7 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
 #include "shell/network_manager.h"
+#include "studio/online/studio_ui_style.h"
 
 #include <QColor>
 #include <QLabel>
@@ -25,16 +26,6 @@ const engine::vec3 LABEL_AT{0.0f, 1.25f, 0.0f};
 constexpr int LABEL_FONT = 42;
 constexpr float LABEL_PIXEL = 0.004f;
 
-// The same in every Studio, so one nick has one colour everywhere (FNV-1a over UTF-8).
-quint32 nick_hash(const QString& nick) {
-  quint32 h = 2166136261u;
-  for (const char c : nick.toUtf8()) {
-    h ^= quint8(c);
-    h *= 16777619u;
-  }
-  return h;
-}
-
 QString marker_name(const QString& nick) {
   QString clean = nick;
   for (QChar& c : clean) {
@@ -48,7 +39,7 @@ QString marker_name(const QString& nick) {
 }  // namespace
 
 engine::Color TeamCreate::marker_color(const QString& nick) {
-  const double hue = double(nick_hash(nick) % 1000u) / 1000.0;
+  const double hue = double(studio_ui_style::stable_hash(nick) % 1000u) / 1000.0;
   const QColor c = QColor::fromHsvF(float(hue), 0.68f, 0.92f);
   return engine::Color(float(c.redF()), float(c.greenF()), float(c.blueF()));
 }
