@@ -22,15 +22,7 @@ TEST(LitWorldScreenshot, ASpotOnTheFrontFaceLightsTheFloorInFrontOfIt) {
   if (!Viewport3D::gl_available()) GTEST_SKIP() << "no OpenGL 3.3 here";
   auto* world = new World3D();
   zvtest::tree().root()->add_child(world);
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.02f, 0.02f, 0.03f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(1, 1, 1);
-  env->ambient_light_energy = 0.05f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.02f, 0.02f, 0.03f), Color(1, 1, 1), 0.05f);
   auto* root = new Node3D("WorldRoot");
   world->add_child(root);
   auto* gm = new GameMain();

@@ -35,15 +35,7 @@ TEST(MannequinScreenshot, TheFigureStandsBeforeTheCameraWithItsFace) {
   if (!Viewport3D::gl_available()) GTEST_SKIP() << "no OpenGL 3.3 here";
   auto* world = new World3D();
   zvtest::tree().root()->add_child(world);
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.55f, 0.7f, 0.9f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(1, 1, 1);
-  env->ambient_light_energy = 1.0f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.55f, 0.7f, 0.9f), Color(1, 1, 1), 1.0f);
   auto* hub = new Node3D("Hub");
   world->add_child(hub);
   auto* cam = new Camera3D();

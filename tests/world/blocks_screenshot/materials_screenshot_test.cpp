@@ -7,6 +7,7 @@
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 #include "support/test_util.h"
+#include "support/world_shot.h"
 #include "world/block_shapes.h"
 #include "world/materials.h"
 
@@ -64,15 +65,7 @@ TEST(MaterialsScreenshot, TwelveMaterialsLookDifferent) {
   auto* sun = new DirectionalLight("Sun");
   world->add_child(sun);
   sun->look_at(vec3(-0.4f, -1.0f, -0.7f));
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.02f, 0.02f, 0.05f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(1, 1, 1);
-  env->ambient_light_energy = 0.3f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.02f, 0.02f, 0.05f), Color(1, 1, 1), 0.3f);
 
   const Color tint = engine::ColorText::parse("#C8A064");
   QList<MeshNode*> blocks;

@@ -8,6 +8,7 @@
 #include "engine/scene/world_environment.h"
 #include "support/pixels.h"
 #include "support/test_util.h"
+#include "support/world_shot.h"
 #include "world/spawn_block.h"
 #include "world/world_builder.h"
 
@@ -29,15 +30,7 @@ TEST(DefaultWorldScreenshot, SpawnAreaIsLitBySun) {
   world->add_child(sun);
   sun->look_at(vec3(-0.35f, -1.0f, -0.5f));
   sun->set_energy(1.2f);
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.55f, 0.72f, 0.92f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(0.8f, 0.85f, 1.0f);
-  env->ambient_light_energy = 0.25f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.55f, 0.72f, 0.92f), Color(0.8f, 0.85f, 1.0f), 0.25f);
 
   const QList<MeshNode*> made =
       WorldBuilder::build_world_from_data(world, WorldBuilder::read_blocks_from_json(Resources::path(WorldBuilder::DEFAULT_WORLD_PATH)));

@@ -47,15 +47,7 @@ TEST_F(FaceRenderScreenshot, PictureOnTheFrontAndTextOnTheTop) {
   auto* sun = new DirectionalLight("Sun");
   world->add_child(sun);
   sun->look_at(vec3(-0.3f, -1.0f, -0.6f));
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.55f, 0.72f, 0.92f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(1, 1, 1);
-  env->ambient_light_energy = 0.3f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.55f, 0.72f, 0.92f), Color(1, 1, 1), 0.3f);
 
   MeshNode* sign = WorldBuilder::build_block(world, {{"Id", "b1"}, {"Type", "Cube"}, {"Color", "#3050A0"},
                                                      {"X", 0}, {"Y", 1}, {"Z", 0},

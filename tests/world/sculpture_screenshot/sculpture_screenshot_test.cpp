@@ -8,6 +8,7 @@
 #include "engine/scene/world_environment.h"
 #include "support/pixels.h"
 #include "support/test_util.h"
+#include "support/world_shot.h"
 #include "world/sculpture_mesh_cache.h"
 #include "world/world_builder.h"
 
@@ -62,15 +63,7 @@ TEST(SculptureScreenshot, CarvedCubeFromAWorldFile) {
   auto* sun = new DirectionalLight("Sun");
   world->add_child(sun);
   sun->look_at(vec3(-0.3f, -0.6f, -1.0f));
-  auto env = Environment::create();
-  env->background_mode = Environment::Background::Color;
-  env->background_color = Color(0.02f, 0.02f, 0.05f);
-  env->ambient_source = Environment::AmbientSource::Color;
-  env->ambient_light_color = Color(1, 1, 1);
-  env->ambient_light_energy = 0.4f;
-  auto* env_node = new WorldEnvironment();
-  env_node->set_environment(env);
-  world->add_child(env_node);
+  zvtest::add_plain_environment(world, Color(0.02f, 0.02f, 0.05f), Color(1, 1, 1), 0.4f);
   auto* cam = new Camera3D();
   world->add_child(cam);
   cam->set_position(vec3(0, 0, 6));
