@@ -267,6 +267,15 @@ SnapCheck* SettingsWindow::_add_switch(QHBoxLayout* row, bool on) {
   return toggle;
 }
 
+void SettingsWindow::_add_switch_row(const QString& label, bool on, void (SettingsWindow::*slot)(bool),
+                                     const QString& hint) {
+  QHBoxLayout* row = _add_row(label);
+  SnapCheck* toggle = _add_switch(row, on);
+  row->addStretch(1);
+  connect(toggle, &SnapCheck::toggled, this, slot);
+  _add_hint(hint);
+}
+
 // ------------------------------------------------------------ the sections
 
 void SettingsWindow::_build_general() {
@@ -283,20 +292,10 @@ void SettingsWindow::_build_general() {
     connect(drop, qOverload<int>(&QComboBox::activated), this, &SettingsWindow::_on_units);
     _add_hint(QStringLiteral("Applies to Move, Resize and Properties."));
   }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("FPS counter"));
-    SnapCheck* toggle = _add_switch(row, Settings::get_fps_counter());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_fps_counter);
-    _add_hint(QStringLiteral("Shows frames per second in the corner of the viewport."));
-  }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("Discord activity"));
-    SnapCheck* toggle = _add_switch(row, Settings::get_discord_presence());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_presence);
-    _add_hint(QStringLiteral("Shows the open project in Discord (standalone Studio only)."));
-  }
+  _add_switch_row(QStringLiteral("FPS counter"), Settings::get_fps_counter(), &SettingsWindow::_on_fps_counter,
+                  QStringLiteral("Shows frames per second in the corner of the viewport."));
+  _add_switch_row(QStringLiteral("Discord activity"), Settings::get_discord_presence(), &SettingsWindow::_on_presence,
+                  QStringLiteral("Shows the open project in Discord (standalone Studio only)."));
   {
     QHBoxLayout* row = _add_row(QStringLiteral("UI Scale"));
     QStringList names;
@@ -324,21 +323,11 @@ void SettingsWindow::_build_general() {
     connect(_theme_dropdown, qOverload<int>(&QComboBox::activated), this, &SettingsWindow::_on_theme);
     _add_hint(QStringLiteral("Editor color theme. Applies after reopen/rebuild of some panels."));
   }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("Snap to objects"));
-    SnapCheck* toggle = _add_switch(row, SnapModes::is_snap_to_objects());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_snap);
-    _add_hint(QStringLiteral("Blocks stick to edges, slopes and sizes of neighbours.\n"
-                             "Off by default: may cause lag on large scenes."));
-  }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("Shadows"));
-    SnapCheck* toggle = _add_switch(row, Settings::get_shadows());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_shadows);
-    _add_hint(QStringLiteral("Sun shadows. Turn off for flat lighting and better performance."));
-  }
+  _add_switch_row(QStringLiteral("Snap to objects"), SnapModes::is_snap_to_objects(), &SettingsWindow::_on_snap,
+                  QStringLiteral("Blocks stick to edges, slopes and sizes of neighbours.\n"
+                                 "Off by default: may cause lag on large scenes."));
+  _add_switch_row(QStringLiteral("Shadows"), Settings::get_shadows(), &SettingsWindow::_on_shadows,
+                  QStringLiteral("Sun shadows. Turn off for flat lighting and better performance."));
   {
     QHBoxLayout* row = _add_row(QStringLiteral("Day cycle"));
     SnapCheck* toggle = _add_switch(row, Settings::get_day_cycle());
@@ -392,20 +381,10 @@ void SettingsWindow::_build_camera() {
     });
     _add_hint(QStringLiteral("Mouse look speed in Play and the game client."));
   }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("Invert X"));
-    SnapCheck* toggle = _add_switch(row, Settings::get_camera_invert_x());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_invert_x);
-    _add_hint(QStringLiteral("Swaps left and right mouse look."));
-  }
-  {
-    QHBoxLayout* row = _add_row(QStringLiteral("Invert Y"));
-    SnapCheck* toggle = _add_switch(row, Settings::get_camera_invert_y());
-    row->addStretch(1);
-    connect(toggle, &SnapCheck::toggled, this, &SettingsWindow::_on_invert_y);
-    _add_hint(QStringLiteral("Swaps up and down mouse look."));
-  }
+  _add_switch_row(QStringLiteral("Invert X"), Settings::get_camera_invert_x(), &SettingsWindow::_on_invert_x,
+                  QStringLiteral("Swaps left and right mouse look."));
+  _add_switch_row(QStringLiteral("Invert Y"), Settings::get_camera_invert_y(), &SettingsWindow::_on_invert_y,
+                  QStringLiteral("Swaps up and down mouse look."));
 }
 
 // ------------------------------------------------------------ changes

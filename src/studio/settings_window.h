@@ -67,6 +67,8 @@ private:
   void _add_hint(const QString& text);
   QComboBox* _add_dropdown(QHBoxLayout* row, const QStringList& items, int current, bool units_list = false);
   SnapCheck* _add_switch(QHBoxLayout* row, bool on);
+  // A row holding only a switch, its toggles sent to `slot`, and its hint below.
+  void _add_switch_row(const QString& label, bool on, void (SettingsWindow::*slot)(bool), const QString& hint);
   int _px(double v) const;
 
   void _on_units(int index);
