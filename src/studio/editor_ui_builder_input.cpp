@@ -31,11 +31,14 @@ namespace {
 constexpr double RIGHT_DRAG_PX = 4.0;
 constexpr double MIN_TURN_DEG = 0.001;
 
-// Whether the press lands on the 3D view itself, not on a dialog, popup or
-// panel lying over it.
+// Whether the press lands on the 3D view itself, not on a panel lying over
+// it. Popups and dialogs are windows of their own whose input never reaches
+// the routing, so only the Studio window's widgets are looked at, whatever
+// other programs show on the screen.
 bool lands_on_view(const QPointF& global, const QWidget* view) {
   if (!view) return false;
-  const QWidget* under = QApplication::widgetAt(global.toPoint());
+  const QWidget* top = view->window();
+  const QWidget* under = top->childAt(top->mapFromGlobal(global.toPoint()));
   return under && (under == view || view->isAncestorOf(under));
 }
 

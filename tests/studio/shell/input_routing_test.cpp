@@ -88,12 +88,10 @@ protected:
     w->setFocus();
     ASSERT_TRUE(zvtest::pump_until([w] { return w->hasFocus(); }, 30));
   }
-  // The middle of the 3D view on screen; skips when no window is shown there.
+  // The middle of the 3D view on screen.
   QPoint view_centre() {
     QWidget* v = studio->viewport_container;
-    const QPoint c = v->mapToGlobal(v->rect().center());
-    for (int i = 0; i < 20 && QApplication::widgetAt(c) != v; ++i) QApplication::processEvents();
-    return c;
+    return v->mapToGlobal(v->rect().center());
   }
   void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& global) {
     const QPointF in_window = window->mapFromGlobal(QPointF(global));
@@ -228,7 +226,6 @@ TEST_F(InputRouting, RightClickOpensTheMenuOnlyWithoutADragAndLeftGoesToTheView)
   ASSERT_TRUE(studio && studio->is_built() && studio->viewport_container);
   use_fakes();
   const QPoint c = view_centre();
-  if (QApplication::widgetAt(c) != studio->viewport_container.data()) GTEST_SKIP() << "no window shown here";
   const auto R = Qt::RightButton, L = Qt::LeftButton;
 
   // 3 px of wandering opens the menu, 5 px turns the camera instead.
