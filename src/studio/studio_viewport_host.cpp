@@ -84,6 +84,14 @@ bool StudioViewportHost::team_view_only() const { return _builder && _builder->t
 
 bool StudioViewportHost::is_tool_active() { return _builder && _builder->_is_tool_active(); }
 
+bool StudioViewportHost::grid_snap_enabled() const { return _builder && _builder->grid_snap_enabled; }
+
+QString StudioViewportHost::snap_text() { return _builder ? _builder->_get_snap_text() : QString(); }
+
+double StudioViewportHost::parse_snap_value(const QString& text) {
+  return _builder ? _builder->_parse_snap_value(text) : 0.0;
+}
+
 void StudioViewportHost::on_entity_selected(const QString& entity_id) {
   if (_builder) _builder->_on_entity_selected(entity_id);
 }

@@ -31,6 +31,9 @@ public:
   QString active_tab() const override;
   bool team_view_only() const override;
   bool is_tool_active() override;
+  bool grid_snap_enabled() const override;
+  QString snap_text() override;
+  double parse_snap_value(const QString& text) override;
   void on_entity_selected(const QString& entity_id) override;
   bool handle_pick_target(const QString& block_id) override;
   void hide_light_gizmo() override;

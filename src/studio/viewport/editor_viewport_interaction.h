@@ -1,5 +1,6 @@
 #pragma once
 
+#include "studio/viewport/free_drag.h"
 #include "studio/viewport/viewport_host.h"
 #include "studio/viewport/viewport_interaction_delegate.h"
 #include "studio/viewport/viewport_picker.h"
@@ -9,11 +10,14 @@
 #include <QRectF>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class Connector;
 class MarqueeRect;
 
 namespace engine {
+class CollisionObject;
 class MeshNode;
 }  // namespace engine
 
@@ -75,6 +79,26 @@ public:
   // blocks in whole-model mode, else the id alone; root gets the model's id
   // ("" without one).
   QStringList whole_model_ids(const QString& block_id, QString* root = nullptr);
+  // --- free drag (free_drag.cpp): a pressed block, or the multi-selection
+  // holding it, follows the mouse over the world once it has travelled
+  // DRAG_THRESHOLD_PX; the whole drag is one undo step.
+  static constexpr double DRAG_THRESHOLD_PX = 6.0;
+  static constexpr float DRAG_RAY_LENGTH = 100000.0f;
+  static constexpr uint32_t DRAG_RAY_MASK = 1u;
+  FreeDragState drag;
+  void start_potential_drag(engine::Node* collider, const engine::vec3& hit_pos, const QPointF& window_pos) override;
+  // Without a pressed point there is no grab offset; without a window point
+  // the press is where the mouse is now.
+  void arm_drag(engine::Node* collider, std::optional<engine::vec3> hit_pos = std::nullopt,
+                std::optional<QPointF> window_pos = std::nullopt);
+  void update_drag(QMouseEvent* event) override;
+  void update_drag_at(const QPointF& window_pos);
+  void end_drag() override;
+  void sync_dragged_positions() override;
+  QVariantList drag_excluded_rids() override;
+  std::vector<const engine::CollisionObject*> drag_excluded_bodies() const;
+  bool is_dragging() override { return drag.armed; }
+
   // A single-line or numeric field with the keyboard focus loses it.
   static void release_text_focus();
 

@@ -46,6 +46,11 @@ public:
   virtual bool team_view_only() const { return false; }
   // The move, resize or rotate tool is on.
   virtual bool is_tool_active() { return false; }
+  // The ribbon's grid: whether it is on, its field's text and that text as
+  // a number in the display unit.
+  virtual bool grid_snap_enabled() const { return false; }
+  virtual QString snap_text() { return {}; }
+  virtual double parse_snap_value(const QString& text) { return 0.0; }
 
   // --- what a press hands on
   virtual void on_entity_selected(const QString& entity_id) {}

@@ -1,0 +1,212 @@
+// The free drag of the 3D view: a press on a block arms it, six pixels of
+// travel start it, and from then on the block (or the multi-selection it
+// belongs to) stands on whatever the mouse is over, on the ribbon's grid and
+// pulled to neighbouring edges. The release writes the blocks back.
+
+#include "editor_model/game_main.h"
+#include "engine/physics/collision_object.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "shell/units.h"
+#include "studio/viewport/block_lookup.h"
+#include "studio/viewport/connector.h"
+#include "studio/viewport/editor_viewport_interaction.h"
+
+#include <QMouseEvent>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+using engine::vec3;
+
+namespace free_drag {
+
+double to_grid(double value, double step) {
+  if (!(step > 0.0)) return value;
+  return std::floor(value / step + 0.5) * step;
+}
+
+double edge_tolerance(double step) { return std::max(SnapModes::tolerance, step * 0.5 + 0.001); }
+
+float half_height(const engine::MeshNode* block) {
+  if (!block) return 0.0f;
+  const float mesh_h = block->mesh() ? block->mesh()->aabb().size.y : 1.0f;
+  return mesh_h * block->scale().y * 0.5f;
+}
+
+vec3 fit_target(vec3 target, double step, const vec3& half, const SnapNeighbors& others, bool edge_snap) {
+  if (step > 0.0) {
+    target.x = float(to_grid(target.x, step));
+    target.z = float(to_grid(target.z, step));
+  }
+  if (edge_snap) {
+    const double tol = edge_tolerance(step);
+    target.x = float(SnapModes::snap_edge(target, half, 0, others, tol));
+    target.z = float(SnapModes::snap_edge(target, half, 2, others, tol));
+  }
+  return target;
+}
+
+std::optional<vec3> plane_meeting(const vec3& from, const vec3& dir, const vec3& origin, const vec3& normal,
+                                  float length) {
+  const float denom = glm::dot(dir, normal);
+  if (std::abs(denom) < 1e-6f) return std::nullopt;
+  const float t = glm::dot(origin - from, normal) / denom;
+  if (!(t >= 0.0f) || t > length) return std::nullopt;
+  return from + dir * t;
+}
+
+}  // namespace free_drag
+
+namespace {
+
+bool live(const engine::Node* node) { return node && !node->is_queued_for_deletion(); }
+
+bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void EditorViewportInteraction::start_potential_drag(engine::Node* collider, const vec3& hit_pos,
+                                                     const QPointF& window_pos) {
+  // A pressed point off the world (not finite) counts as none.
+  arm_drag(collider, finite(hit_pos) ? std::optional<vec3>(hit_pos) : std::nullopt, window_pos);
+}
+
+void EditorViewportInteraction::arm_drag(engine::Node* collider, std::optional<vec3> hit_pos,
+                                         std::optional<QPointF> window_pos) {
+  if (_view_only()) return;
+  cancel_marquee();
+  engine::MeshNode* block = block_lookup::block_in_chain(collider, block_lookup::BLOCK_SEARCH_LEVELS);
+  const QString id = block_lookup::block_id(block);
+  if (!block || id.isEmpty() || !builder || block_lookup::is_locked(block)) return;
+
+  drag = FreeDragState();
+  drag.armed = true;
+  drag.drag_block = block;
+  drag.press_point = viewport_mouse_pos(window_pos ? *window_pos : builder->mouse_window_pos());
+  const vec3 origin = block->global_position();
+  drag.anchor = drag.plane_origin = origin;
+  if (hit_pos) {
+    drag.grab_offset = origin - *hit_pos;
+    drag.grab_offset.y = 0.0f;
+  }
+
+  Connector* hub = builder->ensure_connector();
+  QStringList ids{id};
+  if (hub) {
+    const QStringList& multi = hub->get_multi_selection();
+    if (multi.size() > 1 && multi.contains(id)) ids = multi;
+  }
+  GameMain* gm = builder->game_main();
+  if (!gm) return;
+  for (const QString& each : ids) {
+    engine::MeshNode* node = gm->get_block_by_id(each);
+    if (live(node)) drag.group.append({node, node->global_position()});
+  }
+}
+
+void EditorViewportInteraction::update_drag(QMouseEvent* event) {
+  if (event) update_drag_at(_window_point(event));
+}
+
+void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
+  engine::MeshNode* lead = drag.drag_block.data();
+  if (!live(lead) || !builder) return;
+  engine::Camera3D* camera = builder->camera();
+  Connector* hub = builder->ensure_connector();
+  if (!camera || !hub) return;
+
+  const QPointF vp = viewport_mouse_pos(window_pos);
+  if (!drag.active) {
+    const QPointF d = vp - drag.press_point;
+    if (std::hypot(d.x(), d.y()) < DRAG_THRESHOLD_PX) return;
+    drag.active = true;
+    hub->remove_tool_handles();
+    drag.undo_open = hub->_push_undo(QStringLiteral("move"));
+  }
+
+  engine::PhysicsWorld* world = engine::PhysicsWorld::find(hub);
+  if (!world) return;
+  const engine::vec2 p(float(vp.x()), float(vp.y()));
+  const vec3 from = camera->project_ray_origin(p);
+  const vec3 dir = camera->project_ray_normal(p);
+  engine::RayQuery q;
+  q.from = from;
+  q.to = from + dir * DRAG_RAY_LENGTH;
+  q.collision_mask = DRAG_RAY_MASK;
+  q.exclude = drag_excluded_bodies();
+
+  vec3 target;
+  if (const std::optional<engine::RayHit> hit = world->intersect_ray(q); hit && hit->collider) {
+    // The lead stands on the top of whatever is under the mouse, whichever
+    // face the mouse is over; anything that is no block is the ground.
+    engine::MeshNode* under = block_lookup::block_in_chain(hit->collider, block_lookup::BLOCK_SEARCH_LEVELS);
+    const float top = under ? under->global_position().y + free_drag::half_height(under) : 0.0f;
+    target = vec3(hit->position.x + drag.grab_offset.x, top + free_drag::half_height(lead),
+                  hit->position.z + drag.grab_offset.z);
+  } else {
+    const vec3 forward = -camera->global_transform().basis[2];
+    const std::optional<vec3> meet =
+        free_drag::plane_meeting(from, dir, drag.plane_origin, forward, DRAG_RAY_LENGTH);
+    if (!meet) return;
+    target = *meet + drag.grab_offset;
+  }
+
+  double step = 0.0;
+  if (builder->grid_snap_enabled()) step = Units::to_meters(builder->parse_snap_value(builder->snap_text()));
+
+  SnapModes::_ensure_loaded();
+  SnapNeighbors others;
+  if (SnapModes::edge_enabled) {
+    QSet<const engine::MeshNode*> moving;
+    for (const FreeDragState::Member& m : drag.group) moving.insert(m.block.data());
+    const Connector::BlockList& blocks = hub->get_blocks();
+    others.reserve(size_t(blocks.size()));
+    for (const auto& b : blocks) {
+      if (live(b) && !moving.contains(b.data())) others.push_back(SnapNeighbor::of(b));
+    }
+  }
+  target = free_drag::fit_target(target, step, SnapModes::world_half(lead), others, SnapModes::edge_enabled);
+
+  // Only the lead is fitted; the others keep their places around it.
+  const vec3 delta = target - drag.anchor;
+  for (const FreeDragState::Member& m : drag.group) {
+    if (live(m.block)) m.block->set_global_position(m.start + delta);
+  }
+}
+
+void EditorViewportInteraction::end_drag() {
+  Connector* hub = builder ? builder->ensure_connector() : nullptr;
+  if (drag.active && !drag.group.isEmpty()) sync_dragged_positions();
+  if (drag.undo_open && hub) hub->_commit_undo();
+  // Handles removed at the start come back with the next selection.
+  drag = FreeDragState();
+}
+
+void EditorViewportInteraction::sync_dragged_positions() {
+  Connector* hub = builder ? builder->ensure_connector() : nullptr;
+  if (!hub) return;
+  for (const FreeDragState::Member& m : drag.group) {
+    if (live(m.block)) hub->save_block_to_json(m.block);
+  }
+}
+
+std::vector<const engine::CollisionObject*> EditorViewportInteraction::drag_excluded_bodies() const {
+  std::vector<const engine::CollisionObject*> out;
+  for (const FreeDragState::Member& m : drag.group) {
+    if (!live(m.block)) continue;
+    for (engine::Node* c : m.block->children()) {
+      if (auto* body = qobject_cast<engine::CollisionObject*>(c)) out.push_back(body);
+    }
+  }
+  return out;
+}
+
+QVariantList EditorViewportInteraction::drag_excluded_rids() {
+  QVariantList out;
+  for (const engine::CollisionObject* body : drag_excluded_bodies()) {
+    out.append(QVariant::fromValue(static_cast<QObject*>(const_cast<engine::CollisionObject*>(body))));
+  }
+  return out;
+}
