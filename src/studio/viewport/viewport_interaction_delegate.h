@@ -43,8 +43,6 @@ public:
   virtual bool is_dragging() { return false; }
   virtual void update_drag(QMouseEvent* event) {}
   virtual void end_drag() {}
-  // From the press on a block to the end of its free drag.
-  virtual bool is_dragging() { return false; }
   virtual void sync_dragged_positions() {}
   virtual QVariantList drag_excluded_rids() { return {}; }
   virtual void show_viewport_context_menu(QMouseEvent* event) {}
