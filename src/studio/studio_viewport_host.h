@@ -1,5 +1,6 @@
 #pragma once
 
+#include "studio/studio_viewport_menu_commands.h"
 #include "studio/viewport/viewport_host.h"
 
 #include <QPointer>
@@ -9,7 +10,7 @@ class EditorUIBuilder;
 // The Studio controller as the 3D view's mouse handling sees it.
 class StudioViewportHost : public ViewportHost {
 public:
-  explicit StudioViewportHost(EditorUIBuilder* builder) : _builder(builder) {}
+  explicit StudioViewportHost(EditorUIBuilder* builder) : _builder(builder), _menu_commands(builder) {}
 
   // Makes the viewport interaction for the controller once and keeps it as
   // the controller's delegate (owned by the controller).
@@ -34,6 +35,7 @@ public:
   bool grid_snap_enabled() const override;
   QString snap_text() override;
   double parse_snap_value(const QString& text) override;
+  ViewportMenuCommands* menu_commands() override { return &_menu_commands; }
   void on_entity_selected(const QString& entity_id) override;
   bool handle_pick_target(const QString& block_id) override;
   void hide_light_gizmo() override;
@@ -41,4 +43,5 @@ public:
 
 private:
   QPointer<EditorUIBuilder> _builder;
+  StudioViewportMenuCommands _menu_commands;
 };

@@ -15,6 +15,8 @@
 
 class Connector;
 class MarqueeRect;
+class QAction;
+class QMenu;
 
 namespace engine {
 class CollisionObject;
@@ -99,6 +101,16 @@ public:
   std::vector<const engine::CollisionObject*> drag_excluded_bodies() const;
   bool is_dragging() override { return drag.armed; }
 
+  // --- context menu (viewport_context_menu.cpp): a right click's commands
+  // for the block under the mouse, and an Add sub-menu of shapes and
+  // components. Both menus are made once and kept.
+  QPointer<QMenu> context_menu;
+  QPointer<QMenu> add_submenu;
+  // The block under the mouse at the last opening, "" for none.
+  QString menu_target;
+  void show_viewport_context_menu(QMouseEvent* event) override;
+  void on_viewport_menu_pressed(int id) override;
+
   // A single-line or numeric field with the keyboard focus loses it.
   static void release_text_focus();
 
@@ -107,6 +119,11 @@ private:
   MarqueeRect* _marquee_control(QWidget* panel);
   void _draw_marquee(QWidget* panel);
   void _clear_from_press();
+  QMenu* _ensure_context_menu();
+  QMenu* _ensure_add_submenu(QMenu* popup);
+  QAction* _add_menu_action(QMenu* popup, int id, const QString& label, const QString& icon, int accel);
+  // The unlocked block a ray through the point meets first on the world layer.
+  QString _menu_target_at(const QPointF& window_pos);
   // The press's point in window pixels.
   static QPointF _window_point(const QMouseEvent* event);
 };

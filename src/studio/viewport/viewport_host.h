@@ -8,6 +8,7 @@ class Connector;
 class ExplorerView;
 class GameMain;
 class QWidget;
+class ViewportMenuCommands;
 
 namespace engine {
 class Camera3D;
@@ -51,6 +52,8 @@ public:
   virtual bool grid_snap_enabled() const { return false; }
   virtual QString snap_text() { return {}; }
   virtual double parse_snap_value(const QString& text) { return 0.0; }
+  // What the right-click menu's items run.
+  virtual ViewportMenuCommands* menu_commands() { return nullptr; }
 
   // --- what a press hands on
   virtual void on_entity_selected(const QString& entity_id) {}
