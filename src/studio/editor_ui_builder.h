@@ -409,7 +409,8 @@ public:
   void _on_script_cut(const QString& script_id);
   void _on_script_paste(const QString& parent_id);
   void _on_script_duplicate(const QString& script_id);
-  void _delete_from_explorer();
+  // Deletes the tree's selected rows in one undo step; false when none was selected.
+  bool _delete_from_explorer();
   void _on_add_element_selected(int id);
   void _sculpt_union();
   void _sculpt_negate();

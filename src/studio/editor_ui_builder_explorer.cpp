@@ -1,6 +1,6 @@
 // Explorer wiring: the tree refreshed from the world model, and what its
-// selection, rename, drop and removal requests do. The other object commands
-// of its menu are not built yet: they do nothing and give empty results.
+// selection, rename, drop and model removal requests do. The other object
+// commands are in editor_ui_builder_objects.cpp and its siblings.
 
 #include "studio/editor_ui_builder.h"
 
@@ -262,18 +262,6 @@ void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
   _update_explorer_blocks();
 }
 
-void EditorUIBuilder::_on_script_delete(const QString& script_id) {
-  GameMain* gm = _get_game_main();
-  if (gm) {
-    _push_undo(QStringLiteral("delete script"));
-    gm->remove_script(script_id);
-    _finish_undo();
-  }
-  _refresh_scripts_in_explorer();
-  ScriptEditorView* editor = script_editor.get();
-  if (editor && editor->current_script_id() == script_id) _close_script_tab();
-}
-
 // --- renames and drops
 
 void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QString& new_name) {
@@ -322,35 +310,7 @@ void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent
   _refresh_after_world_change();
 }
 
-// --- not built yet
-
-QStringList EditorUIBuilder::_selected_group_block_ids() { return {}; }
-
-void EditorUIBuilder::_on_entity_add(const QString&) {}
-
-void EditorUIBuilder::_on_component_add(const QString&, const QString&) {}
-
-void EditorUIBuilder::_on_entity_duplicate(const QString&) {}
-
-void EditorUIBuilder::_on_entity_ungroup(const QString&) {}
-
-void EditorUIBuilder::_on_script_new(const QString&) {}
-
-void EditorUIBuilder::_on_script_copy(const QString&) {}
-
-void EditorUIBuilder::_on_script_cut(const QString&) {}
-
-void EditorUIBuilder::_on_script_paste(const QString&) {}
-
-void EditorUIBuilder::_on_script_duplicate(const QString&) {}
-
-void EditorUIBuilder::_delete_from_explorer() {}
-
-void EditorUIBuilder::_on_object_save_json(const QString&) {}
-
-void EditorUIBuilder::_on_entity_export_zvmodel(const QString&) {}
-
-void EditorUIBuilder::_on_add_element_selected(int) {}
+// --- the curve maker
 
 void EditorUIBuilder::_open_curve_maker() {
   auto* panel = qobject_cast<QWidget*>(curve_maker.object());
@@ -366,7 +326,3 @@ CurveMakerDelegate* EditorUIBuilder::_ensure_curve_maker() {
   if (d) d->open_panel();
   return d;
 }
-
-ZolValue EditorUIBuilder::_get_block_for_script(const QString&) { return {}; }
-
-ZolValue EditorUIBuilder::_get_selected_block_target() { return {}; }

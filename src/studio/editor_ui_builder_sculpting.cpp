@@ -6,11 +6,13 @@
 
 namespace {
 
-// The selected block ids, without entities and repeats.
+// The selected block ids (tree rows first), without entities and repeats.
 QStringList sculpt_ids(EditorUIBuilder& b, GameMain& gm) {
   Connector* hub = b._ensure_connector();
   if (!hub) return {};
-  QStringList raw = hub->get_multi_selection();
+  QStringList raw;
+  if (ExplorerView* ex = b.my_explorer.get()) raw = ex->get_raw_selected_ids();
+  if (raw.isEmpty()) raw = hub->get_multi_selection();
   if (raw.isEmpty() && !hub->get_selected_id().isEmpty()) raw << hub->get_selected_id();
   QStringList out;
   for (const QString& id : raw) {
@@ -21,7 +23,7 @@ QStringList sculpt_ids(EditorUIBuilder& b, GameMain& gm) {
 }
 
 void show_world(EditorUIBuilder& b, const QString& focus) {
-  b._refresh_after_world_change(focus);
+  b._refresh_after_world_change(focus, true);
   Connector* hub = b._ensure_connector();
   if (hub && !focus.isEmpty()) hub->select_block(focus, false);
   // The consumed blocks may still be in the panel's selection.

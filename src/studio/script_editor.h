@@ -38,7 +38,7 @@ public:
   void init(EditorUIBuilder* builder);
   void open_script(const QString& script_id) override;
   // Closes the script in the editor; a test run goes on.
-  void clear();
+  void clear() override;
   void refresh_theme() override;
   QString current_script_id() const override { return _script_id; }
 

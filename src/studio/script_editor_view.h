@@ -11,4 +11,6 @@ public:
   // The script shown, "" when none.
   virtual QString current_script_id() const { return QString(); }
   virtual void open_script(const QString& script_id) {}
+  // Shows no script.
+  virtual void clear() {}
 };

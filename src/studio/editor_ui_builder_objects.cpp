@@ -1,0 +1,157 @@
+// Object commands: adding models and components, the Add Element popup,
+// duplicating and ungrouping models, what Group takes, and deleting the
+// explorer's selected rows.
+
+#include "studio/editor_ui_builder.h"
+
+#include "editor_model/game_main.h"
+#include "engine/core/console.h"
+#include "studio/group_target.h"
+#include "studio/panels/explorer_index.h"
+#include "studio/panels/scene_explorer.h"
+#include "studio/viewport/connector.h"
+
+using engine::print;
+
+namespace {
+
+const QString S_ID = QStringLiteral("Id");
+const QString S_NAME = QStringLiteral("Name");
+const QString S_TYPE = QStringLiteral("Type");
+
+// The entity types of the Add Element ids 203 to 211, in id order.
+const char* const COMPONENT_BY_ID[] = {"Light", "Sound",       "TextLabel", "ClickDetector", "Decal",
+                                       "PhysicsMove", "Weld", "Value",     "TouchDetector"};
+
+}  // namespace
+
+QStringList EditorUIBuilder::_selected_group_block_ids() {
+  Connector* hub = _ensure_connector();
+  GameMain* gm = _get_game_main();
+  if (!hub || !gm) return {};
+  QStringList raw;
+  if (ExplorerView* ex = my_explorer.get()) raw = ex->get_raw_selected_ids();
+  if (raw.isEmpty()) raw = hub->get_multi_selection();
+  if (raw.isEmpty() && !hub->get_selected_id().isEmpty()) raw << hub->get_selected_id();
+  if (raw.isEmpty()) return {};
+  return group_target_ids(*gm, raw);
+}
+
+void EditorUIBuilder::_on_entity_add(const QString& entity_type) {
+  GameMain* gm = _get_game_main();
+  if (!gm) {
+    print(QStringLiteral("❌ GameMain not found for entity creation"));
+    return;
+  }
+  QString parent;
+  if (is_component_type(entity_type)) {
+    parent = _selected_target_for_light();
+    if (parent.isEmpty()) {
+      print(entity_type + QStringLiteral(" needs a parent object — select a block or model first"));
+      return;
+    }
+    if (gm->_is_entity_id(parent) && is_component_type(gm->get_entity(parent).value(S_TYPE).toString())) {
+      print(entity_type + QStringLiteral(" cannot be attached to another component"));
+      return;
+    }
+  }
+  _push_undo(QStringLiteral("add ") + entity_type);
+  const QVariantMap made = gm->add_entity(entity_type, QString(), parent);
+  _finish_undo();
+  if (made.isEmpty()) {
+    print(QStringLiteral("❌ Failed to create ") + entity_type);
+    return;
+  }
+  const QString id = made.value(S_ID).toString();
+  print(QStringLiteral("➕ %1 created: %2 (%3)").arg(entity_type, made.value(S_NAME).toString(), id));
+  _refresh_entities_in_explorer();
+  _on_entity_selected(id);
+}
+
+void EditorUIBuilder::_on_component_add(const QString& entity_type, const QString& parent_id) {
+  GameMain* gm = _get_game_main();
+  if (!gm) {
+    print(QStringLiteral("❌ GameMain not found for component creation"));
+    return;
+  }
+  if (parent_id.isEmpty()) {
+    print(entity_type + QStringLiteral(" needs a parent object"));
+    return;
+  }
+  _push_undo(QStringLiteral("add ") + entity_type);
+  const QVariantMap made = gm->add_entity(entity_type, QString(), parent_id);
+  _finish_undo();
+  if (made.isEmpty()) return;
+  const QString id = made.value(S_ID).toString();
+  print(QStringLiteral("➕ %1 added to %2: %3").arg(entity_type, parent_id, id));
+  _refresh_entities_in_explorer();
+  _on_entity_selected(id);
+}
+
+void EditorUIBuilder::_on_entity_duplicate(const QString& entity_id) {
+  GameMain* gm = _get_game_main();
+  if (!gm) return;
+  const QString copy = gm->duplicate_entity(entity_id, true);
+  print(QStringLiteral("📦 Model duplicated: ") + copy);
+  _refresh_entities_in_explorer();
+  _update_explorer_blocks();
+  if (!copy.isEmpty()) _on_entity_selected(copy);
+}
+
+void EditorUIBuilder::_on_entity_ungroup(const QString& entity_id) {
+  GameMain* gm = _get_game_main();
+  if (!gm) return;
+  _push_undo(QStringLiteral("ungroup"));
+  gm->ungroup_entity(entity_id);
+  _finish_undo();
+  _refresh_entities_in_explorer();
+  _update_explorer_blocks();
+  if (Connector* hub = _ensure_connector()) hub->clear_selection();
+}
+
+bool EditorUIBuilder::_delete_from_explorer() {
+  auto* tree = qobject_cast<SceneExplorer*>(my_explorer.object());
+  if (!tree) return false;
+  const QList<DeleteTarget> targets = tree->selected_delete_targets();
+  if (targets.isEmpty()) return false;
+  GameMain* gm = _get_game_main();
+  Connector* hub = _ensure_connector();
+  bool removed = false;
+  _push_undo(QStringLiteral("delete"));
+  for (const DeleteTarget& t : targets) {
+    if (t.id.isEmpty()) continue;
+    if (t.type == QLatin1String("script")) {
+      if (gm && gm->remove_script(t.id)) removed = true;
+    } else if (t.type == QLatin1String("entity")) {
+      if (gm && gm->delete_entity(t.id)) removed = true;
+    } else if (t.type == QLatin1String("block") && hub) {
+      // A block that went with its model before still counts as removed.
+      hub->remove_block(t.id);
+      removed = true;
+    }
+  }
+  _finish_undo();
+  if (removed) {
+    _refresh_entities_in_explorer();
+    _update_explorer_blocks();
+  }
+  return removed;
+}
+
+void EditorUIBuilder::_on_add_element_selected(int id) {
+  if (id >= AE_BASE && id < AE_BASE + int(ADD_SHAPES.size())) {
+    _add_block(QString::fromLatin1(ADD_SHAPES[size_t(id - AE_BASE)]));
+  } else if (id == AE_SCRIPT) {
+    _on_script_new(QString());
+  } else if (id == AE_MODEL) {
+    _on_entity_add(QStringLiteral("Model"));
+  } else if (id >= AE_LIGHT && id <= AE_TOUCH) {
+    _on_entity_add(QString::fromLatin1(COMPONENT_BY_ID[id - AE_LIGHT]));
+  } else if (id == AE_UNION) {
+    _sculpt_union();
+  } else if (id == AE_NEGATE) {
+    _sculpt_negate();
+  } else if (id == AE_SEPARATE) {
+    _sculpt_separate();
+  }
+}
