@@ -26,6 +26,7 @@ struct WorldIndex {
   QHash<QString, QStringList> entities_under;
 
   explicit WorldIndex(GameMain& gm) {
+    parent.reserve(gm.blocks.size() + 64);
     for (const GameMain::BlockRef& ref : gm.blocks) {
       if (!ref) continue;
       const BlockRecord* r = gm.block_record(ref.data());
@@ -57,10 +58,21 @@ struct WorldIndex {
     return {};
   }
 
-  int depth(const QString& entity_id) const {
-    int d = 0;
-    for (QString cur = entity_id; d < DEPTH_LIMIT && is_entity(cur); cur = parent.value(cur)) ++d;
-    return d;
+  // Entities up the chain from entity_id, itself included; memo keeps the
+  // depths found so nested models are walked once.
+  int depth(const QString& entity_id, QHash<QString, int>& memo) const {
+    QStringList chain;
+    int base = 0;
+    for (QString cur = entity_id; chain.size() < DEPTH_LIMIT && is_entity(cur); cur = parent.value(cur)) {
+      const auto known = memo.constFind(cur);
+      if (known != memo.constEnd()) {
+        base = *known;
+        break;
+      }
+      chain << cur;
+    }
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) memo.insert(chain[i], std::min(DEPTH_LIMIT, ++base));
+    return memo.value(entity_id);
   }
 
   // Every block below the entity, through nested blocks and entities.
@@ -99,6 +111,7 @@ QStringList group_target_ids(GameMain& gm, const QStringList& raw_ids) {
   QStringList explicit_entities;
   QStringList selected_blocks;
   QSet<QString> selected;
+  selected.reserve(raw_ids.size());
   for (const QString& raw : raw_ids) {
     if (explorer_id::is_entity(raw) || world.is_entity(raw)) {
       explicit_entities << explorer_id::plain(raw);
@@ -111,6 +124,7 @@ QStringList group_target_ids(GameMain& gm, const QStringList& raw_ids) {
   // Entities whose members are all covered; anything below one is covered too.
   QSet<QString> covered_roots;
   QSet<QString> covered;
+  covered.reserve(selected.size());
   auto cover = [&](const QString& entity_id) {
     covered_roots.insert(entity_id);
     world.for_each_member(entity_id, [&](const QString& b) {
@@ -119,10 +133,9 @@ QStringList group_target_ids(GameMain& gm, const QStringList& raw_ids) {
     });
   };
   auto inside_covered_root = [&](const QString& entity_id) {
-    QSet<QString> seen;
-    for (QString cur = entity_id; !cur.isEmpty() && !seen.contains(cur); cur = world.parent.value(cur)) {
+    QString cur = entity_id;
+    for (int step = 0; step < DEPTH_LIMIT && !cur.isEmpty(); ++step, cur = world.parent.value(cur)) {
       if (covered_roots.contains(cur)) return true;
-      seen.insert(cur);
     }
     return false;
   };
@@ -140,23 +153,25 @@ QStringList group_target_ids(GameMain& gm, const QStringList& raw_ids) {
     seen_candidates.insert(e);
     candidates << e;
   }
+  QHash<QString, int> memo;
   QHash<QString, int> depth;
-  for (const QString& c : candidates) depth.insert(c, world.depth(c));
+  for (const QString& c : candidates) depth.insert(c, world.depth(c, memo));
   std::stable_sort(candidates.begin(), candidates.end(),
                    [&](const QString& a, const QString& b) { return depth.value(a) < depth.value(b); });
 
   for (const QString& c : candidates) {
     if (inside_covered_root(c)) continue;  // every member already covered
-    int count = 0;
+    QStringList members;
     bool uncovered = false;
     const bool all_selected = world.for_each_member(c, [&](const QString& b) {
-      ++count;
-      if (!covered.contains(b)) uncovered = true;
+      members << b;
+      if (!uncovered && !covered.contains(b)) uncovered = true;
       return selected.contains(b);
     });
-    if (!all_selected || count == 0 || !uncovered) continue;
+    if (!all_selected || members.isEmpty() || !uncovered) continue;
     if (groupable(world.entity_type.value(c))) add(QStringLiteral("E:") + c);
-    cover(c);
+    covered_roots.insert(c);
+    for (const QString& b : members) covered.insert(b);
   }
 
   for (const QString& b : selected_blocks) {
