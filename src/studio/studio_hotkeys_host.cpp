@@ -100,13 +100,7 @@ void StudioHotkeysHost::show_rename_dialog(const QString& id) {
 }
 
 bool StudioHotkeysHost::delete_from_explorer() {
-  GameMain* gm = _gm();
-  if (!_builder || !gm) return false;
-  // Whether rows went is read off the world model: blocks, entities and scripts counted before and after.
-  auto count = [gm] { return qsizetype(gm->block_count()) + gm->get_entities().size() + gm->get_scripts().size(); };
-  const qsizetype before = count();
-  _builder->_delete_from_explorer();
-  return count() != before;
+  return _builder && _builder->_delete_from_explorer();
 }
 
 void StudioHotkeysHost::rotate_selection_by(const QStringList& ids, double x, double y, double z) {
