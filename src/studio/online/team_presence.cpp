@@ -118,6 +118,10 @@ void TeamCreate::_store_entry(int peer, const TeamPlayer& entry) {
   const qsizetype row = _player_peers.indexOf(peer);
   if (row >= 0) {
     _players[row] = entry;
+  } else if (entry.role == QLatin1String("owner")) {
+    // The owner heads the table, whether or not a guest came in before its first presence.
+    _players.prepend(entry);
+    _player_peers.prepend(peer);
   } else {
     _players.append(entry);
     _player_peers.append(peer);

@@ -160,21 +160,30 @@ QVariantMap TeamCreate::_capture_lighting() const {
 
 namespace {
 
-// The ids in model order and their fingerprints alike.
-void fingerprints(GameMain* gm, QList<QString>* order, QList<quint64>* values) {
+// The ids in model order and their fingerprints alike. With a previous
+// order, the ids are only copied once they stop following it: mostly the
+// blocks stand where they stood, and the list is then that order itself.
+void fingerprints(GameMain* gm, QList<QString>* order, QList<quint64>* values, const QList<QString>* previous = nullptr) {
   order->clear();
   values->clear();
   if (!gm) return;
-  order->reserve(gm->blocks.size());
   values->reserve(gm->blocks.size());
+  bool following = previous != nullptr;
   for (const GameMain::BlockRef& ref : gm->blocks) {
     engine::MeshNode* node = ref.data();
     if (!node) continue;
     const BlockRecord* record = gm->block_record(node);
     if (!record || record->id.isEmpty()) continue;
-    order->append(record->id);
+    const qsizetype at = values->size();
+    if (following && (at >= previous->size() || (*previous)[at] != record->id)) {
+      following = false;
+      order->reserve(gm->blocks.size());
+      order->append(previous->first(at));
+    }
+    if (!following) order->append(record->id);
     values->append(team_block_fingerprint(*record, *node));
   }
+  if (following) *order = values->size() == previous->size() ? *previous : previous->first(values->size());
 }
 
 }  // namespace
@@ -205,7 +214,7 @@ void TeamCreate::_change_check() {
   if (gm && blocks_rev != _baseline.blocks_revision) {
     QList<QString> order;
     QList<quint64> values;
-    fingerprints(gm, &order, &values);
+    fingerprints(gm, &order, &values, &_baseline.order);
     // Mostly the blocks stand where they stood: compared place by place,
     // looked up by id only once the order differs.
     bool same_order = order.size() == _baseline.order.size();
