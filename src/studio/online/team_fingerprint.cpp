@@ -42,7 +42,8 @@ public:
     bytes(s.constData(), size_t(s.size()) * sizeof(QChar));
   }
   void value(const QVariant& v) {
-    const int type = v.typeId();
+    // The type read in place: ten values a block, twenty thousand blocks a check.
+    const int type = v.data_ptr().type().id();
     word(quint64(type));
     switch (type) {
       case QMetaType::Double: number(*static_cast<const double*>(v.constData())); break;
