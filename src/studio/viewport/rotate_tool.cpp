@@ -30,7 +30,7 @@ const QString kBaseColor = QStringLiteral("base_color");
 const QString kIsKnob = QStringLiteral("is_knob");
 const QString kTorus = QStringLiteral("Torus");
 
-struct RingSpec {
+struct RingLook {
   const char* name;
   vec3 axis;
   engine::Color colour;
@@ -40,15 +40,15 @@ struct RingSpec {
   float turn;
 };
 
-const RingSpec RINGS[3] = {
+const RingLook RINGS[3] = {
     {"RingX", vec3(1, 0, 0), engine::Color(0, 0, 1), float(M_PI / 2.0), vec3(0, 0, 1), float(M_PI / 2.0)},
     {"RingY", vec3(0, 1, 0), engine::Color(0, 1, 0), 0.0f, vec3(0, 1, 0), 0.0f},
     {"RingZ", vec3(0, 0, 1), engine::Color(1, 0, 0), float(M_PI / 2.0), vec3(1, 0, 0), float(M_PI / 2.0)},
 };
 
-engine::mat3 turn_of(const RingSpec& spec) {
-  if (spec.turn == 0.0f) return engine::mat3(1.0f);
-  return engine::mat3(glm::rotate(glm::mat4(1.0f), spec.turn, spec.turn_axis));
+engine::mat3 turn_of(const RingLook& ring) {
+  if (ring.turn == 0.0f) return engine::mat3(1.0f);
+  return engine::mat3(glm::rotate(glm::mat4(1.0f), ring.turn, ring.turn_axis));
 }
 
 int ring_index(const engine::StaticBody* ring) {
@@ -180,16 +180,16 @@ void RotateTool::_remove_rotate_rings() {
 }
 
 engine::StaticBody* RotateTool::_make_ring(int which) {
-  const RingSpec& spec = RINGS[which];
-  auto* body = new engine::StaticBody(QString::fromLatin1(spec.name));
+  const RingLook& ring = RINGS[which];
+  auto* body = new engine::StaticBody(QString::fromLatin1(ring.name));
   body->set_collision_layer(LAYER_RINGS);
   body->set_collision_mask(0);
   body->set_meta(kIsRing, true);
-  body->set_meta(kRingAxis, QVariant::fromValue(spec.axis));
-  body->set_meta(kRingName, QString::fromLatin1(spec.name));
-  body->set_meta(kBaseColor, QVariant::fromValue(spec.colour.with_alpha(RING_ALPHA).to_qcolor()));
+  body->set_meta(kRingAxis, QVariant::fromValue(ring.axis));
+  body->set_meta(kRingName, QString::fromLatin1(ring.name));
+  body->set_meta(kBaseColor, QVariant::fromValue(ring.colour.with_alpha(RING_ALPHA).to_qcolor()));
 
-  auto material = gizmo::flat_material(spec.colour.with_alpha(RING_ALPHA));
+  auto material = gizmo::flat_material(ring.colour.with_alpha(RING_ALPHA));
   material->set_cull_mode(engine::StandardMaterial::CullMode::Disabled);
   material->set_no_depth_test(true);
   material->set_render_priority(RING_PRIORITY);
@@ -203,7 +203,7 @@ engine::StaticBody* RotateTool::_make_ring(int which) {
 
   const engine::MeshPtr knob_mesh = engine::Primitives::sphere(knob_radius(), knob_radius() * 2.0f, 24, 12);
   for (int k = 0; k < 2; ++k) {
-    const float theta = spec.first_knob + float(M_PI) * float(k);
+    const float theta = ring.first_knob + float(M_PI) * float(k);
     const vec3 at(RING_RADIUS * std::cos(theta), 0.0f, RING_RADIUS * std::sin(theta));
     auto* knob = new engine::MeshNode(QStringLiteral("Knob%1").arg(k));
     knob->set_mesh(knob_mesh);
