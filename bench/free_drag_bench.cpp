@@ -58,15 +58,10 @@ int main(int argc, char** argv) {
   std::vector<double> step_ms, walk_ms;
   double sink = 0.0;
   for (int i = 0; i < RUNS; ++i) {
+    walk_ms.push_back(bare_block_walk_ms(blocks, sink));
+    const QPointF mouse(at.x + 20.0 + (i % 7) * 9.0, at.y + (i % 3) * 5.0);
     QElapsedTimer t;
     t.start();
-    int live = 0;
-    for (const auto& b : blocks) live += b ? 1 : 0;
-    walk_ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    sink += live;
-
-    const QPointF mouse(at.x + 20.0 + (i % 7) * 9.0, at.y + (i % 3) * 5.0);
-    t.restart();
     ui.update_drag_at(mouse);
     step_ms.push_back(double(t.nsecsElapsed()) / 1e6);
     sink += block->global_position().x;

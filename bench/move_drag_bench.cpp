@@ -65,15 +65,10 @@ int main(int argc, char** argv) {
   std::vector<double> frame_ms, walk_ms;
   double sink = 0.0;
   for (int i = 0; i < RUNS; ++i) {
+    walk_ms.push_back(bare_block_walk_ms(blocks, sink));
+    mouse = QPointF(at.x + 20.0 + (i % 7) * 9.0, at.y);
     QElapsedTimer t;
     t.start();
-    int live = 0;
-    for (const auto& b : blocks) live += b ? 1 : 0;
-    walk_ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    sink += live;
-
-    mouse = QPointF(at.x + 20.0 + (i % 7) * 9.0, at.y);
-    t.restart();
     tool->process(1.0 / 60.0);
     frame_ms.push_back(double(t.nsecsElapsed()) / 1e6);
     sink += tool->drag_block ? tool->drag_block->global_position().x : 0.0f;

@@ -56,11 +56,7 @@ Result drag_plus_x(StudioGridWorld& grid, ResizeTool* tool) {
   std::vector<double> frame_ms, walk_ms;
   double sink = 0.0;
   for (int i = 0; i < RUNS; ++i) {
-    walk_ms.push_back(time_ms([&] {
-      int live = 0;
-      for (const auto& b : blocks) live += b ? 1 : 0;
-      sink += live;
-    }));
+    walk_ms.push_back(bare_block_walk_ms(blocks, sink));
     mouse = QPointF(p.x + 20.0 + (i % 7) * 9.0, p.y);
     frame_ms.push_back(time_ms([&] { tool->process(1.0 / 60.0); }));
   }

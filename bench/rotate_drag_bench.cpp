@@ -72,11 +72,7 @@ int main(int argc, char** argv) {
   std::vector<double> frame_ms, walk_ms;
   double sink = 0.0;
   for (int i = 0; i < RUNS; ++i) {
-    walk_ms.push_back(time_ms([&] {
-      int live = 0;
-      for (const auto& b : blocks) live += b ? 1 : 0;
-      sink += live;
-    }));
+    walk_ms.push_back(bare_block_walk_ms(blocks, sink));
     mouse = screen(10.0 + (i % 9) * 7.0);
     frame_ms.push_back(time_ms([&] { tool->process(1.0 / 60.0); }));
     sink += tool->raw_angle;

@@ -109,3 +109,14 @@ struct StudioGridWorld {
     return true;
   }
 };
+
+// The floor a frame's cost is read against: one walk over the hub's block
+// list, as every drag frame makes at least once. Adds the live count to sink
+// so that the walk is not optimised away.
+inline double bare_block_walk_ms(const Connector::BlockList& blocks, double& sink) {
+  return time_ms([&] {
+    int live = 0;
+    for (const auto& b : blocks) live += b ? 1 : 0;
+    sink += live;
+  });
+}
