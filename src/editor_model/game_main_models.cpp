@@ -72,6 +72,8 @@ QString GameMain::_duplicate_entity_impl(const QString& id, bool top_level) {
     QStringList welds;
   };
   Copy copy;
+  // The source's blocks by parent, taken once: copies go under new ids that no source names.
+  const auto under = member_walk::blocks_by_parent(_blocks);
   std::function<QString(const QString&, bool, int)> dup = [&](const QString& src_id, bool top, int depth) -> QString {
     const QVariantMap* src = get_entity_by_id(src_id);
     if (!src || depth > 256) return QString();
@@ -86,7 +88,7 @@ QString GameMain::_duplicate_entity_impl(const QString& id, bool top_level) {
     _entities.list().append(rec);
     if (rec.value(S_TYPE).toString() == QLatin1String("Weld")) copy.welds.append(new_id);
 
-    const QStringList members = member_walk::members(src_id, member_walk::blocks_by_parent(_blocks));
+    const QStringList members = member_walk::members(src_id, under);
     QHash<QString, QString> map;
     for (const QString& b : members) map.insert(b, _generate_unique_id());
     for (const QString& b : members) {

@@ -33,7 +33,6 @@ void SculptureRuntime::apply_single_material(MeshNode* node) {
   const engine::MaterialPtr look = SculptureBake::single_color_material(
       node->get_meta(BlockKeys::COLOR).toString(), engine::to_double(node->get_meta(BlockKeys::TRANSPARENCY), 0.0),
       node->get_meta(BlockKeys::MATERIAL).toString());
-  for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, nullptr);
   for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
 }
 

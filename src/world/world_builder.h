@@ -3,6 +3,7 @@
 #include "engine/core/task.h"
 #include "engine/math/math.h"
 #include "engine/scene/mesh.h"
+#include "world/sculpture_mesh_cache.h"
 
 #include <QHash>
 #include <QList>
@@ -60,7 +61,7 @@ public:
   static float visibility_range_for(const engine::vec3& size);
 
   // --- sculptures: the mesh cache both faces share, and the game's bakes
-  static constexpr int SCULPT_CACHE_VERSION = 3;
+  static constexpr int SCULPT_CACHE_VERSION = SculptureMeshCache::VERSION;
   static QString sculpture_cache_path(const QVariantList& ops, bool single_color, const glm::dvec3& pivot);
   static engine::MeshPtr load_cached_sculpture(const QString& path);
   static void save_cached_sculpture(const QString& path, const engine::MeshPtr& mesh);
