@@ -10,6 +10,8 @@
 #include "engine/scene/mesh_node.h"
 #include "shell/units.h"
 #include "studio/viewport/block_lookup.h"
+#include "studio/viewport/gizmo_parts.h"
+#include "studio/viewport/outline_box.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/editor_viewport_interaction.h"
 
@@ -59,18 +61,10 @@ std::optional<vec3> plane_meeting(const vec3& from, const vec3& dir, const vec3&
 
 }  // namespace free_drag
 
-namespace {
-
-bool live(const engine::Node* node) { return node && !node->is_queued_for_deletion(); }
-
-bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
-
 void EditorViewportInteraction::start_potential_drag(engine::Node* collider, const vec3& hit_pos,
                                                      const QPointF& window_pos) {
   // A pressed point off the world (not finite) counts as none.
-  arm_drag(collider, finite(hit_pos) ? std::optional<vec3>(hit_pos) : std::nullopt, window_pos);
+  arm_drag(collider, outline_box::is_finite(hit_pos) ? std::optional<vec3>(hit_pos) : std::nullopt, window_pos);
 }
 
 void EditorViewportInteraction::arm_drag(engine::Node* collider, std::optional<vec3> hit_pos,
@@ -102,7 +96,7 @@ void EditorViewportInteraction::arm_drag(engine::Node* collider, std::optional<v
   if (!gm) return;
   for (const QString& each : ids) {
     engine::MeshNode* node = gm->get_block_by_id(each);
-    if (live(node)) drag.group.append({node, node->global_position()});
+    if (gizmo::is_live(node)) drag.group.append({node, node->global_position()});
   }
 }
 
@@ -112,7 +106,7 @@ void EditorViewportInteraction::update_drag(QMouseEvent* event) {
 
 void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
   engine::MeshNode* lead = drag.drag_block.data();
-  if (!live(lead) || !builder) return;
+  if (!gizmo::is_live(lead) || !builder) return;
   engine::Camera3D* camera = builder->camera();
   Connector* hub = builder->ensure_connector();
   if (!camera || !hub) return;
@@ -164,7 +158,7 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
     const Connector::BlockList& blocks = hub->get_blocks();
     others.reserve(size_t(blocks.size()));
     for (const auto& b : blocks) {
-      if (live(b) && !moving.contains(b.data())) others.push_back(SnapNeighbor::of(b));
+      if (gizmo::is_live(b) && !moving.contains(b.data())) others.push_back(SnapNeighbor::of(b));
     }
   }
   target = free_drag::fit_target(target, step, SnapModes::world_half(lead), others, SnapModes::edge_enabled);
@@ -172,7 +166,7 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
   // Only the lead is fitted; the others keep their places around it.
   const vec3 delta = target - drag.anchor;
   for (const FreeDragState::Member& m : drag.group) {
-    if (live(m.block)) m.block->set_global_position(m.start + delta);
+    if (gizmo::is_live(m.block)) m.block->set_global_position(m.start + delta);
   }
 }
 
@@ -188,14 +182,14 @@ void EditorViewportInteraction::sync_dragged_positions() {
   Connector* hub = builder ? builder->ensure_connector() : nullptr;
   if (!hub) return;
   for (const FreeDragState::Member& m : drag.group) {
-    if (live(m.block)) hub->save_block_to_json(m.block);
+    if (gizmo::is_live(m.block)) hub->save_block_to_json(m.block);
   }
 }
 
 std::vector<const engine::CollisionObject*> EditorViewportInteraction::drag_excluded_bodies() const {
   std::vector<const engine::CollisionObject*> out;
   for (const FreeDragState::Member& m : drag.group) {
-    if (!live(m.block)) continue;
+    if (!gizmo::is_live(m.block)) continue;
     for (engine::Node* c : m.block->children()) {
       if (auto* body = qobject_cast<engine::CollisionObject*>(c)) out.push_back(body);
     }

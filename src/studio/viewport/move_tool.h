@@ -32,18 +32,12 @@ public:
   static constexpr float ARROW_SCALE_DISTANCE = 10.0f;
   static constexpr float ARROW_SCALE_MIN = 0.8f;
   static constexpr float ARROW_SCALE_MAX = 3.0f;
-  static constexpr float RAY_LENGTH = 100000.0f;
+  static constexpr float RAY_LENGTH = gizmo::RAY_LENGTH;
   // The gap between the box's face and an arrow's foot; it does not scale.
   static constexpr float ARROW_GAP = 0.3f;
   static constexpr float ARROW_ALPHA = 0.85f;
-  static constexpr float XRAY_SIZE = 1.02f;
-  static constexpr float XRAY_BRIGHTEN = 1.5f;
-  static constexpr float XRAY_ALPHA = 0.3f;
-  static constexpr int XRAY_PRIORITY = 15;
-  static constexpr float LABEL_PIXEL_SIZE = 0.0012f;
-  static constexpr int LABEL_PRIORITY = 30;
-  static constexpr int LABEL_OUTLINE = 12;
-  static constexpr float LABEL_HEIGHT = 1.2f;
+  static constexpr float XRAY_SIZE = gizmo::XRAY_SIZE;
+  static constexpr float LABEL_HEIGHT = gizmo::LABEL_HEIGHT;
   static constexpr double DEFAULT_GRID = 0.5;
   static constexpr double MIN_FINE_STEP = 0.05;
   static constexpr double MIN_TILT_RAD = M_PI / 180.0;

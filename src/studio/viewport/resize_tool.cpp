@@ -1,4 +1,5 @@
 #include "studio/viewport/resize_tool.h"
+#include "studio/viewport/outline_box.h"
 
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
@@ -34,8 +35,6 @@ const QString kIsXray = QStringLiteral("is_xray");
 const QString kSolid = QStringLiteral("Solid");
 const QString kXray = QStringLiteral("XRay");
 const QString kPick = QStringLiteral("Pick");
-
-bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 QString vec_text(const vec3& v) { return LightPlacement::vec_text(v); }
 
@@ -237,7 +236,7 @@ void ResizeTool::_place_handles(const Frame& frame) {
     if (!is_live(h)) continue;
     const vec3 local = gizmo::principal_axis(inv * gizmo::DIRECTIONS[i]);
     const vec3 at = frame.center + frame.basis * handle_offset(local, frame.half, frame.wedge);
-    if (finite(at)) h->set_global_transform(engine::Transform3D(engine::mat3(1.0f), at));
+    if (outline_box::is_finite(at)) h->set_global_transform(engine::Transform3D(engine::mat3(1.0f), at));
   }
 }
 
@@ -469,7 +468,7 @@ void ResizeTool::_single_block_frame(engine::MeshNode* block, vec3 scale, const 
   }
 
   block->set_scale(scale);
-  if (finite(pos)) block->set_global_position(pos);
+  if (outline_box::is_finite(pos)) block->set_global_position(pos);
   _after_resize(block);
   _show_size(double(scale[i]) * m[i]);
   Frame f;
@@ -511,7 +510,7 @@ void ResizeTool::_group_frame(double travel) {
       pos = p + o + u * (glm::dot(o, u) * (f - 1.0f));
     }
     b->set_scale(scale);
-    if (finite(pos)) b->set_global_position(pos);
+    if (outline_box::is_finite(pos)) b->set_global_position(pos);
     _after_resize(b);
     const vec3 half = (b->mesh() ? b->mesh()->aabb().size : vec3(1.0f)) * scale * 0.5f;
     const vec3 c = b->global_position();

@@ -1,4 +1,5 @@
 #include "studio/viewport/rotate_tool.h"
+#include "studio/viewport/outline_box.h"
 
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
@@ -58,10 +59,6 @@ int ring_index(const engine::StaticBody* ring) {
   }
   return -1;
 }
-
-bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool finite(const engine::mat3& m) { return finite(m[0]) && finite(m[1]) && finite(m[2]); }
 
 engine::StandardMaterial* ring_material(engine::StaticBody* ring) {
   auto* torus = ring ? qobject_cast<engine::MeshNode*>(ring->find_child(kTorus)) : nullptr;
@@ -236,7 +233,7 @@ float RotateTool::_scale_for(const vec3& point) const {
 }
 
 void RotateTool::_move_rings(const vec3& at) {
-  if (!finite(at)) return;
+  if (!outline_box::is_finite(at)) return;
   const float s = _scale_for(at);
   for (const auto& r : rotate_rings) {
     const int i = ring_index(r);
@@ -490,7 +487,7 @@ bool RotateTool::_drag_frame() {
   } else if (engine::MeshNode* b = drag_block; is_live(b)) {
     const engine::mat3 r = engine::mat3(glm::rotate(glm::mat4(1.0f), float(snapped_angle), drag_axis));
     const engine::mat3 basis = engine::basis_scaled(engine::orthonormalized(r * drag_start_basis), drag_start_scale);
-    if (finite(basis) && finite(drag_start_pos)) b->set_global_transform(engine::Transform3D(basis, drag_start_pos));
+    if (outline_box::is_finite(basis) && outline_box::is_finite(drag_start_pos)) b->set_global_transform(engine::Transform3D(basis, drag_start_pos));
   }
   _move_rings(entity_id.isEmpty() ? ring_at : _members_mean());
   return true;
