@@ -8,8 +8,6 @@
 
 namespace {
 
-QColor qcolor(const engine::Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
-
 // An open polyline along the circle from `start` for `span` degrees (screen
 // angles, growing clockwise).
 QPainterPath arc_path(const QPointF& c, double r, double start, double span, int points) {
@@ -71,14 +69,14 @@ void CurveAngleDial::paintEvent(QPaintEvent*) {
   const double r = radius();
   constexpr double START = -90.0;
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(qcolor(TRACK), ARC_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+  p.setPen(QPen(TRACK.to_qcolor(), ARC_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
   p.drawPath(arc_path(c, r, START, 180.0, ARC_POINTS));
   if (_angle > 0.0) {
-    p.setPen(QPen(qcolor(ACCENT), ARC_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setPen(QPen(ACCENT.to_qcolor(), ARC_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     p.drawPath(arc_path(c, r, START, _angle, ARC_POINTS));
   }
   const double end = (START + _angle) * M_PI / 180.0;
   p.setPen(Qt::NoPen);
-  p.setBrush(qcolor(ACCENT));
+  p.setBrush(ACCENT.to_qcolor());
   p.drawEllipse(c + QPointF(std::cos(end), std::sin(end)) * r, TIP_RADIUS, TIP_RADIUS);
 }

@@ -80,7 +80,7 @@ void EditorViewportInteraction::arm_drag(engine::Node* collider, std::optional<v
   drag.drag_block = block;
   drag.press_point = viewport_mouse_pos(window_pos ? *window_pos : builder->mouse_window_pos());
   const vec3 origin = block->global_position();
-  drag.anchor = drag.plane_origin = origin;
+  drag.anchor = origin;
   if (hit_pos) {
     drag.grab_offset = origin - *hit_pos;
     drag.grab_offset.y = 0.0f;
@@ -142,7 +142,7 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
   } else {
     const vec3 forward = -camera->global_transform().basis[2];
     const std::optional<vec3> meet =
-        free_drag::plane_meeting(from, dir, drag.plane_origin, forward, DRAG_RAY_LENGTH);
+        free_drag::plane_meeting(from, dir, drag.anchor, forward, DRAG_RAY_LENGTH);
     if (!meet) return;
     target = *meet + drag.grab_offset;
   }

@@ -30,9 +30,8 @@ struct FreeDragState {
   QPointer<engine::MeshNode> drag_block;
   // Every block that moves, the lead among them.
   QList<Member> group;
+  // The press point; the plane facing the camera over empty sky passes through it.
   engine::vec3 anchor{0.0f};
-  // The plane facing the camera over empty sky passes through it.
-  engine::vec3 plane_origin{0.0f};
   // The lead's origin minus the pressed point, flat; keeps the block from
   // jumping under the mouse at the first motion.
   engine::vec3 grab_offset{0.0f};

@@ -229,7 +229,6 @@ void ResizeTool::_build_handles(const Frame& frame) {
 }
 
 void ResizeTool::_place_handles(const Frame& frame) {
-  _frame = frame;
   const engine::mat3 inv = glm::transpose(frame.basis);
   for (int i = 0; i < int(resize_handles.size()) && i < 6; ++i) {
     engine::StaticBody* h = resize_handles[i];

@@ -149,7 +149,6 @@ private:
   // A block's record of its new size: material tiling and components.
   void _after_resize(engine::MeshNode* block);
 
-  Frame _frame;
   std::array<engine::StandardMaterialPtr, 3> _axis_materials;
   engine::MeshPtr _sphere;
 };
