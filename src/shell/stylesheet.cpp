@@ -193,6 +193,13 @@ StyleBox Stylesheet::line_edit_focus() {
   return s;
 }
 
+QString Stylesheet::dark_combo_rules() {
+  return line_edit_normal().rule(QStringLiteral(" QComboBox")) +
+         QStringLiteral(" QComboBox { color: %1; } QComboBox QAbstractItemView { background: #1b1b1e; "
+                        "color: %1; selection-background-color: #3a3a40; }")
+             .arg(css(BUTTON_TEXT));
+}
+
 StyleBox Stylesheet::checkbox_normal() { return flat(grey(0.14f), 1, grey(0.3f)); }
 StyleBox Stylesheet::checkbox_hover() { return flat(grey(0.16f), 1, grey(0.4f)); }
 StyleBox Stylesheet::checkbox_pressed() { return flat(grey(0.12f), 1, grey(0.4f)); }

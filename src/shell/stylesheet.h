@@ -80,6 +80,9 @@ public:
   static StyleBox tree_item_selected();
   static StyleBox line_edit_normal();
   static StyleBox line_edit_focus();
+  // Rules that give the drop-downs inside a dark window (the rules' owner) the
+  // fields' look, with a dark list.
+  static QString dark_combo_rules();
   static StyleBox checkbox_normal();
   static StyleBox checkbox_hover();
   static StyleBox checkbox_pressed();

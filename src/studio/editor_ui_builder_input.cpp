@@ -104,7 +104,7 @@ void EditorUIBuilder::input(engine::InputEvent& event) {
     const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
     QWidget* focused = QApplication::focusWidget();
     // A spin box holds the focus for its number field.
-    if (erase && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) || is_multi_line(focused)))
+    if (erase && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused)))
       return;
     HotkeysDelegate* keys = hotkeys.get();
     if (ctrl_held(key->modifiers())) {

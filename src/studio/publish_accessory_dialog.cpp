@@ -27,10 +27,7 @@ PublishAccessoryDialog::PublishAccessoryDialog(QWidget* parent) : QDialog(parent
                 QStringLiteral(" QLabel { color: %1; }").arg(text) +
                 Stylesheet::line_edit_normal().rule(QStringLiteral(" QLineEdit")) +
                 Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus")) +
-                Stylesheet::line_edit_normal().rule(QStringLiteral(" QComboBox")) +
-                QStringLiteral(" QLineEdit, QComboBox { color: %1; } QComboBox QAbstractItemView { background: #1b1b1e; "
-                               "color: %1; selection-background-color: #3a3a40; }")
-                    .arg(text) +
+                Stylesheet::dark_combo_rules() + QStringLiteral(" QLineEdit { color: %1; }").arg(text) +
                 Stylesheet::button_normal().rule(QStringLiteral(" QPushButton")) +
                 Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
                 Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +

@@ -54,10 +54,7 @@ void TeamCreate::_ensure_window() {
   QWidget* w = studio_ui_style::make_window(engine::ui::Windows::main_window(), QStringLiteral("TeamCreateWindow"),
                                             QStringLiteral("Raru Vivudi"), QSize(WINDOW_MIN_W, WINDOW_MIN_H));
   // The role choice in the window's dark look, as the other fields.
-  w->setStyleSheet(w->styleSheet() + Stylesheet::line_edit_normal().rule(QStringLiteral(" QComboBox")) +
-                   QStringLiteral(" QComboBox { color: %1; } QComboBox QAbstractItemView { background: #1b1b1e; "
-                                  "color: %1; selection-background-color: #3a3a40; }")
-                       .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  w->setStyleSheet(w->styleSheet() + Stylesheet::dark_combo_rules());
   w->resize(WINDOW_W, WINDOW_H);
   w->installEventFilter(this);
   window = w;

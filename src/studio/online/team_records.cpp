@@ -4,7 +4,7 @@
 
 namespace {
 
-QString text(const QVariant& v) { return v.typeId() == QMetaType::QString ? v.toString().trimmed() : v.toString().trimmed(); }
+QString text(const QVariant& v) { return v.toString().trimmed(); }
 
 bool is_number(const QVariant& v) {
   switch (v.typeId()) {
