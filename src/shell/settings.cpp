@@ -164,6 +164,9 @@ void Settings::write_key(const QString& key, const QVariant& value) {
   engine::ensure_dir(settings_dir());
   engine::ConfigFile cfg;
   if (cfg.load(settings_path()) != engine::ConfigFile::LoadResult::Ok) cfg.clear();
+  // A value stored already (a window and the controller it informs both
+  // store some) leaves the file alone.
+  else if (cfg.has_section_key(kSection, key) && cfg.get_value(kSection, key) == value) return;
   cfg.set_value(kSection, key, value);
   cfg.save(settings_path());
 }
