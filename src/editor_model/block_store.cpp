@@ -94,6 +94,32 @@ QVariantList BlockStore::entries() const {
   return out;
 }
 
+QVariantList BlockStore::document_entries() {
+  QVariantList out;
+  out.reserve(_order.size());
+  for (const QPointer<MeshNode>& b : std::as_const(_order)) {
+    if (!b) continue;
+    auto it = _records.constFind(b.data());
+    if (it != _records.constEnd()) out.append(_document.entry(*b, **it));
+  }
+  return out;
+}
+
+void BlockStore::reserve_more(int count) {
+  if (count <= 0) return;
+  const qsizetype n = _order.size() + count;
+  _order.reserve(n);
+  _records.reserve(n);
+  _by_id.reserve(n);
+  _id_count.reserve(n);
+  _document.reserve(int(n));
+}
+
+void BlockStore::warm_document_entry(MeshNode* block) {
+  auto it = block ? _records.constFind(block) : _records.constEnd();
+  if (it != _records.constEnd()) _document.entry(*block, **it);
+}
+
 // ---------------------------------------------------------------- making
 
 MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool id_tag) {
@@ -217,6 +243,7 @@ void BlockStore::clear() {
   _records.clear();
   _by_id.clear();
   _id_count.clear();
+  _document.clear();
 }
 
 void BlockStore::replace_all(const QVariantList& entries) {
@@ -281,7 +308,10 @@ void BlockStore::reconcile(const QVariantList& entries) {
   }
 
   for (const QPointer<MeshNode>& b : old_order) {
-    if (b && !reused.contains(b)) b->queue_free();
+    if (b && !reused.contains(b)) {
+      _document.forget(b);
+      b->queue_free();
+    }
   }
   print(QStringLiteral("[PERF] _restore_blocks_reconcile: blocks=%1 ms=%2").arg(_order.size()).arg(t.elapsed()));
 }
@@ -345,6 +375,7 @@ bool BlockStore::set_parent(MeshNode* block, const QString& parent_id) {
 }
 
 void BlockStore::_forget(MeshNode* node) {
+  _document.forget(node);
   _unindex(node);
   _records.remove(node);
   _order.removeOne(node);

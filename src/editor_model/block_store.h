@@ -3,6 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/mesh_node.h"
+#include "editor_model/block_entry_cache.h"
 #include "world/block_look_cache.h"
 #include "world/block_record.h"
 
@@ -86,6 +87,13 @@ public:
   QVariantMap entry(Node* block) const;
   // Every live block's record, in order.
   QVariantList entries() const;
+  // The same, cleaned for the project document; unchanged blocks hand over
+  // the entry they handed over last time.
+  QVariantList document_entries();
+  // Room for this many more blocks, so that a large import grows no table mid-way.
+  void reserve_more(int count);
+  // Makes the block's document entry now, so that a later hand-over finds it.
+  void warm_document_entry(Node* block);
 
 private:
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
@@ -103,6 +111,7 @@ private:
   QHash<QString, QPointer<Node>> _by_id;
   QHash<QString, int> _id_count;
   BlockLookCache _looks;
+  BlockEntryCache _document;
   quint64 _node_counter = 0;
   std::function<void(const QString& id)> _sculpture_rebuild;
 };

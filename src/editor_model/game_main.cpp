@@ -37,10 +37,8 @@ GameMain::GameMain()
       _entities(_ids, _blocks, _scripts, *this),
       _snapshots(_blocks, _entities, _scripts, *this),
       _sync(ProjectSync::Sources{
-          [this] {
-            QVariantList records = _blocks.entries();
-            return _sanitize_blocks_data(records);
-          },
+          // Cleaned as _sanitize_blocks_data cleans, once per changed block.
+          [this] { return _blocks.document_entries(); },
           // Qt's shared copies: a later edit of ours detaches, so the
           // project's list stays as handed over without copying every record.
           [this] {

@@ -371,6 +371,7 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
   }
   print(QStringLiteral("[PERF] import_model_data: tasks=%1 blocks=%2 prep_ms=%3").arg(tasks.size()).arg(total).arg(step.elapsed()));
   report(0, total);
+  _blocks.reserve_more(total);
 
   const int saved_paste = _entity_paste_offset;
   _entity_paste_offset = 0;
@@ -392,7 +393,9 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
     }
     for (const QVariant& v : t.tree.value(K_BLOCKS).toList()) {
       if (!engine::is_map(v)) continue;
-      add_block_from_metadata(TreeParts::block_of(v.toMap(), tree_id, t.new_id, ids, placement));
+      // The document entry is made with the block: the frame that hands the
+      // whole world over afterwards then only collects entries.
+      _blocks.warm_document_entry(add_block_from_metadata(TreeParts::block_of(v.toMap(), tree_id, t.new_id, ids, placement)));
       ++done;
       if (done % MODEL_IMPORT_CHUNK == 0) {
         report(done, total);

@@ -408,3 +408,60 @@ TEST_F(Store, InitFindsTheStoreAndMakesAReader) {
   ASSERT_NE(other->file_io(), nullptr);
   EXPECT_EQ(other->file_io()->parent_node(), other);
 }
+
+// The document keeps each block's entry between hand-overs; whatever way a
+// block changes, the next hand-over must carry the change, and only then.
+TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierHandOver) {
+  struct Case {
+    const char* what;
+    std::function<void(GameMain*, MeshNode*)> change;
+    const char* key;
+    QVariant expected;
+    // A restore reads every record anew, so every entry is made again.
+    bool others_kept = true;
+  };
+  // A snapshot of the world with one key of the first block changed, restored.
+  auto restore_with = [](const QString& key, const QVariant& value) {
+    return [key, value](GameMain* g, MeshNode*) {
+      QVariantMap snap = g->get_world_snapshot();
+      QVariantList blocks = snap["blocks"].toList();
+      QVariantMap first = blocks[0].toMap();
+      first[key] = value;
+      blocks[0] = first;
+      snap["blocks"] = blocks;
+      g->restore_world_snapshot(snap);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"property", [](GameMain* g, MeshNode* b) { g->update_block_property(b, "color", "#112233"); }, "Color", "#112233"},
+      {"rename", [](GameMain* g, MeshNode* b) { g->rename_block(b, "renamed"); }, "Name", "renamed"},
+      {"node moved", [](GameMain*, MeshNode* b) { b->set_position(vec3(3, 4, 5)); }, "Y", 4.0},
+      {"node resized", [](GameMain*, MeshNode* b) { b->set_scale(vec3(2, 1, 1)); }, "SizeX", 2.0},
+      {"node flag", [](GameMain*, MeshNode* b) { b->set_meta("anchored", false); }, "Anchored", false},
+      {"script record", [](GameMain* g, MeshNode* b) { g->get_block_metadata(b)->insert("Material", "Wood"); }, "Material",
+       "Wood"},
+      {"restore", restore_with("Color", "#abcdef"), "Color", "#abcdef", false},
+      {"restored extra key", restore_with("_meta", QVariantMap{{"custom", 7}}), "_meta", QVariantMap{{"custom", 7}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (MeshNode* n : gm->get_blocks()) gm->remove_block(n);
+    zvtest::pump_frames(1);
+    MeshNode* b = gm->add_block();
+    MeshNode* other = gm->add_block();
+    gm->rename_block(other, "other");
+    zvtest::pump_frames(1);
+    ASSERT_EQ(doc_blocks().size(), 2);
+    const QVariantMap other_before = doc_blocks()[1].toMap();
+
+    c.change(gm, b);
+    gm->_sync_blocks_to_project();
+    zvtest::pump_frames(1);
+    ASSERT_EQ(doc_blocks().size(), 2);
+    const QVariant got = doc_blocks()[0].toMap().value(c.key);
+    EXPECT_EQ(got.typeId(), c.expected.typeId()) << got.toString().toStdString();
+    EXPECT_EQ(got, c.expected);
+    // The untouched block hands over the entry it handed over before.
+    if (c.others_kept) EXPECT_TRUE(doc_blocks()[1].toMap().isSharedWith(other_before));
+  }
+}

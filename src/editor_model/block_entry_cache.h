@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/math/math.h"
+#include "world/block_record.h"
+
+#include <QHash>
+#include <QVariant>
+#include <QVariantMap>
+#include <array>
+
+namespace engine {
+class Node3D;
+}  // namespace engine
+
+// The project document's form of each block, kept from one hand-over to the
+// next: handing over the whole world after a change to a few blocks shares
+// the unchanged blocks' entries instead of writing 10,000 new ones. An entry
+// is reused only while everything it was made from (the stored record, the
+// node's pose and the flags the node overrides) is exactly as it was.
+class BlockEntryCache {
+public:
+  // The cleaned document entry of the block.
+  QVariantMap entry(const engine::Node3D& node, const BlockRecord& stored);
+  void forget(const engine::Node3D* node) { _made.remove(node); }
+  void clear() { _made.clear(); }
+  void reserve(int count) { _made.reserve(count); }
+  int size() const { return int(_made.size()); }
+
+private:
+  struct Made {
+    BlockRecord stored;
+    engine::vec3 position, scale, rotation;
+    QVariantMap meta;
+    std::array<QVariant, 5> flags;
+    // Which flags the node had (a flag set to an invalid value is not an absent one).
+    unsigned present = 0;
+    QVariantMap entry;
+  };
+  static std::array<QVariant, 5> flags_of(const engine::Node3D& node, unsigned& present);
+  static bool still_fits(Made& made, const engine::Node3D& node, const BlockRecord& stored);
+
+  QHash<const engine::Node3D*, Made> _made;
+};
