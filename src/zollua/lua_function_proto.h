@@ -26,19 +26,22 @@ static_assert(sizeof(LuaXInstr) == 32);
 
 // A compiled function body (the program counts as one).
 struct LuaFunctionProto {
-  std::vector<LuaInstruction> code;
+  // Filled on first use by the fuse pass (ZolLuaFuser): the code with and without fused runs,
+  // and the deepest the value stack gets inside one call. First, so a call reads one cache line.
+  std::vector<LuaXInstr> xfused, xplain;
+  int max_stack = -1;
+  int frame_slots = 0;  // slots a call makes room for (at least the parameters)
   int params = 0;
+  // Prepared, compiled, at least one parameter and none captured: a one-argument call
+  // may write its argument straight into the new frame.
+  bool direct_call = false;
+  std::vector<ZolValue> constants;
+
+  std::vector<LuaInstruction> code;
   std::string name;
   std::string error;  // why the body did not compile; then code and lists are empty
   std::vector<LuaUpvalDesc> upvals;
   std::vector<int> boxed_params;
-  std::vector<ZolValue> constants;
   std::vector<std::shared_ptr<LuaFunctionProto>> protos;
   int slot_count = 0;  // slots the function numbers, parameters included
-
-  // Filled on first use by the fuse pass (ZolLuaFuser): the code with and without fused runs,
-  // and the deepest the value stack gets inside one call.
-  std::vector<LuaXInstr> xfused, xplain;
-  int max_stack = -1;
-  int frame_slots = 0;  // slots a call makes room for (at least the parameters)
 };

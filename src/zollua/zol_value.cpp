@@ -12,15 +12,6 @@ ZolValue ZolValue::text(std::string_view utf8) { return heap(new ZolString(std::
 ZolValue ZolValue::text(std::string&& utf8) { return heap(new ZolString(std::move(utf8))); }
 ZolValue ZolValue::text(const QString& s) { return heap(new ZolString(s.toStdString())); }
 
-ZolValue ZolValue::heap(ZolHeapObject* o) {
-  ZolValue v;
-  if (!o) return v;
-  o->retain();
-  v._kind = o->heap_kind();
-  v._u.o = o;
-  return v;
-}
-
 ZolValue ZolValue::new_table() { return heap(new ZolTable); }
 
 ZolString* ZolValue::str() const { return static_cast<ZolString*>(_u.o); }

@@ -87,7 +87,14 @@ public:
   static ZolValue text(const QString& s);
   static ZolValue text(const char* utf8) { return text(std::string_view(utf8)); }
   // Takes a heap object (retained here); its kind becomes the value's kind.
-  static ZolValue heap(ZolHeapObject* o);
+  static ZolValue heap(ZolHeapObject* o) {
+    ZolValue v;
+    if (!o) return v;
+    o->retain();
+    v._kind = o->heap_kind();
+    v._u.o = o;
+    return v;
+  }
   static ZolValue new_table();
 
   // In-place writes of immediates (the machine's number paths).

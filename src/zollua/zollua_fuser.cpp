@@ -168,6 +168,20 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       p.xfused[size_t(i)] = x;
       continue;
     }
+    // if x op y then return z end: the guard of a recursive function.
+    if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && i + 2 < n && fusable(c(i + 2)) &&
+        at(i + 3, OP_JF) && at(i + 4, OP_GETL) && at(i + 5, OP_RET)) {
+      x.op = X_IF_RET_L;
+      x.count = 6;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.e = c(i + 1).op == OP_PUSHK ? 1 : 0;
+      x.sub = uint8_t(c(i + 2).a);
+      x.d = c(i + 3).a;
+      x.c = c(i + 4).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
     if (at(i, OP_GETL) && at(i + 1, OP_RET)) {
       x.op = X_RET_L;
       x.count = 2;
@@ -254,4 +268,5 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
   }
   p.max_stack = max_depth + 4;
   p.frame_slots = std::max(p.slot_count, p.params);
+  p.direct_call = p.error.empty() && p.boxed_params.empty() && p.params >= 1;
 }

@@ -143,17 +143,8 @@ void ZolLuaVM::push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* a
   for (int s : p->boxed_params) {
     if (s >= 0 && size_t(s) < nslots) slots[s] = ZolValue::heap(new ZolLuaBox(std::move(slots[s])));
   }
-  LuaFrame& fr = _frames.emplace_back();
-  fr.proto = p;
-  fr.k = p->constants.data();
-  fr.fused = p->xfused.data();
-  fr.plain = p->xplain.data();
-  fr.slot_base = slot_base;
-  fr.base = _stack.size();
-  fr.upv = fn->upvals().data();
-  fr.nupv = fn->upvals().size();
-  fr.closure = std::move(fn_value);
-  fr.is_event = is_event;
+  _frames.emplace_back(p, slot_base, _stack.size(), fn->upvals().data(), fn->upvals().size(),
+                       std::move(fn_value), is_event);
 }
 
 void ZolLuaVM::start_pending_call() {
@@ -467,6 +458,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_SETF_LLV] = &&L_X_SETF_LLV;
   labels[X_SETF_LL_BIN] = &&L_X_SETF_LL_BIN;
   labels[X_ACC_GETF] = &&L_X_ACC_GETF;
+  labels[X_IF_RET_L] = &&L_X_IF_RET_L;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -598,16 +590,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
               }
             }
             const size_t callee_i = size_t(callee - stk);
-            LuaFrame& fr = _frames.emplace_back();
-            fr.proto = p;
-            fr.k = p->constants.data();
-            fr.fused = p->xfused.data();
-            fr.plain = p->xplain.data();
-            fr.slot_base = slot_base;
-            fr.base = callee_i;
-            fr.upv = c->upvals().data();
-            fr.nupv = c->upvals().size();
-            std::memcpy(static_cast<void*>(&fr.closure), static_cast<const void*>(callee), sizeof(ZolValue));
+            // The frame takes the callee's reference; its stack place is then dropped unread.
+            LuaFrame& fr = _frames.emplace_back(p, slot_base, callee_i, c->upvals().data(), c->upvals().size(),
+                                                std::move(*callee), false);
             _stack.set_size(callee_i);
             _stack.reserve_more(size_t(p->max_stack));
             f = &fr;
@@ -863,6 +848,45 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           fn = &f->upv[xi->a]->v;
         }
         if (fn->kind() != ZolKind::Function) ZV_DEOPT();
+        {
+          // A script function that takes its argument as is: the argument goes
+          // straight into the new frame's first slot, nothing passes the value stack.
+          LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
+          LuaFunctionProto* p = c->proto().get();
+          if (__builtin_expect(p->direct_call && _frames.size() < max_frames, 1)) {
+            const int nslots = p->frame_slots;
+            _slots.reserve_more(size_t(nslots));
+            slots = _slots.data() + f->slot_base;
+            const ZolValue& arg = through(slots[xi->b]);
+            const size_t slot_base = _slots.size();
+            ZolValue* ns = _slots.data() + slot_base;
+            if (xi->c >= 0) {
+              const ZolValue& k = K[xi->c];
+              if (!both_numbers(arg, k)) ZV_DEOPT();
+              new (ns) ZolValue();
+              num_op(LuaBinOp(xi->sub), arg.number(), k.number(), *ns);
+            } else {
+              new (ns) ZolValue(arg);
+            }
+            for (int i = 1; i < nslots; ++i) std::memset(static_cast<void*>(ns + i), 0, sizeof(ZolValue));
+            _slots.set_size(slot_base + size_t(nslots));
+            f->ip = int(pc - fbase) + xi->count;
+            const size_t base_i = size_t(sp - stk);
+            LuaFrame& fr = _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(),
+                                                ZolValue::heap(c), false);
+            _stack.set_size(base_i);
+            _stack.reserve_more(size_t(p->max_stack));
+            f = &fr;
+            stk = _stack.data();
+            sp = stk + base_i;
+            slots = ns;
+            K = fr.k;
+            fbase = fr.fused;
+            pc = fbase;
+            to_plain = plain_offset(&fr);
+            ZV_NEXT();
+          }
+        }
         const ZolValue& arg = through(slots[xi->b]);
         if (xi->c >= 0) {
           const ZolValue& k = K[xi->c];
@@ -1000,6 +1024,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), l.number(), r->number(), slot_ref(slots[xi->d]));
         pc += 6;
         ZV_NEXT();
+      }
+      case X_IF_RET_L: L_X_IF_RET_L: {
+        const ZolValue& r = xi->e ? K[xi->b] : through(slots[xi->b]);
+        bool t;
+        if (!fast_truth(LuaBinOp(xi->sub), through(slots[xi->a]), r, t)) ZV_DEOPT();
+        if (!t) {
+          left += 2;  // the GETL and RET it skips
+          pc = fbase + xi->d;
+          ZV_NEXT();
+        }
+        ret_value = through(slots[xi->c]);
+        goto do_return;
       }
       default: L_default:
         ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));

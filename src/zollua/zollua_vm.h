@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zollua/lua_closure.h"
+#include "zollua/lua_frame.h"
 #include "zollua/lua_function_proto.h"
 #include "zollua/zol_heap.h"
 #include "zollua/zol_table.h"
@@ -11,23 +12,6 @@
 #include <deque>
 #include <memory>
 #include <vector>
-
-// One call frame of the machine.
-struct LuaFrame {
-  LuaXInstr* fused = nullptr;  // the prepared code of proto
-  LuaXInstr* plain = nullptr;
-  int ip = 0;
-  const LuaFunctionProto* proto = nullptr;
-  const ZolValue* k = nullptr;  // proto's constants
-  size_t slot_base = 0;  // first slot in the machine's slot list
-  size_t base = 0;       // value stack size when the frame began
-  ZolValue closure;      // the function value (keeps its cells); nil for the main chunk
-  ZolRef<ZolLuaBox>* upv = nullptr;  // its captured cells
-  size_t nupv = 0;
-  bool is_event = false;
-  int wait_child_ip = -1;
-  double wait_child_start = 0.0;
-};
 
 // A queued event call.
 struct LuaPendingCall {
@@ -89,7 +73,7 @@ private:
   bool iter_next(const ZolValue& it, ZolValue& key, ZolValue& value);
 
   ZolHeap* _heap = nullptr;
-  std::vector<LuaFrame> _frames;
+  LuaFrameStack _frames;
   ZolValueStack _stack;
   ZolValueStack _slots;
   ZolValue _globals;

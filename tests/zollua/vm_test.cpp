@@ -211,6 +211,14 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "for i = 1, 6 do local x = t[i] if x then s = s * t[i] end end r = s .. tostring(f() == t)",
       "local t = {5, 'b'} local s = 'a' local i = 2 s = s .. t[i] local n = 0 n = n + t[1] r = s .. n",
       "local t = 'text' local i = 1 local k t[i] = i + 1 t[i] = i local u = {} u[k] = 1 r = t .. tostring(u[k])",
+      // Calls that hand their argument straight to the callee: missing parameters, guards
+      // on both branches and both operand kinds, a callee that drops the last other hold on itself.
+      "local function h(a, b, c) if a > 1 then return tostring(b) .. tostring(c) end return a end "
+      "local x = 3 r = h(x) .. h(x - 2) .. h(x, 4)",
+      "local function m(a, b) if a > b then return a end return b end local x = 7 r = m(3, 5) + m(x, 2)",
+      "local f f = function(x) f = nil return x + 1 end local y = 1 r = f(y) .. tostring(f)",
+      "local function g(v) if v then return v end return 'none' end local x = false local y = 2 "
+      "r = g(x) .. g(y) .. g(y * 3)",
   };
   for (const char* src : programs) {
     std::string expected;
@@ -235,6 +243,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local t = {} local x = 2\nr = x + 1\nt(x)", "script 'm' line 3: attempt to call a table value"},
       {"local function g(v) return v end local x = {}\nr = g(x + 1)", ""},
       {"local t = {} local s = 0\nfor i = 1, 3 do s = s + t[i] end", ""},
+      {"local function g(v)\nif v < 2 then return v end\nreturn 0\nend\nlocal x = 'a'\nr = g(x)", ""},
+      {"local function g(v)\nlocal t = v + 1\nreturn t\nend\nlocal x = {}\nr = g(x)", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
@@ -247,6 +257,33 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       if (expected.empty()) expected = m.vm.error().toStdString();
       EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
     }
+  }
+}
+
+// Cut after the same number of steps, a deep recursion stands at the same call
+// depth whether plain or fused code ran; the depth limit holds on the direct call path.
+TEST(ZolLuaVM, RecursionThroughLocalsCountsStepsAndDepthExactly) {
+  const char* fib = "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end r = fib(12)";
+  for (int64_t steps : {int64_t(64), int64_t(400), int64_t(712)}) {
+    Machine plain(fib), fused(fib);
+    plain.vm.steps_per_tick = 8;
+    for (int64_t t = 0; t < steps / 8; ++t) ASSERT_STREQ(plain.tick(t / 60.0), "running");
+    fused.vm.steps_per_tick = steps;
+    ASSERT_STREQ(fused.tick(0), "running");
+    EXPECT_EQ(plain.vm.total_steps(), steps);
+    EXPECT_EQ(fused.vm.total_steps(), steps);
+    EXPECT_EQ(fused.vm.frame_count(), plain.vm.frame_count()) << steps;
+    EXPECT_EQ(fused.vm.stack_size(), plain.vm.stack_size()) << steps;
+  }
+  const char* down =
+      "local function down(n) if n == 0 then return 0 end return 1 + down(n - 1) end\nlocal d = DEPTH\nr = down(d)";
+  for (auto [depth, ok] : {std::pair{2046, true}, std::pair{2047, false}}) {
+    Machine m(QString::fromLatin1(down).replace("DEPTH", QString::number(depth)).toStdString());
+    m.vm.steps_per_tick = INT64_MAX / 2;
+    m.vm.max_total_steps = INT64_MAX;
+    EXPECT_STREQ(m.tick(0), ok ? "done" : "error");
+    if (ok) EXPECT_EQ(m.text("r"), std::to_string(depth));
+    else EXPECT_EQ(m.vm.error(), "script 'm' line 1: stack overflow (recursion too deep)");
   }
 }
 
