@@ -151,6 +151,7 @@ void Node::add_child_at(Node* child, int index) {
   if (index < 0 || index > int(_children.size())) index = int(_children.size());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;
+  _add_flagged(child->_flagged_in_subtree);
   _index_child(child);
   ++_child_names_revision;
   if (_tree) {
@@ -171,6 +172,7 @@ void Node::remove_child(Node* child) {
   auto rit = std::find(_children.rbegin(), _children.rend(), child);
   if (rit != _children.rend()) _children.erase(std::next(rit).base());
   _unindex_child(child);
+  _add_flagged(-child->_flagged_in_subtree);
   child->_parent = nullptr;
   if (_tree) _tree->_structure_changed();
 }
@@ -310,23 +312,36 @@ void Node::queue_free() {
 
 void Node::set_process(bool on) {
   if (_process == on) return;
+  const bool was = _flagged();
   _process = on;
+  if (was != _flagged()) _add_flagged(was ? -1 : 1);
   if (_tree) _tree->_structure_changed();
 }
 void Node::set_physics_process(bool on) {
   if (_physics == on) return;
+  const bool was = _flagged();
   _physics = on;
+  if (was != _flagged()) _add_flagged(was ? -1 : 1);
   if (_tree) _tree->_structure_changed();
 }
 void Node::set_process_input(bool on) {
   if (_input == on) return;
+  const bool was = _flagged();
   _input = on;
+  if (was != _flagged()) _add_flagged(was ? -1 : 1);
   if (_tree) _tree->_structure_changed();
 }
 void Node::set_process_unhandled_input(bool on) {
   if (_unhandled_input == on) return;
+  const bool was = _flagged();
   _unhandled_input = on;
+  if (was != _flagged()) _add_flagged(was ? -1 : 1);
   if (_tree) _tree->_structure_changed();
+}
+
+void Node::_add_flagged(int count) {
+  if (count == 0) return;
+  for (Node* n = this; n; n = n->_parent) n->_flagged_in_subtree += count;
 }
 
 bool Node::can_process() const {

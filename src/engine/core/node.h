@@ -101,6 +101,8 @@ public:
   bool is_physics_processing() const { return _physics; }
   bool is_processing_input() const { return _input; }
   bool is_processing_unhandled_input() const { return _unhandled_input; }
+  // Whether this node or one below it has any of the four flags above.
+  bool processes_in_subtree() const { return _flagged_in_subtree > 0; }
   void set_process_mode(ProcessMode m) { _process_mode = m; }
   ProcessMode process_mode() const { return _process_mode; }
   // Whether this node runs now, given the tree's pause state.
@@ -157,6 +159,11 @@ private:
   bool _physics = false;
   bool _input = false;
   bool _unhandled_input = false;
+  // Nodes of this subtree (this one too) with any of the four flags above:
+  // the tree's list rebuild skips subtrees that have none.
+  int _flagged_in_subtree = 0;
+  bool _flagged() const { return _process || _physics || _input || _unhandled_input; }
+  void _add_flagged(int count);
   bool _deleting = false;
 };
 

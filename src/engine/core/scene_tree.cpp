@@ -12,6 +12,7 @@ SceneTree* g_instance = nullptr;
 
 void collect(Node* n, std::vector<QPointer<Node>>& proc, std::vector<QPointer<Node>>& phys,
              std::vector<QPointer<Node>>& input) {
+  if (!n->processes_in_subtree()) return;
   if (n->is_processing()) proc.emplace_back(n);
   if (n->is_physics_processing()) phys.emplace_back(n);
   if (n->is_processing_input() || n->is_processing_unhandled_input()) input.emplace_back(n);

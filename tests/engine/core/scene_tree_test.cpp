@@ -175,3 +175,65 @@ TEST(SceneTree, PauseStopsPausableNodesOnly) {
   b->queue_free();
   zvtest::pump_frames(1);
 }
+
+// The frame lists skip subtrees where nothing processes; a node that starts
+// or stops processing deep down, or a subtree moved, freed or built before it
+// joins the tree, must still be run exactly when it processes.
+TEST(SceneTree, ProcessingDeepInsideQuietSubtreesIsFoundAfterEveryChange) {
+  auto& tree = zvtest::tree();
+  auto* quiet = new Node("Quiet");
+  auto* mid = new Node("Mid");
+  quiet->add_child(mid);
+  auto* deep = new Counter("Deep");
+  deep->set_process(false);
+  deep->set_physics_process(false);
+  mid->add_child(deep);
+  tree.root()->add_child(quiet);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(deep->processed, 0);
+
+  deep->set_process(true);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(deep->processed, 1);
+
+  // A subtree built apart, with a processing node inside, joins the quiet one.
+  auto* built = new Node("Built");
+  auto* inner = new Counter("Inner");
+  built->add_child(inner);
+  mid->add_child(built);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(inner->processed, 1);
+  EXPECT_EQ(deep->processed, 2);
+
+  // Moved out of the tree and back under another parent.
+  auto* other = new Node("Other");
+  tree.root()->add_child(other);
+  mid->remove_child(built);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(inner->processed, 1);
+  other->add_child(built);
+  zvtest::pump_frames(1);
+  EXPECT_EQ(inner->processed, 2);
+
+  // Only physics left on, then nothing: the quiet subtree is skipped again.
+  deep->set_process(false);
+  deep->set_physics_process(true);
+  const int processed = deep->processed;
+  zvtest::pump_frames(1);
+  EXPECT_EQ(deep->processed, processed);
+  EXPECT_GT(deep->physics, 0);
+  deep->set_physics_process(false);
+  const int physics = deep->physics;
+  zvtest::pump_frames(1);
+  EXPECT_EQ(deep->physics, physics);
+  EXPECT_FALSE(quiet->processes_in_subtree());
+
+  // Freeing a processing node leaves its ancestors quiet.
+  EXPECT_TRUE(other->processes_in_subtree());
+  inner->queue_free();
+  zvtest::pump_frames(1);
+  EXPECT_FALSE(other->processes_in_subtree());
+  quiet->queue_free();
+  other->queue_free();
+  zvtest::pump_frames(1);
+}
