@@ -5,6 +5,7 @@
 #include "engine/physics/area.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_object.h"
+#include "engine/physics/damped_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/shape.h"
 #include "engine/physics/static_aware_broadphase.h"
@@ -128,7 +129,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   StaticAwareBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DampedDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shared_shapes;
   size_t sweep_shapes_at = 1024;
@@ -212,15 +213,10 @@ void PhysicsWorld::_unregister(CollisionObject* o) {
     _impl->world.removeCollisionObject(o->_bt.get());
     o->_in_bt_world = false;
   }
-  auto erase = [](auto& v, auto* p) {
-    auto it = std::find(v.begin(), v.end(), p);
-    if (it != v.end()) v.erase(it);
-  };
   _objects.remove(o);
   if (auto* b = qobject_cast<RigidBody*>(o)) {
     // The write-back may be running: leave a hole rather than shifting.
     std::replace(_moved.begin(), _moved.end(), b, static_cast<RigidBody*>(nullptr));
-    erase(_damped, b);
   }
   if (auto* a = qobject_cast<Area*>(o)) std::replace(_areas.begin(), _areas.end(), a, static_cast<Area*>(nullptr));
 }
@@ -230,12 +226,6 @@ void PhysicsWorld::_queue_rebuild(CollisionObject* o) { _pending.emplace_back(o)
 void PhysicsWorld::_queue_filter(CollisionObject* o) { _filter_pending.emplace_back(o); }
 
 void PhysicsWorld::_body_moved(RigidBody* b) { _moved.push_back(b); }
-
-void PhysicsWorld::_set_damped(RigidBody* b, bool damped) {
-  auto it = std::find(_damped.begin(), _damped.end(), b);
-  if (damped && it == _damped.end()) _damped.push_back(b);
-  if (!damped && it != _damped.end()) _damped.erase(it);
-}
 
 std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale) {
   auto& cache = _impl->shared_shapes;
@@ -278,8 +268,6 @@ void PhysicsWorld::step(double delta) {
   if (delta <= 0.0 || _stepping) return;
   flush();
   _stepping = true;
-  const float dt = float(delta);
-  for (RigidBody* b : _damped) b->_apply_damping(dt);
   _impl->world.stepSimulation(btScalar(delta), 0);
   for (size_t i = 0; i < _moved.size(); ++i) {
     if (RigidBody* b = _moved[i]) b->_pose_from_physics();

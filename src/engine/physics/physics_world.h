@@ -101,7 +101,6 @@ private:
   void _queue_rebuild(CollisionObject* o);
   void _queue_filter(CollisionObject* o);
   void _body_moved(RigidBody* b);
-  void _set_damped(RigidBody* b, bool damped);
   void _update_areas();
   // One Bullet shape for every static body with this shape at this scale; null for none.
   std::shared_ptr<btCollisionShape> _shared_shape(const Shape& shape, const vec3& scale);
@@ -114,7 +113,6 @@ private:
   std::vector<QPointer<CollisionObject>> _pending;
   std::vector<QPointer<CollisionObject>> _filter_pending;
   std::vector<RigidBody*> _moved;
-  std::vector<RigidBody*> _damped;
   std::vector<Area*> _areas;
   bool _stepping = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/physics/rigid_body.h"
 
 #include "engine/physics/bullet_util.h"
+#include "engine/physics/damped_world.h"
 #include "engine/physics/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -42,11 +43,12 @@ btRigidBody* RigidBody::_built_rb() {
 btCollisionObject* RigidBody::_create_bullet_object(btCollisionShape* shape) {
   _motion->pose = _bullet_pose();
   btRigidBody::btRigidBodyConstructionInfo info(_mass, _motion.get(), shape);
-  auto* rb = new btRigidBody(info);
+  auto* rb = new DampedRigidBody(info);
+  rb->linear_damp = _linear_damp;
+  rb->angular_damp = _angular_damp;
   rb->setLinearVelocity(to_bt(_linear_velocity));
   rb->setAngularVelocity(to_bt(_angular_velocity));
-  // Damping and gravity are ours (see _apply_damping, _apply_gravity).
-  rb->setDamping(0, 0);
+  // Gravity is ours too (see _apply_gravity).
   rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   return rb;
 }
@@ -90,22 +92,10 @@ void RigidBody::_configure_bullet_object() {
     rb->setCcdSweptSphereRadius(0);
   }
   _apply_gravity();
-  _update_damped();
-}
-
-void RigidBody::_update_damped() {
-  if (physics_world()) physics_world()->_set_damped(this, !_frozen && (_linear_damp > 0 || _angular_damp > 0));
 }
 
 void RigidBody::_apply_gravity() {
   if (btRigidBody* rb = _rb(); rb && physics_world()) rb->setGravity(to_bt(physics_world()->gravity() * _gravity_scale));
-}
-
-void RigidBody::_apply_damping(float dt) {
-  btRigidBody* rb = _rb();
-  if (!rb || !rb->isActive()) return;
-  if (_linear_damp > 0) rb->setLinearVelocity(rb->getLinearVelocity() * std::max(0.0f, 1.0f - _linear_damp * dt));
-  if (_angular_damp > 0) rb->setAngularVelocity(rb->getAngularVelocity() * std::max(0.0f, 1.0f - _angular_damp * dt));
 }
 
 void RigidBody::_push_pose() {
@@ -168,12 +158,12 @@ void RigidBody::set_angular_lock(int axis, bool locked) {
 
 void RigidBody::set_linear_damp(float d) {
   _linear_damp = std::max(0.0f, d);
-  _update_damped();
+  if (btRigidBody* rb = _rb()) static_cast<DampedRigidBody*>(rb)->linear_damp = _linear_damp;
 }
 
 void RigidBody::set_angular_damp(float d) {
   _angular_damp = std::max(0.0f, d);
-  _update_damped();
+  if (btRigidBody* rb = _rb()) static_cast<DampedRigidBody*>(rb)->angular_damp = _angular_damp;
 }
 
 void RigidBody::set_gravity_scale(float s) {

@@ -71,10 +71,8 @@ private:
   class MotionState;
   btRigidBody* _rb() const;
   void _apply_gravity();
-  void _apply_damping(float dt);
   void _pose_from_physics();
   bool _is_dynamic() const { return !_frozen; }
-  void _update_damped();
   // Builds the Bullet body now when it is still pending (forces must not be lost).
   btRigidBody* _built_rb();
 
