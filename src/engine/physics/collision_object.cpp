@@ -123,7 +123,14 @@ Transform3D CollisionObject::_node_pose_from_bullet(const btTransform& t) const 
 
 void CollisionObject::_set_pose_from_physics(const Transform3D& t) {
   _applying_physics = true;
-  set_global_transform(t);
+  // Bodies usually sit under a world root that stays at the origin: their pose
+  // is then their local transform, with no inverse of the parent's to take.
+  const Node3D* p = is_top_level() ? nullptr : parent_3d();
+  if (!p || p->global_transform() == Transform3D()) {
+    set_transform(t);
+  } else {
+    set_global_transform(t);
+  }
   _applying_physics = false;
 }
 
@@ -180,19 +187,13 @@ void CollisionObject::_rebuild() {
     const Transform3D& local = node->transform();
     const mat3 m = mat3(body_scale.x, 0, 0, 0, body_scale.y, 0, 0, 0, body_scale.z) * local.basis;
     const vec3 origin = body_scale * local.origin - off;
-    btCollisionShape* bs = nullptr;
-    if (_kind == Kind::Static) {
-      // Unmoving blocks of one shape and size share it; nothing changes a built shape.
-      std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m));
-      if (!shared) continue;
-      bs = shared.get();
-      _keepalive.push_back(std::move(shared));
-    } else {
-      bs = shape.create_bullet_shape(abs_scale(m));
-      if (!bs) continue;
-      _owned_shapes.emplace_back(bs);
-      if (auto keep = shape.bullet_keepalive()) _keepalive.push_back(std::move(keep));
-    }
+    // Objects of one kind with one shape at one size share a Bullet shape (as
+    // moving bodies do Bullet's work through it, fewer copies stay in the cache);
+    // nothing changes a built shape.
+    std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m), int(_kind));
+    if (!shared) continue;
+    btCollisionShape* bs = shared.get();
+    _keepalive.push_back(std::move(shared));
     _built.push_back({bs, btTransform(to_bt(orthonormalized(m)), to_bt(origin))});
   }
 

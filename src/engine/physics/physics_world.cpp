@@ -104,11 +104,11 @@ struct ShapeKey {
   bool operator==(const ShapeKey& o) const { return bits == o.bits && mesh == o.mesh; }
 };
 
-ShapeKey shape_key(const Shape& shape, const vec3& scale) {
+ShapeKey shape_key(const Shape& shape, const vec3& scale, int group) {
   const float f[9] = {shape.size().x, shape.size().y, shape.size().z, shape.radius(), shape.height(),
                       shape.margin(),  scale.x,        scale.y,        scale.z};
   ShapeKey k;
-  k.bits[0] = uint32_t(shape.type());
+  k.bits[0] = uint32_t(shape.type()) | uint32_t(group) << 16;
   std::memcpy(&k.bits[1], f, sizeof f);
   k.mesh = shape.bullet_keepalive().get();
   return k;
@@ -227,9 +227,9 @@ void PhysicsWorld::_queue_filter(CollisionObject* o) { _filter_pending.emplace_b
 
 void PhysicsWorld::_body_moved(RigidBody* b) { _moved.push_back(b); }
 
-std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale) {
+std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale, int group) {
   auto& cache = _impl->shared_shapes;
-  const ShapeKey key = shape_key(shape, scale);
+  const ShapeKey key = shape_key(shape, scale, group);
   std::weak_ptr<btCollisionShape>& slot = cache[key];
   if (std::shared_ptr<btCollisionShape> held = slot.lock()) return held;
   btCollisionShape* made = shape.create_bullet_shape(scale);

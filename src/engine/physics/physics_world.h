@@ -102,8 +102,9 @@ private:
   void _queue_filter(CollisionObject* o);
   void _body_moved(RigidBody* b);
   void _update_areas();
-  // One Bullet shape for every static body with this shape at this scale; null for none.
-  std::shared_ptr<btCollisionShape> _shared_shape(const Shape& shape, const vec3& scale);
+  // One Bullet shape for every object of this group (its kind) with this shape at
+  // this scale; null for none.
+  std::shared_ptr<btCollisionShape> _shared_shape(const Shape& shape, const vec3& scale, int group);
 
   struct Impl;
   std::unique_ptr<Impl> _impl;

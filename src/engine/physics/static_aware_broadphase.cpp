@@ -106,8 +106,7 @@ void StaticAwareBroadphase::_insert_fixed(btDbvtProxy* proxy) {
   m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, box_of(proxy), collider);
 }
 
-void StaticAwareBroadphase::settle() {
-  if (_pending.empty()) return;
+void StaticAwareBroadphase::_settle_pending() {
   std::vector<btDbvtProxy*> pending;
   pending.swap(_pending);
   btDbvt& fixed = m_sets[FIXED_SET];

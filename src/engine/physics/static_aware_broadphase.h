@@ -28,9 +28,12 @@ public:
   void getBroadphaseAabb(btVector3& aabb_min, btVector3& aabb_max) const override;
 
   // Puts gathered fixed proxies into the tree (every call above does it first).
-  void settle();
+  void settle() {
+    if (!_pending.empty()) _settle_pending();
+  }
 
 private:
+  void _settle_pending();
   void _insert_fixed(btDbvtProxy* proxy);
 
   std::vector<btDbvtProxy*> _pending;

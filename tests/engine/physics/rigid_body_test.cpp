@@ -1,5 +1,7 @@
 #include "physics_fixture.h"
 
+#include <btBulletDynamicsCommon.h>
+
 using namespace engine;
 
 namespace {
@@ -191,4 +193,110 @@ TEST_F(PhysicsTest, BounceAddsAndAbsorbentSubtracts) {
   EXPECT_LT(peak[1], 0.6f);
   EXPECT_LT(peak[2], 1.3f);
   EXPECT_GT(peak[2], 0.7f);
+}
+
+// Damping set on a body already in the world takes effect at once, survives a
+// freeze and thaw, and a damp past one step's worth stops the body instead of
+// reversing it.
+TEST_F(PhysicsTest, DampingChangedOnABuiltBodyTakesEffect) {
+  auto* b = body_with<RigidBody>(Shape::box(vec3(1)), vec3(0, 5, 0));
+  b->set_gravity_scale(0);
+  b->set_linear_damp(0);
+  b->set_angular_damp(0);
+  b->set_linear_velocity(vec3(1, 0, 0));
+  b->set_angular_velocity(vec3(0, 1, 0));
+  steps(10);
+  EXPECT_NEAR(b->linear_velocity().x, 1.0f, 1e-5f);
+  EXPECT_NEAR(b->angular_velocity().y, 1.0f, 1e-5f);
+
+  b->set_linear_damp(6);
+  b->set_angular_damp(3);
+  steps(30);
+  EXPECT_NEAR(b->linear_velocity().x, std::pow(1.0f - 6.0f / 60.0f, 30.0f), 1e-4f);
+  EXPECT_NEAR(b->angular_velocity().y, std::pow(1.0f - 3.0f / 60.0f, 30.0f), 1e-4f);
+
+  b->set_freeze_enabled(true);
+  b->set_freeze_enabled(false);
+  steps(30);
+  EXPECT_NEAR(b->linear_velocity().x, std::pow(1.0f - 6.0f / 60.0f, 60.0f), 1e-4f);
+  EXPECT_NEAR(b->angular_velocity().y, std::pow(1.0f - 3.0f / 60.0f, 60.0f), 1e-4f);
+
+  b->set_linear_damp(120);
+  steps(1);
+  EXPECT_EQ(b->linear_velocity().x, 0.0f);
+}
+
+// Each step's pose reaches the body's node, whatever its parent: at the origin,
+// moved, turned, or ignored (top level). The node keeps its scale and its shape
+// child follows it.
+TEST_F(PhysicsTest, TheWriteBackPlacesTheNodeUnderAnyParent) {
+  struct Case {
+    const char* name;
+    vec3 parent_at;
+    float parent_turn;  // about y, radians
+    bool top_level;
+  } cases[] = {
+      {"at the origin", vec3(0), 0.0f, false},
+      {"moved", vec3(3, 2, -1), 0.0f, false},
+      {"moved and turned", vec3(-2, 1, 4), 0.7f, false},
+      {"top level under a moved parent", vec3(5, 3, 2), 0.7f, true},
+  };
+  floor(0.0f, 80.0f);
+  std::vector<RigidBody*> bodies;
+  int i = 0;
+  for (const Case& c : cases) {
+    auto* parent = add(new Node3D(c.name));
+    parent->set_position(c.parent_at);
+    parent->set_rotation(vec3(0, c.parent_turn, 0));
+    auto* b = new RigidBody();
+    b->add_child(new CollisionShape(Shape::box(vec3(1))));
+    b->set_as_top_level(c.top_level);
+    parent->add_child(b);
+    b->set_global_transform(Transform3D(basis_scaled(mat3(1.0f), vec3(2)), vec3(i * 10.0f, 4, 0)));
+    bodies.push_back(b);
+    ++i;
+  }
+  steps(150);
+  for (size_t k = 0; k < bodies.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    RigidBody* b = bodies[k];
+    const Transform3D g = b->global_transform();
+    EXPECT_NEAR(g.origin.x, k * 10.0f, 1e-3f);
+    EXPECT_NEAR(g.origin.y, 1.0f, 0.02f);  // a box of 2 resting on the floor
+    EXPECT_TRUE(is_equal_approx(glm::abs(basis_scale(g.basis)), vec3(2), 1e-4f));
+    const Node3D* parent = b->parent_3d();
+    const Transform3D expected_local = b->is_top_level() ? g : parent->global_transform().affine_inverse() * g;
+    EXPECT_TRUE(b->transform().is_equal_approx(expected_local, 1e-4f));
+    EXPECT_TRUE(b->shape_nodes().front()->global_transform().is_equal_approx(g, 1e-5f));
+  }
+}
+
+// Moving bodies of one shape at one size share a Bullet shape; one made larger
+// gets its own and the others keep their size.
+TEST_F(PhysicsTest, MovingBodiesOfOneShapeShareItUntilOneIsRescaled) {
+  floor(0.0f, 80.0f);
+  std::vector<RigidBody*> boxes;
+  for (int i = 0; i < 3; ++i) boxes.push_back(body_with<RigidBody>(Shape::box(vec3(1)), vec3(i * 4.0f, 0.5f, 0)));
+  world->flush();
+  auto shape_of = [&](const CollisionObject* o) -> const btCollisionShape* {
+    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+      if (CollisionObject::from_bullet(all[i]) == o) return all[i]->getCollisionShape();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(shape_of(boxes[0]), nullptr);
+  EXPECT_EQ(shape_of(boxes[0]), shape_of(boxes[1]));
+  boxes[1]->set_scale(vec3(2));
+  boxes[1]->set_position(vec3(4, 3, 0));
+  steps(150);
+  EXPECT_NE(shape_of(boxes[0]), shape_of(boxes[1]));
+  EXPECT_EQ(shape_of(boxes[0]), shape_of(boxes[2]));
+  EXPECT_NEAR(boxes[0]->global_position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(boxes[1]->global_position().y, 1.0f, 0.02f);
+  EXPECT_NEAR(boxes[2]->global_position().y, 0.5f, 0.02f);
+  delete boxes[0];
+  boxes[2]->apply_central_impulse(vec3(0, 5, 0));
+  steps(150);
+  EXPECT_NEAR(boxes[2]->global_position().y, 0.5f, 0.02f) << "a freed body takes no shape another still uses";
 }
