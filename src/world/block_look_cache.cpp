@@ -14,6 +14,11 @@ qint64 thousandths(double v) { return std::isfinite(v) ? std::llround(v * 1000.0
 
 engine::StandardMaterialPtr BlockLookCache::material(const QString& material_name, const engine::Color& color,
                                                      double opacity, const engine::vec3& size) {
+  return shared(material_name, color, opacity, size)->duplicate();
+}
+
+engine::StandardMaterialPtr BlockLookCache::shared(const QString& material_name, const engine::Color& color,
+                                                   double opacity, const engine::vec3& size) {
   const double alpha = std::clamp(opacity, 0.0, 1.0);
   const LookKey key{material_name,
                     quint32(engine::Color::to_byte(color.r)) << 16 | quint32(engine::Color::to_byte(color.g)) << 8 |
@@ -23,7 +28,7 @@ engine::StandardMaterialPtr BlockLookCache::material(const QString& material_nam
                     thousandths(size.y),
                     thousandths(size.z)};
   auto it = _looks.constFind(key);
-  if (it != _looks.constEnd()) return (*it)->duplicate();
+  if (it != _looks.constEnd()) return *it;
 
   auto m = StandardMaterial::create();
   if (alpha < 1.0) {
@@ -37,7 +42,7 @@ engine::StandardMaterialPtr BlockLookCache::material(const QString& material_nam
   Materials::apply(m, material_name, size);
   if (_max_looks > 0 && _looks.size() >= _max_looks) _looks.clear();
   _looks.insert(key, m);
-  return m->duplicate();
+  return m;
 }
 
 engine::StandardMaterialPtr BlockLookCache::negated_look() {

@@ -8,8 +8,9 @@
 #include <QString>
 
 // Block materials shared by look: blocks with the same material, colour,
-// opacity and size reuse one finished material, each block getting its own
-// copy of it so that a later change on one block never reaches another.
+// opacity and size reuse one finished material, either as a copy of their own
+// (the Studio's tools change a block's material in place) or as the one
+// material itself (the game changes a look only by setting a new material).
 class BlockLookCache {
 public:
   // max_looks > 0 empties the cache when it would hold more; 0 keeps every look.
@@ -20,6 +21,10 @@ public:
   // material for the block's size.
   engine::StandardMaterialPtr material(const QString& material_name, const engine::Color& color, double opacity,
                                        const engine::vec3& size);
+  // The same look, not copied: every caller asking for it gets this one
+  // material, which nobody may change.
+  engine::StandardMaterialPtr shared(const QString& material_name, const engine::Color& color, double opacity,
+                                     const engine::vec3& size);
   int size() const { return int(_looks.size()); }
 
   // The see-through red that marks a subtracting sculpture operand, drawn

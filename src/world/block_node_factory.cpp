@@ -264,7 +264,7 @@ void BlockNodeFactory::apply_game_material(MeshNode* block, const QString& color
                                            const QString& material, BlockLookCache& looks) {
   if (!block) return;
   block->set_surface_override_material(
-      0, looks.material(material, engine::ColorText::parse(color), 1.0 - transparency, block->scale()));
+      0, looks.shared(material, engine::ColorText::parse(color), 1.0 - transparency, block->scale()));
   block->set_meta(BlockKeys::COLOR, color);
   block->set_meta(BlockKeys::TRANSPARENCY, transparency);
 }

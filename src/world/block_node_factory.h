@@ -49,7 +49,9 @@ public:
   // on none when the block does not collide.
   static void add_collider(engine::MeshNode* block, const QString& shape_name, bool collides);
   // The game's material from a colour text and a transparency, for the node's
-  // current size; sets the metadata `color` (the text as given) and `transparency`.
+  // current size, shared with every block of that look (the game replaces a
+  // block's material rather than change it); sets the metadata `color` (the
+  // text as given) and `transparency`.
   static void apply_game_material(engine::MeshNode* block, const QString& color, double transparency,
                                   const QString& material, BlockLookCache& looks);
   // Distance beyond which a block of this size is not drawn; 0 for no limit.

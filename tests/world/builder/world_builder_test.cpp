@@ -291,3 +291,24 @@ TEST(WorldBuilderHandOver, FieldsStartEmpty) {
   EXPECT_TRUE(WorldBuilder::pending_editor_snapshot.isEmpty());
   EXPECT_EQ(WorldBuilder::DEFAULT_WORLD_PATH, "default_world.json");
 }
+
+// Blocks of one look draw with one material; giving one of them another look
+// leaves the others as they were.
+TEST_F(WorldBuilderTest, BlocksOfOneLookShareTheirMaterialAndChangeApart) {
+  const QVariantMap look{{"Color", "#3A7BD5"}, {"Material", "Plastic"}, {"SizeX", 2.0}};
+  MeshNode* a = build(look);
+  MeshNode* b = build(look);
+  EXPECT_EQ(a->surface_override_material(0), b->surface_override_material(0));
+  MeshNode* smaller = build({{"Color", "#3A7BD5"}, {"Material", "Plastic"}});
+  EXPECT_NE(smaller->surface_override_material(0), a->surface_override_material(0)) << "another size";
+
+  WorldBuilder::apply_material(a, "#FF0000", 0.5, "Cube", "Plastic");
+  EXPECT_EQ(WorldBuilder::block_to_data(a).value("Color").toString(), "ff0000");
+  EXPECT_NEAR(WorldBuilder::block_to_data(a).value("Transparency").toDouble(), 0.5, 1e-6);
+  for (MeshNode* other : {b, smaller}) {
+    const QVariantMap d = WorldBuilder::block_to_data(other);
+    EXPECT_EQ(d.value("Color").toString(), "3a7bd5");
+    EXPECT_NEAR(d.value("Transparency").toDouble(), 0.0, 1e-9);
+    EXPECT_EQ(drawn(other)->transparency(), engine::StandardMaterial::Transparency::Disabled);
+  }
+}
