@@ -11,6 +11,7 @@
 #include "world/block_record.h"
 #include "world/sculpture_mesh_cache.h"
 #include "world/sculpture_runtime.h"
+#include "world/text_pool.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,28 @@ namespace {
 BlockLookCache& looks() {
   static BlockLookCache cache(4096);
   return cache;
+}
+
+// Shape, material, colour and parent names, bounded like the looks.
+TextPool& texts() {
+  static TextPool pool(4096);
+  return pool;
+}
+
+// The block's texts in storage of its own rather than the parsed file's, so
+// that the file's memory goes back once it is dropped.
+void own_texts(BlockRecord& r) {
+  TextPool& pool = texts();
+  auto own = [&pool](QVariant& v) {
+    if (v.typeId() == QMetaType::QString) v = pool.intern(v.toString());
+  };
+  r.id = TextPool::detached(r.id);
+  r.name = TextPool::detached(r.name);
+  r.type = pool.intern(r.type);
+  r.sculpt_role = pool.intern(r.sculpt_role);
+  own(r.material);
+  own(r.color);
+  own(r.parent_id);
 }
 
 quint64 next_block_number() {
@@ -56,6 +79,7 @@ MeshNode* WorldBuilder::build_block(engine::Node* parent, const QVariantMap& rec
   if (!name || name->isNull()) r.name = r.type;
   const QVariant* ops = BlockRecord::find(record, BlockRecord::SculptureOps);
   if (!ops || !engine::is_list(*ops)) r.given &= ~(1u << BlockRecord::SculptureOps);
+  own_texts(r);
 
   MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
                                              QStringLiteral("Block%1").arg(next_block_number()));
