@@ -19,19 +19,24 @@ bool name_matches(const QString& name, const QString& pattern, const QRegularExp
 Node::Node(const QString& name) {
   static const int reg = qRegisterMetaType<engine::NodeRef>();
   (void)reg;
-  setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
-  connect(this, &QObject::objectNameChanged, this, [this] {
-    if (_parent && !_renaming) {
-      _parent->_name_index_dirty = true;
-      ++_parent->_child_names_revision;
-    }
-  });
+  QObject::setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
 }
 
 void Node::_set_name_internal(const QString& name) {
   _renaming = true;
-  setObjectName(name);
+  QObject::setObjectName(name);
   _renaming = false;
+}
+
+// Instead of a connection to objectNameChanged on every node, which would cost
+// a block's nodes more than their own fields.
+void Node::setObjectName(const QString& name) {
+  if (name == objectName()) return;
+  QObject::setObjectName(name);
+  if (_parent && !_renaming) {
+    _parent->_name_index_dirty = true;
+    ++_parent->_child_names_revision;
+  }
 }
 
 Node::~Node() {
@@ -272,17 +277,38 @@ QString Node::get_path() const {
   return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
+std::vector<Node::MetaEntry>::const_iterator Node::_meta_at(const QString& key) const {
+  return std::lower_bound(_meta.begin(), _meta.end(), key, [](const MetaEntry& e, const QString& k) { return e.key < k; });
+}
+
 void Node::set_meta(const QString& key, const QVariant& value) {
+  auto at = _meta.begin() + (_meta_at(key) - _meta.cbegin());
+  const bool held = at != _meta.end() && at->key == key;
   if (!value.isValid()) {
-    _meta.remove(key);
-    return;
+    if (held) _meta.erase(at);
+  } else if (held) {
+    at->value = value;
+  } else {
+    _meta.insert(at, MetaEntry{key, value});
   }
-  _meta.insert(key, value);
 }
 
 QVariant Node::get_meta(const QString& key, const QVariant& fallback) const {
-  auto it = _meta.constFind(key);
-  return it == _meta.constEnd() ? fallback : it.value();
+  auto at = _meta_at(key);
+  return at != _meta.end() && at->key == key ? at->value : fallback;
+}
+
+bool Node::has_meta(const QString& key) const {
+  auto at = _meta_at(key);
+  return at != _meta.end() && at->key == key;
+}
+
+void Node::remove_meta(const QString& key) { set_meta(key, QVariant()); }
+
+QVariantMap Node::meta() const {
+  QVariantMap out;
+  for (const MetaEntry& e : _meta) out.insert(e.key, e.value);
+  return out;
 }
 
 void Node::add_to_group(const QString& group) {

@@ -37,6 +37,9 @@ public:
 
   QString name() const { return objectName(); }
   void set_name(const QString& name);
+  // QObject's own renaming, as a node sees it: the name is taken as given and
+  // the parent hears of it.
+  void setObjectName(const QString& name);
 
   // --- hierarchy
   Node* parent_node() const { return _parent; }
@@ -72,9 +75,9 @@ public:
   // --- metadata
   void set_meta(const QString& key, const QVariant& value);
   QVariant get_meta(const QString& key, const QVariant& fallback = QVariant()) const;
-  bool has_meta(const QString& key) const { return _meta.contains(key); }
-  void remove_meta(const QString& key) { _meta.remove(key); }
-  const QVariantMap& meta() const { return _meta; }
+  bool has_meta(const QString& key) const;
+  void remove_meta(const QString& key);
+  QVariantMap meta() const;
 
   // --- groups
   void add_to_group(const QString& group);
@@ -150,7 +153,14 @@ private:
   bool _renaming = false;
   void _set_name_internal(const QString& name);
   SceneTree* _tree = nullptr;
-  QVariantMap _meta;
+  // Sorted by key. A node holds a handful of keys: one array of them costs a
+  // block's node far less than a map's node per key.
+  struct MetaEntry {
+    QString key;
+    QVariant value;
+  };
+  std::vector<MetaEntry> _meta;
+  std::vector<MetaEntry>::const_iterator _meta_at(const QString& key) const;
   QSet<QString> _groups;
   ProcessMode _process_mode = ProcessMode::Inherit;
   bool _queued_free = false;

@@ -94,6 +94,30 @@ TEST(Node, MetaAndWeakReferences) {
   EXPECT_TRUE(n.get_meta("ref").value<engine::NodeRef>().isNull());
 }
 
+// Keys set, replaced and removed in no particular order read back as a map
+// holding the same would, after every step.
+TEST(Node, MetaKeepsEveryKeyThroughSetsReplacementsAndRemovals) {
+  Node n("N");
+  QVariantMap model;
+  const QStringList keys{"type", "id", "anchored", "color", "zz", "a", "name", "transparency"};
+  for (int step = 0; step < 64; ++step) {
+    const QString& key = keys[(step * 5 + step / 8) % keys.size()];
+    const QVariant value = step % 7 == 3 ? QVariant() : QVariant(step % 3 == 0 ? QVariant(step) : QVariant(QString::number(step)));
+    n.set_meta(key, value);
+    if (value.isValid()) model.insert(key, value);
+    else model.remove(key);
+    if (step % 11 == 5) {
+      n.remove_meta(keys[step % keys.size()]);
+      model.remove(keys[step % keys.size()]);
+    }
+    ASSERT_EQ(n.meta(), model) << "step " << step;
+    for (const QString& k : keys) {
+      EXPECT_EQ(n.has_meta(k), model.contains(k)) << k.toStdString() << " at step " << step;
+      EXPECT_EQ(n.get_meta(k, "none"), model.value(k, "none")) << k.toStdString() << " at step " << step;
+    }
+  }
+}
+
 TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {
   auto& tree = zvtest::tree();
   auto* n = new Node("Doomed");
