@@ -98,12 +98,12 @@ bool BlockEntryCache::still_fits(Made& made, const engine::Node3D& node, const B
 
 QVariantMap BlockEntryCache::entry(const engine::Node3D& node, const BlockRecord& stored) {
   auto it = _made.find(&node);
-  if (it != _made.end() && still_fits(*it, node, stored)) return it->entry;
+  if (it != _made.end() && still_fits(it->second, node, stored)) return it->second.entry;
   QVariantList one{BlockNodeFactory::record_of(node, stored).to_entry()};
   BlockRecord::clean_numbers(one);
   Made made{stored, node.position(), node.scale(), node.rotation(), node.meta(), {}, 0, one.first().toMap()};
   made.flags = flags_of(node, made.present);
   QVariantMap entry = made.entry;
-  _made.insert(&node, std::move(made));
+  _made.insert_or_assign(&node, std::move(made));
   return entry;
 }

@@ -3,10 +3,10 @@
 #include "engine/math/math.h"
 #include "world/block_record.h"
 
-#include <QHash>
 #include <QVariant>
 #include <QVariantMap>
 #include <array>
+#include <unordered_map>
 
 namespace engine {
 class Node3D;
@@ -21,9 +21,8 @@ class BlockEntryCache {
 public:
   // The cleaned document entry of the block.
   QVariantMap entry(const engine::Node3D& node, const BlockRecord& stored);
-  void forget(const engine::Node3D* node) { _made.remove(node); }
+  void forget(const engine::Node3D* node) { _made.erase(node); }
   void clear() { _made.clear(); }
-  void reserve(int count) { _made.reserve(count); }
   int size() const { return int(_made.size()); }
 
 private:
@@ -39,5 +38,6 @@ private:
   static std::array<QVariant, 5> flags_of(const engine::Node3D& node, unsigned& present);
   static bool still_fits(Made& made, const engine::Node3D& node, const BlockRecord& stored);
 
-  QHash<const engine::Node3D*, Made> _made;
+  // Node-based: growing the table moves no entry.
+  std::unordered_map<const engine::Node3D*, Made> _made;
 };

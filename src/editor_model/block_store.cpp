@@ -105,16 +105,6 @@ QVariantList BlockStore::document_entries() {
   return out;
 }
 
-void BlockStore::reserve_more(int count) {
-  if (count <= 0) return;
-  const qsizetype n = _order.size() + count;
-  _order.reserve(n);
-  _records.reserve(n);
-  _by_id.reserve(n);
-  _id_count.reserve(n);
-  _document.reserve(int(n));
-}
-
 void BlockStore::warm_document_entry(MeshNode* block) {
   auto it = block ? _records.constFind(block) : _records.constEnd();
   if (it != _records.constEnd()) _document.entry(*block, **it);

@@ -90,8 +90,6 @@ public:
   // The same, cleaned for the project document; unchanged blocks hand over
   // the entry they handed over last time.
   QVariantList document_entries();
-  // Room for this many more blocks, so that a large import grows no table mid-way.
-  void reserve_more(int count);
   // Makes the block's document entry now, so that a later hand-over finds it.
   void warm_document_entry(Node* block);
 

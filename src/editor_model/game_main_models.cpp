@@ -371,7 +371,6 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
   }
   print(QStringLiteral("[PERF] import_model_data: tasks=%1 blocks=%2 prep_ms=%3").arg(tasks.size()).arg(total).arg(step.elapsed()));
   report(0, total);
-  _blocks.reserve_more(total);
 
   const int saved_paste = _entity_paste_offset;
   _entity_paste_offset = 0;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <limits>
+#include <optional>
 
 using dvec3 = glm::dvec3;
 
@@ -74,25 +75,28 @@ QVariantList ModelFiles::all_block_records(const QVariantMap& tree) {
 }
 
 dvec3 ModelFiles::_serialized_pivot(const QVariantMap& payload) {
-  QHash<QString, dvec3> positions;
+  const QVariant inner = payload.value(K_ENTITY);
+  const QString primary = engine::is_map(inner) && inner.toMap().contains(K_PRIMARY)
+                              ? inner.toMap().value(K_PRIMARY).toString()
+                              : payload.value(K_PRIMARY).toString();
   const double inf = std::numeric_limits<double>::infinity();
   dvec3 lo(inf), hi(-inf);
+  bool any = false;
+  std::optional<dvec3> at_primary;
   for (const QVariant& v : all_block_records(payload)) {
     const QVariantMap b = v.toMap();
     const QString id = b.value(QStringLiteral("id")).toString();
     if (id.isEmpty()) continue;
     const dvec3 p(engine::vget_double(b, QStringLiteral("x")), engine::vget_double(b, QStringLiteral("y")),
                   engine::vget_double(b, QStringLiteral("z")));
-    if (!positions.contains(id)) positions.insert(id, p);
+    // The first block of the primary id holds the pivot.
+    if (!at_primary && !primary.isEmpty() && id == primary) at_primary = p;
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
+    any = true;
   }
-  if (positions.isEmpty()) return dvec3(0.0);
-  const QVariant inner = payload.value(K_ENTITY);
-  const QString primary = engine::is_map(inner) && inner.toMap().contains(K_PRIMARY)
-                              ? inner.toMap().value(K_PRIMARY).toString()
-                              : payload.value(K_PRIMARY).toString();
-  if (!primary.isEmpty() && positions.contains(primary)) return positions.value(primary);
+  if (!any) return dvec3(0.0);
+  if (at_primary) return *at_primary;
   return (lo + hi) * 0.5;
 }
 

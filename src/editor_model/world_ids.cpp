@@ -4,5 +4,6 @@
 
 QString WorldIds::next() {
   ++_counter;
-  return QStringLiteral("%1_%2").arg(engine::Clock::usec()).arg(_counter);
+  // Built directly: a 5,000-block import asks for 5,000 of these at once.
+  return QString::number(engine::Clock::usec()) + QLatin1Char('_') + QString::number(_counter);
 }
