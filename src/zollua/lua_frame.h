@@ -8,28 +8,24 @@
 #include <new>
 #include <utility>
 
-// One call frame of the machine.
+// One call frame of the machine. The code, its plain twin and the constants
+// are the prototype's; the machine reads them from there when it enters a frame.
 struct LuaFrame {
   LuaFrame() = default;
   // A script function's frame; every field is written once (a value-initialised
   // frame would first be cleared as a block, a slow store on the call path).
   LuaFrame(LuaFunctionProto* p, size_t slot_base_, size_t base_, ZolRef<ZolLuaBox>* upv_, size_t nupv_,
            ZolValue&& closure_, bool is_event_)
-      : fused(p->xfused.data()), plain(p->xplain.data()),
-        ip(0), proto(p), k(p->constants.data()), slot_base(slot_base_), base(base_),
-        closure(std::move(closure_)), upv(upv_), nupv(nupv_), is_event(is_event_), wait_child_ip(-1),
-        wait_child_start(0.0) {}
+      : proto(p), slot_base(slot_base_), base(base_), closure(std::move(closure_)), upv(upv_), nupv(nupv_),
+        ip(0), is_event(is_event_), wait_child_ip(-1), wait_child_start(0.0) {}
 
-  LuaXInstr* fused = nullptr;  // the prepared code of proto
-  LuaXInstr* plain = nullptr;
-  int ip = 0;
-  const LuaFunctionProto* proto = nullptr;
-  const ZolValue* k = nullptr;  // proto's constants
+  LuaFunctionProto* proto = nullptr;
   size_t slot_base = 0;  // first slot in the machine's slot list
   size_t base = 0;       // value stack size when the frame began
   ZolValue closure;      // the function value (keeps its cells); nil for the main chunk
   ZolRef<ZolLuaBox>* upv = nullptr;  // its captured cells
   size_t nupv = 0;
+  int ip = 0;
   bool is_event = false;
   int wait_child_ip = -1;
   double wait_child_start = 0.0;

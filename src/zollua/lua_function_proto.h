@@ -3,6 +3,7 @@
 #include "zollua/lua_instruction.h"
 #include "zollua/zol_value.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct LuaFunctionProto {
   // Filled on first use by the fuse pass (ZolLuaFuser): the code with and without fused runs,
   // and the deepest the value stack gets inside one call. First, so a call reads one cache line.
   std::vector<LuaXInstr> xfused, xplain;
+  // The plain code's offset from the fused code in bytes: the two arrays are
+  // separate allocations, so their distance need not be a whole instruction.
+  ptrdiff_t to_plain = 0;
   int max_stack = -1;
   int frame_slots = 0;  // slots a call makes room for (at least the parameters)
   int params = 0;

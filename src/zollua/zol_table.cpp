@@ -107,7 +107,7 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
       }
       if (r.count == 0) r.base = n;
       r.append(int32_t(_entries.size()));
-      _entries.push_back(Entry{key, std::move(v)});
+      _entries.emplace_back(key, std::move(v));
       return true;
     }
   }
@@ -129,12 +129,12 @@ bool ZolTable::set(const ZolValue& key, ZolValue v) {
     if (r.count == 0 || n == r.base + r.count) {
       if (r.count == 0) r.base = n;
       r.append(e);
-      _entries.push_back(Entry{key, std::move(v)});
+      _entries.emplace_back(key, std::move(v));
       return true;
     }
   }
   const uint32_t h = key_hash(key);
-  _entries.push_back(Entry{key, std::move(v)});
+  _entries.emplace_back(key, std::move(v));
   ++_hashed;
   if (_hashed * 2 > _index.size()) {
     rehash(_index.empty() ? 8 : _index.size() * 2);

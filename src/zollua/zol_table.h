@@ -111,14 +111,16 @@ private:
     const Entry* begin() const { return _data; }
     const Entry* end() const { return _data + _size; }
     void push_back(Entry&& e) {
-      if (_size == _cap) {
-        const size_t cap = _cap ? _cap * 2 : 4;
-        void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(Entry));
-        if (!p) throw std::bad_alloc();
-        _data = static_cast<Entry*>(p);
-        _cap = cap;
-      }
+      if (_size == _cap) grow();
       new (_data + _size) Entry(std::move(e));
+      ++_size;
+    }
+    // Builds the entry in place: no temporary to move from and destroy.
+    void emplace_back(const ZolValue& key, ZolValue&& value) {
+      if (_size == _cap) grow();
+      Entry* e = _data + _size;
+      new (&e->key) ZolValue(key);
+      new (&e->value) ZolValue(std::move(value));
       ++_size;
     }
     // Without heap values an entry needs no destructor, so none is walked.
@@ -133,6 +135,14 @@ private:
     }
 
   private:
+    [[gnu::noinline]] void grow() {
+      const size_t cap = _cap ? _cap * 2 : 4;
+      void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(Entry));
+      if (!p) throw std::bad_alloc();
+      _data = static_cast<Entry*>(p);
+      _cap = cap;
+    }
+
     Entry* _data = nullptr;
     size_t _size = 0;
     size_t _cap = 0;

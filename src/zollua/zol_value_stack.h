@@ -35,7 +35,17 @@ public:
     _size += n;
   }
   void truncate(size_t n) {
-    while (_size > n) _data[--_size].~ZolValue();
+    ZolValue* const end = _data + n;
+    for (ZolValue* v = _data + _size; v > end;) (--v)->~ZolValue();
+    if (_size > n) _size = n;
+  }
+  // truncate for the call path: a frame's slots mostly hold no heap values, and
+  // then a scan without calls is all it takes.
+  void drop_to(size_t n) {
+    bool any_heap = false;
+    for (size_t i = n; i < _size; ++i) any_heap |= _data[i].is_heap();
+    if (__builtin_expect(any_heap, 0)) truncate(n);
+    else if (_size > n) _size = n;
   }
   // The machine writes values past size() directly and then sets the size.
   void set_size(size_t n) { _size = n; }

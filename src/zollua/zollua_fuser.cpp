@@ -269,4 +269,5 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
   p.max_stack = max_depth + 4;
   p.frame_slots = std::max(p.slot_count, p.params);
   p.direct_call = p.error.empty() && p.boxed_params.empty() && p.params >= 1;
+  p.to_plain = reinterpret_cast<const char*>(p.xplain.data()) - reinterpret_cast<const char*>(p.xfused.data());
 }

@@ -15,9 +15,14 @@
 
 namespace {
 
+// The table of a Table value, inline (ZolValue::table() is out of line).
+[[gnu::always_inline]] inline ZolTable* as_table(const ZolValue& v) {
+  return static_cast<ZolTable*>(v.heap_ptr());
+}
+
 ZolTable* table_view(const ZolValue& v) {
   switch (v.kind()) {
-    case ZolKind::Table: return v.table();
+    case ZolKind::Table: return as_table(v);
     case ZolKind::Function: return v.closure()->view();
     case ZolKind::Iterator: return v.iterator()->view();
     default: return nullptr;
@@ -76,9 +81,6 @@ void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, c
   ZolLuaFuser::prepare(*_main);
   LuaFrame fr;
   fr.proto = _main.get();
-  fr.k = _main->constants.data();
-  fr.fused = _main->xfused.data();
-  fr.plain = _main->xplain.data();
   fr.slot_base = 0;
   _slots.push_nils(size_t(std::max(_main->slot_count, 0)));
   _stack.reserve_more(size_t(_main->max_stack));
@@ -221,7 +223,7 @@ ZolLuaVM::TickResult ZolLuaVM::tick(double now) {
 
 ZolValue ZolLuaVM::field_read(const ZolValue& obj, const ZolValue& key) {
   switch (obj.kind()) {
-    case ZolKind::Table: return obj.table()->get(key);
+    case ZolKind::Table: return as_table(obj)->get(key);
     case ZolKind::Function:
     case ZolKind::Iterator: return table_view(obj)->get(key);
     case ZolKind::Object: {
@@ -240,7 +242,7 @@ ZolValue ZolLuaVM::field_read(const ZolValue& obj, const ZolValue& key) {
 
 bool ZolLuaVM::field_write(const ZolValue& obj, const ZolValue& key, ZolValue value) {
   switch (obj.kind()) {
-    case ZolKind::Table: return obj.table()->set(key, std::move(value));
+    case ZolKind::Table: return as_table(obj)->set(key, std::move(value));
     case ZolKind::Function:
     case ZolKind::Iterator: return table_view(obj)->set(key, std::move(value));
     case ZolKind::Object: {
@@ -290,6 +292,15 @@ namespace {
 
 // An operator the fused code handles, on two numbers, written into dst.
 [[gnu::always_inline]] inline void num_op(LuaBinOp op, double a, double b, ZolValue& dst) {
+  // The commonest two by a compare each rather than through the jump table.
+  if (op == LuaBinOp::Add) {
+    dst.set_real(a + b);
+    return;
+  }
+  if (op == LuaBinOp::Sub) {
+    dst.set_real(a - b);
+    return;
+  }
   switch (op) {
     case LuaBinOp::Add: dst.set_real(a + b); return;
     case LuaBinOp::Sub: dst.set_real(a - b); return;
@@ -312,6 +323,10 @@ namespace {
 [[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
   if (!l.is_number() || !r.is_number()) return false;
   const double a = l.number(), b = r.number();
+  if (op == LuaBinOp::Lt) {
+    out = a < b;
+    return true;
+  }
   switch (op) {
     case LuaBinOp::Lt: out = a < b; return true;
     case LuaBinOp::Gt: out = a > b; return true;
@@ -325,9 +340,6 @@ namespace {
   }
 }
 
-[[gnu::always_inline]] inline ptrdiff_t plain_offset(const LuaFrame* f) {
-  return reinterpret_cast<const char*>(f->plain) - reinterpret_cast<const char*>(f->fused);
-}
 [[gnu::always_inline]] inline LuaXInstr* plain_at(LuaXInstr* pc, ptrdiff_t to_plain) {
   return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + to_plain);
 }
@@ -340,11 +352,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   ZolValue* sp = stk + _stack.size();
   ZolValue* slots = _slots.data() + f->slot_base;
   const ZolValue* K = f->proto->constants.data();
-  LuaXInstr* fbase = f->fused;
+  LuaXInstr* fbase = f->proto->xfused.data();
   LuaXInstr* pc = fbase + f->ip;
-  // The plain code's offset from the fused code in bytes: the two arrays are
-  // separate allocations, so their distance need not be a whole instruction.
-  ptrdiff_t to_plain = plain_offset(f);
+  ptrdiff_t to_plain = f->proto->to_plain;
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
   ZolValue ret_value;  // the result of the frame being left (do_return)
@@ -356,10 +366,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     stk = _stack.data();                      \
     sp = stk + _stack.size();                 \
     slots = _slots.data() + f->slot_base;     \
-    K = f->k;                                 \
-    fbase = f->fused;                         \
+    K = f->proto->constants.data();           \
+    fbase = f->proto->xfused.data();          \
     pc = fbase + f->ip;                       \
-    to_plain = plain_offset(f);           \
+    to_plain = f->proto->to_plain;            \
   } while (0)
 #define ZV_LEAVE(result)                          \
   do {                                            \
@@ -511,7 +521,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZolValue& obj = sp[-1];
         ++pc;
         if (obj.kind() == ZolKind::Table) {
-          const ZolValue* v = obj.table()->lookup(key);
+          const ZolValue* v = as_table(obj)->lookup(key);
           obj = v ? *v : ZolValue();
         } else {
           ZolValue r = field_read(obj, key);
@@ -529,7 +539,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_DROP();
         ++pc;
         if (obj.kind() == ZolKind::Table) {
-          if (!obj.table()->set(key, std::move(value))) ZV_FAIL(xi->line, _heap->limit_message());
+          if (!as_table(obj)->set(key, std::move(value))) ZV_FAIL(xi->line, _heap->limit_message());
         } else if (!field_write(obj, key, std::move(value)) || _heap->over_limit()) {
           ZV_FAIL(xi->line, _heap->limit_message());
         }
@@ -599,10 +609,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             stk = _stack.data();
             sp = stk + callee_i;
             slots = ns;
-            K = fr.k;
-            fbase = fr.fused;
+            K = p->constants.data();
+            fbase = p->xfused.data();
             pc = fbase;
-            to_plain = plain_offset(&fr);
+            to_plain = p->to_plain;
             ZV_NEXT();
           }
           case ZolKind::Callable: {
@@ -880,10 +890,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             stk = _stack.data();
             sp = stk + base_i;
             slots = ns;
-            K = fr.k;
-            fbase = fr.fused;
+            K = p->constants.data();
+            fbase = p->xfused.data();
             pc = fbase;
-            to_plain = plain_offset(&fr);
+            to_plain = p->to_plain;
             ZV_NEXT();
           }
         }
@@ -924,6 +934,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& r = sp[-1];
         if (!both_numbers(l, r)) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), ret_value);
+        sp -= 2;  // numbers need no destructor
         goto do_return;
       }
       case X_BIN_LL_SET: L_X_BIN_LL_SET:
@@ -987,7 +998,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& obj = through(slots[xi->a]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         const ZolValue& key = xi->op == X_GETF_LL ? through(slots[xi->b]) : K[xi->b];
-        const ZolValue* v = obj.table()->lookup(key);
+        const ZolValue* v = as_table(obj)->lookup(key);
         if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         pc += 3;
@@ -999,7 +1010,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& v = xi->e ? K[xi->c] : through(slots[xi->c]);
         pc += 4;
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!obj.table()->set(through(slots[xi->b]), ZolValue(v)))
+        if (!as_table(obj)->set(through(slots[xi->b]), ZolValue(v)))
           ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
@@ -1011,7 +1022,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
         pc += 6;
-        if (!obj.table()->set(through(slots[xi->b]), std::move(v)))
+        if (!as_table(obj)->set(through(slots[xi->b]), std::move(v)))
           ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
@@ -1019,7 +1030,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table || !l.is_number()) ZV_DEOPT();
-        const ZolValue* r = obj.table()->lookup(xi->e ? K[xi->c] : through(slots[xi->c]));
+        const ZolValue* r = as_table(obj)->lookup(xi->e ? K[xi->c] : through(slots[xi->c]));
         if (!r || !r->is_number()) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r->number(), slot_ref(slots[xi->d]));
         pc += 6;
@@ -1048,7 +1059,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     ZolValue* base = stk + f->base;
     while (sp > base) ZV_DROP();
     ZV_SYNC();
-    _slots.truncate(f->slot_base);
+    _slots.drop_to(f->slot_base);
     const bool was_event = f->is_event;
     _frames.pop_back();
     if (_frames.empty()) {
@@ -1056,14 +1067,20 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       executed = max_steps - left;
       return StepEnd::Done;
     }
-    // Only the frame changes here: the value stack has not moved.
-    f = &_frames.back();
+    // Only the frame changes here: the value stack has not moved, and the
+    // frames lie in one array.
+    --f;
     slots = _slots.data() + f->slot_base;
-    K = f->k;
-    fbase = f->fused;
-    pc = fbase + f->ip;
-    to_plain = plain_offset(f);
+    {
+      LuaFunctionProto* fp = f->proto;
+      K = fp->constants.data();
+      fbase = fp->xfused.data();
+      pc = fbase + f->ip;
+      to_plain = fp->to_plain;
+    }
     if (!was_event) {
+      // x = f(...): the result goes straight into the local (the store's step counted
+      // here, where only whole fused runs would run anyway).
       ZV_PUSH_MOVE(ret_value);
       ZV_NEXT();
     }
