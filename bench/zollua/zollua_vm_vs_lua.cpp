@@ -25,7 +25,7 @@ struct Program {
   const char* name;
   const char* source;
   // Best of this many runs on each side.
-  int rounds = 7;
+  int rounds = 11;
 };
 
 const Program PROGRAMS[] = {

@@ -241,6 +241,29 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     }
     p.xfused[size_t(i)] = x;
   }
+  // Whole-number constants that fused runs only calculate with get a real twin:
+  // the arithmetic sees the same value and skips a conversion on every use.
+  std::vector<int32_t> twin(p.constants.size(), -1);
+  auto real_k = [&](int32_t& idx) {
+    if (idx < 0 || size_t(idx) >= twin.size() || p.constants[size_t(idx)].kind() != ZolKind::Int) return;
+    if (twin[size_t(idx)] < 0) {
+      twin[size_t(idx)] = int32_t(p.constants.size());
+      p.constants.push_back(ZolValue::real(double(p.constants[size_t(idx)].as_int())));
+    }
+    idx = twin[size_t(idx)];
+  };
+  for (LuaXInstr& x : p.xfused) {
+    switch (x.op) {
+      case X_BIN_LK: case X_BIN_SK: case X_BIN_LK_SET: case X_BIN_LK_JF: real_k(x.b); break;
+      case X_BIN_LLK: real_k(x.c); break;
+      case X_ACC_LLK: real_k(x.d); break;
+      case X_BIN_LX_RET: if (x.c == 1) real_k(x.b); break;
+      case X_CALL1: if (x.c >= 0) real_k(x.c); break;
+      case X_SETF_LL_BIN: if (x.e) real_k(x.d); break;
+      case X_IF_RET_L: if (x.e) real_k(x.b); break;
+      default: break;
+    }
+  }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);
   std::vector<int> work{0};

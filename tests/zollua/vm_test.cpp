@@ -219,6 +219,10 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local f f = function(x) f = nil return x + 1 end local y = 1 r = f(y) .. tostring(f)",
       "local function g(v) if v then return v end return 'none' end local x = false local y = 2 "
       "r = g(x) .. g(y) .. g(y * 3)",
+      // Whole-number constants as keys and as operands in one function: the integer key 2
+      // and the real 2.0 stay different keys.
+      "local t = {} t[2] = 'int' local x = 2 local s = x + 2 local y = x * 1.5 - 1 "
+      "r = tostring(t[2]) .. s .. tostring(t[x]) .. tostring(t[y]) .. tostring(t[x - 0])",
   };
   for (const char* src : programs) {
     std::string expected;
