@@ -88,7 +88,9 @@ void ZolTable::rehash(size_t cap) {
   }
 }
 
-bool ZolTable::set(const ZolValue& key, ZolValue v) {
+bool ZolTable::set(const char* key, ZolValue v) { return set(ZolValue::text(key), std::move(v)); }
+
+bool ZolTable::set_other(const ZolValue& key, ZolValue v) {
   _holds_heap |= v.is_heap() || key.is_heap();
   int64_t n;
   // A table filled as an array: the key extends its run and no other key is

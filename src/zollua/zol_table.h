@@ -41,10 +41,32 @@ public:
     _entries[size_t(i)].value = std::move(v);
   }
   // False when the script's entry limit stops a new key.
-  bool set(const ZolValue& key, ZolValue v);
+  bool set(const ZolValue& key, ZolValue v) {
+    // Inline for an array-like table taking a plain value: an existing entry of a
+    // run, or the next key of a run whose entries follow one another.
+    int64_t n;
+    if (_hashed == 0 && !v.is_heap() && whole_key(key, n)) {
+      Run& r = run_for(key);
+      const int64_t at = r.at(n);
+      if (at >= 0) {
+        _entries[size_t(at)].value = std::move(v);
+        return true;
+      }
+      if (r.count > 0 && !r.listed && n == r.base + r.count && int64_t(_entries.size()) == r.first + r.count) {
+        if (ZolHeap* hp = heap()) {
+          if (!hp->allows_entry()) return false;
+          hp->add_entries(1);
+        }
+        ++r.count;
+        _entries.emplace_back(key, std::move(v));
+        return true;
+      }
+    }
+    return set_other(key, std::move(v));
+  }
   // Convenience for texts keys.
   ZolValue get(const char* key) const { return get(ZolValue::text(key)); }
-  bool set(const char* key, ZolValue v) { return set(ZolValue::text(key), std::move(v)); }
+  bool set(const char* key, ZolValue v);
 
   static uint32_t key_hash(const ZolValue& key);
   static bool key_equal(const ZolValue& a, const ZolValue& b);
@@ -89,6 +111,7 @@ private:
     }
     return false;
   }
+  bool set_other(const ZolValue& key, ZolValue v);
   int64_t find_hashed(const ZolValue& key) const;
   Run& run_for(const ZolValue& key) { return key.kind() == ZolKind::Int ? _int_run : _real_run; }
   const Run& run_for(const ZolValue& key) const {

@@ -340,36 +340,32 @@ namespace {
   }
 }
 
-[[gnu::always_inline]] inline LuaXInstr* plain_at(LuaXInstr* pc, ptrdiff_t to_plain) {
-  return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + to_plain);
+[[gnu::always_inline]] inline LuaXInstr* plain_at(LuaXInstr* pc, ptrdiff_t offset) {
+  return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + offset);
 }
 
 }  // namespace
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   LuaFrame* f = &_frames.back();
-  ZolValue* stk = _stack.data();
-  ZolValue* sp = stk + _stack.size();
+  ZolValue* sp = _stack.data() + _stack.size();
   ZolValue* slots = _slots.data() + f->slot_base;
   const ZolValue* K = f->proto->constants.data();
   LuaXInstr* fbase = f->proto->xfused.data();
   LuaXInstr* pc = fbase + f->ip;
-  ptrdiff_t to_plain = f->proto->to_plain;
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
   ZolValue ret_value;  // the result of the frame being left (do_return)
 
-#define ZV_SYNC() _stack.set_size(size_t(sp - stk))
+#define ZV_SYNC() _stack.set_size(size_t(sp - _stack.data()))
 #define ZV_RELOAD()                           \
   do {                                        \
     f = &_frames.back();                      \
-    stk = _stack.data();                      \
-    sp = stk + _stack.size();                 \
+    sp = _stack.data() + _stack.size();       \
     slots = _slots.data() + f->slot_base;     \
     K = f->proto->constants.data();           \
     fbase = f->proto->xfused.data();          \
     pc = fbase + f->ip;                       \
-    to_plain = f->proto->to_plain;            \
   } while (0)
 #define ZV_LEAVE(result)                          \
   do {                                            \
@@ -400,7 +396,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     xi = pc;                                     \
     if (__builtin_expect(left < MAX_FUSED, 0)) { \
       if (left <= 0) goto out_of_steps;          \
-      xi = plain_at(pc, to_plain);                        \
+      xi = plain_at(pc, f->proto->to_plain);                        \
     }                                            \
     left -= xi->count;                           \
     goto *labels[xi->op];                        \
@@ -408,7 +404,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
 #define ZV_DEOPT()              \
   do {                          \
     left += xi->count;          \
-    xi = plain_at(pc, to_plain);         \
+    xi = plain_at(pc, f->proto->to_plain);         \
     goto dispatch;              \
   } while (0)
 
@@ -476,7 +472,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     xi = pc;
     if (__builtin_expect(left < MAX_FUSED, 0)) {
       if (left <= 0) break;
-      xi = plain_at(pc, to_plain);
+      xi = plain_at(pc, f->proto->to_plain);
     }
   dispatch:
     left -= xi->count;
@@ -599,20 +595,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
                 if (b >= 0 && b < nslots) ns[b] = ZolValue::heap(new ZolLuaBox(std::move(ns[b])));
               }
             }
-            const size_t callee_i = size_t(callee - stk);
+            const size_t callee_i = size_t(callee - _stack.data());
             // The frame takes the callee's reference; its stack place is then dropped unread.
             LuaFrame& fr = _frames.emplace_back(p, slot_base, callee_i, c->upvals().data(), c->upvals().size(),
                                                 std::move(*callee), false);
             _stack.set_size(callee_i);
             _stack.reserve_more(size_t(p->max_stack));
             f = &fr;
-            stk = _stack.data();
-            sp = stk + callee_i;
+            sp = _stack.data() + callee_i;
             slots = ns;
             K = p->constants.data();
             fbase = p->xfused.data();
             pc = fbase;
-            to_plain = p->to_plain;
             ZV_NEXT();
           }
           case ZolKind::Callable: {
@@ -675,7 +669,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         break;
       }
       case OP_RET: L_OP_RET:
-        if (sp > stk + f->base) ret_value = std::move(sp[-1]);
+        if (sp > _stack.data() + f->base) ret_value = std::move(sp[-1]);
         goto do_return;
       case OP_POP: L_OP_POP: ZV_DROP(); ++pc; ZV_NEXT();
       case OP_JMP: L_OP_JMP: pc = fbase + xi->a; ZV_NEXT();
@@ -878,22 +872,50 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             } else {
               new (ns) ZolValue(arg);
             }
+            // A body that returns one operation on its number argument at once (return
+            // x op y, or a guard that returns the argument) runs right here when it would
+            // run as fused code: the same result and steps, without a frame.
+            if (left >= MAX_FUSED && ns->is_number()) {
+              const LuaXInstr* e0 = p->xfused.data();
+              if (e0->op == X_BIN_LX_RET && e0->a == 0) {
+                const ZolValue* r = nullptr;
+                if (e0->c == 1) r = &p->constants[size_t(e0->b)];
+                else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
+                else if (e0->b == 0) r = ns;
+                if (r && r->is_number()) {
+                  left -= e0->count;
+                  new (sp) ZolValue();
+                  num_op(LuaBinOp(e0->sub), ns->number(), r->number(), *sp);
+                  ++sp;
+                  pc += xi->count;
+                  ZV_NEXT();
+                }
+              } else if (e0->op == X_IF_RET_L && e0->a == 0 && e0->c == 0) {
+                const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b == 0 ? ns : nullptr;
+                bool t = false;
+                if (r && fast_truth(LuaBinOp(e0->sub), *ns, *r, t) && t) {
+                  left -= e0->count;
+                  std::memcpy(static_cast<void*>(sp), static_cast<const void*>(ns), sizeof(ZolValue));
+                  ++sp;
+                  pc += xi->count;
+                  ZV_NEXT();
+                }
+              }
+            }
             for (int i = 1; i < nslots; ++i) std::memset(static_cast<void*>(ns + i), 0, sizeof(ZolValue));
             _slots.set_size(slot_base + size_t(nslots));
             f->ip = int(pc - fbase) + xi->count;
-            const size_t base_i = size_t(sp - stk);
+            const size_t base_i = size_t(sp - _stack.data());
             LuaFrame& fr = _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(),
                                                 ZolValue::heap(c), false);
             _stack.set_size(base_i);
             _stack.reserve_more(size_t(p->max_stack));
             f = &fr;
-            stk = _stack.data();
-            sp = stk + base_i;
+            sp = _stack.data() + base_i;
             slots = ns;
             K = p->constants.data();
             fbase = p->xfused.data();
             pc = fbase;
-            to_plain = p->to_plain;
             ZV_NEXT();
           }
         }
@@ -911,7 +933,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         // On to the plain CALL itself; its step is already counted.
         pc += xi->count - 1;
-        xi = plain_at(pc, to_plain);
+        xi = plain_at(pc, f->proto->to_plain);
         goto L_OP_CALL;
       }
       case X_BIN_LX_RET: L_X_BIN_LX_RET: {
@@ -1011,7 +1033,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         pc += 4;
         // The slot keeps the table alive through the store; a failure names the store's line.
         if (!as_table(obj)->set(through(slots[xi->b]), ZolValue(v)))
-          ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
+          ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
       case X_SETF_LL_BIN: L_X_SETF_LL_BIN: {
@@ -1023,7 +1045,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
         pc += 6;
         if (!as_table(obj)->set(through(slots[xi->b]), std::move(v)))
-          ZV_FAIL(plain_at(pc - 1, to_plain)->line, _heap->limit_message());
+          ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
       case X_ACC_GETF: L_X_ACC_GETF: {
@@ -1056,7 +1078,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   do_return: {
     // Leave the frame with ret_value: cut the stack to its base, push the result
     // for the caller (an event's result is dropped).
-    ZolValue* base = stk + f->base;
+    ZolValue* base = _stack.data() + f->base;
     while (sp > base) ZV_DROP();
     ZV_SYNC();
     _slots.drop_to(f->slot_base);
@@ -1076,7 +1098,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       K = fp->constants.data();
       fbase = fp->xfused.data();
       pc = fbase + f->ip;
-      to_plain = fp->to_plain;
     }
     if (!was_event) {
       // x = f(...): the result goes straight into the local (the store's step counted

@@ -223,6 +223,12 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       // and the real 2.0 stay different keys.
       "local t = {} t[2] = 'int' local x = 2 local s = x + 2 local y = x * 1.5 - 1 "
       "r = tostring(t[2]) .. s .. tostring(t[x]) .. tostring(t[y]) .. tostring(t[x - 0])",
+      // One-line bodies on number arguments run without a frame; other arguments, a
+      // changing captured operand and a parameter left out take the full call.
+      "local k = 1 local function addk(x) return x + k end local function sq(x) return x * x end "
+      "local a = 0 for i = 1, 5 do a = addk(a) k = k * 2 a = sq(a) % 1000 end local s = '5' r = a .. addk(s)",
+      "local function lo(x) if x < 3 then return x end return -x end local function hi(x) if x > 2 then return x end "
+      "return 0 end local a = 0 for i = 1, 5 do a = a + lo(i) * 10 + hi(i) end local s = 'b' r = a .. lo(s == 'b' and 1 or 9) .. lo(s == 'c' and 1 or 9)",
   };
   for (const char* src : programs) {
     std::string expected;
@@ -249,6 +255,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local t = {} local s = 0\nfor i = 1, 3 do s = s + t[i] end", ""},
       {"local function g(v)\nif v < 2 then return v end\nreturn 0\nend\nlocal x = 'a'\nr = g(x)", ""},
       {"local function g(v)\nlocal t = v + 1\nreturn t\nend\nlocal x = {}\nr = g(x)", ""},
+      {"local function inc(x)\nreturn x + 1\nend\nlocal t = {}\nr = inc(t)", ""},
+      {"local function m(a, b)\nif a > b then return a end\nreturn b\nend\nlocal x = 1\nr = m(x)", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
