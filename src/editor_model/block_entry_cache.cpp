@@ -67,32 +67,24 @@ bool same_record(const BlockRecord& a, const BlockRecord& b) {
 
 }  // namespace
 
-std::array<QVariant, 5> BlockEntryCache::flags_of(const engine::Node3D& node, unsigned& present) {
+std::array<QVariant, 5> BlockEntryCache::flags_of(const engine::Node3D& node) {
+  // A node holds no invalid value, so an invalid one here means an absent flag.
   std::array<QVariant, 5> out;
-  present = 0;
-  for (size_t i = 0; i < NODE_FLAGS.size(); ++i) {
-    const QString& key = BlockRecord::metadata_key(NODE_FLAGS[i]);
-    if (!node.has_meta(key)) continue;
-    present |= 1u << i;
-    out[i] = node.get_meta(key);
-  }
+  for (size_t i = 0; i < NODE_FLAGS.size(); ++i) out[i] = node.get_meta(BlockRecord::metadata_key(NODE_FLAGS[i]));
   return out;
 }
 
 bool BlockEntryCache::still_fits(Made& made, const engine::Node3D& node, const BlockRecord& stored) {
-  if (!same_bits(made.position, node.position()) || !same_bits(made.scale, node.scale()) ||
+  if (made.node.data() != &node || !same_bits(made.position, node.position()) || !same_bits(made.scale, node.scale()) ||
       !same_bits(made.rotation, node.rotation()) || !same_record(made.stored, stored))
     return false;
-  // Untouched metadata is still the map we copied; after any change only the
-  // flags the entry reads decide.
-  if (node.meta().isSharedWith(made.meta)) return true;
-  unsigned present = 0;
-  const std::array<QVariant, 5> flags = flags_of(node, present);
-  if (present != made.present) return false;
+  // Metadata unwritten since: the flags are as they were. After a write only
+  // the flags the entry reads decide.
+  if (node.meta_revision() == made.meta_revision) return true;
   for (size_t i = 0; i < NODE_FLAGS.size(); ++i) {
-    if (!same(made.flags[i], flags[i])) return false;
+    if (!same(made.flags[i], node.get_meta(BlockRecord::metadata_key(NODE_FLAGS[i])))) return false;
   }
-  made.meta = node.meta();
+  made.meta_revision = node.meta_revision();
   return true;
 }
 
@@ -101,8 +93,7 @@ QVariantMap BlockEntryCache::entry(const engine::Node3D& node, const BlockRecord
   if (it != _made.end() && still_fits(it->second, node, stored)) return it->second.entry;
   QVariantList one{BlockNodeFactory::record_of(node, stored).to_entry()};
   BlockRecord::clean_numbers(one);
-  Made made{stored, node.position(), node.scale(), node.rotation(), node.meta(), {}, 0, one.first().toMap()};
-  made.flags = flags_of(node, made.present);
+  Made made{const_cast<engine::Node3D*>(&node), stored, node.position(), node.scale(), node.rotation(), flags_of(node), node.meta_revision(), one.first().toMap()};
   QVariantMap entry = made.entry;
   _made.insert_or_assign(&node, std::move(made));
   return entry;

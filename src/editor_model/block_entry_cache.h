@@ -3,6 +3,7 @@
 #include "engine/math/math.h"
 #include "world/block_record.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
 #include <array>
@@ -27,15 +28,16 @@ public:
 
 private:
   struct Made {
+    // Null once the node is gone: a later node at the same address never
+    // passes for it.
+    QPointer<engine::Node3D> node;
     BlockRecord stored;
     engine::vec3 position, scale, rotation;
-    QVariantMap meta;
     std::array<QVariant, 5> flags;
-    // Which flags the node had (a flag set to an invalid value is not an absent one).
-    unsigned present = 0;
+    quint32 meta_revision = 0;
     QVariantMap entry;
   };
-  static std::array<QVariant, 5> flags_of(const engine::Node3D& node, unsigned& present);
+  static std::array<QVariant, 5> flags_of(const engine::Node3D& node);
   static bool still_fits(Made& made, const engine::Node3D& node, const BlockRecord& stored);
 
   // Node-based: growing the table moves no entry.

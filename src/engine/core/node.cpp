@@ -282,6 +282,7 @@ std::vector<Node::MetaEntry>::const_iterator Node::_meta_at(const QString& key) 
 }
 
 void Node::set_meta(const QString& key, const QVariant& value) {
+  ++_meta_revision;
   auto at = _meta.begin() + (_meta_at(key) - _meta.cbegin());
   const bool held = at != _meta.end() && at->key == key;
   if (!value.isValid()) {

@@ -78,6 +78,8 @@ public:
   bool has_meta(const QString& key) const;
   void remove_meta(const QString& key);
   QVariantMap meta() const;
+  // Raised by every metadata write: a reader can tell an untouched node at a glance.
+  quint32 meta_revision() const { return _meta_revision; }
 
   // --- groups
   void add_to_group(const QString& group);
@@ -172,6 +174,7 @@ private:
   // Nodes of this subtree (this one too) with any of the four flags above:
   // the tree's list rebuild skips subtrees that have none.
   int _flagged_in_subtree = 0;
+  quint32 _meta_revision = 0;
   bool _flagged() const { return _process || _physics || _input || _unhandled_input; }
   void _add_flagged(int count);
   bool _deleting = false;
