@@ -8,6 +8,7 @@
 #include "engine/physics/static_body.h"
 #include "support/test_util.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 // A fresh world under the test tree's root for each test.
@@ -36,6 +37,14 @@ protected:
   // A floor whose top face is the plane y = top.
   engine::StaticBody* floor(float top = 0.0f, float extent = 40.0f) {
     return box_static(engine::vec3(extent, 1, extent), engine::vec3(0, top - 0.5f, 0));
+  }
+  // The Bullet shape an object of ours was built with, or null.
+  const btCollisionShape* shape_of(const engine::CollisionObject* o) const {
+    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+      if (engine::CollisionObject::from_bullet(all[i]) == o) return all[i]->getCollisionShape();
+    }
+    return nullptr;
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) world->step(1.0 / 60.0);

@@ -172,13 +172,6 @@ TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
   auto* b = body_with<StaticBody>(Shape::box(vec3(2)), vec3(10, 0, 0));
   auto* moving = body_with<RigidBody>(Shape::box(vec3(2)), vec3(20, 0, 0));
   world->flush();
-  auto shape_of = [&](const CollisionObject* o) -> const btCollisionShape* {
-    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i) {
-      if (CollisionObject::from_bullet(all[i]) == o) return all[i]->getCollisionShape();
-    }
-    return nullptr;
-  };
   ASSERT_NE(shape_of(a), nullptr);
   EXPECT_EQ(shape_of(a), shape_of(b));
   EXPECT_NE(shape_of(a), shape_of(moving));

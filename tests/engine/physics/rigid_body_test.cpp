@@ -278,13 +278,6 @@ TEST_F(PhysicsTest, MovingBodiesOfOneShapeShareItUntilOneIsRescaled) {
   std::vector<RigidBody*> boxes;
   for (int i = 0; i < 3; ++i) boxes.push_back(body_with<RigidBody>(Shape::box(vec3(1)), vec3(i * 4.0f, 0.5f, 0)));
   world->flush();
-  auto shape_of = [&](const CollisionObject* o) -> const btCollisionShape* {
-    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i) {
-      if (CollisionObject::from_bullet(all[i]) == o) return all[i]->getCollisionShape();
-    }
-    return nullptr;
-  };
   ASSERT_NE(shape_of(boxes[0]), nullptr);
   EXPECT_EQ(shape_of(boxes[0]), shape_of(boxes[1]));
   boxes[1]->set_scale(vec3(2));
