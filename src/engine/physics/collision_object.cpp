@@ -110,14 +110,13 @@ btTransform CollisionObject::_bullet_pose() const {
 }
 
 Transform3D CollisionObject::_node_pose_from_bullet(const btTransform& t) const {
-  btTransform n = t;
+  Transform3D pose = from_bt(t);
   const vec3 off = _bullet_origin_offset();
-  if (off != vec3(0.0f)) n.setOrigin(t * to_bt(-off));
-  Transform3D pose = from_bt(n);
+  if (off != vec3(0.0f)) pose.origin = from_bt(t * to_bt(-off));
   // A built body's scale is the one its shapes were built for (a new scale
   // rebuilds it), which spares the write-back a walk up to the global pose.
   const vec3 scale = _bt && !_rebuild_pending ? _built_scale : abs_scale(global_transform().basis);
-  pose.basis = basis_scaled(pose.basis, scale);
+  if (scale != vec3(1.0f)) pose.basis = basis_scaled(pose.basis, scale);
   return pose;
 }
 

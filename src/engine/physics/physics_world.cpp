@@ -78,7 +78,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct AreaCallback : btCollisionWorld::ContactResultCallback {
-  explicit AreaCallback(Area* a) : area(a) {}
+  AreaCallback(Area* a, std::vector<CollisionObject*>& out) : area(a), found(out) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     CollisionObject* o = CollisionObject::from_bullet(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!o || o == area || !area->collides_with(o)) return false;
@@ -94,7 +94,7 @@ struct AreaCallback : btCollisionWorld::ContactResultCallback {
     return 0;
   }
   Area* area;
-  std::vector<CollisionObject*> found;
+  std::vector<CollisionObject*>& found;
 };
 
 // A shape and the scale it is built at, compared by their bits.
@@ -133,6 +133,7 @@ struct PhysicsWorld::Impl {
   PairFilter filter;
   std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shared_shapes;
   size_t sweep_shapes_at = 1024;
+  std::vector<CollisionObject*> overlaps;
 };
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
@@ -225,8 +226,6 @@ void PhysicsWorld::_queue_rebuild(CollisionObject* o) { _pending.emplace_back(o)
 
 void PhysicsWorld::_queue_filter(CollisionObject* o) { _filter_pending.emplace_back(o); }
 
-void PhysicsWorld::_body_moved(RigidBody* b) { _moved.push_back(b); }
-
 std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale, int group) {
   auto& cache = _impl->shared_shapes;
   const ShapeKey key = shape_key(shape, scale, group);
@@ -282,11 +281,12 @@ void PhysicsWorld::_update_areas() {
   for (size_t i = 0; i < _areas.size(); ++i) {
     Area* a = _areas[i];
     if (!a) continue;
-    std::vector<CollisionObject*> now;
+    // One list for every area and step: the step allocates nothing for it.
+    std::vector<CollisionObject*>& now = _impl->overlaps;
+    now.clear();
     if (a->is_monitoring() && a->_bt && a->_in_bt_world && a->_has_shapes()) {
-      AreaCallback cb(a);
+      AreaCallback cb(a, now);
       _impl->world.contactTest(a->_bt.get(), cb);
-      now = std::move(cb.found);
     }
     a->_set_overlaps(now);
   }

@@ -100,7 +100,7 @@ private:
   void _unregister(CollisionObject* o);
   void _queue_rebuild(CollisionObject* o);
   void _queue_filter(CollisionObject* o);
-  void _body_moved(RigidBody* b);
+  void _body_moved(RigidBody* b) { _moved.push_back(b); }
   void _update_areas();
   // One Bullet shape for every object of this group (its kind) with this shape at
   // this scale; null for none.

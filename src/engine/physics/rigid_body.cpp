@@ -21,7 +21,7 @@ public:
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform& t) override {
     pose = t;
-    if (_owner->physics_world()) _owner->physics_world()->_body_moved(_owner);
+    if (PhysicsWorld* w = _owner->physics_world()) w->_body_moved(_owner);
   }
   btTransform pose = btTransform::getIdentity();
 
