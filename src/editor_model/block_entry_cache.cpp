@@ -75,7 +75,7 @@ std::array<QVariant, 5> BlockEntryCache::flags_of(const engine::Node3D& node) {
 }
 
 bool BlockEntryCache::still_fits(Made& made, const engine::Node3D& node, const BlockRecord& stored) {
-  if (made.node.data() != &node || !same_bits(made.position, node.position()) || !same_bits(made.scale, node.scale()) ||
+  if (!same_bits(made.position, node.position()) || !same_bits(made.scale, node.scale()) ||
       !same_bits(made.rotation, node.rotation()) || !same_record(made.stored, stored))
     return false;
   // Metadata unwritten since: the flags are as they were. After a write only
@@ -93,7 +93,7 @@ QVariantMap BlockEntryCache::entry(const engine::Node3D& node, const BlockRecord
   if (it != _made.end() && still_fits(it->second, node, stored)) return it->second.entry;
   QVariantList one{BlockNodeFactory::record_of(node, stored).to_entry()};
   BlockRecord::clean_numbers(one);
-  Made made{const_cast<engine::Node3D*>(&node), stored, node.position(), node.scale(), node.rotation(), flags_of(node), node.meta_revision(), one.first().toMap()};
+  Made made{stored, node.position(), node.scale(), node.rotation(), flags_of(node), node.meta_revision(), one.first().toMap()};
   QVariantMap entry = made.entry;
   _made.insert_or_assign(&node, std::move(made));
   return entry;

@@ -3,7 +3,6 @@
 #include "engine/math/math.h"
 #include "world/block_record.h"
 
-#include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
 #include <array>
@@ -28,9 +27,6 @@ public:
 
 private:
   struct Made {
-    // Null once the node is gone: a later node at the same address never
-    // passes for it.
-    QPointer<engine::Node3D> node;
     BlockRecord stored;
     engine::vec3 position, scale, rotation;
     std::array<QVariant, 5> flags;

@@ -121,6 +121,8 @@ MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool
 }
 
 MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r) {
+  // A node at the address of one freed behind our back must not take its entry.
+  _document.forget(node);
   _records.insert(node, std::move(r));
   _order.append(node);
   _index(node);
