@@ -83,26 +83,31 @@ QVariantMap BlockStore::entry(MeshNode* block) const {
   return BlockNodeFactory::record_of(*block, *r).to_entry();
 }
 
-QVariantList BlockStore::entries() const {
+namespace {
+
+// Each live block with its record, in order.
+template <class Fn>
+QVariantList each_live(const QList<QPointer<MeshNode>>& order, const QHash<MeshNode*, std::shared_ptr<BlockRecord>>& records,
+                       Fn entry_of) {
   QVariantList out;
-  out.reserve(_order.size());
-  for (const QPointer<MeshNode>& b : _order) {
+  out.reserve(order.size());
+  for (const QPointer<MeshNode>& b : order) {
     if (!b) continue;
-    auto it = _records.constFind(b.data());
-    if (it != _records.constEnd()) out.append(BlockNodeFactory::record_of(*b, **it).to_entry());
+    auto it = records.constFind(b.data());
+    if (it != records.constEnd()) out.append(entry_of(*b, **it));
   }
   return out;
 }
 
+}  // namespace
+
+QVariantList BlockStore::entries() const {
+  return each_live(_order, _records,
+                   [](const MeshNode& b, const BlockRecord& r) { return BlockNodeFactory::record_of(b, r).to_entry(); });
+}
+
 QVariantList BlockStore::document_entries() {
-  QVariantList out;
-  out.reserve(_order.size());
-  for (const QPointer<MeshNode>& b : std::as_const(_order)) {
-    if (!b) continue;
-    auto it = _records.constFind(b.data());
-    if (it != _records.constEnd()) out.append(_document.entry(*b, **it));
-  }
-  return out;
+  return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _document.entry(b, r); });
 }
 
 void BlockStore::warm_document_entry(MeshNode* block) {
