@@ -43,6 +43,8 @@ public:
 
   // --- hierarchy
   Node* parent_node() const { return _parent; }
+  // A Node3D: walks over 3D nodes tell them apart without a cast.
+  bool is_spatial() const { return _spatial; }
   const std::vector<Node*>& children() const { return _children; }
   int child_count() const { return int(_children.size()); }
   Node* child(int index) const;
@@ -131,6 +133,9 @@ Q_SIGNALS:
   void child_exiting_tree(engine::Node* child);
   void renamed();
 
+protected:
+  void _mark_spatial() { _spatial = true; }
+
 private:
   friend class SceneTree;
   void _propagate_enter(SceneTree* tree);
@@ -178,6 +183,7 @@ private:
   bool _flagged() const { return _process || _physics || _input || _unhandled_input; }
   void _add_flagged(int count);
   bool _deleting = false;
+  bool _spatial = false;
 };
 
 template <class T> T* Node::find_child_of_type(bool recursive) const {

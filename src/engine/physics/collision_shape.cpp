@@ -36,8 +36,8 @@ void CollisionShape::exit_tree() {
   _notify_owner(parent_node());
 }
 
-void CollisionShape::on_global_transform_changed() {
-  // Moves of the body itself reach here too; only a new pose inside the body matters.
+void CollisionShape::on_local_transform_changed() {
+  // Only a new pose inside the body matters: the body's own moves carry the shape along.
   if (transform() == _last_local) return;
   _last_local = transform();
   _notify_owner(parent_node());

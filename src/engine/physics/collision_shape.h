@@ -25,7 +25,7 @@ public:
 protected:
   void enter_tree() override;
   void exit_tree() override;
-  void on_global_transform_changed() override;
+  void on_local_transform_changed() override;
 
 private:
   void _notify_owner(Node* owner);

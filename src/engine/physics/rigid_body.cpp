@@ -21,9 +21,13 @@ public:
   void getWorldTransform(btTransform& t) const override { t = pose; }
   void setWorldTransform(const btTransform& t) override {
     pose = t;
-    if (PhysicsWorld* w = _owner->physics_world()) w->_body_moved(_owner);
+    // Only the stepping world calls this, so its pointer needs no check, and the
+    // node itself is left untouched until the write-back.
+    world->_body_moved(_owner);
   }
   btTransform pose = btTransform::getIdentity();
+  // The world whose Bullet world holds the body built with this state.
+  PhysicsWorld* world = nullptr;
 
 private:
   RigidBody* _owner;
@@ -42,6 +46,7 @@ btRigidBody* RigidBody::_built_rb() {
 
 btCollisionObject* RigidBody::_create_bullet_object(btCollisionShape* shape) {
   _motion->pose = _bullet_pose();
+  _motion->world = physics_world();
   btRigidBody::btRigidBodyConstructionInfo info(_mass, _motion.get(), shape);
   auto* rb = new DampedRigidBody(info);
   rb->linear_damp = _linear_damp;

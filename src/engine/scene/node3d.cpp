@@ -10,22 +10,20 @@ namespace {
 std::atomic<quint64> g_next_instance_id{1};
 }
 
-Node3D::Node3D(const QString& name) : Node(name), _instance_id(g_next_instance_id++) {}
+Node3D::Node3D(const QString& name) : Node(name), _instance_id(g_next_instance_id++) { _mark_spatial(); }
 
 Node3D::~Node3D() = default;
 
 template <class F> void Node3D::_for_3d_descendants(Node* n, F&& f) {
   for (Node* c : n->children()) {
-    if (auto* c3 = qobject_cast<Node3D*>(c)) {
-      if (!f(c3)) continue;
-    }
+    if (c->is_spatial() && !f(static_cast<Node3D*>(c))) continue;
     _for_3d_descendants(c, f);
   }
 }
 
 Node3D* Node3D::parent_3d() const {
   for (Node* p = parent_node(); p; p = p->parent_node()) {
-    if (auto* p3 = qobject_cast<Node3D*>(p)) return p3;
+    if (p->is_spatial()) return static_cast<Node3D*>(p);
   }
   return nullptr;
 }
@@ -35,6 +33,7 @@ void Node3D::_mark_dirty() {
   if (!_global_dirty) {
     _global_dirty = true;
   }
+  on_local_transform_changed();
   on_global_transform_changed();
   notify_watcher();
   if (_transform_listened) Q_EMIT transform_changed();

@@ -81,6 +81,8 @@ Q_SIGNALS:
 protected:
   // Hooks for subclasses (render instances, bodies) to follow moves and visibility.
   virtual void on_global_transform_changed() {}
+  // This node's own transform was set (its ancestors' moves do not count).
+  virtual void on_local_transform_changed() {}
   virtual void on_visibility_changed() {}
   void notify_watcher() {
     if (_watcher) _watcher->node3d_changed(this);

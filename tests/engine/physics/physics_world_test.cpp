@@ -165,6 +165,41 @@ TEST_F(PhysicsTest, StaticBodiesFollowTheirNodeWithScale) {
   EXPECT_NEAR(hit->position.z, 6.0f, 0.01f);
 }
 
+// A shape placed anew inside its body changes the body; the body's own moves,
+// by its node or by the simulation, carry the shapes along without a rebuild.
+TEST_F(PhysicsTest, AShapeMovedInsideItsBodyCountsAndTheBodysOwnMovesRebuildNothing) {
+  const auto bullet_object = [this](const CollisionObject* o) -> const btCollisionObject* {
+    const btCollisionObjectArray& all = world->bullet_world()->getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+      if (CollisionObject::from_bullet(all[i]) == o) return all[i];
+    }
+    return nullptr;
+  };
+  floor(-10.0f);
+  auto* wall = body_with<StaticBody>(Shape::box(vec3(1)), vec3(0));
+  auto* faller = body_with<RigidBody>(Shape::box(vec3(1)), vec3(20, 0, 0));
+  world->flush();
+  const btCollisionObject* wall_bt = bullet_object(wall);
+  const btCollisionObject* faller_bt = bullet_object(faller);
+  ASSERT_TRUE(wall_bt && faller_bt);
+
+  wall->set_position(vec3(5, 0, 0));
+  steps(30);
+  EXPECT_LT(faller->global_position().y, -1.0f);
+  EXPECT_EQ(bullet_object(wall), wall_bt);
+  EXPECT_EQ(bullet_object(faller), faller_bt);
+
+  RayQuery down;
+  down.from = vec3(5, 20, 0);
+  down.to = vec3(5, -5, 0);
+  EXPECT_NEAR(world->intersect_ray(down)->position.y, 0.5f, 0.01f);
+  auto* shape = wall->find_child_of_type<CollisionShape>();
+  shape->set_position(vec3(0, 3, 0));
+  EXPECT_NEAR(world->intersect_ray(down)->position.y, 3.5f, 0.01f);
+  shape->set_rotation(vec3(0, 0, 0.785398f));
+  EXPECT_NEAR(world->intersect_ray(down)->position.y, 3.0f + 0.7071f, 0.01f);
+}
+
 // Unmoving bodies of one shape at one scale share one Bullet shape; a body that
 // is rescaled gets its own and leaves the others' size alone.
 TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
