@@ -19,21 +19,16 @@ bool name_matches(const QString& name, const QString& pattern, const QRegularExp
 Node::Node(const QString& name) {
   static const int reg = qRegisterMetaType<engine::NodeRef>();
   (void)reg;
-  QObject::setObjectName(name.isEmpty() ? QStringLiteral("Node") : name);
+  _name = name.isEmpty() ? QStringLiteral("Node") : name;
 }
 
-void Node::_set_name_internal(const QString& name) {
-  _renaming = true;
-  QObject::setObjectName(name);
-  _renaming = false;
-}
-
-// Instead of a connection to objectNameChanged on every node, which would cost
-// a block's nodes more than their own fields.
+// A rename the parent did not ask for: its index is rebuilt on the next lookup.
+// (Told here rather than through a connection on every node, which would cost
+// a block's nodes more than their own fields.)
 void Node::setObjectName(const QString& name) {
-  if (name == objectName()) return;
-  QObject::setObjectName(name);
-  if (_parent && !_renaming) {
+  if (name == _name) return;
+  _name = name;
+  if (_parent) {
     _parent->_name_index_dirty = true;
     ++_parent->_child_names_revision;
   }
@@ -57,11 +52,11 @@ void Node::set_name(const QString& name) {
     wanted = _parent->_unique_child_name(wanted, this);
     if (wanted == objectName()) return;
     _parent->_unindex_child(this);
-    _set_name_internal(wanted);
+    _name = wanted;
     _parent->_index_child(this);
     ++_parent->_child_names_revision;
   } else {
-    _set_name_internal(wanted);
+    _name = wanted;
   }
   Q_EMIT renamed();
 }
@@ -152,7 +147,7 @@ void Node::add_child(Node* child) { add_child_at(child, -1); }
 void Node::add_child_at(Node* child, int index) {
   if (!child || child == this || child->_parent == this || child->is_ancestor_of(this)) return;
   if (child->_parent) child->_parent->remove_child(child);
-  child->_set_name_internal(_unique_child_name(child->objectName(), child));
+  child->_name = _unique_child_name(child->_name, child);
   if (index < 0 || index > int(_children.size())) index = int(_children.size());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;

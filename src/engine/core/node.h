@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <algorithm>
 #include <vector>
 
 class QEvent;
@@ -35,10 +36,12 @@ public:
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
-  QString name() const { return objectName(); }
+  QString name() const { return _name; }
   void set_name(const QString& name);
-  // QObject's own renaming, as a node sees it: the name is taken as given and
-  // the parent hears of it.
+  // QObject's naming, as a node sees it. A node keeps its name itself: a
+  // QObject name would cost every node a block of QObject's extra data. A
+  // rename through here takes the name as given and the parent hears of it.
+  QString objectName() const { return _name; }
   void setObjectName(const QString& name);
 
   // --- hierarchy
@@ -82,6 +85,8 @@ public:
   QVariantMap meta() const;
   // Raised by every metadata write: a reader can tell an untouched node at a glance.
   quint32 meta_revision() const { return _meta_revision; }
+  // Room for this many keys in all, for a caller about to set them.
+  void reserve_meta(int count) { _meta.reserve(size_t(std::max(count, 0))); }
 
   // --- groups
   void add_to_group(const QString& group);
@@ -154,11 +159,8 @@ private:
   // with tens of thousands of siblings; and the next number to try per base name.
   QHash<QString, Node*> _name_index;
   mutable QHash<QString, int> _next_suffix;
-  // Set when a child was renamed through QObject::setObjectName: rebuild on next lookup.
-  bool _name_index_dirty = false;
   quint64 _child_names_revision = 0;
-  bool _renaming = false;
-  void _set_name_internal(const QString& name);
+  QString _name;
   SceneTree* _tree = nullptr;
   // Sorted by key. A node holds a handful of keys: one array of them costs a
   // block's node far less than a map's node per key.
@@ -184,6 +186,8 @@ private:
   void _add_flagged(int count);
   bool _deleting = false;
   bool _spatial = false;
+  // Set when a child was renamed through setObjectName: rebuild on next lookup.
+  bool _name_index_dirty = false;
 };
 
 template <class T> T* Node::find_child_of_type(bool recursive) const {
