@@ -95,6 +95,8 @@ MeshNode* create_for_studio(const BlockRecord& r, BlockLookCache& looks, const Q
 
 MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, const QString& node_name) {
   MeshNode* block = new_node(r, node_name);
+  // Room for exactly the keys set below and by apply_game_material.
+  block->reserve_meta(13 + (r.id.isEmpty() ? 0 : 1) + (r.holds(Field::SculptureOps) ? 1 : 0));
   const vec3 given = r.size();
   vec3 size(std::max(given.x, 0.001f), std::max(given.y, 0.001f), std::max(given.z, 0.001f));
   block->set_visibility_range_end(BlockNodeFactory::visibility_range_for(size));
