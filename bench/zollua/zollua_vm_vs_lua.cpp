@@ -1,7 +1,9 @@
 // Runs eight programs, written in the subset that ZolLua and Lua share with the
 // same meaning, on our machine and on the system's lua5.4 in the same run; checks
 // both print the same result and prints the time ratio of the best runs (target:
-// at most 1.5 for every program).
+// at most 1.5 for every program). Every run of either side starts a fresh process:
+// on a busy machine a long-lived process can sit on a crowded core for all its
+// runs while each new lua5.4 process lands on an idle one.
 #include "zollua/zol_callable.h"
 #include "zollua/zol_ops.h"
 #include "zollua/zollua_compiler.h"
@@ -131,10 +133,34 @@ double run_lua(const QString& lua, const QString& dir, const char* source, QStri
   return QString::fromUtf8(p.readAllStandardError()).trimmed().toDouble();
 }
 
+// Seconds for one run of ours in a fresh process of this program. It runs the
+// program once untimed first, so that its heap is as warm as in a long-lived one.
+double run_ours_fresh(int index, QString& out) {
+  QProcess p;
+  p.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--run-ours"), QString::number(index)});
+  p.waitForFinished(120000);
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+  out = text.mid(nl + 1);
+  return text.left(nl).toDouble();
+}
+
+constexpr int PROGRAM_COUNT = int(sizeof(PROGRAMS) / sizeof(PROGRAMS[0]));
+
 }  // namespace
 
 // An argument picks the programs whose name contains it (for profiling one).
 int main(int argc, char** argv) {
+  // One timed run of ours for the parent: the seconds, then what the program printed.
+  if (argc > 2 && std::strcmp(argv[1], "--run-ours") == 0) {
+    const int index = std::atoi(argv[2]);
+    if (index < 0 || index >= PROGRAM_COUNT) return 2;
+    QString warm, out;
+    run_ours(PROGRAMS[index].source, warm);
+    const double secs = run_ours(PROGRAMS[index].source, out);
+    std::printf("%.6f\n%s", secs, out.toUtf8().constData());
+    return 0;
+  }
   const char* only = argc > 1 ? argv[1] : nullptr;
   const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
   if (lua.isEmpty()) {
@@ -145,13 +171,14 @@ int main(int argc, char** argv) {
   bool all_ok = true;
   double worst = 0;
   std::printf("%-22s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "result");
-  for (const Program& prog : PROGRAMS) {
+  for (int index = 0; index < PROGRAM_COUNT; ++index) {
+    const Program& prog = PROGRAMS[index];
     if (only && !std::strstr(prog.name, only)) continue;
     double ours = 1e30, theirs = 1e30;
     QString our_out, lua_out;
     for (int round = 0; round < prog.rounds; ++round) {
       QString o, l;
-      ours = std::min(ours, run_ours(prog.source, o));
+      ours = std::min(ours, run_ours_fresh(index, o));
       theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source, l));
       our_out = o;
       lua_out = l;
