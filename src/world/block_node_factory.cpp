@@ -9,6 +9,7 @@
 #include "engine/scene/standard_material.h"
 #include "world/block_keys.h"
 #include "world/block_look_cache.h"
+#include "world/block_meta_tables.h"
 #include "world/block_shapes.h"
 #include "world/seat_block.h"
 #include "world/spawn_block.h"
@@ -93,10 +94,16 @@ MeshNode* create_for_studio(const BlockRecord& r, BlockLookCache& looks, const Q
   return node;
 }
 
-MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, const QString& node_name) {
+// The game's material for the look, shared with every block of it.
+void draw_game_look(MeshNode* block, const QString& color, double transparency, const QString& material,
+                    BlockLookCache& looks) {
+  block->set_surface_override_material(
+      0, looks.shared(material, engine::ColorText::parse(color), 1.0 - transparency, block->scale()));
+}
+
+MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, BlockMetaTables* tables,
+                          const QString& node_name) {
   MeshNode* block = new_node(r, node_name);
-  // Room for exactly the keys set below and by apply_game_material.
-  block->reserve_meta(13 + (r.id.isEmpty() ? 0 : 1) + (r.holds(Field::SculptureOps) ? 1 : 0));
   const vec3 given = r.size();
   vec3 size(std::max(given.x, 0.001f), std::max(given.y, 0.001f), std::max(given.z, 0.001f));
   block->set_visibility_range_end(BlockNodeFactory::visibility_range_for(size));
@@ -110,23 +117,28 @@ MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, const QSt
   block->set_rotation(r.rotation());
   block->set_scale(size);
 
-  const QString material = r.material_name();
-  BlockNodeFactory::apply_game_material(block, r.color_text(), r.transparency_value(), material, looks);
+  const BlockMetaTables::Common common{r.type,
+                                       r.material_name(),
+                                       r.color_text(),
+                                       r.parent(),
+                                       r.sculpt_role,
+                                       r.transparency_value(),
+                                       r.anchored,
+                                       r.locked,
+                                       r.can_collide,
+                                       r.sculpt_negate,
+                                       r.sculpture_use_single_color};
+  draw_game_look(block, common.color, common.transparency, common.material, looks);
   BlockNodeFactory::add_collider(block, r.type, r.can_collide);
 
+  // Most keys come from the table of the block's combination of fields; the
+  // block holds only its id, name and operations itself.
+  BlockMetaTables single;
+  block->reserve_meta(1 + (r.id.isEmpty() ? 0 : 1) + (r.holds(Field::SculptureOps) ? 1 : 0));
+  block->share_meta((tables ? *tables : single).table(common));
   if (!r.id.isEmpty()) block->set_meta(BlockKeys::ID, r.id);
   block->set_meta(BlockKeys::NAME, r.name);
-  block->set_meta(BlockKeys::MATERIAL, material);
-  block->set_meta(BlockKeys::TYPE, r.type);
-  block->set_meta(BlockKeys::PARENT_ID, r.parent());
-  block->set_meta(BlockKeys::ANCHORED, r.anchored);
-  block->set_meta(BlockKeys::LOCKED, r.locked);
-  block->set_meta(BlockKeys::CAN_COLLIDE, r.can_collide);
-  block->set_meta(BlockKeys::SCULPT_NEGATE, r.sculpt_negate);
-  block->set_meta(BlockKeys::SCULPT_ROLE, r.sculpt_role);
   if (r.holds(Field::SculptureOps)) block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));
-  block->set_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR, r.sculpture_use_single_color);
-  block->set_meta(BlockKeys::RUNTIME_PHYSICS, true);
 
   if (r.type == QLatin1String("SpawnBlock")) SpawnBlock::attach_decal(block);
   if (r.sculpt_negate && r.type != QLatin1String("Sculpture")) {
@@ -137,8 +149,9 @@ MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, const QSt
 
 }  // namespace
 
-MeshNode* BlockNodeFactory::create(const BlockRecord& r, Face face, BlockLookCache& looks, const QString& node_name) {
-  return face == Face::Studio ? create_for_studio(r, looks, node_name) : create_for_game(r, looks, node_name);
+MeshNode* BlockNodeFactory::create(const BlockRecord& r, Face face, BlockLookCache& looks, const QString& node_name,
+                                   BlockMetaTables* tables) {
+  return face == Face::Studio ? create_for_studio(r, looks, node_name) : create_for_game(r, looks, tables, node_name);
 }
 
 void BlockNodeFactory::apply(MeshNode* block, const BlockRecord& r, BlockLookCache& looks) {
@@ -265,8 +278,7 @@ void BlockNodeFactory::add_collider(MeshNode* block, const QString& shape_name, 
 void BlockNodeFactory::apply_game_material(MeshNode* block, const QString& color, double transparency,
                                            const QString& material, BlockLookCache& looks) {
   if (!block) return;
-  block->set_surface_override_material(
-      0, looks.shared(material, engine::ColorText::parse(color), 1.0 - transparency, block->scale()));
+  draw_game_look(block, color, transparency, material, looks);
   block->set_meta(BlockKeys::COLOR, color);
   block->set_meta(BlockKeys::TRANSPARENCY, transparency);
 }

@@ -10,6 +10,7 @@ class MeshNode;
 class Node3D;
 }  // namespace engine
 class BlockLookCache;
+class BlockMetaTables;
 
 // Block nodes from their records and records from their nodes, for both
 // faces. A block node is a mesh node of the shape's unit mesh scaled by the
@@ -30,8 +31,11 @@ public:
     Game,
   };
 
-  // A new block node named `node_name`, not yet in the tree.
-  static engine::MeshNode* create(const BlockRecord& r, Face face, BlockLookCache& looks, const QString& node_name);
+  // A new block node named `node_name`, not yet in the tree. A game block
+  // shares its metadata but for id, name and operations with the blocks that
+  // `tables` gave the same fields (without tables, with none).
+  static engine::MeshNode* create(const BlockRecord& r, Face face, BlockLookCache& looks, const QString& node_name,
+                                  BlockMetaTables* tables = nullptr);
   // The Studio's apply step: pushes a set or changed record onto its block's
   // node (prism, material, metadata, surfaces, the negated look, the spawn
   // icon, scale, unit collision shapes, rotation, position).

@@ -6,6 +6,7 @@
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
 #include "world/block_look_cache.h"
+#include "world/block_meta_tables.h"
 #include "world/block_node_factory.h"
 #include "world/block_physics.h"
 #include "world/block_record.h"
@@ -25,6 +26,12 @@ namespace {
 BlockLookCache& looks() {
   static BlockLookCache cache(4096);
   return cache;
+}
+
+// Metadata tables by combination of fields, bounded like the looks.
+BlockMetaTables& meta_tables() {
+  static BlockMetaTables tables(4096);
+  return tables;
 }
 
 // Shape, material, colour and parent names, bounded like the looks.
@@ -82,7 +89,7 @@ MeshNode* WorldBuilder::build_block(engine::Node* parent, const QVariantMap& rec
   own_texts(r);
 
   MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
-                                             QStringLiteral("Block%1").arg(next_block_number()));
+                                             QStringLiteral("Block%1").arg(next_block_number()), &meta_tables());
   if (parent) parent->add_child(block);
   // The rigid body needs the block in the scene.
   if (!r.anchored) BlockPhysics::set_anchored(block, false);

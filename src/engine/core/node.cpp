@@ -272,40 +272,26 @@ QString Node::get_path() const {
   return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
-std::vector<Node::MetaEntry>::const_iterator Node::_meta_at(const QString& key) const {
-  return std::lower_bound(_meta.begin(), _meta.end(), key, [](const MetaEntry& e, const QString& k) { return e.key < k; });
-}
-
 void Node::set_meta(const QString& key, const QVariant& value) {
   ++_meta_revision;
-  auto at = _meta.begin() + (_meta_at(key) - _meta.cbegin());
-  const bool held = at != _meta.end() && at->key == key;
-  if (!value.isValid()) {
-    if (held) _meta.erase(at);
-  } else if (held) {
-    at->value = value;
-  } else {
-    _meta.insert(at, MetaEntry{key, value});
-  }
+  _meta.set(key, value);
+}
+
+void Node::share_meta(const NodeMeta::TablePtr& table) {
+  ++_meta_revision;
+  _meta.share(table);
 }
 
 QVariant Node::get_meta(const QString& key, const QVariant& fallback) const {
-  auto at = _meta_at(key);
-  return at != _meta.end() && at->key == key ? at->value : fallback;
+  const QVariant* v = _meta.find(key);
+  return v ? *v : fallback;
 }
 
-bool Node::has_meta(const QString& key) const {
-  auto at = _meta_at(key);
-  return at != _meta.end() && at->key == key;
-}
+bool Node::has_meta(const QString& key) const { return _meta.find(key) != nullptr; }
 
 void Node::remove_meta(const QString& key) { set_meta(key, QVariant()); }
 
-QVariantMap Node::meta() const {
-  QVariantMap out;
-  for (const MetaEntry& e : _meta) out.insert(e.key, e.value);
-  return out;
-}
+QVariantMap Node::meta() const { return _meta.to_map(); }
 
 void Node::add_to_group(const QString& group) {
   if (_groups.contains(group)) return;

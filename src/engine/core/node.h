@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/node_meta.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QHash>
@@ -85,8 +87,11 @@ public:
   QVariantMap meta() const;
   // Raised by every metadata write: a reader can tell an untouched node at a glance.
   quint32 meta_revision() const { return _meta_revision; }
-  // Room for this many keys in all, for a caller about to set them.
-  void reserve_meta(int count) { _meta.reserve(size_t(std::max(count, 0))); }
+  // Room for this many keys of the node's own, for a caller about to set them.
+  void reserve_meta(int count) { _meta.reserve(count); }
+  // Holds every key of the table with its value, as if each were set here,
+  // without a copy of its own until one of them is written.
+  void share_meta(const NodeMeta::TablePtr& table);
 
   // --- groups
   void add_to_group(const QString& group);
@@ -162,14 +167,7 @@ private:
   quint64 _child_names_revision = 0;
   QString _name;
   SceneTree* _tree = nullptr;
-  // Sorted by key. A node holds a handful of keys: one array of them costs a
-  // block's node far less than a map's node per key.
-  struct MetaEntry {
-    QString key;
-    QVariant value;
-  };
-  std::vector<MetaEntry> _meta;
-  std::vector<MetaEntry>::const_iterator _meta_at(const QString& key) const;
+  NodeMeta _meta;
   QSet<QString> _groups;
   ProcessMode _process_mode = ProcessMode::Inherit;
   bool _queued_free = false;

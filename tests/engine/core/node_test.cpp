@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using engine::Node;
 
 namespace {
@@ -116,6 +118,68 @@ TEST(Node, MetaKeepsEveryKeyThroughSetsReplacementsAndRemovals) {
       EXPECT_EQ(n.get_meta(k, "none"), model.value(k, "none")) << k.toStdString() << " at step " << step;
     }
   }
+}
+
+namespace {
+// Equal keys, each of the same type and value (a double to the bit, so 0 and -0 differ).
+void expect_same_meta(const QVariantMap& got, const QVariantMap& want, int step) {
+  ASSERT_EQ(got.keys(), want.keys()) << "step " << step;
+  for (auto it = want.cbegin(); it != want.cend(); ++it) {
+    const QVariant& g = got.value(it.key());
+    EXPECT_EQ(g.metaType(), it.value().metaType()) << it.key().toStdString() << " at step " << step;
+    if (it.value().typeId() == QMetaType::Double)
+      EXPECT_EQ(std::signbit(g.toDouble()), std::signbit(it.value().toDouble())) << it.key().toStdString();
+    EXPECT_EQ(g, it.value()) << it.key().toStdString() << " at step " << step;
+  }
+}
+}  // namespace
+
+// Nodes sharing a table of keys read them as their own. One node's writes
+// (equal values of another type among them), removals and a new table leave
+// the others as they were.
+TEST(Node, SharedMetaReadsAsOwnAndChangesApart) {
+  const QVariantMap common{{"anchored", true}, {"color", "#FFFFFF"}, {"transparency", 0.0}, {"type", "Cube"},
+                           {"unset", QVariant()}};
+  const engine::NodeMeta::TablePtr table = engine::NodeMeta::make_table(common);
+  Node a("A"), b("B");
+  for (Node* n : {&a, &b}) {
+    n->set_meta("name", "x");
+    n->set_meta("type", "Wedge");
+    n->share_meta(table);
+  }
+  QVariantMap model = common;
+  model.remove("unset");
+  model.insert("name", "x");
+  const QVariantMap b_model = model;
+  expect_same_meta(a.meta(), model, -1);
+  EXPECT_EQ(a.get_meta("type").toString(), "Cube") << "the table's key wins over the node's own";
+  EXPECT_FALSE(a.has_meta("unset"));
+
+  const QStringList keys{"anchored", "color", "transparency", "type", "name", "zz"};
+  const QVariantList values{QVariant(true), QVariant(1), QVariant(-0.0), QVariant(0.0), QVariant("#FFFFFF"),
+                            QVariant(),     QVariant("Cube"), QVariant(7)};
+  for (int step = 0; step < 48; ++step) {
+    const QString& key = keys[(step * 5 + step / 6) % keys.size()];
+    const QVariant& value = values[(step * 3 + step / 8) % values.size()];
+    const quint32 before = a.meta_revision();
+    a.set_meta(key, value);
+    EXPECT_GT(a.meta_revision(), before);
+    if (value.isValid()) model.insert(key, value);
+    else model.remove(key);
+    expect_same_meta(a.meta(), model, step);
+    for (const QString& k : keys) {
+      EXPECT_EQ(a.has_meta(k), model.contains(k)) << k.toStdString() << " at step " << step;
+      EXPECT_EQ(a.get_meta(k, "none").metaType(), model.value(k, "none").metaType()) << k.toStdString();
+    }
+    if (step == 24) {
+      // Sharing again: the new table's keys replace the node's own.
+      const QVariantMap again{{"color", "#000000"}, {"zz", false}};
+      a.share_meta(engine::NodeMeta::make_table(again));
+      for (auto it = again.cbegin(); it != again.cend(); ++it) model.insert(it.key(), it.value());
+      expect_same_meta(a.meta(), model, step);
+    }
+  }
+  expect_same_meta(b.meta(), b_model, 48);
 }
 
 TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {

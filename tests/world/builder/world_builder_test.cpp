@@ -312,3 +312,49 @@ TEST_F(WorldBuilderTest, BlocksOfOneLookShareTheirMaterialAndChangeApart) {
     EXPECT_EQ(drawn(other)->transparency(), engine::StandardMaterial::Transparency::Disabled);
   }
 }
+
+// Every field reaches the block's metadata under its key with its type, for
+// blocks that repeat one another's fields and blocks that do not; a change on
+// one block leaves the blocks that shared its fields as they were.
+TEST_F(WorldBuilderTest, GameBlocksHoldEveryFieldAndChangeApart) {
+  const QVariantMap full{{"Id", "b7"},           {"Name", "Door"},        {"Type", "Wedge"},
+                         {"Material", "Wood"},   {"Color", "#3A7BD5"},   {"Transparency", 0.25},
+                         {"ParentId", "m1"},     {"Anchored", true},    {"CanCollide", false},
+                         {"Locked", true},       {"SculptNegate", true}, {"SculptRole", "operand"},
+                         {"SculptureUseSingleColor", true}};
+  const QVariantMap full_meta{{"id", "b7"},           {"name", "Door"},          {"type", "Wedge"},
+                              {"material", "Wood"},   {"color", "#3A7BD5"},      {"transparency", 0.25},
+                              {"parent_id", "m1"},    {"anchored", true},       {"can_collide", false},
+                              {"locked", true},       {"sculpt_negate", true},   {"sculpt_role", "operand"},
+                              {"sculpture_use_single_color", true}, {"runtime_physics", true}};
+  const QVariantMap plain_meta{{"name", "Cube"},      {"type", "Cube"},          {"material", "Plastic"},
+                               {"color", "#FFFFFF"},  {"transparency", 0.0},     {"parent_id", QString()},
+                               {"anchored", true},    {"can_collide", true},     {"locked", false},
+                               {"sculpt_negate", false}, {"sculpt_role", QString()},
+                               {"sculpture_use_single_color", false}, {"runtime_physics", true}};
+  auto expect_meta = [](MeshNode* b, const QVariantMap& want) {
+    const QVariantMap got = b->meta();
+    ASSERT_EQ(got.keys().join(' ').toStdString(), want.keys().join(' ').toStdString());
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+      EXPECT_EQ(got.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
+      EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
+    }
+  };
+  MeshNode* first = build(full);
+  MeshNode* second = build(full);
+  MeshNode* plain = build({});
+  MeshNode* plain_too = build({});
+  expect_meta(first, full_meta);
+  expect_meta(second, full_meta);
+  expect_meta(plain, plain_meta);
+
+  BlockPhysics::set_anchored(first, false);
+  first->set_meta("locked", false);
+  WorldBuilder::apply_material(plain, "#FF0000", 0.5, "Cube", "Plastic");
+  EXPECT_FALSE(first->get_meta("anchored").toBool());
+  EXPECT_FALSE(first->get_meta("locked").toBool());
+  EXPECT_EQ(plain->get_meta("color").toString(), "#FF0000");
+  EXPECT_EQ(plain->get_meta("transparency").toDouble(), 0.5);
+  expect_meta(second, full_meta);
+  expect_meta(plain_too, plain_meta);
+}
