@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   const engine::Node* hit_block = hit && hit->collider ? hit->collider->parent_node() : nullptr;
   const bool ray_ok = hit_block && hit_block->get_meta(BlockKeys::ID).toString() == expected_id &&
                       std::abs(hit->position.y - expected_y) < 0.01f;
-  read.clear();
+  // Dropped with its storage: clear() would keep the list's array of entries.
+  read = QVariantList();
   const double rss_after = resident_mb();
   // Reading back changes nothing: the best of three runs.
   QVariantList back;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <new>
+#include <utility>
 
 namespace engine {
 
@@ -40,56 +41,133 @@ NodeMeta::Table::Table(const QVariantMap& values) {
 
 const QVariant* NodeMeta::Table::find(const QString& key) const { return find_in(_entries, key); }
 
+NodeMeta::Store* NodeMeta::_allocate(quint32 capacity) {
+  static_assert(sizeof(Store) % alignof(Entry) == 0, "entries follow the store");
+  void* memory = ::operator new(sizeof(Store) + size_t(capacity) * sizeof(Entry));
+  auto* store = new (memory) Store;
+  store->capacity = capacity;
+  return store;
+}
+
+void NodeMeta::_free(Store* store) {
+  if (!store) return;
+  Entry* e = store->entries();
+  for (quint32 i = 0; i < store->size; ++i) e[i].~Entry();
+  store->~Store();
+  ::operator delete(store);
+}
+
+void NodeMeta::_grow(quint32 capacity) {
+  Store* grown = _allocate(capacity);
+  if (_d) {
+    Entry* from = _d->entries();
+    Entry* to = grown->entries();
+    for (quint32 i = 0; i < _d->size; ++i) new (&to[i]) Entry(std::move(from[i]));
+    grown->size = _d->size;
+    grown->shared = std::move(_d->shared);
+    _free(_d);
+  }
+  _d = grown;
+}
+
+void NodeMeta::reserve(int count) {
+  if (count > 0 && (!_d || _d->capacity < quint32(count))) _grow(quint32(count));
+}
+
 const QVariant* NodeMeta::find(const QString& key) const {
-  if (const QVariant* v = find_in(_own, key)) return v;
-  return _shared ? _shared->find(key) : nullptr;
+  if (!_d) return nullptr;
+  const Entry* begin = _d->entries();
+  const Entry* end = begin + _d->size;
+  const Entry* at = lower(begin, end, key);
+  if (at != end && at->key == key) return &at->value;
+  return _d->shared ? _d->shared->find(key) : nullptr;
 }
 
 void NodeMeta::set(const QString& key, const QVariant& value) {
-  if (_shared) {
-    if (const QVariant* held = _shared->find(key)) {
+  if (_d && _d->shared) {
+    if (const QVariant* held = _d->shared->find(key)) {
       if (value.isValid() && same(*held, value)) return;
       _unshare();
     }
   }
-  auto at = lower(_own.begin(), _own.end(), key);
-  const bool held = at != _own.end() && at->key == key;
+  if (!_d) {
+    if (!value.isValid()) return;
+    _grow(2);
+  }
+  Entry* e = _d->entries();
+  const quint32 n = _d->size;
+  const quint32 at = quint32(lower(e, e + n, key) - e);
+  const bool held = at < n && e[at].key == key;
   if (!value.isValid()) {
-    if (held) _own.erase(at);
+    if (!held) return;
+    for (quint32 i = at; i + 1 < n; ++i) e[i] = std::move(e[i + 1]);
+    e[n - 1].~Entry();
+    --_d->size;
+    if (_d->size == 0 && !_d->shared) {
+      _free(_d);
+      _d = nullptr;
+    }
   } else if (held) {
-    at->value = value;
+    e[at].value = value;
   } else {
-    _own.insert(at, Entry{key, value});
+    if (n == _d->capacity) {
+      _grow(n + n / 2 + 1);
+      e = _d->entries();
+    }
+    if (at == n) {
+      new (&e[n]) Entry{key, value};
+    } else {
+      new (&e[n]) Entry(std::move(e[n - 1]));
+      for (quint32 i = n - 1; i > at; --i) e[i] = std::move(e[i - 1]);
+      e[at] = Entry{key, value};
+    }
+    ++_d->size;
   }
 }
 
 void NodeMeta::share(const TablePtr& table) {
-  if (_shared) _unshare();
+  if (_d && _d->shared) _unshare();
   if (!table || table->entries().empty()) return;
+  if (!_d) _grow(0);
   // The table's keys win over the node's own.
   const std::vector<Entry>& common = table->entries();
-  _own.erase(std::remove_if(_own.begin(), _own.end(),
-                            [&common](const Entry& e) { return find_in(common, e.key) != nullptr; }),
-             _own.end());
-  _shared = table;
+  Entry* e = _d->entries();
+  quint32 kept = 0;
+  for (quint32 i = 0; i < _d->size; ++i) {
+    if (find_in(common, e[i].key)) continue;
+    if (kept != i) e[kept] = std::move(e[i]);
+    ++kept;
+  }
+  for (quint32 i = kept; i < _d->size; ++i) e[i].~Entry();
+  _d->size = kept;
+  _d->shared = table;
 }
 
 void NodeMeta::_unshare() {
-  const std::vector<Entry>& common = _shared->entries();
-  std::vector<Entry> merged;
-  merged.reserve(_own.size() + common.size());
-  std::merge(_own.begin(), _own.end(), common.begin(), common.end(), std::back_inserter(merged),
-             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  _own.swap(merged);
-  _shared.reset();
+  const TablePtr table = std::move(_d->shared);
+  const std::vector<Entry>& common = table->entries();
+  Store* merged = _allocate(_d->size + quint32(common.size()));
+  const Entry* own = _d->entries();
+  const Entry* own_end = own + _d->size;
+  Entry* out = merged->entries();
+  auto put = [&](const Entry& from) { new (&out[merged->size++]) Entry(from); };
+  auto c = common.begin();
+  while (own != own_end || c != common.end()) {
+    if (c == common.end() || (own != own_end && own->key < c->key)) put(*own++);
+    else put(*c++);
+  }
+  _free(_d);
+  _d = merged;
 }
 
 QVariantMap NodeMeta::to_map() const {
   QVariantMap out;
-  if (_shared) {
-    for (const Entry& e : _shared->entries()) out.insert(e.key, e.value);
+  if (!_d) return out;
+  if (_d->shared) {
+    for (const Entry& e : _d->shared->entries()) out.insert(e.key, e.value);
   }
-  for (const Entry& e : _own) out.insert(e.key, e.value);
+  const Entry* e = _d->entries();
+  for (quint32 i = 0; i < _d->size; ++i) out.insert(e[i].key, e[i].value);
   return out;
 }
 

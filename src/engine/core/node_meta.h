@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtGlobal>
 #include <vector>
 
 namespace engine {
@@ -35,21 +36,40 @@ public:
   using TablePtr = QExplicitlySharedDataPointer<const Table>;
   static TablePtr make_table(const QVariantMap& values) { return TablePtr(new Table(values)); }
 
+  NodeMeta() = default;
+  ~NodeMeta() { _free(_d); }
+  NodeMeta(const NodeMeta&) = delete;
+  NodeMeta& operator=(const NodeMeta&) = delete;
+
   // Null when the key is not held.
   const QVariant* find(const QString& key) const;
   // An invalid value removes the key.
   void set(const QString& key, const QVariant& value);
   // Holds every key of the table with its value, as if each were set here.
   void share(const TablePtr& table);
-  bool is_sharing() const { return bool(_shared); }
-  void reserve(int count) { _own.reserve(size_t(count > 0 ? count : 0)); }
+  bool is_sharing() const { return _d && _d->shared; }
+  // Room for this many keys of the node's own.
+  void reserve(int count);
   QVariantMap to_map() const;
 
 private:
+  // One allocation for the table and the node's own entries (sorted by key)
+  // behind it, none for a node without metadata, which most nodes are.
+  struct Store {
+    TablePtr shared;
+    quint32 size = 0;
+    quint32 capacity = 0;
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+  };
+  static Store* _allocate(quint32 capacity);
+  // Destroys the entries and the store.
+  static void _free(Store* store);
+  // Moves everything into a store with room for this many entries.
+  void _grow(quint32 capacity);
   void _unshare();
 
-  std::vector<Entry> _own;
-  TablePtr _shared;
+  Store* _d = nullptr;
 };
 
 }  // namespace engine

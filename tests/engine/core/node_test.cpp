@@ -180,6 +180,14 @@ TEST(Node, SharedMetaReadsAsOwnAndChangesApart) {
     }
   }
   expect_same_meta(b.meta(), b_model, 48);
+
+  // Emptied and filled again.
+  for (const QString& k : a.meta().keys()) a.remove_meta(k);
+  EXPECT_TRUE(a.meta().isEmpty());
+  EXPECT_FALSE(a.has_meta("type"));
+  a.set_meta("type", "Wedge");
+  expect_same_meta(a.meta(), QVariantMap{{"type", "Wedge"}}, 49);
+  expect_same_meta(b.meta(), b_model, 49);
 }
 
 TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {
