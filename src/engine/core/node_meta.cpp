@@ -13,9 +13,23 @@ template <class It> It lower(It begin, It end, const QString& key) {
   return std::lower_bound(begin, end, key, [](const NodeMeta::Entry& e, const QString& k) { return e.key < k; });
 }
 
+// Readers mostly ask with the very key a value was stored under: the same
+// text storage is found without comparing texts.
+const QVariant* same_storage(const NodeMeta::Entry* begin, const NodeMeta::Entry* end, const QString& key) {
+  for (const NodeMeta::Entry* e = begin; e != end; ++e) {
+    if (e->key.constData() == key.constData() && e->key.size() == key.size()) return &e->value;
+  }
+  return nullptr;
+}
+
+const QVariant* find_sorted(const NodeMeta::Entry* begin, const NodeMeta::Entry* end, const QString& key) {
+  if (const QVariant* v = same_storage(begin, end, key)) return v;
+  const NodeMeta::Entry* at = lower(begin, end, key);
+  return at != end && at->key == key ? &at->value : nullptr;
+}
+
 const QVariant* find_in(const std::vector<NodeMeta::Entry>& entries, const QString& key) {
-  auto at = lower(entries.begin(), entries.end(), key);
-  return at != entries.end() && at->key == key ? &at->value : nullptr;
+  return find_sorted(entries.data(), entries.data() + entries.size(), key);
 }
 
 // A write that leaves the value as it reads: same type and equal (a double to
@@ -76,10 +90,8 @@ void NodeMeta::reserve(int count) {
 
 const QVariant* NodeMeta::find(const QString& key) const {
   if (!_d) return nullptr;
-  const Entry* begin = _d->entries();
-  const Entry* end = begin + _d->size;
-  const Entry* at = lower(begin, end, key);
-  if (at != end && at->key == key) return &at->value;
+  const Entry* own = _d->entries();
+  if (const QVariant* v = find_sorted(own, own + _d->size, key)) return v;
   return _d->shared ? _d->shared->find(key) : nullptr;
 }
 
