@@ -11,11 +11,6 @@ namespace engine {
 using bullet::from_bt;
 using bullet::to_bt;
 
-struct CollisionObject::BuiltShape {
-  btCollisionShape* shape;
-  btTransform local;  // in the Bullet object's frame
-};
-
 namespace {
 // Bit flags kept in the Bullet object's second user index (read by the contact combine callbacks).
 constexpr int FLAG_ROUGH = 1;
@@ -28,7 +23,7 @@ CollisionObject::CollisionObject(Kind kind, const QString& name) : Node3D(name),
 
 CollisionObject::~CollisionObject() { _remove_from_world(); }
 
-PhysicsWorld* CollisionObject::physics_world() const { return _world.data(); }
+PhysicsWorld* CollisionObject::physics_world() const { return _world; }
 
 CollisionObject* CollisionObject::from_bullet(const btCollisionObject* o) {
   return o ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
@@ -92,8 +87,7 @@ void CollisionObject::_remove_from_world() {
   _bt.reset();
   _root_shape = nullptr;
   _built.clear();
-  _owned_shapes.clear();
-  _keepalive.clear();
+  _compound.reset();
 }
 
 void CollisionObject::_shapes_changed() {
@@ -151,13 +145,18 @@ void CollisionObject::on_global_transform_changed() {
 }
 
 btConvexShape* CollisionObject::_first_convex_shape(btTransform* local) const {
-  for (const BuiltShape& b : _built) {
-    if (b.shape->isConvex()) {
-      if (local) *local = b.local;
-      return static_cast<btConvexShape*>(b.shape);
+  if (auto* compound = static_cast<btCompoundShape*>(_compound.get())) {
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      btCollisionShape* s = compound->getChildShape(i);
+      if (!s->isConvex()) continue;
+      if (local) *local = compound->getChildTransform(i);
+      return static_cast<btConvexShape*>(s);
     }
+    return nullptr;
   }
-  return nullptr;
+  if (_built.empty() || !_built[0]->isConvex()) return nullptr;
+  if (local) local->setIdentity();
+  return static_cast<btConvexShape*>(_built[0].get());
 }
 
 void CollisionObject::_rebuild() {
@@ -168,11 +167,14 @@ void CollisionObject::_rebuild() {
     _world->bullet_world()->removeCollisionObject(_bt.get());
     _in_bt_world = false;
   }
-  std::vector<std::unique_ptr<btCollisionShape>> old_shapes;
-  old_shapes.swap(_owned_shapes);
-  std::vector<std::shared_ptr<const void>> old_keep;
-  old_keep.swap(_keepalive);
-  _built.clear();
+  // The old shapes stay alive until the Bullet object holds the new ones.
+  std::unique_ptr<btCollisionShape> old_compound = std::move(_compound);
+  std::vector<std::shared_ptr<btCollisionShape>> old_built;
+  old_built.swap(_built);
+  // Each built shape's pose in the Bullet object's frame; most objects have one.
+  btTransform first_local;
+  std::vector<btTransform> more_locals;
+  const auto local_of = [&](size_t i) -> const btTransform& { return i == 0 ? first_local : more_locals[i - 1]; };
 
   // Each shape's pose in the body with the body's scale folded in; Bullet objects carry no scale.
   const Transform3D& g = global_transform();
@@ -191,27 +193,31 @@ void CollisionObject::_rebuild() {
     // nothing changes a built shape.
     std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m), int(_kind));
     if (!shared) continue;
-    btCollisionShape* bs = shared.get();
-    _keepalive.push_back(std::move(shared));
-    _built.push_back({bs, btTransform(to_bt(orthonormalized(m)), to_bt(origin))});
+    const btTransform pose(to_bt(orthonormalized(m)), to_bt(origin));
+    if (_built.empty()) {
+      first_local = pose;
+    } else {
+      more_locals.push_back(pose);
+    }
+    _built.push_back(std::move(shared));
   }
 
   btCollisionShape* root = nullptr;
   if (_built.size() == 1) {
     // A lone shape at the origin needs no compound around it.
-    const btTransform& l = _built[0].local;
+    const btTransform& l = first_local;
     bool identity = l.getOrigin().length2() < 1e-12;
     for (int r = 0; r < 3 && identity; ++r) {
       for (int c = 0; c < 3; ++c) {
         if (std::abs(l.getBasis()[r][c] - (r == c ? 1.0 : 0.0)) > 1e-6) identity = false;
       }
     }
-    if (identity) root = _built[0].shape;
+    if (identity) root = _built[0].get();
   }
   if (!root) {
     auto* compound = new btCompoundShape(_built.size() > 1);
-    for (const BuiltShape& b : _built) compound->addChildShape(b.local, b.shape);
-    _owned_shapes.emplace_back(compound);
+    for (size_t i = 0; i < _built.size(); ++i) compound->addChildShape(local_of(i), _built[i].get());
+    _compound.reset(compound);
     root = compound;
   }
   _root_shape = root;

@@ -100,18 +100,19 @@ private:
   void _apply_material();
   void _sync_filter();
 
-  struct BuiltShape;
   Kind _kind;
   uint32_t _layer = 1;
   uint32_t _mask = 1;
   bool _ray_pickable = true;
   PhysicsMaterial _material;
-  QPointer<PhysicsWorld> _world;
+  // Cleared by the world when it goes (it takes every object out first).
+  PhysicsWorld* _world = nullptr;
   std::unique_ptr<btCollisionObject> _bt;
   btCollisionShape* _root_shape = nullptr;
-  std::vector<std::unique_ptr<btCollisionShape>> _owned_shapes;
-  std::vector<std::shared_ptr<const void>> _keepalive;
-  std::vector<BuiltShape> _built;
+  // The shapes in use, in the order of the shape nodes; their poses in the
+  // object are the compound's (a lone shape without one sits at the origin).
+  std::unique_ptr<btCollisionShape> _compound;
+  std::vector<std::shared_ptr<btCollisionShape>> _built;
   vec3 _built_scale{1.0f};
   bool _in_bt_world = false;
   bool _rebuild_pending = false;

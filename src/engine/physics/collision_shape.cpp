@@ -27,7 +27,6 @@ void CollisionShape::set_disabled(bool d) {
 
 void CollisionShape::enter_tree() {
   Node3D::enter_tree();
-  _last_local = transform();
   _notify_owner(parent_node());
 }
 
@@ -36,10 +35,9 @@ void CollisionShape::exit_tree() {
   _notify_owner(parent_node());
 }
 
-void CollisionShape::on_local_transform_changed() {
+void CollisionShape::on_local_transform_changed(const Transform3D& before) {
   // Only a new pose inside the body matters: the body's own moves carry the shape along.
-  if (transform() == _last_local) return;
-  _last_local = transform();
+  if (transform() == before) return;
   _notify_owner(parent_node());
 }
 

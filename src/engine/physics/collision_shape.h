@@ -25,14 +25,13 @@ public:
 protected:
   void enter_tree() override;
   void exit_tree() override;
-  void on_local_transform_changed() override;
+  void on_local_transform_changed(const Transform3D& before) override;
 
 private:
   void _notify_owner(Node* owner);
 
   Shape _shape;
   bool _disabled = false;
-  Transform3D _last_local;
 };
 
 }  // namespace engine

@@ -248,17 +248,17 @@ std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape
 
 void PhysicsWorld::flush() {
   while (!_pending.empty()) {
-    std::vector<QPointer<CollisionObject>> pending;
+    std::vector<CollisionObject*> pending;
     pending.swap(_pending);
-    for (const auto& o : pending) {
-      if (o && o->_world == this && o->_rebuild_pending) o->_rebuild();
+    for (CollisionObject* o : pending) {
+      if (_objects.contains(o) && o->_world == this && o->_rebuild_pending) o->_rebuild();
     }
   }
   if (!_filter_pending.empty()) {
-    std::vector<QPointer<CollisionObject>> pending;
+    std::vector<CollisionObject*> pending;
     pending.swap(_filter_pending);
-    for (const auto& o : pending) {
-      if (o && o->_world == this) o->_sync_filter();
+    for (CollisionObject* o : pending) {
+      if (_objects.contains(o) && o->_world == this) o->_sync_filter();
     }
   }
 }

@@ -111,8 +111,10 @@ private:
   QPointer<SceneTree> _tree;
   vec3 _gravity{0.0f, -DEFAULT_GRAVITY, 0.0f};
   QSet<CollisionObject*> _objects;
-  std::vector<QPointer<CollisionObject>> _pending;
-  std::vector<QPointer<CollisionObject>> _filter_pending;
+  // Plain pointers, checked against _objects when flushed: a guarded pointer
+  // would leave every block a block of Qt's reference counts for its lifetime.
+  std::vector<CollisionObject*> _pending;
+  std::vector<CollisionObject*> _filter_pending;
   std::vector<RigidBody*> _moved;
   std::vector<Area*> _areas;
   bool _stepping = false;

@@ -28,12 +28,12 @@ Node3D* Node3D::parent_3d() const {
   return nullptr;
 }
 
-void Node3D::_mark_dirty() {
+void Node3D::_mark_dirty(const Transform3D& before) {
   // Stop at nodes already dirty: their subtree was marked when they were.
   if (!_global_dirty) {
     _global_dirty = true;
   }
-  on_local_transform_changed();
+  on_local_transform_changed(before);
   on_global_transform_changed();
   notify_watcher();
   if (_transform_listened) Q_EMIT transform_changed();
@@ -60,20 +60,23 @@ void Node3D::disconnectNotify(const QMetaMethod& signal) {
 }
 
 void Node3D::set_transform(const Transform3D& t) {
+  const Transform3D before = _local;
   _local = t;
   _euler_valid = false;
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 void Node3D::set_position(const vec3& p) {
+  const Transform3D before = _local;
   _local.origin = p;
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 void Node3D::set_basis(const mat3& b) {
+  const Transform3D before = _local;
   _local.basis = b;
   _euler_valid = false;
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 vec3 Node3D::rotation() const {
@@ -87,28 +90,31 @@ vec3 Node3D::scale() const {
 }
 
 void Node3D::set_rotation(const vec3& euler) {
+  const Transform3D before = _local;
   const vec3 s = scale();
   _euler = euler;
   _scale = s;
   _euler_valid = true;
   _local.basis = basis_scaled(basis_from_euler_yxz(euler), s);
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 void Node3D::set_scale(const vec3& s) {
+  const Transform3D before = _local;
   const vec3 e = rotation();
   _euler = e;
   _scale = s;
   _euler_valid = true;
   _local.basis = basis_scaled(basis_from_euler_yxz(e), s);
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 void Node3D::set_quaternion(const quat& q) {
+  const Transform3D before = _local;
   const vec3 s = scale();
   _local.basis = basis_scaled(quat_to_basis(q), s);
   _euler_valid = false;
-  _mark_dirty();
+  _mark_dirty(before);
 }
 
 const Transform3D& Node3D::global_transform() const {

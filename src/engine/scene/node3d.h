@@ -81,8 +81,9 @@ Q_SIGNALS:
 protected:
   // Hooks for subclasses (render instances, bodies) to follow moves and visibility.
   virtual void on_global_transform_changed() {}
-  // This node's own transform was set (its ancestors' moves do not count).
-  virtual void on_local_transform_changed() {}
+  // This node's own transform was set (its ancestors' moves do not count); before
+  // is what it was.
+  virtual void on_local_transform_changed(const Transform3D& before) {}
   virtual void on_visibility_changed() {}
   void notify_watcher() {
     if (_watcher) _watcher->node3d_changed(this);
@@ -95,7 +96,7 @@ protected:
   void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
-  void _mark_dirty();
+  void _mark_dirty(const Transform3D& before);
   void _notify_visibility();
   template <class F> void _for_3d_descendants(Node* n, F&& f);
 
