@@ -1,15 +1,18 @@
 // Runs eight programs, written in the subset that ZolLua and Lua share with the
 // same meaning, on our machine and on the system's lua5.4 in the same run; checks
 // both print the same result and prints the time ratio of the best runs (target:
-// at most 1.5 for every program). Every run of either side starts a fresh process:
-// on a busy machine a long-lived process can sit on a crowded core for all its
-// runs while each new lua5.4 process lands on an idle one.
+// at most 1.5 for every program). Every run of either side starts a fresh process,
+// and all of them run on the processor the bench started on: a machine's
+// processors can differ in speed from one moment to the next, and the two sides
+// must be timed on the same one.
 #include "zollua/zol_callable.h"
 #include "zollua/zol_ops.h"
 #include "zollua/zollua_compiler.h"
 #include "zollua/zollua_lexer.h"
 #include "zollua/zollua_parser.h"
 #include "zollua/zollua_runtime.h"
+
+#include <sched.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -162,6 +165,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* only = argc > 1 ? argv[1] : nullptr;
+  // The runs of both sides inherit this.
+  if (const int cpu = sched_getcpu(); cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+  }
   const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
   if (lua.isEmpty()) {
     std::printf("lua5.4 not found; install the Debian package lua5.4\n");
