@@ -100,7 +100,16 @@ QHash<QString, engine::TexturePtr>& bricks_cache() {
   return c;
 }
 
-inline uchar to_byte(float v) { return uchar(std::clamp(int(std::lround(v * 255.0f)), 0, 255)); }
+// The baked pixels depend on the tint alone: blocks of one tint and other
+// sizes share one texture, each with its own projection.
+QHash<QString, engine::TexturePtr>& bricks_by_tint() {
+  static QHash<QString, engine::TexturePtr> c;
+  return c;
+}
+
+// Rounds half up, as lround does for the bake's non-negative channels, without
+// a library call per channel.
+inline uchar to_byte(float v) { return uchar(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); }
 
 }  // namespace
 
@@ -158,6 +167,9 @@ bool Materials::bake_bricks(StandardMaterial& m, const vec3& block_size) {
   const QString key = bricks_cache_key(tint, block_size);
   auto& cache = bricks_cache();
   engine::TexturePtr tex = cache.value(key);
+  auto& by_tint = bricks_by_tint();
+  const QString tint_key = tint.to_hex(true);
+  if (!tex) tex = by_tint.value(tint_key);
   if (!tex) {
     engine::Image out = *brick;
     const int w = std::min(brick->width(), mask->width());
@@ -177,6 +189,10 @@ bool Materials::bake_bricks(StandardMaterial& m, const vec3& block_size) {
     }
     out.generate_mipmaps();
     tex = engine::Texture::from_image(out);
+    if (by_tint.size() >= BRICKS_CACHE_MAX) by_tint.clear();
+    by_tint.insert(tint_key, tex);
+  }
+  if (!cache.contains(key)) {
     if (cache.size() >= BRICKS_CACHE_MAX) cache.clear();
     cache.insert(key, tex);
   }

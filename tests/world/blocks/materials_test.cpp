@@ -153,8 +153,14 @@ TEST(Materials, BakedBricks) {
   EXPECT_GT(joints, 100);
   EXPECT_GT(bricks, 1000);
 
-  // Same tint and size: the same texture object.
+  // Same tint: the same texture object at any size, each size with its own
+  // projection; another tint bakes its own.
   EXPECT_EQ(Materials::apply(fresh(tint), "Bricks", vec3(1))->albedo_texture(), m->albedo_texture());
+  const auto wide = Materials::apply(fresh(tint), "Bricks", vec3(3, 1, 2));
+  EXPECT_EQ(wide->albedo_texture(), m->albedo_texture());
+  EXPECT_EQ(wide->uv1_scale(), vec3(3, 1, 2));
+  EXPECT_NE(Materials::apply(fresh(Color(0, 1, 0, 0.75f)), "Bricks", vec3(3, 1, 2))->albedo_texture(),
+            m->albedo_texture());
 }
 
 TEST(Materials, BrickCacheIsEmptiedWholeAtTheLimit) {
