@@ -86,6 +86,36 @@ const Keys& keys() {
 
 const QString META = QStringLiteral("_meta");
 
+// What a key of an entry is besides a field.
+enum KeyRole { OtherKey = -1, MetaKey = -2, SeparatedColorsKey = -3, OldSeparatedColorsKey = -4 };
+
+int key_role(const Keys& k, const QString& key) {
+  const auto f = k.by_key.constFind(key);
+  if (f != k.by_key.constEnd()) return *f;
+  if (key == META) return MetaKey;
+  if (key == QLatin1String("SculptureSeparatedColors")) return SeparatedColorsKey;
+  if (key == QLatin1String("sculpture_separated_colors")) return OldSeparatedColorsKey;
+  return OtherKey;
+}
+
+// Entries read from one file share their key strings and list them in the same
+// order: the role of the key last seen at each place, found again by its data
+// without hashing. Each guess holds its key, so that data is never reused by
+// another string while the guess stands.
+struct KeyGuesses {
+  static constexpr int SIZE = 32;
+  struct Guess {
+    QString key;
+    int field = OtherKey;
+  };
+  Guess at[SIZE];
+};
+
+KeyGuesses& key_guesses() {
+  thread_local KeyGuesses g;
+  return g;
+}
+
 // Null reads as the default, anything else as its text.
 QString text_or(const QVariant& v, const QString& fallback) { return v.isNull() ? fallback : v.toString(); }
 
@@ -182,29 +212,46 @@ QVariant field_value(const BlockRecord& r, Field f) {
 
 BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes) {
   BlockRecord r;
-  auto meta = entry.constFind(META);
-  if (meta != entry.constEnd() && engine::is_map(*meta)) {
-    r.extra = engine::deep_copy(meta->toMap());
-    // A field of the record always wins over the same key inside _meta.
-    for (const QString& k : metadata_keys()) r.extra.remove(k);
-  }
-  // One walk over the entry rather than two searches per field; the
-  // capitalised spelling wins when both are present.
+  // One walk over the entry rather than a search per field; the capitalised
+  // spelling wins when both are present.
   const Keys& k = keys();
   const QVariant* found[FieldCount] = {};
-  for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
-    const auto f = k.by_key.constFind(it.key());
-    if (f == k.by_key.constEnd()) continue;
-    if (!found[*f] || it.key() == k.record[*f]) found[*f] = &it.value();
+  const QVariant* meta = nullptr;
+  const QVariant* separated[2] = {};
+  KeyGuesses& guesses = key_guesses();
+  int index = 0;
+  for (auto it = entry.constBegin(); it != entry.constEnd(); ++it, ++index) {
+    const QString& key = it.key();
+    KeyGuesses::Guess* guess = index < KeyGuesses::SIZE ? &guesses.at[index] : nullptr;
+    int f;
+    if (guess && guess->key.constData() == key.constData() && guess->key.size() == key.size()) {
+      f = guess->field;
+    } else {
+      f = key_role(k, key);
+      if (guess) *guess = {key, f};
+    }
+    if (f >= 0) {
+      if (!found[f] || key == k.record[f]) found[f] = &it.value();
+    } else if (f == MetaKey) {
+      meta = &it.value();
+    } else if (f == SeparatedColorsKey) {
+      separated[0] = &it.value();
+    } else if (f == OldSeparatedColorsKey) {
+      separated[1] = &it.value();
+    }
+  }
+  if (meta && engine::is_map(*meta)) {
+    r.extra = engine::deep_copy(meta->toMap());
+    // A field of the record always wins over the same key inside _meta.
+    for (const QString& mk : metadata_keys()) r.extra.remove(mk);
   }
   for (int i = 0; i < FieldCount; ++i) {
     if (found[i]) r.set(Field(i), *found[i]);
   }
   // Older files name the negation of the single-colour flag.
   if (!found[SculptureUseSingleColor]) {
-    auto old = entry.constFind(QStringLiteral("SculptureSeparatedColors"));
-    if (old == entry.constEnd()) old = entry.constFind(QStringLiteral("sculpture_separated_colors"));
-    if (old != entry.constEnd()) r.sculpture_use_single_color = !engine::to_bool(*old, false);
+    if (const QVariant* old = separated[0] ? separated[0] : separated[1])
+      r.sculpture_use_single_color = !engine::to_bool(*old, false);
   }
   r.given = ALL_FIELDS;
 

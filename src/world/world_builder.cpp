@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <charconv>
 
 using engine::MeshNode;
 using engine::vec3;
@@ -61,6 +62,42 @@ quint64 next_block_number() {
   return ++n;
 }
 
+// "Block" and the number, written without a format pass.
+QString block_node_name(quint64 n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const qsizetype count = end - digits;
+  QString out(5 + count, Qt::Uninitialized);
+  QChar* c = out.data();
+  for (char ch : {'B', 'l', 'o', 'c', 'k'}) *c++ = QLatin1Char(ch);
+  for (const char* d = digits; d < end; ++d) *c++ = QLatin1Char(*d);
+  return out;
+}
+
+// A block of the game from its record; says whether it is a sculpture that
+// its bake still has to draw.
+MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& sculpture) {
+  // The game reads flat pads as given (its drawing distance comes from the
+  // stated height) and names an unnamed block after its shape.
+  BlockRecord r = BlockRecord::read(record, false);
+  const QVariant* type = BlockRecord::find(record, BlockRecord::Type);
+  if (type && type->isNull()) r.type = QStringLiteral("Cube");
+  const QVariant* name = BlockRecord::find(record, BlockRecord::Name);
+  if (!name || name->isNull()) r.name = r.type;
+  const QVariant* ops = BlockRecord::find(record, BlockRecord::SculptureOps);
+  if (!ops || !engine::is_list(*ops)) r.given &= ~(1u << BlockRecord::SculptureOps);
+  own_texts(r);
+
+  MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
+                                             block_node_name(next_block_number()), &meta_tables());
+  if (!block) return nullptr;
+  sculpture = r.type == QLatin1String("Sculpture") && r.holds(BlockRecord::SculptureOps);
+  if (parent) parent->add_child(block);
+  // The rigid body needs the block in the scene.
+  if (!r.anchored) BlockPhysics::set_anchored(block, false);
+  return block;
+}
+
 QVariantList list_from_file(const QString& path, const QString& key) {
   QFile f(path);
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return {};
@@ -77,23 +114,8 @@ QVariantList list_from_file(const QString& path, const QString& key) {
 float WorldBuilder::visibility_range_for(const vec3& size) { return BlockNodeFactory::visibility_range_for(size); }
 
 MeshNode* WorldBuilder::build_block(engine::Node* parent, const QVariantMap& record) {
-  // The game reads flat pads as given (its drawing distance comes from the
-  // stated height) and names an unnamed block after its shape.
-  BlockRecord r = BlockRecord::read(record, false);
-  const QVariant* type = BlockRecord::find(record, BlockRecord::Type);
-  if (type && type->isNull()) r.type = QStringLiteral("Cube");
-  const QVariant* name = BlockRecord::find(record, BlockRecord::Name);
-  if (!name || name->isNull()) r.name = r.type;
-  const QVariant* ops = BlockRecord::find(record, BlockRecord::SculptureOps);
-  if (!ops || !engine::is_list(*ops)) r.given &= ~(1u << BlockRecord::SculptureOps);
-  own_texts(r);
-
-  MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
-                                             QStringLiteral("Block%1").arg(next_block_number()), &meta_tables());
-  if (parent) parent->add_child(block);
-  // The rigid body needs the block in the scene.
-  if (!r.anchored) BlockPhysics::set_anchored(block, false);
-  return block;
+  bool sculpture = false;
+  return build_from(parent, record, sculpture);
 }
 
 QList<MeshNode*> WorldBuilder::build_world_from_data(engine::Node* parent, const QVariantList& records) {
@@ -101,17 +123,17 @@ QList<MeshNode*> WorldBuilder::build_world_from_data(engine::Node* parent, const
   t.start();
   QList<MeshNode*> made;
   made.reserve(records.size());
-  for (const QVariant& v : records) {
-    if (!engine::is_map(v)) continue;
-    if (MeshNode* b = build_block(parent, v.toMap())) made.append(b);
-  }
-  engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(made.size()).arg(t.elapsed()));
   // Sculptures show their placeholder boxes until their bakes replace them, one at a time.
   QList<MeshNode*> sculptures;
-  for (MeshNode* b : made) {
-    if (b->get_meta(BlockKeys::TYPE).toString() == QLatin1String("Sculpture") && b->has_meta(BlockKeys::SCULPTURE_OPS))
-      sculptures.append(b);
+  for (const QVariant& v : records) {
+    if (!engine::is_map(v)) continue;
+    bool sculpture = false;
+    if (MeshNode* b = build_from(parent, *static_cast<const QVariantMap*>(v.constData()), sculpture)) {
+      made.append(b);
+      if (sculpture) sculptures.append(b);
+    }
   }
+  engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(made.size()).arg(t.elapsed()));
   if (!sculptures.isEmpty()) _rebuild_sculptures_serial(sculptures);
   return made;
 }

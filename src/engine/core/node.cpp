@@ -3,6 +3,7 @@
 #include "engine/core/scene_tree.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace engine {
@@ -366,20 +367,26 @@ bool Node::can_process() const {
   }
 }
 
+namespace {
+// A copy of a node's children for walks that may change them; most nodes have
+// a few, which fit without an allocation.
+using ChildList = QVarLengthArray<Node*, 8>;
+}  // namespace
+
 void Node::_propagate_enter(SceneTree* tree) {
   _tree = tree;
   tree->_node_entered(this);
   enter_tree();
   Q_EMIT tree_entered();
   // Copy: enter_tree() of a child may add or remove siblings.
-  const std::vector<Node*> kids = _children;
+  const ChildList kids(_children.begin(), _children.end());
   for (Node* c : kids) {
     if (c->_parent == this && !c->_tree) c->_propagate_enter(tree);
   }
 }
 
 void Node::_propagate_ready() {
-  const std::vector<Node*> kids = _children;
+  const ChildList kids(_children.begin(), _children.end());
   for (Node* c : kids) {
     if (c->_parent == this && c->_tree) c->_propagate_ready();
   }
@@ -392,7 +399,7 @@ void Node::_propagate_ready() {
 
 void Node::_propagate_exit() {
   Q_EMIT tree_exiting();
-  const std::vector<Node*> kids = _children;
+  const ChildList kids(_children.begin(), _children.end());
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     if ((*it)->_parent == this && (*it)->_tree) (*it)->_propagate_exit();
   }

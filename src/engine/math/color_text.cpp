@@ -77,6 +77,16 @@ const ColorText::Named ColorText::NAMED[14] = {
 };
 
 Color ColorText::parse(const QString& text) {
+  // The stored form, "#" and six hex digits in either case, read in place.
+  if (text.size() == 7 && text[0] == QLatin1Char('#')) {
+    int v[6];
+    bool hex = true;
+    for (int i = 0; i < 6 && hex; ++i) {
+      v[i] = hex_value(text[i + 1].toLower());
+      hex = v[i] >= 0;
+    }
+    if (hex) return Color::from_rgba8(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
+  }
   const QString t = text.trimmed().toLower();
   for (const Named& n : NAMED) {
     if (t == QLatin1String(n.name)) return Color::from_rgba8(n.r, n.g, n.b);
