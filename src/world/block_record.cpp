@@ -210,7 +210,7 @@ QVariant field_value(const BlockRecord& r, Field f) {
 
 }  // namespace
 
-BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes) {
+BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes, const QVariant* (*stored)[FieldCount]) {
   BlockRecord r;
   // One walk over the entry rather than a search per field; the capitalised
   // spelling wins when both are present.
@@ -248,6 +248,7 @@ BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes) {
   for (int i = 0; i < FieldCount; ++i) {
     if (found[i]) r.set(Field(i), *found[i]);
   }
+  if (stored) std::copy(std::begin(found), std::end(found), std::begin(*stored));
   // Older files name the negation of the single-colour flag.
   if (!found[SculptureUseSingleColor]) {
     if (const QVariant* old = separated[0] ? separated[0] : separated[1])

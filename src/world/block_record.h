@@ -58,7 +58,9 @@ struct BlockRecord {
   // `_meta` (when it is an object) becomes the extra keys, other keys are
   // dropped. Every field counts as held. With thin_shapes a spawn pad or seat
   // whose height lies within 0.001 of 1 takes its own thickness.
-  static BlockRecord read(const QVariantMap& entry, bool thin_shapes = true);
+  // `stored`, when given, receives what find() would answer for each field.
+  static BlockRecord read(const QVariantMap& entry, bool thin_shapes = true,
+                          const QVariant* (*stored)[FieldCount] = nullptr);
   // An internal record as it stands: the fields its lower-case keys hold,
   // every other key an extra one.
   static BlockRecord from_metadata(const QVariantMap& metadata);

@@ -79,12 +79,13 @@ QString block_node_name(quint64 n) {
 MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& sculpture) {
   // The game reads flat pads as given (its drawing distance comes from the
   // stated height) and names an unnamed block after its shape.
-  BlockRecord r = BlockRecord::read(record, false);
-  const QVariant* type = BlockRecord::find(record, BlockRecord::Type);
+  const QVariant* stored[BlockRecord::FieldCount];
+  BlockRecord r = BlockRecord::read(record, false, &stored);
+  const QVariant* type = stored[BlockRecord::Type];
   if (type && type->isNull()) r.type = QStringLiteral("Cube");
-  const QVariant* name = BlockRecord::find(record, BlockRecord::Name);
+  const QVariant* name = stored[BlockRecord::Name];
   if (!name || name->isNull()) r.name = r.type;
-  const QVariant* ops = BlockRecord::find(record, BlockRecord::SculptureOps);
+  const QVariant* ops = stored[BlockRecord::SculptureOps];
   if (!ops || !engine::is_list(*ops)) r.given &= ~(1u << BlockRecord::SculptureOps);
   own_texts(r);
 

@@ -148,12 +148,22 @@ void Node::add_child(Node* child) { add_child_at(child, -1); }
 void Node::add_child_at(Node* child, int index) {
   if (!child || child == this || child->_parent == this || child->is_ancestor_of(this)) return;
   if (child->_parent) child->_parent->remove_child(child);
-  child->_name = _unique_child_name(child->_name, child);
+  // With the index in use, one probe tells whether the name is free and keeps
+  // its place for the child.
+  bool indexed = false;
+  if (_children.size() >= INDEX_FROM && !_name_index_dirty) {
+    Node*& slot = _name_index[child->_name];
+    if (!slot || slot == child || slot->_parent != this || slot->_name != child->_name) {
+      slot = child;
+      indexed = true;
+    }
+  }
+  if (!indexed) child->_name = _unique_child_name(child->_name, child);
   if (index < 0 || index > int(_children.size())) index = int(_children.size());
   _children.insert(_children.begin() + index, child);
   child->_parent = this;
   _add_flagged(child->_flagged_in_subtree);
-  _index_child(child);
+  if (!indexed) _index_child(child);
   ++_child_names_revision;
   if (_tree) {
     _tree->_structure_changed();
