@@ -204,6 +204,7 @@ private:
       if (_p >= _end || *_p < '0' || *_p > '9') return error("expected a digit after '.'", start);
       while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
     }
+    const char* fraction_end = _p;
     if (_p < _end && (*_p == 'e' || *_p == 'E')) {
       real = true;
       ++_p;
@@ -241,6 +242,18 @@ private:
           return true;
         }
       }
+    }
+    if (real && fraction_end == _p && (int_end - int_start) + (fraction_end - int_end - 1) <= 15) {
+      // A short decimal without exponent: its digits and the power of ten are
+      // both exact doubles, so one division rounds as the full conversion does.
+      static constexpr double POW10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      qint64 digits = 0;
+      for (const char* c = int_start; c < int_end; ++c) digits = digits * 10 + (*c - '0');
+      for (const char* c = int_end + 1; c < fraction_end; ++c) digits = digits * 10 + (*c - '0');
+      const double v = double(digits) / POW10[fraction_end - int_end - 1];
+      out = QVariant(neg ? -v : v);
+      return true;
     }
     double d = 0.0;
     auto res = std::from_chars(start, _p, d);

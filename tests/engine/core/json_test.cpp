@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using engine::Json;
 
@@ -121,6 +124,36 @@ TEST(Json, NumberText) {
     auto r = Json::parse(Json::write(QVariantList{v}));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(std::isfinite(r.value.toList().first().toDouble()));
+  }
+}
+
+// Short decimals are read on a quick path: every one must be the double the
+// full conversion gives, bit for bit, up to the longest digit runs it takes.
+TEST(Json, DecimalsReadAsTheFullConversionReadsThem) {
+  std::vector<std::string> texts = {"0.1", "-0.0", "0.5", "1.5", "2.675", "0.3", "1.05", "9007199254740.993",
+                                    "123456789.012345", "999999999999999.9", "0.000000000000001",
+                                    "1234567890123456.7", "0.30000000000000004", "3.14159265358979"};
+  // A spread of digit counts and places of the point.
+  unsigned seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int digits = 1 + int(seed >> 16) % 17;
+    std::string d;
+    for (int k = 0; k < digits; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      d += char('0' + (seed >> 16) % 10);
+    }
+    const int point = 1 + int(seed >> 8) % digits;
+    std::string text = d.substr(0, point) + "." + (point < digits ? d.substr(point) : "0");
+    while (text.size() > 1 && text[0] == '0' && text[1] != '.') text.erase(0, 1);
+    texts.push_back(text);
+  }
+  for (const std::string& t : texts) {
+    auto r = Json::parse(QByteArray::fromStdString(t));
+    ASSERT_TRUE(r.ok) << t;
+    ASSERT_EQ(r.value.typeId(), QMetaType::Double) << t;
+    const double got = r.value.toDouble(), want = std::strtod(t.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " vs " << want;
   }
 }
 
