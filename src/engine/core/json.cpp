@@ -47,6 +47,9 @@ private:
   // Records repeat their key order: the key at position i of the last object
   // at the same depth is the likely key at position i now.
   std::vector<std::vector<std::pair<std::string_view, QString>>> _predicted;
+  // Per depth, the keys of the last objects when they came twice in a row in
+  // sorted order, each with a null value; empty when there is none.
+  std::vector<QVariantMap> _shapes;
 
   bool error(const char* what, const char* at = nullptr) {
     if (_err.isEmpty()) {
@@ -119,10 +122,22 @@ private:
     if (depth > Json::MAX_DEPTH) return error("nesting too deep");
     ++_p;  // {
     QVariantMap& map = emplace<QVariantMap>(out);
+    if (size_t(depth) >= _shapes.size()) _shapes.resize(size_t(depth) + 1);
+    // An object keyed like the ones before it at this depth starts as a copy of
+    // their keys, and its values are parsed into place: no key comparisons and
+    // no rebalancing. The first key that differs drops the rest of the copy.
+    bool following = !_shapes[size_t(depth)].isEmpty();
+    if (following) {
+      map = _shapes[size_t(depth)];
+      map.detach();
+    }
+    auto next = map.begin();
+    bool predicted = true, appended = true;
     size_t index = 0;
     skip_ws();
     if (_p < _end && *_p == '}') {
       ++_p;
+      map.clear();
       return true;
     }
     for (;;) {
@@ -130,14 +145,30 @@ private:
       if (_p >= _end) return error("unexpected end of text in object");
       if (*_p != '"') return error(*_p == '}' ? "trailing comma in object" : "expected a key in quotes");
       QString key;
-      if (!parse_key(key, depth, index++)) return false;
+      bool hit = false;
+      if (!parse_key(key, depth, index++, hit)) return false;
+      predicted = predicted && hit;
       skip_ws();
       if (_p >= _end || *_p != ':') return error("expected ':' after key");
       ++_p;
       skip_ws();
-      // Keys usually arrive sorted: the end hint makes the insertion constant time.
-      // A repeated key keeps the last value.
-      auto slot = map.insert(map.cend(), key, QVariant());
+      QVariant* slot;
+      if (following && next != map.end() && next.key().constData() == key.constData() &&
+          next.key().size() == key.size()) {
+        slot = &next.value();
+        ++next;
+      } else {
+        if (following) {
+          map.erase(next, map.end());
+          following = false;
+          _shapes[size_t(depth)] = QVariantMap();
+        }
+        // Keys usually arrive sorted: the end hint makes the insertion constant time.
+        // A repeated key keeps the last value.
+        auto it = map.insert(map.cend(), key, QVariant());
+        appended = appended && std::next(it) == map.end();
+        slot = &*it;
+      }
       if (!parse_value(*slot, depth)) return false;
       skip_ws();
       if (_p >= _end) return error("unexpected end of text in object");
@@ -147,6 +178,17 @@ private:
       }
       if (*_p == '}') {
         ++_p;
+        if (following) {
+          if (next != map.end()) {
+            map.erase(next, map.end());
+            _shapes[size_t(depth)] = QVariantMap();
+          }
+        } else if (predicted && appended && index >= 4 && size_t(map.size()) == index) {
+          // The second object in a row with these keys, in order: the next ones start from them.
+          QVariantMap shape;
+          for (auto it = map.cbegin(); it != map.cend(); ++it) shape.insert(shape.cend(), it.key(), QVariant());
+          _shapes[size_t(depth)] = shape;
+        }
         return true;
       }
       return error("expected ',' or '}' in object");
@@ -324,7 +366,7 @@ private:
   }
 
   // Keys repeat across records: share one QString per distinct plain key.
-  bool parse_key(QString& out, int depth, size_t index) {
+  bool parse_key(QString& out, int depth, size_t index, bool& predicted) {
     const char* s = _p + 1;
     const char* c = s;
     while (c < _end && *c != '"' && *c != '\\' && static_cast<unsigned char>(*c) >= 0x20) ++c;
@@ -335,6 +377,7 @@ private:
       if (index < pred.size() && pred[index].first == view) {
         out = pred[index].second;
         _p = c + 1;
+        predicted = true;
         return true;
       }
       auto remember = [&](const QString& k) {

@@ -157,6 +157,50 @@ TEST(Json, DecimalsReadAsTheFullConversionReadsThem) {
   }
 }
 
+// Objects in a row that share their keys are read from the keys of the ones
+// before: whatever breaks the run (a key missing, added, moved or repeated, an
+// empty object, nesting) must read exactly as the object read alone.
+TEST(Json, ObjectsInARowReadAsEachReadAlone) {
+  const std::vector<std::string> objects = {
+      R"({"a":1,"b":"x","c":2.5,"d":true,"e":null})",
+      R"({"a":2,"b":"y","c":3.5,"d":false,"e":null})",
+      R"({"a":3,"b":"z","c":4.5,"d":true,"e":[1,2]})",
+      R"({"a":4,"b":"w","c":5.5,"d":true,"e":{"a":1,"b":2,"c":3,"d":4}})",
+      R"({"a":5,"b":"v","c":6.5,"d":true})",             // one key fewer
+      R"({"a":6,"b":"u","c":7.5,"d":true,"e":1})",
+      R"({"a":7,"b":"t","c":8.5,"d":true,"e":1,"f":2})",  // one key more
+      R"({"a":8,"b":"s","d":true,"e":1,"f":2})",          // one missing inside
+      R"({"a":9,"b":"r","c":1,"d":true,"e":1})",
+      R"({"a":10,"b":"q","c":1,"d":true,"e":1})",
+      R"({"b":"p","a":11,"c":1,"d":true,"e":1})",         // two swapped
+      R"({"a":12,"b":"o","c":1,"d":true,"e":1})",
+      R"({"a":13,"b":"n","c":1,"d":true,"e":1})",
+      R"({"a":14,"b":"m","a":15,"d":true,"e":1})",        // a repeated key keeps the last value
+      R"({})",
+      R"({"a":16,"b":"l","c":1,"d":true,"e":1})",
+      R"({"a":17,"b":"k","c":1,"d":true,"e":{"a":1,"b":2,"c":3,"d":4}})",
+      R"({"a":18,"b":"j","c":1,"d":true,"e":{"a":5,"b":6,"c":7,"d":8}})",
+      R"({"a":19,"b":"i","c":1,"d":true,"e":{"a":9,"b":10,"d":12}})",
+      R"({"a":20,"b":"h","c":1,"d":true,"x":1})",         // last key another
+  };
+  std::string doc = "[";
+  for (size_t i = 0; i < objects.size(); ++i) doc += (i ? "," : "") + objects[i];
+  doc += "]";
+  for (int rounds : {1, 3}) {
+    std::string repeated = "[";
+    for (int r = 0; r < rounds; ++r) repeated += (r ? "," : "") + doc.substr(1, doc.size() - 2);
+    repeated += "]";
+    auto all = Json::parse(QByteArray::fromStdString(repeated));
+    ASSERT_TRUE(all.ok) << all.error.toStdString();
+    const QVariantList list = all.value.toList();
+    ASSERT_EQ(list.size(), qsizetype(objects.size()) * rounds);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      const std::string& text = objects[size_t(i) % objects.size()];
+      EXPECT_EQ(list[i], Json::parse(QByteArray::fromStdString(text)).value) << text;
+    }
+  }
+}
+
 TEST(Json, RoundTripKeepsTypes) {
   const QVariantMap doc{{"i", qlonglong(-5)}, {"r", 3.0}, {"s", QString::fromUtf8("\xE2\x82\xAC")}, {"l", QVariantList{true, QVariant()}}};
   auto r = Json::parse(Json::write(doc, Json::Indent::Tab));
