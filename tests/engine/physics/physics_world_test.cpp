@@ -200,6 +200,31 @@ TEST_F(PhysicsTest, AShapeMovedInsideItsBodyCountsAndTheBodysOwnMovesRebuildNoth
   EXPECT_NEAR(world->intersect_ray(down)->position.y, 3.0f + 0.7071f, 0.01f);
 }
 
+// Bodies waiting for their build or filter are held by plain pointers: one freed
+// before the flush is passed over, and the ones queued beside it still arrive.
+TEST_F(PhysicsTest, BodiesFreedWhileWaitingForTheFlushArePassedOver) {
+  auto* gone = body_with<StaticBody>(Shape::box(vec3(1)), vec3(0));
+  auto* kept = body_with<StaticBody>(Shape::box(vec3(1)), vec3(3, 0, 0));
+  auto* layered = body_with<RigidBody>(Shape::box(vec3(1)), vec3(6, 0, 0));
+  world->flush();
+  gone->set_scale(vec3(2));  // waits for a rebuild
+  layered->set_collision_layer(4);  // waits for its filter
+  delete gone;
+  delete layered;
+  kept->set_position(vec3(3, 1, 0));
+  world->flush();
+  steps(2);
+  RayQuery at_kept;
+  at_kept.from = vec3(3, 20, 0);
+  at_kept.to = vec3(3, -5, 0);
+  ASSERT_TRUE(world->intersect_ray(at_kept));
+  EXPECT_EQ(world->intersect_ray(at_kept)->collider, kept);
+  RayQuery at_gone = at_kept;
+  at_gone.from = vec3(0, 20, 0);
+  at_gone.to = vec3(0, -5, 0);
+  EXPECT_FALSE(world->intersect_ray(at_gone));
+}
+
 // Unmoving bodies of one shape at one scale share one Bullet shape; a body that
 // is rescaled gets its own and leaves the others' size alone.
 TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
