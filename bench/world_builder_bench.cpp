@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   QVariantList read = WorldBuilder::read_blocks_from_json(path);
   const double read_ms = ms(t);
   t.restart();
-  const QList<engine::MeshNode*> made = WorldBuilder::build_world_from_data(world, read);
+  // Handed over, as a loader does: each record goes once its block stands.
+  const QList<engine::MeshNode*> made = WorldBuilder::build_world_from_data(world, std::move(read));
   const double build_ms = ms(t);
   t.restart();
   engine::PhysicsWorld* physics = engine::PhysicsWorld::owned_by(world);
@@ -116,8 +117,6 @@ int main(int argc, char** argv) {
   const engine::Node* hit_block = hit && hit->collider ? hit->collider->parent_node() : nullptr;
   const bool ray_ok = hit_block && hit_block->get_meta(BlockKeys::ID).toString() == expected_id &&
                       std::abs(hit->position.y - expected_y) < 0.01f;
-  // Dropped with its storage: clear() would keep the list's array of entries.
-  read = QVariantList();
   const double rss_after = resident_mb();
   // Reading back changes nothing: the best of three runs.
   QVariantList back;

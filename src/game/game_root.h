@@ -258,6 +258,7 @@ private:
   void _load_default_world();
   int _play_world(const WorldDocument& world);
   int _build_blocks(const QVariantList& records);
+  int _build_blocks(QVariantList&& records);
   void _build_light_set();
   void _start_scripts(const QVariantList& scripts);
   // Starts one script record; false when it does not compile.

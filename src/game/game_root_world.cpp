@@ -79,12 +79,12 @@ void GameRoot::_load_default_world() {
   engine::print(QStringLiteral("🎮 Empty world - loading default platform"));
   _world_entities.clear();
   _build_light_set();
-  const QVariantList blocks = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  QVariantList blocks = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
   if (blocks.isEmpty()) {
     engine::print(QStringLiteral("🎮 No default world file found - empty world"));
     return;
   }
-  const int built = _build_blocks(blocks);
+  const int built = _build_blocks(std::move(blocks));
   engine::print(QStringLiteral("🎮 Default platform built from JSON: %1 blocks").arg(built));
 }
 
@@ -102,6 +102,13 @@ int GameRoot::_build_blocks(const QVariantList& records) {
   engine::Node3D* root = world_root();
   if (!root) return 0;
   return int(WorldBuilder::build_world_from_data(root, records).size());
+}
+
+// The file's records are not needed once their blocks stand.
+int GameRoot::_build_blocks(QVariantList&& records) {
+  engine::Node3D* root = world_root();
+  if (!root) return 0;
+  return int(WorldBuilder::build_world_from_data(root, std::move(records)).size());
 }
 
 // Component nodes come from the entity records.

@@ -120,19 +120,31 @@ MeshNode* WorldBuilder::build_block(engine::Node* parent, const QVariantMap& rec
 }
 
 QList<MeshNode*> WorldBuilder::build_world_from_data(engine::Node* parent, const QVariantList& records) {
+  return _build_world(parent, records, nullptr);
+}
+
+QList<MeshNode*> WorldBuilder::build_world_from_data(engine::Node* parent, QVariantList&& records) {
+  QVariantList taken = std::move(records);
+  return _build_world(parent, taken, &taken);
+}
+
+QList<MeshNode*> WorldBuilder::_build_world(engine::Node* parent, const QVariantList& records, QVariantList* drop) {
   QElapsedTimer t;
   t.start();
   QList<MeshNode*> made;
   made.reserve(records.size());
   // Sculptures show their placeholder boxes until their bakes replace them, one at a time.
   QList<MeshNode*> sculptures;
-  for (const QVariant& v : records) {
-    if (!engine::is_map(v)) continue;
-    bool sculpture = false;
-    if (MeshNode* b = build_from(parent, *static_cast<const QVariantMap*>(v.constData()), sculpture)) {
-      made.append(b);
-      if (sculpture) sculptures.append(b);
+  for (qsizetype i = 0; i < records.size(); ++i) {
+    const QVariant& v = records.at(i);
+    if (engine::is_map(v)) {
+      bool sculpture = false;
+      if (MeshNode* b = build_from(parent, *static_cast<const QVariantMap*>(v.constData()), sculpture)) {
+        made.append(b);
+        if (sculpture) sculptures.append(b);
+      }
     }
+    if (drop) (*drop)[i] = QVariant();
   }
   engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(made.size()).arg(t.elapsed()));
   if (!sculptures.isEmpty()) _rebuild_sculptures_serial(sculptures);

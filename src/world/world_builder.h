@@ -40,6 +40,9 @@ public:
   static engine::MeshNode* build_block(engine::Node* parent, const QVariantMap& record);
   // Every dictionary of the list, in order; other elements are skipped.
   static QList<engine::MeshNode*> build_world_from_data(engine::Node* parent, const QVariantList& records);
+  // The same, taking the list and dropping each record once its block stands,
+  // so that the blocks reuse the memory the records held.
+  static QList<engine::MeshNode*> build_world_from_data(engine::Node* parent, QVariantList&& records);
   // The block's material from a colour text, a transparency and a material
   // name; stores `color` and `transparency` as metadata. The shape name does
   // not change the result.
@@ -72,4 +75,6 @@ public:
   static engine::Task<> _rebuild_sculptures_serial(const QList<engine::MeshNode*>& blocks);
   static void _refresh_runtime_collision(engine::MeshNode* block);
   static void _apply_runtime_sculpture_material(engine::MeshNode* block);
+  // `drop`, when given, is the list itself: each record is emptied once built.
+  static QList<engine::MeshNode*> _build_world(engine::Node* parent, const QVariantList& records, QVariantList* drop);
 };

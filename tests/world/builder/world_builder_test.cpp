@@ -282,6 +282,24 @@ TEST_F(WorldBuilderTest, DefaultWorldHasASpawnPadAndBuildsCleanly) {
   EXPECT_EQ(ids.size(), made.size());
 }
 
+// A list handed over is consumed record by record and builds the same blocks
+// as one kept; a holder that shares the list keeps every record.
+TEST_F(WorldBuilderTest, AHandedOverListBuildsTheSameWorldAndASharedOneStaysWhole) {
+  const QVariantList records = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  ASSERT_GE(records.size(), 10);
+  const QList<MeshNode*> kept = WorldBuilder::build_world_from_data(root, records);
+  QVariantList copy = records;  // shares its storage with `records`
+  const QList<MeshNode*> handed = WorldBuilder::build_world_from_data(root, std::move(copy));
+  ASSERT_EQ(handed.size(), kept.size());
+  for (qsizetype i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(WorldBuilder::block_to_data(handed[i]), WorldBuilder::block_to_data(kept[i])) << i;
+  EXPECT_TRUE(copy.isEmpty());
+  for (const QVariant& r : records) EXPECT_FALSE(r.toMap().isEmpty());
+
+  QVariantList own = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  EXPECT_EQ(WorldBuilder::build_world_from_data(root, std::move(own)).size(), kept.size());
+}
+
 TEST(WorldBuilderHandOver, FieldsStartEmpty) {
   EXPECT_TRUE(WorldBuilder::pending_world_blocks.isEmpty());
   EXPECT_TRUE(WorldBuilder::pending_world_scripts.isEmpty());
