@@ -133,9 +133,8 @@ MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, BlockMeta
 
   // Most keys come from the table of the block's combination of fields; the
   // block holds only its id, name and operations itself.
-  BlockMetaTables single;
   block->reserve_meta(1 + (r.id.isEmpty() ? 0 : 1) + (r.holds(Field::SculptureOps) ? 1 : 0));
-  block->share_meta((tables ? *tables : single).table(common));
+  block->share_meta(tables ? tables->table(common) : BlockMetaTables().table(common));
   if (!r.id.isEmpty()) block->set_meta(BlockKeys::ID, r.id);
   block->set_meta(BlockKeys::NAME, r.name);
   if (r.holds(Field::SculptureOps)) block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));

@@ -111,6 +111,29 @@ QHash<QString, engine::TexturePtr>& bricks_by_tint() {
 // a library call per channel.
 inline uchar to_byte(float v) { return uchar(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); }
 
+// The brick picture with its bricks in the tint and its joints in mortar.
+engine::TexturePtr baked_bricks(const engine::Image& brick, const engine::Image& mask, const Color& tint) {
+  engine::Image out = brick;
+  const int w = std::min(brick.width(), mask.width());
+  const int h = std::min(brick.height(), mask.height());
+  const Color& mortar = Materials::BRICK_MORTAR_COLOR;
+  const float mr = mortar.r, mg = mortar.g, mb = mortar.b;
+  const uchar alpha = to_byte(tint.a);
+  for (int y = 0; y < h; ++y) {
+    uchar* px = out.bits() + y * out.bytes_per_line();
+    const uchar* mk = mask.bits() + y * mask.bytes_per_line();
+    for (int x = 0; x < w; ++x, px += 4, mk += 4) {
+      const float jm = mk[0] / 255.0f;
+      px[0] = to_byte(px[0] / 255.0f * tint.r * (1.0f - jm) + mr * jm);
+      px[1] = to_byte(px[1] / 255.0f * tint.g * (1.0f - jm) + mg * jm);
+      px[2] = to_byte(px[2] / 255.0f * tint.b * (1.0f - jm) + mb * jm);
+      px[3] = alpha;
+    }
+  }
+  out.generate_mipmaps();
+  return engine::Texture::from_image(out);
+}
+
 }  // namespace
 
 bool Materials::is_valid(const QString& name) { return LIST.contains(name); }
@@ -167,32 +190,15 @@ bool Materials::bake_bricks(StandardMaterial& m, const vec3& block_size) {
   const QString key = bricks_cache_key(tint, block_size);
   auto& cache = bricks_cache();
   engine::TexturePtr tex = cache.value(key);
-  auto& by_tint = bricks_by_tint();
-  const QString tint_key = tint.to_hex(true);
-  if (!tex) tex = by_tint.value(tint_key);
   if (!tex) {
-    engine::Image out = *brick;
-    const int w = std::min(brick->width(), mask->width());
-    const int h = std::min(brick->height(), mask->height());
-    const float mr = BRICK_MORTAR_COLOR.r, mg = BRICK_MORTAR_COLOR.g, mb = BRICK_MORTAR_COLOR.b;
-    const uchar alpha = to_byte(tint.a);
-    for (int y = 0; y < h; ++y) {
-      uchar* px = out.bits() + y * out.bytes_per_line();
-      const uchar* mk = mask->bits() + y * mask->bytes_per_line();
-      for (int x = 0; x < w; ++x, px += 4, mk += 4) {
-        const float jm = mk[0] / 255.0f;
-        px[0] = to_byte(px[0] / 255.0f * tint.r * (1.0f - jm) + mr * jm);
-        px[1] = to_byte(px[1] / 255.0f * tint.g * (1.0f - jm) + mg * jm);
-        px[2] = to_byte(px[2] / 255.0f * tint.b * (1.0f - jm) + mb * jm);
-        px[3] = alpha;
-      }
+    auto& by_tint = bricks_by_tint();
+    const QString tint_key = tint.to_hex(true);
+    tex = by_tint.value(tint_key);
+    if (!tex) {
+      tex = baked_bricks(*brick, *mask, tint);
+      if (by_tint.size() >= BRICKS_CACHE_MAX) by_tint.clear();
+      by_tint.insert(tint_key, tex);
     }
-    out.generate_mipmaps();
-    tex = engine::Texture::from_image(out);
-    if (by_tint.size() >= BRICKS_CACHE_MAX) by_tint.clear();
-    by_tint.insert(tint_key, tex);
-  }
-  if (!cache.contains(key)) {
     if (cache.size() >= BRICKS_CACHE_MAX) cache.clear();
     cache.insert(key, tex);
   }

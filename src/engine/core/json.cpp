@@ -122,6 +122,11 @@ private:
     if (depth > Json::MAX_DEPTH) return error("nesting too deep");
     ++_p;  // {
     QVariantMap& map = emplace<QVariantMap>(out);
+    skip_ws();
+    if (_p < _end && *_p == '}') {
+      ++_p;
+      return true;
+    }
     if (size_t(depth) >= _shapes.size()) _shapes.resize(size_t(depth) + 1);
     // An object keyed like the ones before it at this depth starts as a copy of
     // their keys, and its values are parsed into place: no key comparisons and
@@ -134,12 +139,6 @@ private:
     auto next = map.begin();
     bool predicted = true, appended = true;
     size_t index = 0;
-    skip_ws();
-    if (_p < _end && *_p == '}') {
-      ++_p;
-      map.clear();
-      return true;
-    }
     for (;;) {
       skip_ws();
       if (_p >= _end) return error("unexpected end of text in object");
