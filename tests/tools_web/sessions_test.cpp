@@ -1,6 +1,6 @@
 // Hosted sessions: codes, lookups with the peers' addresses, heartbeats that
-// lapse, host-only changes, takeover; co-editing sessions with their access
-// list and tickets.
+// lapse, host-only changes, takeover by a joined player of a silent host;
+// co-editing sessions with their access list and tickets.
 
 #include "web_fixture.h"
 
@@ -71,29 +71,84 @@ TEST_F(Sessions, PublishLookUpAndLapse) {
   }
 }
 
-TEST_F(Sessions, OnlyTheHostEndsAndAPlayerTakesOver) {
+TEST_F(Sessions, OnlyTheHostEndsAndAJoinedPlayerTakesOverASilentHost) {
   const QString ann = user(QStringLiteral("ann"));
   const QString bob = user(QStringLiteral("bob"));
   const QString eve = user(QStringLiteral("eve"));
   const QString code = code_of(post(QStringLiteral("/api/sessions"), {{QStringLiteral("port"), 4242}}, ann));
+  const QString takeover = QStringLiteral("/api/sessions/") + code + QStringLiteral("/takeover");
+  const QString heartbeat = QStringLiteral("/api/sessions/") + code + QStringLiteral("/heartbeat");
+  const auto host_of = [&] { return get(QStringLiteral("/api/sessions/") + code).json.value(QStringLiteral("host")).toString(); };
 
   EXPECT_EQ(call("DELETE", QStringLiteral("/api/sessions/") + code, {}, bob).status, 403);
-  // Taking over needs a player who looked the session up.
-  EXPECT_EQ(post(QStringLiteral("/api/sessions/") + code + QStringLiteral("/takeover"), {{QStringLiteral("port"), 5000}}, eve).status, 403);
+  // The host moves its own session at once.
+  ASSERT_EQ(post(takeover, {{QStringLiteral("port"), 4300}}, ann).status, 200);
+  EXPECT_EQ(get(QStringLiteral("/api/sessions/") + code).json.value(QStringLiteral("port")).toInt(), 4300);
+
+  // A lookup is not a join: neither a stranger nor a looker-on takes a live session.
+  EXPECT_EQ(post(takeover, {{QStringLiteral("port"), 5000}}, eve).status, 403);
+  ASSERT_EQ(get(QStringLiteral("/api/sessions/") + code, eve).status, 200);
+  EXPECT_EQ(post(takeover, {{QStringLiteral("port"), 5000}}, eve).status, 403);
+  EXPECT_EQ(post(heartbeat, {{QStringLiteral("players"), 1}}, ann).status, 200);
+  EXPECT_EQ(host_of(), QStringLiteral("ann"));
+
+  // A player that resolved the code and is in the game has joined; while the
+  // host keeps beating it is told to wait.
   ASSERT_EQ(get(QStringLiteral("/api/sessions/") + code, bob).status, 200);
-  EXPECT_EQ(post(QStringLiteral("/api/sessions/") + code + QStringLiteral("/takeover"), {{QStringLiteral("port"), 0}}, bob).status, 400);
-  const Reply taken = post(QStringLiteral("/api/sessions/") + code + QStringLiteral("/takeover"), {{QStringLiteral("port"), 5000}}, bob);
-  ASSERT_EQ(taken.status, 200);
+  ASSERT_EQ(post(QStringLiteral("/api/presence"), {{QStringLiteral("sessionCode"), code}}, bob).status, 200);
+  now += 10;
+  const Reply early = post(takeover, {{QStringLiteral("port"), 5000}}, bob);
+  EXPECT_EQ(early.status, 409);
+  EXPECT_EQ(early.json.value(QStringLiteral("retryAfter")).toInt(), service->options().takeover_after - 10);
+  EXPECT_EQ(post(heartbeat, {{QStringLiteral("players"), 2}}, ann).status, 200);
+  EXPECT_EQ(host_of(), QStringLiteral("ann"));
+
+  // Once the host has been silent long enough the joined player takes over; the looker-on still cannot.
+  now += service->options().takeover_after;
+  EXPECT_EQ(post(takeover, {{QStringLiteral("port"), 5000}}, eve).status, 403);
+  EXPECT_EQ(post(takeover, {{QStringLiteral("port"), 0}}, bob).status, 400);
+  const Reply taken = post(takeover, {{QStringLiteral("port"), 5000}}, bob);
+  ASSERT_EQ(taken.status, 200) << taken.body.constData();
   EXPECT_EQ(code_of(taken), code);
   EXPECT_EQ(get(QStringLiteral("/api/sessions/") + code).json.value(QStringLiteral("port")).toInt(), 5000);
-  EXPECT_EQ(get(QStringLiteral("/api/sessions/") + code).json.value(QStringLiteral("host")).toString(), QStringLiteral("bob"));
-  EXPECT_EQ(post(QStringLiteral("/api/sessions/") + code + QStringLiteral("/heartbeat"), {}, ann).status, 403);
-  EXPECT_EQ(post(QStringLiteral("/api/sessions/") + code + QStringLiteral("/heartbeat"), {}, bob).status, 200);
+  EXPECT_EQ(host_of(), QStringLiteral("bob"));
+  EXPECT_EQ(post(heartbeat, {}, ann).status, 403);
+  EXPECT_EQ(post(heartbeat, {}, bob).status, 200);
 
   EXPECT_EQ(call("DELETE", QStringLiteral("/api/sessions/") + code, {}, ann).status, 403);
   EXPECT_EQ(call("DELETE", QStringLiteral("/api/sessions/") + code, {}, bob).status, 200);
   EXPECT_EQ(get(QStringLiteral("/api/sessions/") + code).status, 404);
   EXPECT_EQ(call("DELETE", QStringLiteral("/api/sessions/") + code, {}, bob).status, 404);
+}
+
+TEST_F(Sessions, ACoEditingSessionPassesOnlyToAnEditorTheHostLetIn) {
+  const QString ann = user(QStringLiteral("ann"));
+  const QString bob = user(QStringLiteral("bob"));  // editor, admitted by the host
+  const QString cat = user(QStringLiteral("cat"));  // viewer, admitted
+  const QString dan = user(QStringLiteral("dan"));  // not on the list, admitted
+  const QString eli = user(QStringLiteral("eli"));  // editor, only looked the code up
+  const QString code = code_of(post(QStringLiteral("/api/sessions"),
+                                    {{QStringLiteral("port"), 47100},
+                                     {QStringLiteral("team"), true},
+                                     {QStringLiteral("teamMembers"), QJsonArray{QStringLiteral("bob"), QStringLiteral("eli")}},
+                                     {QStringLiteral("teamViewers"), QJsonArray{QStringLiteral("cat")}}},
+                                    ann));
+  ASSERT_FALSE(code.isEmpty());
+  const QString session = QStringLiteral("/api/sessions/") + code;
+  for (const QString& guest : {bob, cat, dan}) {
+    const QString ticket = get(session, guest).json.value(QStringLiteral("ticket")).toString();
+    ASSERT_EQ(post(session + QStringLiteral("/verify"), {{QStringLiteral("ticket"), ticket}}, ann).status, 200);
+  }
+  ASSERT_EQ(get(session, eli).status, 200);
+  post(QStringLiteral("/api/presence"), {{QStringLiteral("sessionCode"), code}}, eli);  // no join for a co-editing session
+  EXPECT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 47200}}, bob).status, 409);
+
+  now += service->options().takeover_after;
+  for (const QString& refused : {cat, dan, eli})
+    EXPECT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 47200}}, refused).status, 403);
+  EXPECT_EQ(get(session, bob).json.value(QStringLiteral("teamRole")).toString(), QStringLiteral("edit"));
+  ASSERT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 47200}}, bob).status, 200);
+  EXPECT_EQ(get(session, bob).json.value(QStringLiteral("teamRole")).toString(), QStringLiteral("owner"));
 }
 
 TEST_F(Sessions, CoEditingSessionsNameRolesAndProveGuestsByTicket) {

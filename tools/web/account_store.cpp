@@ -80,17 +80,16 @@ std::optional<Account> AccountStore::by_name(const QString& username) {
 
 std::optional<Account> AccountStore::by_id(qint64 id) { return _one(QStringLiteral("id"), id); }
 
-std::optional<Account> AccountStore::check_password(const QString& username, const QString& password) {
-  if (username.isEmpty() || password.isEmpty()) return std::nullopt;
+std::optional<AccountStore::StoredPassword> AccountStore::password_of(const QString& username) {
+  if (username.isEmpty()) return std::nullopt;
   auto q = _db.run(QStringLiteral("SELECT id, pw_salt, pw_hash, pw_rounds FROM users WHERE username = ?"), {username});
   if (!q || !q->next()) return std::nullopt;
-  PasswordDigest d;
-  const qint64 id = q->value(0).toLongLong();
-  d.salt = q->value(1).toByteArray();
-  d.hash = q->value(2).toByteArray();
-  d.rounds = q->value(3).toInt();
-  if (!password_matches(password, d)) return std::nullopt;
-  return by_id(id);
+  StoredPassword p;
+  p.user_id = q->value(0).toLongLong();
+  p.digest.salt = q->value(1).toByteArray();
+  p.digest.hash = q->value(2).toByteArray();
+  p.digest.rounds = q->value(3).toInt();
+  return p;
 }
 
 QString AccountStore::issue_token(qint64 user_id, qint64 now) {
@@ -101,12 +100,22 @@ QString AccountStore::issue_token(qint64 user_id, qint64 now) {
   return token;
 }
 
-std::optional<Account> AccountStore::by_token(const QString& token) {
+std::optional<Account> AccountStore::by_token(const QString& token, qint64 now, qint64 lifetime) {
   if (token.isEmpty()) return std::nullopt;
   const QByteArray h = digest_of(token);
-  auto q = _db.run(QStringLiteral("SELECT hash, user_id FROM tokens WHERE hash = ?"), {h});
+  auto q = _db.run(QStringLiteral("SELECT hash, user_id, created FROM tokens WHERE hash = ?"), {h});
   if (!q || !q->next() || !same_bytes(q->value(0).toByteArray(), h)) return std::nullopt;
-  return by_id(q->value(1).toLongLong());
+  const qint64 user_id = q->value(1).toLongLong();
+  if (now - q->value(2).toLongLong() > lifetime) {
+    q.reset();
+    _db.run(QStringLiteral("DELETE FROM tokens WHERE hash = ?"), {h});
+    return std::nullopt;
+  }
+  return by_id(user_id);
+}
+
+void AccountStore::revoke_token(const QString& token) {
+  if (!token.isEmpty()) _db.run(QStringLiteral("DELETE FROM tokens WHERE hash = ?"), {digest_of(token)});
 }
 
 QString AccountStore::issue_play_code(qint64 user_id, const QString& game_id, qint64 expires) {

@@ -19,12 +19,19 @@ public:
 
   std::optional<Account> by_name(const QString& username);
   std::optional<Account> by_id(qint64 id);
-  // The account when the password is its own.
-  std::optional<Account> check_password(const QString& username, const QString& password);
+  struct StoredPassword {
+    qint64 user_id = 0;
+    PasswordDigest digest;
+  };
+  // What a password is checked against, read apart so the hashing can run elsewhere.
+  std::optional<StoredPassword> password_of(const QString& username);
 
   // A new bearer token for the account (only its digest is kept).
   QString issue_token(qint64 user_id, qint64 now);
-  std::optional<Account> by_token(const QString& token);
+  // The token's account while the token is younger than `lifetime` seconds.
+  std::optional<Account> by_token(const QString& token, qint64 now, qint64 lifetime);
+  // Ends the token at once.
+  void revoke_token(const QString& token);
 
   // A one-time sign-in code for a game link, valid until `expires`.
   QString issue_play_code(qint64 user_id, const QString& game_id, qint64 expires);

@@ -2,11 +2,16 @@
 
 namespace zvweb {
 
-bool ActivityStore::add_usage(const UsageEvent& e, qint64 now) {
-  return _db.run(QStringLiteral("INSERT INTO usage_events (event, client_id, platform, version, detail, user_id, at)"
-                                " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 {e.event, e.client_id, e.platform, e.version, e.detail, e.user_id, now})
-      .has_value();
+bool ActivityStore::add_usage(const UsageEvent& e, qint64 now, int rows_kept) {
+  auto q = _db.run(QStringLiteral("INSERT INTO usage_events (event, client_id, platform, version, detail, user_id, at)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {e.event, e.client_id, e.platform, e.version, e.detail, e.user_id, now});
+  if (!q) return false;
+  const qint64 id = q->lastInsertId().toLongLong();
+  q.reset();
+  // Trimmed in steps, not on every insert.
+  if (id % 100 == 0) _db.run(QStringLiteral("DELETE FROM usage_events WHERE id <= ?"), {id - rows_kept});
+  return true;
 }
 
 QList<UsageEvent> ActivityStore::usage_events(int limit) {

@@ -13,7 +13,8 @@ class ActivityStore {
 public:
   explicit ActivityStore(WebDb& db) : _db(db) {}
 
-  bool add_usage(const UsageEvent& event, qint64 now);
+  // Keeps the newest `rows_kept` events.
+  bool add_usage(const UsageEvent& event, qint64 now, int rows_kept);
   // The newest first.
   QList<UsageEvent> usage_events(int limit);
 

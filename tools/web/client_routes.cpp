@@ -8,6 +8,8 @@ namespace zvweb {
 
 namespace {
 constexpr int SEARCH_ROWS_MAX = 50;
+constexpr qsizetype METRICS_BODY_MAX = 8 * 1024;
+constexpr int USAGE_ROWS_KEPT = 200000;
 const QString MUTED = QStringLiteral("Your account is muted in chat.");
 }  // namespace
 
@@ -15,6 +17,7 @@ void ClientRoutes::add_to(WebRouter& router) {
   router.add("POST", QStringLiteral("/api/client/login"), [this](const WebRequest& r) { return _login(r); });
   router.add("POST", QStringLiteral("/api/client/handshake"), [this](const WebRequest& r) { return _handshake(r); });
   router.add("GET", QStringLiteral("/api/auth/me"), [this](const WebRequest& r) { return _me(r); });
+  router.add("POST", QStringLiteral("/api/auth/logout"), [this](const WebRequest& r) { return _logout(r); });
   router.add("GET", QStringLiteral("/api/search/places"), [this](const WebRequest& r) { return _search(r); });
   router.add("GET", QStringLiteral("/api/client/home"), [this](const WebRequest& r) { return _home(r); });
   router.add("POST", QStringLiteral("/api/players/*/report"), [this](const WebRequest& r) { return _report(r); });
@@ -32,9 +35,20 @@ WebReply ClientRoutes::_login(const WebRequest& r) {
   const QString name = json_text(body->value(QStringLiteral("username"))).trimmed();
   const QString password = json_text(body->value(QStringLiteral("password")));
   if (name.isEmpty() || password.isEmpty()) return WebReply::error(400, QStringLiteral("Enter your username and password."));
-  const auto account = _c.data.accounts.check_password(name, password);
-  if (!account) return WebReply::error(401, QStringLiteral("Wrong username or password."));
-  return WebReply::json(login_json(_c.data.accounts.issue_token(account->id, _c.now()), *account));
+  return _c.passwords.check(name, password, r.peer, [this](const PasswordCheck::Outcome& o) {
+    if (o.account) return WebReply::json(login_json(_c.data.accounts.issue_token(o.account->id, _c.now()), *o.account));
+    if (o.wait > 0) {
+      WebReply refused = WebReply::error(429, PasswordCheck::wait_message(o.wait));
+      refused.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray::number(o.wait)));
+      return refused;
+    }
+    return WebReply::error(401, QStringLiteral("Wrong username or password."));
+  });
+}
+
+WebReply ClientRoutes::_logout(const WebRequest& r) {
+  _c.data.accounts.revoke_token(r.bearer());
+  return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 WebReply ClientRoutes::_handshake(const WebRequest& r) {
@@ -109,8 +123,11 @@ WebReply ClientRoutes::_report(const WebRequest& r) {
 }
 
 WebReply ClientRoutes::_metrics(const WebRequest& r) {
+  if (r.body.size() > METRICS_BODY_MAX) return WebReply::error(413, QStringLiteral("The event is too large."));
   const auto body = r.json_object();
   if (!body) return not_json();
+  if (!_metrics_rate.allow(r.peer, _c.options.metrics_per_minute, _c.now()))
+    return WebReply::error(429, QStringLiteral("Too many events. Try again in a minute."));
   UsageEvent e;
   e.event = json_text(body->value(QStringLiteral("event"))).left(40);
   if (e.event.isEmpty()) return WebReply::error(400, QStringLiteral("The event has no name."));
@@ -119,7 +136,7 @@ WebReply ClientRoutes::_metrics(const WebRequest& r) {
   e.version = json_text(body->value(QStringLiteral("version"))).left(80);
   e.detail = json_text(body->value(QStringLiteral("detail"))).left(2000);
   if (const auto account = _c.account(r)) e.user_id = account->id;
-  _c.data.activity.add_usage(e, _c.now());
+  _c.data.activity.add_usage(e, _c.now(), USAGE_ROWS_KEPT);
   return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
@@ -151,6 +168,15 @@ WebReply ClientRoutes::_play_log(const WebRequest& r) {
   });
 }
 
+// A player that resolved a game session and then reports being in it has
+// joined it as far as the service can see (the game's greeting is peer to peer).
+void ClientRoutes::_note_join(const Account& account, const QString& code) {
+  if (!SessionStore::valid_code(code)) return;
+  const auto s = _c.data.sessions.by_code(code);
+  if (!s || s->team || s->host_id == account.id || !_c.data.sessions.is_live(*s, _c.now())) return;
+  if (_c.data.sessions.is_guest(code, account.id)) _c.data.sessions.note_joined(code, account.id);
+}
+
 WebReply ClientRoutes::_presence(const WebRequest& r) {
   const auto account = _c.account(r);
   if (!account) return sign_in_first();
@@ -158,6 +184,7 @@ WebReply ClientRoutes::_presence(const WebRequest& r) {
   if (!body) return not_json();
   const QString code = json_text(body->value(QStringLiteral("sessionCode"))).trimmed().toUpper();
   _c.data.social.set_presence(account->id, SessionStore::valid_code(code) ? code : QString(), _c.now());
+  _note_join(*account, code);
   return WebReply::json(QJsonObject{{QStringLiteral("ok"), true}});
 }
 

@@ -3,6 +3,7 @@
 // What the Client asks: sign-in, profile, game records, search, the home
 // lists, player reports, and the lines it posts for the record.
 
+#include "rate_window.h"
 #include "route_context.h"
 
 #include <QJsonObject>
@@ -19,6 +20,8 @@ private:
   WebReply _login(const WebRequest& r);
   WebReply _handshake(const WebRequest& r);
   WebReply _me(const WebRequest& r);
+  WebReply _logout(const WebRequest& r);
+  void _note_join(const Account& account, const QString& code);
   WebReply _game(const WebRequest& r);
   WebReply _search(const WebRequest& r);
   WebReply _home(const WebRequest& r);
@@ -31,6 +34,7 @@ private:
   WebReply _muted_refused(const WebRequest& r, const std::function<void(const Account&, const QJsonObject&)>& keep);
 
   RouteContext _c;
+  RateWindow _metrics_rate;  // usage events per address
 };
 
 }  // namespace zvweb

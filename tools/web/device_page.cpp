@@ -57,12 +57,19 @@ WebReply DevicePage::_approve(const WebRequest& r) {
   const QString code = form.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).left(20);
   const QString username = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed().left(40);
   const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-  const auto account = _c.data.accounts.check_password(username, password);
-  if (!account) return _page(401, code, username, QStringLiteral("Wrong username or password."), false);
-  switch (_c.data.devices.approve(code, account->id, _c.now())) {
+  if (password.isEmpty()) return _page(401, code, username, QStringLiteral("Wrong username or password."), false);
+  return _c.passwords.check(username, password, r.peer, [this, code, username](const PasswordCheck::Outcome& o) {
+    if (o.account) return _approved(code, username, *o.account);
+    if (o.wait > 0) return _page(429, code, username, PasswordCheck::wait_message(o.wait), false);
+    return _page(401, code, username, QStringLiteral("Wrong username or password."), false);
+  });
+}
+
+WebReply DevicePage::_approved(const QString& code, const QString& username, const Account& account) {
+  switch (_c.data.devices.approve(code, account.id, _c.now())) {
     case DeviceSignIns::State::Approved:
       return _page(200, code, username,
-                   QStringLiteral("Zolvar Studio is signed in as %1. You can close this page.").arg(account->username), true);
+                   QStringLiteral("Zolvar Studio is signed in as %1. You can close this page.").arg(account.username), true);
     case DeviceSignIns::State::Expired:
       return _page(410, code, username, QStringLiteral("This code has expired. Start the sign-in again in the Studio."),
                    false);

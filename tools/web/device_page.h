@@ -15,6 +15,7 @@ public:
 private:
   WebReply _show(const WebRequest& r);
   WebReply _approve(const WebRequest& r);
+  WebReply _approved(const QString& code, const QString& username, const Account& account);
   // The page with the form, every shown text escaped.
   static WebReply _page(int status, const QString& code, const QString& username, const QString& notice, bool done);
 

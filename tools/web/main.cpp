@@ -1,5 +1,6 @@
 // The local web service as a program:
 //   zolvar-web-standin --data=<file.sqlite> [--port=N] [--relay=<host>:<port> --relay-token=<t>] [--session-ttl=<s>]
+//                      [--takeover-after=<s>] [--token-ttl=<s>]
 // or one admin command on the data file (see usage()).
 
 #include "admin_commands.h"
@@ -17,7 +18,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zolvar-web-standin --data=<file.sqlite> [--port=N] [--relay=<host>:<port> --relay-token=<t>]"
-    " [--session-ttl=<s>]\n"
+    " [--session-ttl=<s>] [--takeover-after=<s>] [--token-ttl=<s>]\n"
     "       zolvar-web-standin --data=<file.sqlite> <command> ...\n"
     "commands:\n"
     "  add-user <name> [--role=<role>]          the password is read from standard input\n"
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   p.addOption({QStringLiteral("relay-token"), QStringLiteral("the relay's registration token"), QStringLiteral("token")});
   p.addOption({QStringLiteral("session-ttl"), QStringLiteral("seconds a session lives without a heartbeat"),
                QStringLiteral("seconds"), QStringLiteral("60")});
+  p.addOption({QStringLiteral("takeover-after"), QStringLiteral("seconds a host is silent before a guest may take over"),
+               QStringLiteral("seconds"), QStringLiteral("30")});
+  p.addOption({QStringLiteral("token-ttl"), QStringLiteral("seconds a sign-in token lasts"), QStringLiteral("seconds"),
+               QStringLiteral("2592000")});
   p.addOption({QStringLiteral("role"), QStringLiteral("add-user: the account's role"), QStringLiteral("role")});
   p.addOption({QStringLiteral("off"), QStringLiteral("mute: lift the mute")});
   p.addOption({QStringLiteral("description"), QStringLiteral("publish-game: the description"), QStringLiteral("text")});
@@ -153,6 +158,10 @@ int main(int argc, char** argv) {
   options.port = quint16(port);
   options.session_ttl = p.value(QStringLiteral("session-ttl")).toInt(&ok);
   if (!ok || options.session_ttl < 1) return usage();
+  options.takeover_after = p.value(QStringLiteral("takeover-after")).toInt(&ok);
+  if (!ok || options.takeover_after < 0) return usage();
+  options.token_ttl = p.value(QStringLiteral("token-ttl")).toLongLong(&ok);
+  if (!ok || options.token_ttl < 1) return usage();
   if (p.isSet(QStringLiteral("relay"))) {
     if (!read_relay(p.value(QStringLiteral("relay")), &options)) return usage();
     options.relay_token = p.value(QStringLiteral("relay-token"));

@@ -147,8 +147,9 @@ WebReply SessionRoutes::_takeover(const WebRequest& r) {
   auto s = _c.data.sessions.by_code(r.param(0).toUpper());
   if (!s) return no_session();
   if (!_c.data.sessions.is_live(*s, _c.now())) return session_gone();
-  if (s->host_id != account->id && !_c.data.sessions.is_guest(s->code, account->id))
-    return WebReply::error(403, QStringLiteral("Only a player of this session can take it over."));
+  if (s->host_id != account->id) {
+    if (const auto refused = _takeover_refused(*s, *account)) return *refused;
+  }
   const auto body = r.json_object();
   if (!body) return not_json();
   const auto port = port_of(*body);
@@ -161,6 +162,25 @@ WebReply SessionRoutes::_takeover(const WebRequest& r) {
   s->seen = _c.now();
   _c.data.sessions.update(*s);
   return WebReply::json(_host_reply(*s));
+}
+
+std::optional<WebReply> SessionRoutes::_takeover_refused(const Session& s, const Account& taker) {
+  if (!_c.data.sessions.has_joined(s.code, taker.id))
+    return WebReply::error(403, QStringLiteral("Only a player of this session can take it over."));
+  // The owner's role moves with the session: only to someone the owner let edit.
+  if (s.team && !holds(s.team_members, taker.username))
+    return WebReply::error(403, QStringLiteral("Only an editor of this session can take it over."));
+  const qint64 silent = _c.now() - s.seen;
+  if (silent < _c.options.takeover_after) {
+    const qint64 wait = _c.options.takeover_after - silent;
+    WebReply busy = WebReply::json(
+        QJsonObject{{QStringLiteral("message"), QStringLiteral("The host is still online.")},
+                    {QStringLiteral("retryAfter"), wait}},
+        409);
+    busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)));
+    return busy;
+  }
+  return std::nullopt;
 }
 
 WebReply SessionRoutes::_end(const WebRequest& r) {
@@ -184,6 +204,7 @@ WebReply SessionRoutes::_verify(const WebRequest& r) {
   const auto user_id = _c.data.sessions.redeem_ticket(s->code, json_text(body->value(QStringLiteral("ticket"))), _c.now());
   const auto guest = user_id ? _c.data.accounts.by_id(*user_id) : std::nullopt;
   if (!guest) return WebReply::error(403, QStringLiteral("The ticket is not valid for this session."));
+  _c.data.sessions.note_joined(s->code, guest->id);
   return WebReply::json(QJsonObject{{QStringLiteral("username"), guest->username}});
 }
 

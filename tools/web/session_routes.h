@@ -20,6 +20,8 @@ private:
   WebReply _heartbeat(const WebRequest& r);
   WebReply _lookup(const WebRequest& r);
   WebReply _takeover(const WebRequest& r);
+  // Why this account may not take the session from its host yet, if it may not.
+  std::optional<WebReply> _takeover_refused(const Session& session, const Account& taker);
   WebReply _end(const WebRequest& r);
   WebReply _verify(const WebRequest& r);
   WebReply _contacts(const WebRequest& r);

@@ -31,6 +31,7 @@ std::optional<Session> SessionStore::add(Session s, qint64 now) {
     s.code = random_from(CODE_CHARACTERS, 6);
     if (_db.scalar(QStringLiteral("SELECT 1 FROM sessions WHERE code = ?"), {s.code}).isValid()) continue;
     _db.run(QStringLiteral("DELETE FROM session_guests WHERE code = ?"), {s.code});
+    _db.run(QStringLiteral("DELETE FROM session_joins WHERE code = ?"), {s.code});
     _db.run(QStringLiteral("DELETE FROM tickets WHERE code = ?"), {s.code});
     if (!_db.run(QStringLiteral("INSERT INTO sessions (code, host_id, host_ip, port, local_ip, version, game_id, game_name,"
                                 " project_name, team, team_members, team_viewers, players, seen)"
@@ -54,6 +55,7 @@ bool SessionStore::update(const Session& s) {
 void SessionStore::remove(const QString& code) {
   _db.run(QStringLiteral("DELETE FROM sessions WHERE code = ?"), {code});
   _db.run(QStringLiteral("DELETE FROM session_guests WHERE code = ?"), {code});
+  _db.run(QStringLiteral("DELETE FROM session_joins WHERE code = ?"), {code});
   _db.run(QStringLiteral("DELETE FROM tickets WHERE code = ?"), {code});
 }
 
@@ -100,6 +102,15 @@ void SessionStore::note_guest(const QString& code, qint64 user_id) {
 
 bool SessionStore::is_guest(const QString& code, qint64 user_id) {
   return _db.scalar(QStringLiteral("SELECT 1 FROM session_guests WHERE code = ? AND user_id = ?"), {code, user_id})
+      .isValid();
+}
+
+void SessionStore::note_joined(const QString& code, qint64 user_id) {
+  _db.run(QStringLiteral("INSERT OR IGNORE INTO session_joins (code, user_id) VALUES (?, ?)"), {code, user_id});
+}
+
+bool SessionStore::has_joined(const QString& code, qint64 user_id) {
+  return _db.scalar(QStringLiteral("SELECT 1 FROM session_joins WHERE code = ? AND user_id = ?"), {code, user_id})
       .isValid();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Hosted sessions, the accounts that looked them up, and the one-time tickets
-// that let a host check who a guest is.
+// Hosted sessions, the accounts that looked them up or joined them, and the
+// one-time tickets that let a host check who a guest is.
 
 #include "web_db.h"
 #include "web_records.h"
@@ -24,8 +24,12 @@ public:
   QList<Session> live(bool team, qint64 now);
   bool is_live(const Session& session, qint64 now) const { return now - session.seen <= _ttl; }
 
+  // A lookup of the code.
   void note_guest(const QString& code, qint64 user_id);
   bool is_guest(const QString& code, qint64 user_id);
+  // A join the service saw: a ticket the host checked, or a player's presence there.
+  void note_joined(const QString& code, qint64 user_id);
+  bool has_joined(const QString& code, qint64 user_id);
 
   QString issue_ticket(const QString& code, qint64 user_id, qint64 expires);
   // The account the ticket was made for; the ticket is used up either way.

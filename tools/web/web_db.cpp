@@ -34,6 +34,8 @@ const char* const SCHEMA[] = {
     " team INTEGER NOT NULL DEFAULT 0, team_members TEXT, team_viewers TEXT, players INTEGER, seen INTEGER)",
     "CREATE TABLE IF NOT EXISTS session_guests (code TEXT NOT NULL, user_id INTEGER NOT NULL,"
     " PRIMARY KEY (code, user_id))",
+    "CREATE TABLE IF NOT EXISTS session_joins (code TEXT NOT NULL, user_id INTEGER NOT NULL,"
+    " PRIMARY KEY (code, user_id))",
     "CREATE TABLE IF NOT EXISTS tickets (hash TEXT PRIMARY KEY, code TEXT NOT NULL, user_id INTEGER NOT NULL,"
     " expires INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS assets (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, name TEXT,"

@@ -35,6 +35,12 @@ WebReply WebReply::error(int status, const QString& message) {
   return json(QJsonObject{{QStringLiteral("message"), message}}, status);
 }
 
+WebReply WebReply::deferred(std::function<std::function<WebReply()>()> work) {
+  WebReply r;
+  r.later = std::move(work);
+  return r;
+}
+
 WebReply WebReply::data(const QByteArray& content_type, const QByteArray& body, int status) {
   WebReply r;
   r.status = status;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
+#include <functional>
 #include <optional>
 
 namespace zvweb {
@@ -37,6 +38,11 @@ struct WebReply {
   QByteArray content_type = "application/json";
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
+  // Work too slow for the event loop (password hashing): when set, it runs on
+  // a worker thread and what it returns, run back on the loop, is the reply.
+  std::function<std::function<WebReply()>()> later;
+
+  static WebReply deferred(std::function<std::function<WebReply()>()> work);
 
   static WebReply json(const QJsonObject& object, int status = 200);
   static WebReply json(const QJsonArray& array, int status = 200);

@@ -4,40 +4,16 @@
 #include "client_routes.h"
 #include "device_page.h"
 #include "file_routes.h"
+#include "http_listener.h"
 #include "session_routes.h"
 #include "studio_routes.h"
 #include "update_routes.h"
 #include "upload_check.h"
 
 #include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
-#include <QMetaEnum>
 
 namespace zvweb {
 
-namespace {
-QByteArray method_text(QHttpServerRequest::Method m) {
-  switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-  }
-}
-
-QString peer_text(const QHostAddress& a) {
-  bool v4 = false;
-  const quint32 ip = a.toIPv4Address(&v4);
-  return v4 ? QHostAddress(ip).toString() : a.toString();
-}
-}  // namespace
 
 QString logged_path(const QStringList& segments) {
   QStringList shown;
@@ -48,8 +24,8 @@ QString logged_path(const QStringList& segments) {
 }
 
 WebService::WebService(WebOptions options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _data(_options.session_ttl) {
-  const RouteContext context{_data, _options, [this] { return base_url(); }};
+    : QObject(parent), _options(std::move(options)), _data(_options.session_ttl), _passwords(_data.accounts, _options) {
+  const RouteContext context{_data, _options, [this] { return base_url(); }, _passwords};
   _client = std::make_unique<ClientRoutes>(context);
   _catalog = std::make_unique<CatalogRoutes>(context);
   _sessions = std::make_unique<SessionRoutes>(context);
@@ -66,58 +42,66 @@ WebService::WebService(WebOptions options, QObject* parent)
   _device->add_to(_router);
 }
 
-WebService::~WebService() = default;
+WebService::~WebService() {
+  _listener.reset();
+  _workers.waitForDone();
+}
 
 bool WebService::open(const QString& data_path, QString* error) { return _data.open(data_path, error); }
 
 bool WebService::listen(QString* error) {
-  _server = std::make_unique<QHttpServer>();
-  _server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-    _on_request(request, std::move(responder));
+  ListenerLimits limits;
+  limits.request_ms = _options.request_timeout_ms;
+  limits.connections_per_address = _options.connections_per_address;
+  limits.body_max = REQUEST_BODY_MAX;
+  _listener = std::make_unique<HttpListener>(limits, [this](WebRequest request, HttpListener::Answer answer) {
+    WebReply reply = _dispatch(request);
+    if (!reply.later) {
+      _log(request, reply);
+      answer(reply);
+      return;
+    }
+    _workers.start([this, request = std::move(request), work = std::move(reply.later), answer = std::move(answer)] {
+      auto finish = work();
+      QMetaObject::invokeMethod(
+          this,
+          [this, request, finish = std::move(finish), answer] {
+            const WebReply done = finish();
+            _log(request, done);
+            answer(done);
+          },
+          Qt::QueuedConnection);
+    });
   });
-  _port = _server->listen(QHostAddress(QHostAddress::LocalHost), _options.port);
+  _port = _listener->listen(QHostAddress(QHostAddress::LocalHost), _options.port);
   if (_port == 0) {
     if (error) *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(_options.port);
-    _server.reset();
+    _listener.reset();
     return false;
   }
   return true;
 }
 
+int WebService::open_connections() const { return _listener ? _listener->open_connections() : 0; }
+
 QString WebService::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
+WebReply WebService::_dispatch(WebRequest& request) {
+  if (request.body.size() > REQUEST_BODY_MAX) return WebReply::error(413, QStringLiteral("The request is too large."));
+  if (!_data.db.is_open()) return WebReply::error(503, QStringLiteral("The service has no data file."));
+  return _router.dispatch(request);
+}
+
 WebReply WebService::handle(WebRequest& request) {
-  WebReply reply;
-  if (request.body.size() > REQUEST_BODY_MAX) {
-    reply = WebReply::error(413, QStringLiteral("The request is too large."));
-  } else if (!_data.db.is_open()) {
-    reply = WebReply::error(503, QStringLiteral("The service has no data file."));
-  } else {
-    reply = _router.dispatch(request);
-  }
-  Q_EMIT request_logged(QString::fromLatin1(request.method) + QLatin1Char(' ') + logged_path(request.segments) +
-                        QLatin1Char(' ') + QString::number(reply.status));
+  WebReply reply = _dispatch(request);
+  if (reply.later) reply = reply.later()();
+  _log(request, reply);
   return reply;
 }
 
-void WebService::_on_request(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-  WebRequest r;
-  r.method = method_text(request.method());
-  const QUrl url = request.url();
-  for (const QString& part : url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-    r.segments.append(QUrl::fromPercentEncoding(part.toLatin1()));
-  r.query = QUrlQuery(url.query(QUrl::FullyEncoded));
-  for (const auto& h : request.headers()) r.headers.insert(h.first.toLower(), h.second);
-  r.body = request.body();
-  r.peer = peer_text(request.remoteAddress());
-
-  const WebReply reply = handle(r);
-  QHttpServerResponse response(reply.content_type, reply.body,
-                               static_cast<QHttpServerResponder::StatusCode>(reply.status));
-  response.setHeader("Cache-Control", "no-store");
-  response.setHeader("X-Content-Type-Options", "nosniff");
-  for (const auto& h : reply.headers) response.setHeader(h.first, h.second);
-  response.write(std::move(responder));
+void WebService::_log(const WebRequest& request, const WebReply& reply) {
+  Q_EMIT request_logged(QString::fromLatin1(request.method) + QLatin1Char(' ') + logged_path(request.segments) +
+                        QLatin1Char(' ') + QString::number(reply.status));
 }
 
 }  // namespace zvweb

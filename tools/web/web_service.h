@@ -4,15 +4,13 @@
 // over one SQLite file. Driven by the Qt event loop; tests run it in-process.
 
 #include "web_data.h"
+#include "password_check.h"
 #include "web_options.h"
 #include "web_router.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <memory>
-
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
 
 namespace zvweb {
 
@@ -23,6 +21,7 @@ class StudioRoutes;
 class UpdateRoutes;
 class FileRoutes;
 class DevicePage;
+class HttpListener;
 
 class WebService : public QObject {
   Q_OBJECT
@@ -40,18 +39,22 @@ public:
   WebData& data() { return _data; }
   const WebOptions& options() const { return _options; }
 
-  // Answers one request without the network (the server calls it too).
+  // Answers one request without the network, slow work included.
   WebReply handle(WebRequest& request);
+  // Connections the front holds open now.
+  int open_connections() const;
 
 Q_SIGNALS:
   // "<METHOD> <path> <status>" for every request; never a body, query, token or code.
   void request_logged(const QString& line);
 
 private:
-  void _on_request(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  WebReply _dispatch(WebRequest& request);
+  void _log(const WebRequest& request, const WebReply& reply);
 
   WebOptions _options;
   WebData _data;
+  PasswordCheck _passwords;
   WebRouter _router;
   std::unique_ptr<ClientRoutes> _client;
   std::unique_ptr<CatalogRoutes> _catalog;
@@ -60,7 +63,8 @@ private:
   std::unique_ptr<UpdateRoutes> _updates;
   std::unique_ptr<FileRoutes> _files;
   std::unique_ptr<DevicePage> _device;
-  std::unique_ptr<QHttpServer> _server;
+  std::unique_ptr<HttpListener> _listener;
+  QThreadPool _workers;  // the slow work of replies; waited for before the service goes
   quint16 _port = 0;
 };
 
