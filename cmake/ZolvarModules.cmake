@@ -30,7 +30,7 @@ function(zv_test)
   set(target test_${T_NAME})
   add_executable(${target} ${srcs})
   zv_autogen_refresh(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE zv_test_main zv_client zv_zollua_selftest ${T_LIBS})
+  target_link_libraries(${target} PRIVATE zv_test_main zv_client zv_editor_model zv_zollua_selftest ${T_LIBS})
   target_compile_options(${target} PRIVATE ${ZOLVAR_WARNINGS})
   if(T_GL)
     # The shared main picks the display platform at compile time, so GL

@@ -16,7 +16,7 @@
 #include "studio/delegate_ref.h"
 #include "studio/hotkeys_delegate.h"
 #include "studio/menu_delegate.h"
-#include "studio/properties_view.h"
+#include "studio/panels/properties_view.h"
 #include "studio/studio_toast.h"
 #include "studio/script_editor_view.h"
 #include "studio/tabs_delegate.h"

@@ -12,7 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "engine/math/color.h"
-#include "studio/properties_view.h"
+#include "studio/panels/properties_view.h"
 #include "studio/viewport/connector.h"
 
 #include <QPointer>
