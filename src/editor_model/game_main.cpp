@@ -169,7 +169,11 @@ void GameMain::load_blocks_from_json() {
 
 MeshNode* GameMain::apply_block_data(const QVariant& record) { return _blocks.upsert(record); }
 
-MeshNode* GameMain::add_block(const QString& shape_name, const vec3& position) { return _blocks.add_new(shape_name, position); }
+MeshNode* GameMain::add_block(const QString& shape_name, const vec3& position) {
+  MeshNode* node = _blocks.add_new(shape_name, position);
+  _sync_blocks_to_project();
+  return node;
+}
 
 MeshNode* GameMain::add_block_from_metadata(const QVariant& record) {
   if (!engine::is_map(record)) return nullptr;

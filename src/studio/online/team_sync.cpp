@@ -69,6 +69,12 @@ QString TeamCreate::world_text() const {
 
 void TeamCreate::_send_world(int peer) {
   if (!_network) return;
+  // What the guest gets is what later checks compare with: a change made
+  // before the host's first check would otherwise never travel.
+  if (!_has_baseline) {
+    _take_baseline();
+    _has_baseline = true;
+  }
   const QList<QString> chunks = team_chunks(world_text(), SNAPSHOT_CHUNK);
   _network->send_to(peer, QStringLiteral("tc_snap_begin"), QVariantMap{{QStringLiteral("total"), int(chunks.size())}});
   for (int i = 0; i < chunks.size(); ++i) {

@@ -63,9 +63,29 @@ TEST_F(Store, NewBlocksGetTheirDefaults) {
   EXPECT_NE(pad->find_child("Decal", false), nullptr);
   EXPECT_EQ(gm->get_block_metadata(pad)->value("color").toString(), "#FF8C00");
 
-  // add_block sends no notification of its own.
-  EXPECT_EQ(gm->blocks_revision(), 0);
+  // Each add is one change of the blocks.
+  EXPECT_EQ(gm->blocks_revision(), 2);
   EXPECT_EQ(gm->block_count(), 2);
+}
+
+TEST_F(Store, AnAddedBlockIsInTheDocumentAndTheFileAtOnce) {
+  const QString path = zvtest::temp_home() + "/added.zvproj";
+  QFile::remove(path);
+  pm->current_project_path = path;
+  pm->current_project_data = {{"blocks", QVariantList()}};
+  MeshNode* b = gm->add_block("Wedge", vec3(4, 0, 0));
+  const QString id = gm->block_record(b)->id;
+  zvtest::pump_frames(1);
+  ASSERT_EQ(doc_blocks().size(), 1);
+  EXPECT_EQ(doc_blocks()[0].toMap()["Id"].toString(), id);
+
+  // The store's own save, as File > Save runs it without the world model.
+  ASSERT_TRUE(pm->save_project());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QVariantList saved = engine::Json::parse(f.readAll()).value.toMap()["blocks"].toList();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(saved[0].toMap()["Type"].toString(), "Wedge");
 }
 
 TEST_F(Store, IdsCountUpFromOne) {
@@ -106,14 +126,15 @@ TEST_F(Store, UpdatePropertyRefusesNonFiniteNumbers) {
   MeshNode* b = gm->add_block();
   zvtest::pump_frames(1);
   const QVariantList before = doc_blocks();
+  const qint64 rev = gm->blocks_revision();
   gm->update_block_property(b, "size_x", std::numeric_limits<double>::quiet_NaN());
   gm->update_block_property(b, "x", std::numeric_limits<double>::infinity());
-  EXPECT_EQ(gm->blocks_revision(), 0);
+  EXPECT_EQ(gm->blocks_revision(), rev);
   EXPECT_EQ(b->scale().x, 1.0f);
 
   gm->update_block_property(b, "x", 3);
   EXPECT_EQ(b->position().x, 3.0f);
-  EXPECT_EQ(gm->blocks_revision(), 1);
+  EXPECT_EQ(gm->blocks_revision(), rev + 1);
   gm->update_block_property(b, "size_z", 2.5);
   EXPECT_EQ(b->scale().z, 2.5f);
   gm->update_block_property(b, "rot_y", 0.5);
@@ -158,7 +179,7 @@ TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
   // Runs after the first scheduled copy: a second copy would overwrite it.
   zvtest::tree().call_deferred([this] { pm->current_project_data.insert("blocks", QVariantList{QString("marker")}); });
   for (int i = 1; i < 10; ++i) gm->rename_block(b, QStringLiteral("n%1").arg(i));
-  EXPECT_EQ(gm->blocks_revision(), 10);
+  EXPECT_EQ(gm->blocks_revision(), 11);
   zvtest::pump_frames(1);
   EXPECT_EQ(doc_blocks(), QVariantList{QString("marker")});
 
@@ -170,6 +191,8 @@ TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
 
 TEST_F(Store, BulkSyncDefersToTheLastEnd) {
   MeshNode* b = gm->add_block();
+  zvtest::pump_frames(1);
+  pm->current_project_data.insert("blocks", QVariantList());
   gm->begin_bulk_sync();
   gm->begin_bulk_sync();
   gm->rename_block(b, "x");

@@ -141,6 +141,25 @@ TEST_F(TeamTest, TheWorldArrivesAndChangesTravelBothWays) {
   EXPECT_TRUE(bob.team->players_line.isEmpty());
 }
 
+TEST_F(TeamTest, ABlockAddedFromTheRibbonReachesThePartnerOnItsOwn) {
+  TeamStudio& ann = studio("ann", true);
+  TeamStudio& bob = studio("bob", true);
+  const QString code = host(ann, {{"bob", "edit"}});
+  ASSERT_FALSE(code.isEmpty());
+  join(bob, code);
+  ASSERT_TRUE(wait_status(bob, "World received. Role: edit."));
+  // Straight after the world arrived, before the host's first check, and
+  // with no other edit after it: the add alone must travel.
+  const struct {
+    TeamStudio* from;
+    TeamStudio* to;
+  } sides[] = {{&ann, &bob}, {&bob, &ann}};
+  for (const auto& side : sides) {
+    const QString id = side.from->gm->block_record(side.from->gm->add_block("Cube", engine::vec3(2, 0, 0)))->id;
+    EXPECT_TRUE(zvtest::wait_until([&] { return side.to->gm->get_block_by_id(id) != nullptr; }, 5000)) << id.toStdString();
+  }
+}
+
 TEST_F(TeamTest, AViewOnlyGuestsChangesAndBadRecordsChangeNothingOnTheHost) {
   TeamStudio& ann = studio("ann", true);
   TeamStudio& bob = studio("bob", true);
