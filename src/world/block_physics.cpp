@@ -193,6 +193,41 @@ void BlockPhysics::_add_weld_collision(RigidBody* body, Node3D* member) {
   member->set_meta(M_WELD_SHAPES, shapes);
 }
 
+void BlockPhysics::_drop_weld_collision(Node3D* member) {
+  for (const QVariant& v : member->get_meta(M_WELD_SHAPES).toList()) {
+    if (engine::Node* n = node_of(v)) {
+      if (n->parent_node()) n->parent_node()->remove_child(n);
+      n->queue_free();
+    }
+  }
+  member->remove_meta(M_WELD_SHAPES);
+}
+
+void BlockPhysics::refit_moving_shape(Node3D* block) {
+  if (!block) return;
+  auto* follower = meta_node<BlockPhysics>(block, M_PHYSICS_SYNC);
+  if (RigidBody* weld = get_weld_body(block)) {
+    _drop_weld_collision(block);
+    _add_weld_collision(weld, block);
+    if (follower) follower->local_transform = clean_rotation(weld->global_transform().affine_inverse() * block->global_transform());
+    return;
+  }
+  RigidBody* own = driving_body(block);
+  if (!own) return;
+  const vec3 size = world_size(block);
+  bool scaled = false;
+  const engine::Shape shape = shape_for_size(block, size, &scaled);
+  for (engine::CollisionShape* cs : own->shape_nodes()) {
+    cs->set_shape(shape);
+    cs->set_transform(Transform3D());
+    if (scaled) cs->set_scale(size);
+  }
+  own->set_mass(float(std::clamp(volume(block), MASS_MIN, MASS_MAX)));
+  // The body keeps its place and speed but takes the block's new turn.
+  own->set_global_transform({engine::orthonormalized(block->global_transform().basis), own->global_transform().origin});
+  if (follower) follower->preserved_scale = glm::abs(engine::basis_scale(block->global_transform().basis));
+}
+
 // ---------------------------------------------------------------- anchoring
 
 bool BlockPhysics::set_anchored(Node3D* block, bool anchored) {
@@ -267,13 +302,7 @@ void BlockPhysics::apply_can_collide(Node3D* block) {
   if (!block) return;
   const bool collides = is_collidable(block);
   if (RigidBody* weld = get_weld_body(block)) {
-    for (const QVariant& v : block->get_meta(M_WELD_SHAPES).toList()) {
-      if (engine::Node* n = node_of(v)) {
-        if (n->parent_node()) n->parent_node()->remove_child(n);
-        n->queue_free();
-      }
-    }
-    block->remove_meta(M_WELD_SHAPES);
+    _drop_weld_collision(block);
     if (collides) _add_weld_collision(weld, block);
     if (!engine::to_bool(weld->get_meta(QStringLiteral("ignore_world")), false)) {
       bool any = false;

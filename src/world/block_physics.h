@@ -41,6 +41,10 @@ public:
   // The new weld body, or null when the list holds no live block.
   static engine::RigidBody* weld_blocks(const QList<engine::Node3D*>& blocks);
   static void unweld_blocks(const QList<engine::Node3D*>& blocks);
+  // The block took a new mesh, size or pose while a body drives it (a
+  // sculpture's bake landing): its share of the body's collision follows, and
+  // the follower keeps the block as it now stands.
+  static void refit_moving_shape(engine::Node3D* block);
 
   // --- sizes
   // |scale| per axis (at least 0.001) times the parent's world axis lengths.
@@ -63,5 +67,6 @@ private:
   static void _detach_follower(engine::Node3D* block);
   static void _release_weld_body(engine::RigidBody* body);
   static void _add_weld_collision(engine::RigidBody* body, engine::Node3D* member);
+  static void _drop_weld_collision(engine::Node3D* member);
   static void _drop_body(engine::RigidBody* body);
 };

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <array>
+#include <memory>
 #include <utility>
 #include <cmath>
 
@@ -111,9 +112,36 @@ QHash<QString, MeshPtr>& mesh_cache() {
   return c;
 }
 
-QHash<QString, engine::Shape>& shape_cache() {
-  static QHash<QString, engine::Shape> c;
+// Wedge and Sculpture hulls follow the mesh they are made from, so their
+// templates are kept per mesh (by its never-reused id); other shapes ignore the
+// mesh and key 0. An entry goes once its mesh is gone.
+struct ShapeKey {
+  QString name;
+  quint64 mesh_id = 0;
+  bool operator==(const ShapeKey& o) const { return mesh_id == o.mesh_id && name == o.name; }
+};
+size_t qHash(const ShapeKey& k, size_t seed = 0) { return qHashMulti(seed, k.name, k.mesh_id); }
+
+struct ShapeTemplate {
+  engine::Shape shape;
+  std::weak_ptr<const Mesh> mesh;  // empty for key 0
+};
+
+QHash<ShapeKey, ShapeTemplate>& shape_cache() {
+  static QHash<ShapeKey, ShapeTemplate> c;
   return c;
+}
+
+bool hull_follows_mesh(const QString& name) {
+  return name == QLatin1String("Wedge") || name == QLatin1String("Sculpture");
+}
+
+void drop_dead_templates() {
+  auto& cache = shape_cache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it.key().mesh_id != 0 && it->mesh.expired()) it = cache.erase(it);
+    else ++it;
+  }
 }
 
 engine::Shape unit_box() { return engine::Shape::box(vec3(1.0f)); }
@@ -173,13 +201,16 @@ engine::Shape BlockShapes::create_collision_shape(const QString& name, const Mes
     s.set_margin(COLLISION_MARGIN);
     return s;
   }
+  const bool per_mesh = mesh && hull_follows_mesh(name);
+  const ShapeKey key{name, per_mesh ? mesh->id() : 0};
   auto& cache = shape_cache();
-  auto it = cache.constFind(name);
+  auto it = cache.constFind(key);
   if (it == cache.constEnd()) {
+    if (per_mesh) drop_dead_templates();
     engine::Shape s = make_shape(name, mesh);
     s.set_margin(COLLISION_MARGIN);
-    it = cache.insert(name, s);
+    it = cache.insert(key, {s, per_mesh ? std::weak_ptr<const Mesh>(mesh) : std::weak_ptr<const Mesh>()});
   }
   // A copy: block physics resizes the shapes it gets.
-  return *it;
+  return it->shape;
 }

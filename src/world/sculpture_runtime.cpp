@@ -6,6 +6,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
+#include "world/block_physics.h"
 #include "world/sculpture_bake.h"
 #include "world/sculpture_mesh_cache.h"
 
@@ -48,6 +49,8 @@ void SculptureRuntime::refresh_collision(MeshNode* node) {
       cs->set_transform(engine::Transform3D());
     }
   }
+  // A loose sculpture falls on the hull of what it now looks like, not on its placeholder.
+  BlockPhysics::refit_moving_shape(node);
 }
 
 engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {

@@ -21,7 +21,7 @@ public:
   // One after another, a frame before each, never two at a time.
   static engine::Task<> rebuild_serial(QList<QPointer<engine::MeshNode>> nodes);
   // Every shape of every static body of the node becomes a triangle mesh of
-  // the node's mesh; moving bodies keep theirs.
+  // the node's mesh; a body that moves the node takes the mesh's convex hull.
   static void refresh_collision(engine::MeshNode* node);
   // The single-colour look from the node's `color`, `transparency` and `material`.
   static void apply_single_material(engine::MeshNode* node);

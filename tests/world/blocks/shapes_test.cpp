@@ -3,6 +3,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/geometry/primitives.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using engine::Mesh;
@@ -117,10 +118,17 @@ TEST(BlockShapes, CollisionShapesAreCopiesOfOneTemplate) {
 TEST(BlockShapes, SculptureAndGapFillHulls) {
   const MeshPtr small = BlockShapes::make_prism_mesh({{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}, {0.2f, 0, 0.2f}, {0, 0.2f, 0.2f}});
   const MeshPtr big = engine::Primitives::box(vec3(4.0f));
-  const Shape first = BlockShapes::create_collision_shape("Sculpture", small);
-  EXPECT_EQ(first.type(), Shape::Type::ConvexHull);
-  // The name is the key: a later mesh does not matter.
-  EXPECT_EQ(BlockShapes::create_collision_shape("Sculpture", big), first);
+  // Each mesh its own hull, whichever came first; the same mesh again gives an equal copy.
+  for (const char* name : {"Sculpture", "Wedge"}) {
+    const Shape first = BlockShapes::create_collision_shape(name, small);
+    EXPECT_EQ(first.type(), Shape::Type::ConvexHull) << name;
+    const Shape later = BlockShapes::create_collision_shape(name, big);
+    EXPECT_NE(later, first) << name;
+    EXPECT_EQ(BlockShapes::create_collision_shape(name, small), first) << name;
+    float top = 0.0f;
+    for (const vec3& p : later.points()) top = std::max(top, p.y);
+    EXPECT_NEAR(top, 2.0f, 0.01f) << name;
+  }
   // Gap fills are never cached.
   const Shape g1 = BlockShapes::create_collision_shape("GapFill", small);
   const Shape g2 = BlockShapes::create_collision_shape("GapFill", big);

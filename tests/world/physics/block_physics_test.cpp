@@ -5,6 +5,7 @@
 #include "engine/scene/mesh_node.h"
 #include "support/test_util.h"
 #include "world/block_physics.h"
+#include "world/block_shapes.h"
 #include "world/weld_host.h"
 #include "world/weld_node.h"
 #include "world/world_builder.h"
@@ -295,4 +296,67 @@ TEST_F(BlockPhysicsTest, WeldWithoutCollidingMembersHasNoShapesAndStillMoves) {
   EXPECT_LT(a->global_position().y, 5.0f);
   EXPECT_NEAR(glm::distance(a->global_position(), b->global_position()), 1.0f, 1e-3);
   EXPECT_TRUE(BlockPhysics::weld_blocks({}) == nullptr);
+}
+
+namespace {
+
+QVariantMap operand(const QString& kind, const vec3& pos, const vec3& size) {
+  return {{"op", kind},
+          {"block", QVariantMap{{"type", "Cube"}, {"x", pos.x}, {"y", pos.y}, {"z", pos.z}, {"size_x", size.x},
+                                {"size_y", size.y}, {"size_z", size.z}, {"material", "Plastic"}, {"color", "#FFFFFF"}}}};
+}
+
+// Height of the lowest point of the block's own mesh, as it stands now.
+float mesh_bottom(MeshNode* b) {
+  const engine::AABB box = b->mesh()->aabb();
+  return b->global_position().y + box.position.y * b->scale().y;
+}
+
+}  // namespace
+
+// Loose blocks rest on the shape they show: a carved sculpture once kept its
+// placeholder box, and every wedge took the hull of the first wedge mesh asked for.
+TEST_F(BlockPhysicsTest, LooseWedgesAndSculpturesRestOnTheirOwnShapes) {
+  // An earlier hull request for another wedge mesh, twice the unit wedge.
+  const engine::MeshPtr twice = BlockShapes::make_prism_mesh(
+      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}});
+  ASSERT_EQ(BlockShapes::create_collision_shape("Wedge", twice).type(), engine::Shape::Type::ConvexHull);
+
+  block("plate", vec3(0, 0, 0), vec3(40, 1, 40));  // top at 0.5
+  MeshNode* low = block("low", vec3(4, 3, 0), vec3(2, 1, 2), "Wedge", false);
+  MeshNode* tall = block("tall", vec3(8, 4, 0), vec3(1.5f, 3, 1.5f), "Wedge", false);
+  // A 2 × 2 slab with its upper right quarter carved out, made with a stretched
+  // placeholder that must not survive the bake.
+  const QVariantList l_ops{operand("union", vec3(-5, 6, 0), vec3(2, 2, 1)),
+                           operand("subtract", vec3(-4.5f, 6.5f, 0), vec3(1, 1, 2))};
+  MeshNode* ell = WorldBuilder::build_world_from_data(
+      world, {QVariantMap{{"Id", "ell"}, {"Type", "Sculpture"}, {"X", -5}, {"Y", 6}, {"SizeX", 3}, {"SizeY", 0.5},
+                          {"Anchored", false}, {"SculptureOps", l_ops}}})[0];
+  const engine::MeshPtr placeholder = ell->mesh();
+  ASSERT_TRUE(BlockPhysics::driving_body(ell));
+
+  ASSERT_TRUE(zvtest::pump_until([&] { return ell->mesh() != placeholder; }, 60));
+  zvtest::pump_frames(300);
+  EXPECT_TRUE(engine::is_equal_approx(ell->scale(), vec3(1.0f), 1e-4f));
+  EXPECT_TRUE(engine::is_equal_approx(ell->mesh()->aabb().size, vec3(2, 2, 1), 1e-3f));
+  EXPECT_EQ(BlockPhysics::driving_body(ell)->shape_nodes()[0]->shape().type(), engine::Shape::Type::ConvexHull);
+  struct Case {
+    const char* name;
+    MeshNode* block;
+    float centre_y;
+  } cases[] = {{"low wedge", low, 1.0f}, {"tall wedge", tall, 2.0f}, {"carved sculpture", ell, 1.5f}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.block->global_position().y, c.centre_y, 0.05f) << c.name;
+    EXPECT_NEAR(mesh_bottom(c.block), 0.5f, 0.05f) << c.name;
+  }
+
+  // A rebake gives the moving body the new shape: a flat slab around where it lies.
+  const vec3 at = ell->global_position();
+  const engine::MeshPtr l_mesh = ell->mesh();
+  ell->set_meta("sculpture_ops", QVariantList{operand("union", at, vec3(3, 0.5f, 1))});
+  WorldBuilder::_rebuild_sculpture_runtime(ell);
+  ASSERT_TRUE(zvtest::pump_until([&] { return ell->mesh() != l_mesh; }, 60));
+  zvtest::pump_frames(240);
+  EXPECT_NEAR(ell->global_position().y, 0.75f, 0.05f);
+  EXPECT_NEAR(mesh_bottom(ell), 0.5f, 0.05f);
 }
