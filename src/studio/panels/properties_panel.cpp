@@ -50,6 +50,17 @@ bool meta_bool(const MeshNode* block, const QString& key, bool fallback) {
   return v.isValid() ? v.toBool() : fallback;
 }
 
+// A baked sculpture's mesh is as large as its operands made it, at scale one;
+// every other block's unit mesh is one metre across.
+engine::vec3 unit_extent(const MeshNode* block) {
+  if (!block || block->get_meta(BlockKeys::TYPE).toString() != QLatin1String("Sculpture") || !block->mesh() ||
+      block->mesh()->surface_count() == 0)
+    return engine::vec3(1.0f);
+  return glm::max(block->mesh()->aabb().size, engine::vec3(1e-4f));
+}
+
+engine::vec3 shown_size(const MeshNode* block) { return block->scale() * unit_extent(block); }
+
 }  // namespace
 
 PropertiesPanel::PropertiesPanel() { set_name(QStringLiteral("PropertiesPanel")); }
@@ -522,7 +533,7 @@ void PropertiesPanel::_fill_block_fields(MeshNode* block) {
   locked_check->set_checked(meta_bool(block, BlockKeys::LOCKED, false));
   single_color_check->set_checked(meta_bool(block, BlockKeys::SCULPTURE_USE_SINGLE_COLOR, false));
   single_color_row->setVisible(block->get_meta(BlockKeys::TYPE).toString() == QLatin1String("Sculpture"));
-  const engine::vec3 p = block->position(), s = block->scale(), r = block->rotation();
+  const engine::vec3 p = block->position(), s = shown_size(block), r = block->rotation();
   for (int i = 0; i < 3; ++i) {
     _set_spin_silent(pos_spin[i], Units::from_meters(double(p[i])));
     _set_spin_silent(size_spin[i], Units::from_meters(double(s[i])));
@@ -621,7 +632,7 @@ void PropertiesPanel::_update_pos_live(MeshNode* block) {
 
 void PropertiesPanel::_update_size_live(MeshNode* block) {
   if (_transform_in_focus()) return;
-  const engine::vec3 s = block->scale();
+  const engine::vec3 s = shown_size(block);
   for (int i = 0; i < 3; ++i) {
     const double shown = Units::from_meters(double(s[i]));
     if (std::abs(size_spin[i]->value() - shown) > LIVE_EPS) _set_spin_silent(size_spin[i], shown);
@@ -718,8 +729,10 @@ void PropertiesPanel::_on_pos_changed(int axis, double shown) {
 
 void PropertiesPanel::_on_size_changed(int axis, double shown) {
   static const char* KEYS[3] = {"size_x", "size_y", "size_z"};
+  Connector* hub = _resolve_connector();
+  const double per_unit = _multi_active || !hub ? 1.0 : double(unit_extent(hub->get_selected_block())[axis]);
   _undoable(QStringLiteral("resize"),
-            [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown)); });
+            [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown) / per_unit); });
 }
 
 void PropertiesPanel::_on_rot_changed(int axis, double degrees) {

@@ -112,6 +112,30 @@ TEST_F(PropertiesTest, FieldsShowAndWriteInTheDisplayUnit) {
   EXPECT_NEAR(panel->rot_spin[1]->value(), 45.0, 1e-4);
 }
 
+// A baked sculpture stands at scale one with a mesh as large as its operands:
+// its size fields show that extent and a typed size sets it.
+TEST_F(PropertiesTest, SculptureSizeIsItsBakedExtent) {
+  auto operand = [](double x, double size_x) {
+    return QVariantMap{{"op", "union"},
+                       {"block", QVariantMap{{"type", "Cube"}, {"x", x}, {"y", 0.5}, {"z", 0.0}, {"size_x", size_x},
+                                             {"size_y", 1.0}, {"size_z", 1.0}, {"material", "Plastic"},
+                                             {"color", "#FFFFFF"}}}};
+  };
+  QVariantMap sculpture = cube("s", 0.75, 1.0, "Sculpture");
+  sculpture["SculptureOps"] = QVariantList{operand(0.0, 2.0), operand(1.75, 1.5)};  // x from -1 to 2.5
+  load({sculpture});
+  make_panel();
+  ASSERT_TRUE(zvtest::pump_until([&] { return node("s")->mesh() && node("s")->mesh()->aabb().size.x > 3.0f; }, 120));
+  Units::current = Units::Unit::CENTIMETERS;
+  select("s");
+  EXPECT_NEAR(panel->size_spin[0]->value(), 350.0, 0.05);
+  EXPECT_NEAR(panel->size_spin[1]->value(), 100.0, 0.05);
+  panel->size_spin[0]->setValue(700.0);
+  EXPECT_NEAR(node("s")->scale().x * node("s")->mesh()->aabb().size.x, 7.0f, 1e-3f);
+  poll();
+  EXPECT_NEAR(panel->size_spin[0]->value(), 700.0, 0.05);
+}
+
 TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
   Units::current = Units::Unit::METERS;
   load({cube("a", 0.0), cube("b", 4.0)});
