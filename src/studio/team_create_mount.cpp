@@ -39,7 +39,8 @@ TeamCreate* mount_team_create(EditorUIBuilder& builder) {
   calls.set_time_of_day = [b](double hour) {
     if (b->connector_ref) b->connector_ref->set_time_of_day(hour);
   };
-  calls.update_explorer = [b] { b->_update_explorer_blocks(); };
+  // The whole tree: a partner's change may be a model, a script or the world row.
+  calls.update_explorer = [b] { b->_refresh_after_world_change(); };
   calls.camera = [b] { return b->camera_ref.data(); };
   TeamCreate* team = new StudioTeamCreate();
   builder.add_child(team);

@@ -69,6 +69,7 @@ public:
     std::function<void(const QVariantMap&)> apply_sky;
     std::function<double()> get_time_of_day;
     std::function<void(double)> set_time_of_day;
+    // The explorer shows the world model again: after a partner's change.
     std::function<void()> update_explorer;
     std::function<engine::Camera3D*()> camera;
     // Where markers hang when the world model has none.

@@ -368,6 +368,8 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   gm->apply_entities_and_scripts(list_of(data, "entities"), list_of(data, "scripts"));
   gm->_rebuild_component_nodes();
   _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
+  // Models, folders and scripts are rows of the tree as much as blocks are.
+  if (_editor.update_explorer) _editor.update_explorer();
   // Meta is whole: what was applied is what the baseline now holds.
   _baseline.entities_revision = gm->entities_revision();
   _baseline.scripts_revision = gm->scripts_revision();

@@ -46,6 +46,8 @@ struct TeamStudio {
   double hour = 15.0;
   QVariantMap sky;
   int explorer_refreshes = 0;
+  // The world model's entities as the explorer last was shown them.
+  QVariantList explorer_entities;
   QStringList statuses;
 
   TeamStudio(const QString& site, bool with_world) {
@@ -77,7 +79,10 @@ struct TeamStudio {
       e.apply_sky = [this](const QVariantMap& s) { sky = s; };
       e.get_time_of_day = [this] { return hour; };
       e.set_time_of_day = [this](double h) { hour = h; };
-      e.update_explorer = [this] { ++explorer_refreshes; };
+      e.update_explorer = [this] {
+        ++explorer_refreshes;
+        explorer_entities = gm->entities_data();
+      };
     }
     team->init(e, net);
     team->set_ports(own_ports());

@@ -160,6 +160,29 @@ TEST_F(TeamTest, ABlockAddedFromTheRibbonReachesThePartnerOnItsOwn) {
   }
 }
 
+TEST_F(TeamTest, TheGuestsExplorerFollowsTheOwnersModelsAndFolders) {
+  TeamStudio& ann = studio("ann", true);
+  TeamStudio& bob = studio("bob", true);
+  add_block(ann.gm, "A");
+  const QString model = ann.gm->group_blocks({"A"});
+  const QString code = host(ann, {{"bob", "view"}});
+  ASSERT_FALSE(code.isEmpty());
+  join(bob, code);
+  ASSERT_TRUE(wait_status(bob, "World received. Role: view only."));
+  auto shown_name = [&](const QString& id) {
+    for (const QVariant& e : bob.explorer_entities)
+      if (e.toMap().value("Id").toString() == id) return e.toMap().value("Name").toString();
+    return QString();
+  };
+  EXPECT_EQ(shown_name(model), ann.gm->get_entity(model).value("Name").toString());
+
+  // Entity changes travel without any block change: the tree is shown them all the same.
+  ann.gm->rename_entity(model, "House");
+  EXPECT_TRUE(zvtest::wait_until([&] { return shown_name(model) == "House"; }, 5000));
+  const QString folder = ann.gm->add_entity("Folder", "Props").value("Id").toString();
+  EXPECT_TRUE(zvtest::wait_until([&] { return shown_name(folder) == "Props"; }, 5000));
+}
+
 TEST_F(TeamTest, AViewOnlyGuestsChangesAndBadRecordsChangeNothingOnTheHost) {
   TeamStudio& ann = studio("ann", true);
   TeamStudio& bob = studio("bob", true);
