@@ -47,11 +47,20 @@ void EditorClipboardOps::on_block_copy(const QString& block_id) {
 }
 
 void EditorClipboardOps::on_block_cut(const QString& block_id) {
-  if (CommandHub* hub = _hub()) hub->cut_block(block_id);
+  CommandHub* hub = _hub();
+  if (!hub || !builder || block_id.isEmpty()) return;
+  builder->_push_undo(QStringLiteral("cut"));
+  hub->cut_block(block_id);
+  builder->_finish_undo();
 }
 
 void EditorClipboardOps::on_block_paste() {
-  if (CommandHub* hub = _hub()) hub->paste_block_from_clipboard(paste_target());
+  CommandHub* hub = _hub();
+  if (!hub || !builder) return;
+  const vec3 target = paste_target();
+  builder->_push_undo(QStringLiteral("paste"));
+  hub->paste_block_from_clipboard(target);
+  builder->_finish_undo();
 }
 
 vec3 EditorClipboardOps::paste_target() {

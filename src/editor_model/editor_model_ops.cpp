@@ -65,13 +65,47 @@ private:
 
 }  // namespace
 
+void EditorModelOps::_begin_step(const QString& label) {
+  if (ui) ui->_push_undo(label);
+}
+
+void EditorModelOps::_end_step() {
+  if (ui) ui->_finish_undo();
+}
+
 CommandHub* EditorModelOps::_hub() { return ui ? ui->_ensure_connector() : nullptr; }
 GameMain* EditorModelOps::_gm() { return ui ? ui->_get_game_main() : nullptr; }
 CommandExplorer* EditorModelOps::_explorer() { return ui ? ui->my_explorer() : nullptr; }
 
 QList<ExplorerTarget> EditorModelOps::_explorer_rows() {
   CommandExplorer* e = _explorer();
-  return e ? e->selected_delete_targets() : QList<ExplorerTarget>();
+  QList<ExplorerTarget> rows = e ? e->selected_delete_targets() : QList<ExplorerTarget>();
+  // The tree rebuilds its rows a frame or more after a change, so block rows
+  // picked before a paste or duplicate can outlive the 3D view's selection:
+  // the blocks the view shows selected win.
+  if (rows.isEmpty()) return rows;
+  QSet<QString> picked;
+  for (const ExplorerTarget& r : rows) {
+    if (r.type != T_BLOCK) return rows;
+    picked.insert(r.id);
+  }
+  const QStringList view = view_selected_blocks();
+  if (view.isEmpty() || QSet<QString>(view.begin(), view.end()) == picked) return rows;
+  rows.clear();
+  for (const QString& id : view) rows.append({T_BLOCK, id});
+  return rows;
+}
+
+QStringList EditorModelOps::view_selected_blocks() {
+  CommandHub* hub = _hub();
+  GameMain* gm = _gm();
+  if (!hub || !gm) return {};
+  const QStringList multi = hub->get_multi_selection();
+  QStringList out;
+  for (const QString& id : multi.size() > 1 ? multi : QStringList{hub->get_selected_id()}) {
+    if (!id.isEmpty() && gm->get_block_by_id(id)) out.append(id);
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- selection
@@ -240,13 +274,15 @@ void EditorModelOps::_refresh() {
 
 void EditorModelOps::duplicate_models(const QStringList& ids) {
   GameMain* gm = _gm();
-  if (!gm) return;
+  if (!gm || ids.join(QString()).isEmpty()) return;
   QStringList copies;
+  _begin_step(QStringLiteral("duplicate"));
   for (const QString& id : ids) {
     if (id.isEmpty()) continue;
     const QString made = gm->duplicate_entity(id, true);
     if (!made.isEmpty()) copies.append(made);
   }
+  _end_step();
   if (copies.isEmpty()) return;
   _refresh();
   QStringList blocks;
@@ -291,6 +327,7 @@ void EditorModelOps::duplicate_mixed(const QStringList& entity_ids, const QStrin
   GameMain* gm = _gm();
   if (!gm || !_hub()) return;
   QStringList copies;
+  _begin_step(QStringLiteral("duplicate"));
   gm->begin_bulk_sync();
   for (const QString& id : entity_ids) {
     const QString made = gm->duplicate_entity(id, true);
@@ -298,6 +335,7 @@ void EditorModelOps::duplicate_mixed(const QStringList& entity_ids, const QStrin
   }
   const QStringList block_copies = _duplicate_blocks_in_place(block_ids);
   gm->end_bulk_sync();
+  _end_step();
   _refresh();
   QStringList selection;
   QSet<QString> seen;
@@ -340,9 +378,11 @@ QString EditorModelOps::_paste_target_block() {
 
 void EditorModelOps::paste_model() {
   GameMain* gm = _gm();
-  if (!gm) return;
+  if (!gm || !gm->has_entity_clipboard()) return;
   const QString target = gm->is_component_clipboard() ? _paste_target_block() : QString();
+  _begin_step(QStringLiteral("paste"));
   const QString made = gm->paste_entity_from_clipboard(target);
+  _end_step();
   if (made.isEmpty()) return;
   _refresh();
   if (ui) ui->_on_entity_selected(made);
@@ -350,11 +390,17 @@ void EditorModelOps::paste_model() {
 
 void EditorModelOps::cut_model(const QString& id) {
   copy_model(id);
-  delete_model(id);
+  _remove_model(id, QStringLiteral("cut"));
 }
 
-void EditorModelOps::delete_model(const QString& id) {
-  if (GameMain* gm = _gm()) gm->delete_entity(id);
+void EditorModelOps::delete_model(const QString& id) { _remove_model(id, QStringLiteral("delete")); }
+
+void EditorModelOps::_remove_model(const QString& id, const QString& label) {
+  if (GameMain* gm = _gm()) {
+    _begin_step(label);
+    gm->delete_entity(id);
+    _end_step();
+  }
   if (CommandHub* hub = _hub()) hub->clear_selection();
   _refresh();
 }
@@ -368,7 +414,11 @@ void EditorModelOps::copy_selection(const QString& primary_id, const QStringList
 void EditorModelOps::cut_selection(const QString& primary_id, const QStringList& ids) {
   CommandHub* hub = _hub();
   if (!hub) return;
-  hub->cut_blocks(ids.isEmpty() ? selection_ids(primary_id) : ids);
+  const QStringList blocks = ids.isEmpty() ? selection_ids(primary_id) : ids;
+  if (blocks.isEmpty()) return;
+  _begin_step(QStringLiteral("cut"));
+  hub->cut_blocks(blocks);
+  _end_step();
   _refresh();
 }
 
@@ -376,10 +426,13 @@ void EditorModelOps::duplicate_selection(const QString& primary_id, const QStrin
   CommandHub* hub = _hub();
   if (!hub) return;
   const QStringList blocks = ids.isEmpty() ? selection_ids(primary_id) : ids;
+  if (blocks.isEmpty()) return;
   GameMain* gm = hub->game_main();
+  _begin_step(QStringLiteral("duplicate"));
   if (gm) gm->begin_bulk_sync();
   const QStringList copies = _duplicate_blocks_in_place(blocks);
   if (gm) gm->end_bulk_sync();
+  _end_step();
   _refresh();
   _select_copies(copies);
 }
@@ -387,7 +440,12 @@ void EditorModelOps::duplicate_selection(const QString& primary_id, const QStrin
 void EditorModelOps::remove_selection(const QString& primary_id) {
   CommandHub* hub = _hub();
   if (!hub) return;
-  for (const QString& id : selection_ids(primary_id)) hub->remove_block(id);
+  const QStringList blocks = selection_ids(primary_id);
+  if (!blocks.isEmpty()) {
+    _begin_step(QStringLiteral("delete"));
+    for (const QString& id : blocks) hub->remove_block(id);
+    _end_step();
+  }
   hub->clear_selection();
   _refresh();
 }

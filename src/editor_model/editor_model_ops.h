@@ -16,7 +16,7 @@ class MeshNode;
 // The Studio's commands on models and block selections: which model, or
 // which blocks, the user means (from the explorer and the world-scene hub),
 // and duplicate, copy, paste, cut and delete of them. It keeps nothing but
-// the root; no command takes an undo step (callers wrap them).
+// the root; each command that changes the world is one undo step.
 class EditorModelOps : public QObject {
 public:
   struct MixedTargets {
@@ -34,6 +34,8 @@ public:
   // Both empty unless whole models and loose blocks are selected together.
   MixedTargets selected_mixed_targets();
   QStringList selection_ids(const QString& primary_id);
+  // The blocks the 3D view shows selected (ids that name no block left out).
+  QStringList view_selected_blocks();
   engine::vec3 duplicate_offset(const QStringList& ids);
   // The merged world box of the blocks (rotation ignored); empty for none.
   engine::AABB blocks_aabb(const QStringList& ids);
@@ -63,4 +65,7 @@ private:
   // The copies of the blocks in place, one bulk sync; their ids.
   QStringList _duplicate_blocks_in_place(const QStringList& ids);
   void _select_copies(const QStringList& ids);
+  void _remove_model(const QString& id, const QString& label);
+  void _begin_step(const QString& label);
+  void _end_step();
 };

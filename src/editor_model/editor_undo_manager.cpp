@@ -172,8 +172,9 @@ void EditorUndoManager::undo_last() {
   UndoHistory::undo();
   UndoHistory::end_restore();
   print(QStringLiteral("↩️ Undo: restoring %1 blocks (currently %2)").arg(snap_blocks).arg(scene_blocks));
+  const QStringList selected = _selected_ids();
   _shell.restore_world_snapshot(snapshot);
-  resync_after_restore();
+  resync_after_restore(selected);
   print(QStringLiteral("↩️ Undo (%1)").arg(UndoHistory::debug_info()));
 }
 
@@ -194,12 +195,17 @@ void EditorUndoManager::redo_last() {
   UndoHistory::begin_restore();
   UndoHistory::redo();
   UndoHistory::end_restore();
+  const QStringList selected = _selected_ids();
   _shell.restore_world_snapshot(snapshot);
-  resync_after_restore();
+  resync_after_restore(selected);
   print(QStringLiteral("↪️ Redo (%1)").arg(UndoHistory::debug_info()));
 }
 
-void EditorUndoManager::resync_after_restore() {
+QStringList EditorUndoManager::_selected_ids() const {
+  return _shell.hub_selected_ids ? _shell.hub_selected_ids() : QStringList();
+}
+
+void EditorUndoManager::resync_after_restore(const QStringList& keep) {
   if (!_shell.ensure_connector || !_shell.ensure_connector()) return;
   if (!_shell.has_world_model || !_shell.has_world_model()) return;
   QElapsedTimer t;
@@ -207,6 +213,7 @@ void EditorUndoManager::resync_after_restore() {
   if (_shell.hub_set_blocks_from_world) _shell.hub_set_blocks_from_world();
   if (_shell.hub_clear_selection) _shell.hub_clear_selection();
   if (_shell.refresh_after_world_change) _shell.refresh_after_world_change(QString(), true);
+  if (!keep.isEmpty() && _shell.hub_select_ids) _shell.hub_select_ids(keep);
   print(QStringLiteral("[PERF] resync_after_restore: total_ms=%1").arg(t.elapsed()));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -30,6 +31,10 @@ public:
     // Hands the world model's block list to the hub.
     std::function<void()> hub_set_blocks_from_world;
     std::function<void()> hub_clear_selection;
+    // The hub's selected ids, and a selection of those ids that the world
+    // still has; an undo or redo keeps what it can of the selection.
+    std::function<QStringList()> hub_selected_ids;
+    std::function<void(const QStringList&)> hub_select_ids;
     std::function<void(const QString& focus_id, bool chunked)> refresh_after_world_change;
     std::function<ProjectManager*()> project_manager;
     // The process-wide crash guard, when the start scene installed one.
@@ -70,13 +75,16 @@ public:
   bool dump_world_backup(const QString& label, const QVariantMap& snapshot = {});
   void undo_last();
   void redo_last();
-  void resync_after_restore();
+  // Hands the restored world to the views; the ids of `keep` that still
+  // exist are selected again.
+  void resync_after_restore(const QStringList& keep = {});
   // True when the backup was replaced.
   bool backup_project_file();
   int project_blocks_for_guard() const;
 
 private:
   bool _can_restore() const;
+  QStringList _selected_ids() const;
   QString _project_file() const;
   Shell _shell;
   QPointer<engine::Node> _crash_guard;

@@ -154,6 +154,26 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
   shell.hub_clear_selection = [this] {
     if (Connector* hub = _ensure_connector()) hub->clear_selection();
   };
+  shell.hub_selected_ids = [this] {
+    Connector* hub = _ensure_connector();
+    if (!hub) return QStringList();
+    if (hub->get_multi_selection().size() > 1) return hub->get_multi_selection();
+    const QString id = hub->get_selected_id();
+    return id.isEmpty() ? QStringList() : QStringList{id};
+  };
+  shell.hub_select_ids = [this](const QStringList& ids) {
+    Connector* hub = _ensure_connector();
+    GameMain* gm = _get_game_main();
+    if (!hub || !gm) return;
+    QStringList alive;
+    for (const QString& id : ids) {
+      if (gm->get_block_by_id(id)) alive << id;
+    }
+    if (alive.size() == 1) hub->select_block(alive.first(), false);
+    else if (alive.size() > 1) hub->select_block_ids(alive);
+    // The page shows the restored fields, not the undone ones.
+    if (!alive.isEmpty()) _refresh_properties_for_selection();
+  };
   shell.refresh_after_world_change = [this](const QString& focus_id, bool chunked) {
     _refresh_after_world_change(focus_id, chunked);
   };

@@ -4,6 +4,7 @@
 
 #include "studio/editor_ui_builder.h"
 
+#include "editor_model/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "studio/group_target.h"
@@ -114,6 +115,18 @@ bool EditorUIBuilder::_delete_from_explorer() {
   if (!tree) return false;
   const QList<DeleteTarget> targets = tree->selected_delete_targets();
   if (targets.isEmpty()) return false;
+  // Block rows that no longer match what the 3D view shows selected are left
+  // to the view's selection (the tree lags a change by a frame or more).
+  if (auto* ops = dynamic_cast<EditorModelOps*>(model_ops.data())) {
+    QSet<QString> rows;
+    bool blocks_only = true;
+    for (const DeleteTarget& t : targets) {
+      blocks_only = blocks_only && t.type == QLatin1String("block");
+      rows.insert(t.id);
+    }
+    const QStringList view = ops->view_selected_blocks();
+    if (blocks_only && !view.isEmpty() && QSet<QString>(view.begin(), view.end()) != rows) return false;
+  }
   GameMain* gm = _get_game_main();
   Connector* hub = _ensure_connector();
   bool removed = false;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using engine::vec2;
@@ -233,4 +234,52 @@ TEST_F(ModelCommandsTest, BlockSelectionsGoThroughTheHub) {
   EXPECT_EQ(gm->block_count(), 2);
   EXPECT_TRUE(hub.multi.isEmpty());
   EXPECT_EQ(ops.selection_ids("b"), QStringList{"b"});
+}
+
+// Every command that changes the world opens exactly one step of its own, and
+// undoing that step alone brings back the world from before it.
+TEST_F(ModelCommandsTest, EachWorldChangingCommandIsOneUndoStep) {
+  const struct {
+    const char* what;
+    const char* label;
+    std::function<void()> run;
+  } cases[] = {
+      {"cut blocks", "cut", [this] { ops.cut_selection("", {"l0", "l1"}); }},
+      {"duplicate blocks", "duplicate", [this] { ops.duplicate_selection("", {"l0"}); }},
+      {"delete blocks", "delete", [this] {
+         hub.multi = {"l0", "l1"};
+         ops.remove_selection("");
+       }},
+      {"cut a model", "cut", [this] { ops.cut_model("In"); }},
+      {"delete a model", "delete", [this] { ops.delete_model("Top"); }},
+      {"duplicate models", "duplicate", [this] { ops.duplicate_models({"In", "Top"}); }},
+      {"duplicate a mixed selection", "duplicate", [this] { ops.duplicate_mixed({"In"}, {"l1"}); }},
+      {"paste a model", "paste", [this] {
+         ops.copy_model("In");
+         ops.paste_model();
+       }},
+  };
+  for (const auto& c : cases) {
+    UndoHistory::clear();
+    gm->restore_world_snapshot(QVariantMap{{"blocks", QVariantList{QVariantMap{{"id", "seed"}}}}});
+    models();
+    root.undo_labels.clear();
+    hub.clear_selection();
+    const QVariantMap before = gm->get_world_snapshot();
+    c.run();
+    EXPECT_EQ(root.undo_labels, QStringList{c.label}) << c.what;
+    EXPECT_EQ(UndoHistory::step_count(), 1) << c.what;
+    EXPECT_NE(gm->get_world_snapshot(), before) << c.what;
+    gm->restore_world_snapshot(UndoHistory::undo());
+    EXPECT_EQ(gm->get_world_snapshot(), before) << c.what;
+  }
+  // Nothing meant: no step.
+  UndoHistory::clear();
+  root.undo_labels.clear();
+  hub.clear_selection();
+  ops.cut_selection("");
+  ops.duplicate_selection("");
+  ops.remove_selection("");
+  ops.duplicate_models({""});
+  EXPECT_TRUE(root.undo_labels.isEmpty()) << root.undo_labels.join(',').toStdString();
 }

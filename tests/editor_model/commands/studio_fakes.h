@@ -69,6 +69,10 @@ struct FakeHub : CommandHub {
     }
   }
   void copy_block_params(const QString& id) override { copy_blocks_params({id}); }
+  void cut_blocks(const QStringList& ids) override {
+    copy_blocks_params(ids);
+    for (const QString& id : ids) remove_block(id);
+  }
   engine::MeshNode* paste_block_from_clipboard(const engine::vec3& target) override {
     pastes << target;
     return nullptr;

@@ -47,10 +47,10 @@ TEST_F(PropertiesInStudio, PanelEditsTheSelectedBlockAndUndoTakesItBack) {
   studio->undo_last();
   zvtest::pump_frames(4);
   EXPECT_EQ(gm->block_record(gm->get_block_by_id(id))->material_name(), before);
-  // The restored world has no selection: the page is empty, not stale.
-  EXPECT_TRUE(hub->get_selected_id().isEmpty());
-  EXPECT_FALSE(panel->object_section->isVisible());
-  EXPECT_FALSE(panel->material_option->isEnabled());
+  // The block stays selected, and its page shows the restored fields, not stale ones.
+  EXPECT_EQ(hub->get_selected_id(), id);
+  EXPECT_TRUE(panel->object_section->isVisible());
+  EXPECT_EQ(panel->material_option->currentText(), before);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// One undo step of the Studio at two world sizes: a block deleted inside an
+// undo step (as the Delete key takes one), then undone. The step's cost
+// should follow what it changed, not the world: the ratio of the large
+// world's figures to the small one's is printed.
+
+#include "support/private_home.h"
+#include "support/world_model_world.h"
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/undo_history.h"
+#include "engine/core/console.h"
+#include "engine/scene/mesh_node.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+struct Cost {
+  double step = 0.0;  // open the step, delete one block, close it
+  double undo = 0.0;  // restore the world from before it
+};
+
+// Best of a few rounds, each on a world of n blocks.
+Cost measure(int n) {
+  BareWorldModel w;
+  for (int i = 0; i < n; ++i) w.gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 250), 0.0f, float(i / 250)));
+  w.tree.step(1.0 / 60.0);
+  EditorUndoManager::Shell shell;
+  EditorUndoManager::bind_world_model(shell, w.gm);
+  EditorUndoManager manager(nullptr, shell);
+  manager.now_msec = [] { return qint64(0); };  // the crash backup is written once, before the rounds
+  manager.dump_world_backup(QStringLiteral("bench"));
+  Cost best{1e18, 1e18};
+  for (int round = 0; round < 3; ++round) {
+    UndoHistory::clear();
+    const QString id = w.gm->get_blocks().value(n / 2)->get_meta(QStringLiteral("id")).toString();
+    QElapsedTimer t;
+    t.start();
+    manager.push_undo(QStringLiteral("delete"));
+    w.gm->remove_block_by_id(id);
+    manager.finish_undo();
+    best.step = std::min(best.step, ms(t));
+    t.restart();
+    manager.undo_last();
+    best.undo = std::min(best.undo, ms(t));
+    w.tree.step(1.0 / 60.0);
+  }
+  UndoHistory::clear();
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrivateHome home;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication app(argc, argv);
+  engine::Console::set_echo(false);
+  constexpr int SMALL = 500, LARGE = 50000;
+  const Cost small = measure(SMALL);
+  const Cost large = measure(LARGE);
+  std::printf("one delete as an undo step, then undone (best of 3)\n");
+  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms\n", SMALL, small.step, small.undo);
+  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms\n", LARGE, large.step, large.undo);
+  std::printf("ratio %d/%d blocks: step %.1fx   undo %.1fx   (world %dx; target: near 1x)\n", LARGE, SMALL,
+              large.step / small.step, large.undo / small.undo, LARGE / SMALL);
+  return 0;
+}
