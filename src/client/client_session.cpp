@@ -7,6 +7,7 @@
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
+#include "shell/network_manager.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,7 +72,11 @@ void ClientSession::ready() {
     else
       post_presence();
   }
-  if (tree()) connect(tree(), &engine::SceneTree::quitting, this, [this] { stop_session(true); });
+  // The transport says goodbye first, while the relay proxy can still carry it.
+  if (tree()) connect(tree(), &engine::SceneTree::quitting, this, [this] {
+    if (_transport && _transport->is_networked()) _transport->stop();
+    stop_session(true);
+  });
   if (client_mode && tree()) tree()->call_deferred([this] { _start_usage_reporting(); }, this);
 }
 

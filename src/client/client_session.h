@@ -84,6 +84,8 @@ public:
 
   // --- launch state
   bool client_mode = false;
+  // Started by the Studio's Play Game: leaving the game ends the program.
+  bool playtest = false;
   QString mode = QStringLiteral("offline");
   QString host_ip = QString::fromLatin1(DEFAULT_IP);
   int port = DEFAULT_PORT;
@@ -168,8 +170,11 @@ public:
   void announce_session(int port_value);
   // join_resolved or join_failed.
   void resolve_join(const QString& code);
-  // takeover_ready or takeover_failed.
+  // takeover_ready or takeover_failed. A web service that answers that the
+  // host still counts as online, with a time to wait, is asked again after
+  // it, for up to TAKEOVER_PATIENCE_SEC in all.
   void takeover_session(const QString& code, int local_port);
+  static constexpr double TAKEOVER_PATIENCE_SEC = 75.0;
   // Ends the hosted session; it stays listed while guests may take it over.
   void stop_session(bool remove = true);
   void clear_joined_session();
@@ -178,7 +183,9 @@ public:
   // Tells the web service which session the player is in (signed in, in the tree).
   void post_presence();
   // The transport whose host role and peers the session reports.
-  void set_transport(NetworkManager* transport) { _transport = transport; }
+  // Also tells the listing of a hosted session soon when a player comes or goes.
+  void set_transport(NetworkManager* transport);
+  static constexpr double COUNT_REPORT_DELAY_SEC = 1.0;
   // Replaces the UPnP router access (tests).
   void set_port_mapper(std::unique_ptr<PortMapper> mapper);
   int session_port() const { return _session_port; }
@@ -283,6 +290,9 @@ private:
   void _on_session_answer(const QString& kind, const engine::HttpRequest::Response& r, const SessionReply& on_success);
   void _session_failure(const QString& kind, const QString& message);
   void _publish();
+  void _report_count_soon();
+  void _send_takeover(const QString& code, int local_port);
+  bool _takeover_later(const QVariantMap& refusal);
   void _open_router_port();
   void _close_router_port();
   void _start_relay();
@@ -314,6 +324,10 @@ private:
   QString _forward_buffer;
   engine::TimerHandle _usage_timer;
   engine::TimerHandle _heartbeat_timer;
+  engine::TimerHandle _count_timer;
+  engine::TimerHandle _takeover_timer;
+  double _takeover_waited = 0.0;
+  QString _takeover_code;
   engine::TimerHandle _presence_timer;
   QPointer<engine::HttpRequest> _session_http;
   QString _session_request;

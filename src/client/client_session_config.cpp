@@ -163,6 +163,9 @@ void ClientSession::apply_command_line(const QStringList& args) {
     } else if (arg == QLatin1String("--offline")) {
       client_mode = true;
       mode = QStringLiteral("offline");
+    } else if (arg == QLatin1String("--playtest")) {
+      client_mode = true;
+      playtest = true;
     } else if (arg == QLatin1String("--register-play")) {
       client_mode = true;
       _register_play = true;

@@ -9,11 +9,29 @@
 #include "engine/core/console.h"
 #include "shell/network_manager.h"
 
+#include <cmath>
+
 void ClientSession::_make_session_timers() {
   if (!tree() || _heartbeat_timer) return;
   _heartbeat_timer = tree()->create_timer(SESSION_HEARTBEAT_SEC, [this] { send_heartbeat(); }, this, true, true);
   _heartbeat_timer->stop();
   _presence_timer = tree()->create_timer(PRESENCE_SEC, [this] { post_presence(); }, this, true, true);
+}
+
+void ClientSession::set_transport(NetworkManager* transport) {
+  if (_transport) disconnect(_transport, nullptr, this, nullptr);
+  _transport = transport;
+  if (!transport) return;
+  // The listing's player count follows arrivals and departures, not only the heartbeat.
+  connect(transport, &NetworkManager::peer_connected, this, [this] { _report_count_soon(); });
+  connect(transport, &NetworkManager::peer_disconnected, this, [this] { _report_count_soon(); });
+}
+
+// One heartbeat for a burst of arrivals.
+void ClientSession::_report_count_soon() {
+  if (session_code.isEmpty() || !tree() || (_count_timer && _count_timer->is_active())) return;
+  if (_count_timer) _count_timer->restart(COUNT_REPORT_DELAY_SEC);
+  else _count_timer = tree()->create_timer(COUNT_REPORT_DELAY_SEC, [this] { send_heartbeat(); }, this);
 }
 
 int ClientSession::_connected_peers() const { return _transport ? int(_transport->peer_ids().size()) : 0; }
@@ -73,7 +91,27 @@ void ClientSession::send_heartbeat() {
 }
 
 void ClientSession::takeover_session(const QString& code, int local_port) {
+  _takeover_waited = 0.0;
+  if (_takeover_timer) _takeover_timer->stop();
+  _send_takeover(code, local_port);
+}
+
+// The old host may have left without the web service knowing yet; it says
+// how long it still counts it as online.
+bool ClientSession::_takeover_later(const QVariantMap& refusal) {
+  const QVariant after = refusal.value(QStringLiteral("retryAfter"));
+  const double wait = after.canConvert<double>() ? after.toDouble() : 0.0;
+  if (!std::isfinite(wait) || wait <= 0.0 || _takeover_waited + wait > TAKEOVER_PATIENCE_SEC || !tree()) return false;
+  _takeover_waited += wait;
+  engine::print(QStringLiteral("🎮 Session: the old host still counts as online, taking over in %1 s").arg(wait));
+  if (_takeover_timer) _takeover_timer->restart(wait);
+  else _takeover_timer = tree()->create_timer(wait, [this] { _send_takeover(_takeover_code, _session_port); }, this, false, true);
+  return true;
+}
+
+void ClientSession::_send_takeover(const QString& code, int local_port) {
   const QString clean = code.trimmed().toUpper();
+  _takeover_code = clean;
   if (!is_valid_session_code(clean) || local_port <= 0) {
     Q_EMIT takeover_failed(QStringLiteral("Could not take over the session."));
     return;
@@ -100,6 +138,7 @@ void ClientSession::takeover_session(const QString& code, int local_port) {
 
 void ClientSession::stop_session(bool remove) {
   if (_heartbeat_timer) _heartbeat_timer->stop();
+  if (_takeover_timer) _takeover_timer->stop();
   _stop_relay();
   _close_router_port();
   const QString old_code = session_code;

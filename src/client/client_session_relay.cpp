@@ -72,6 +72,7 @@ void ClientSession::_stop_relay() {
   if (!_relay_proxy) return;
   RelayProxy* proxy = _relay_proxy;
   _relay_proxy = nullptr;
+  proxy->flush();
   proxy->stop();
   remove_child(proxy);
   delete proxy;

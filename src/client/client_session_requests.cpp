@@ -69,6 +69,7 @@ void ClientSession::_on_session_answer(const QString& kind, const engine::HttpRe
       _publish();
       return;
     }
+    if (kind == QLatin1String("takeover") && r.status == 409 && _takeover_later(body)) return;
     const QVariant m = body.value(QStringLiteral("message"));
     const QString message = engine::is_string(m) ? m.toString() : QString();
     _session_failure(kind, message.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : message);

@@ -82,23 +82,33 @@ void RelayProxy::process(double delta) {
   }
 
   const double now = _now();
-  const QHostAddress loopback(QHostAddress::LocalHost);
   for (auto it = _guests.begin(); it != _guests.end();) {
     Guest& g = it->second;
-    QByteArray id(2, '\0');
-    id[0] = char((it->first >> 8) & 0xff);
-    id[1] = char(it->first & 0xff);
-    while (Sockets::take_datagram(*g.socket, d)) {
-      // Only the game port's answers go out through the relay.
-      if (d.sender != loopback || d.sender_port != _local_port) continue;
-      g.answered = true;
-      _relay->writeDatagram(id + d.data, _relay_address, _relay_port);
-    }
+    _to_relay(it->first, g);
     if (now - g.last_seen > GUEST_TIMEOUT) {
       it = _guests.erase(it);
     } else {
       ++it;
     }
+  }
+}
+
+void RelayProxy::flush() {
+  if (!_active || !_relay) return;
+  for (auto& [id, g] : _guests) _to_relay(id, g);
+}
+
+void RelayProxy::_to_relay(int guest_id, Guest& g) {
+  QByteArray id(2, '\0');
+  id[0] = char((guest_id >> 8) & 0xff);
+  id[1] = char(guest_id & 0xff);
+  const QHostAddress loopback(QHostAddress::LocalHost);
+  Sockets::Datagram d;
+  while (Sockets::take_datagram(*g.socket, d)) {
+    // Only the game port's answers go out through the relay.
+    if (d.sender != loopback || d.sender_port != _local_port) continue;
+    g.answered = true;
+    _relay->writeDatagram(id + d.data, _relay_address, _relay_port);
   }
 }
 

@@ -32,6 +32,9 @@ public:
   ~RelayProxy() override;
 
   bool start(const QString& relay_host, int relay_port, const QString& token, int local_port);
+  // Passes on what the game port has sent its guests so far: a stopping host's
+  // goodbye must reach relay guests before the proxy goes.
+  void flush();
   void stop();
   bool is_active() const { return _active; }
 
@@ -53,6 +56,7 @@ private:
   std::map<int, Guest>::iterator _spare_guest(double now);
   void _send_registration();
   void _from_relay(const QByteArray& d);
+  void _to_relay(int guest_id, Guest& g);
 
   QString _relay_host;
   QHostAddress _relay_address;

@@ -85,6 +85,12 @@ void GameRoot::_apply_host_world(const QVariantMap& world) {
   _log(QStringLiteral("Join: world snapshot received (%1 blocks)\n").arg(built));
   request_respawn();
   _show_notice(QStringLiteral("World loaded from host (%1 blocks)").arg(built));
+  // Back with the new host: a migration is over now, so that this host's
+  // leaving, however soon, starts one of its own.
+  if (_net.migration.running) {
+    _end_migration();
+    _say(QStringLiteral("Reconnected to the new host."));
+  }
 }
 
 void GameRoot::_reload_world(const QVariantMap& world) {

@@ -71,6 +71,7 @@ public:
   // Disconnects one peer; unless now, after everything queued for it was delivered.
   void disconnect_peer(int peer_id, bool now = false);
   // Connected remote peers (server: its clients; client: {1} once connected).
+  // One that stops acknowledging is lost within a few seconds.
   QList<int> peer_ids() const;
   // Last round-trip time in whole milliseconds, -1 until measured or unknown peer.
   int round_trip_time(int peer_id) const;
@@ -139,6 +140,8 @@ private:
   QHash<_ENetPeer*, HalfOpen> _half_open;  // server: connections the library has not completed
   quint64 _next_order = 1;
   quint64 _generation = 0;            // bumps on close, so handlers that close end the poll
+  qint64 _last_poll_ms = -1;
+  qint64 _stall_extra_ms = 0;         // the widening of the time-outs now applied
 };
 
 }  // namespace engine::net

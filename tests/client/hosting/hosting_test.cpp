@@ -387,3 +387,31 @@ TEST_F(HostingTest, TakingOverListsTheSessionHereWithoutTheRouter) {
   ASSERT_TRUE(zvtest::wait_until([&] { return !sig->got.isEmpty(); }, 3000));
   EXPECT_EQ(sig->got, QStringList{"takeover_failed The site did not return the session."});
 }
+
+// The listing counts players as they come and go, not only every twenty seconds.
+TEST_F(HostingTest, AGuestArrivingOrLeavingIsCountedWithinASecond) {
+  start();
+  NetworkManager host;
+  zvtest::tree().root()->add_child(&host);
+  session()->set_transport(&host);
+  ASSERT_EQ(host.host(0), engine::net::NetError::Ok);
+  list_session(host.peer()->port());
+  const auto beats = [&] {
+    QList<int> out;
+    for (const Request& r : session_requests())
+      if (r.path.endsWith("/heartbeat")) out << body_of(r).value("players").toInt();
+    return out;
+  };
+  NetworkManager guest;
+  zvtest::tree().root()->add_child(&guest);
+  ASSERT_EQ(guest.join("127.0.0.1", host.peer()->port()), engine::net::NetError::Ok);
+  ASSERT_TRUE(zvtest::wait_until([&] { return !beats().isEmpty(); }, 3000));
+  EXPECT_EQ(beats(), QList<int>{2});
+  guest.stop();
+  ASSERT_TRUE(zvtest::wait_until([&] { return beats().size() == 2; }, 3000));
+  EXPECT_EQ(beats().last(), 1);
+  session()->set_transport(nullptr);
+  host.stop();
+  zvtest::tree().root()->remove_child(&guest);
+  zvtest::tree().root()->remove_child(&host);
+}

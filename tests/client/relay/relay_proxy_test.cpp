@@ -287,3 +287,31 @@ TEST(RelayProxy, TransportGuestsJoinThroughTheRelay) {
   for (Guest& g : guests) delete g.net;
   delete host;
 }
+
+// A host that stops says goodbye to its relay guests as to direct ones, when
+// the proxy passes on what the transport sent before it goes; without that,
+// the guests learn of it only from the transport's time-out.
+TEST(RelayProxy, AStoppingHostsGoodbyeReachesRelayGuests) {
+  for (const bool flushed : {true, false}) {
+    SCOPED_TRACE(flushed);
+    Rig r;
+    auto* host = new NetworkManager("HostNet");
+    zvtest::tree().root()->add_child(host);
+    ASSERT_EQ(host->host(0), engine::net::NetError::Ok);
+    ASSERT_TRUE(r.proxy->start("127.0.0.1", r.relay.port(), "tok123", host->peer()->port()));
+    ASSERT_TRUE(frames_until([&] { return r.relay.has_host(); }));
+    auto* guest = new NetworkManager("GuestNet");
+    zvtest::tree().root()->add_child(guest);
+    int gone = 0;
+    QObject::connect(guest, &NetworkManager::server_disconnected, [&] { ++gone; });
+    ASSERT_EQ(guest->join("127.0.0.1", r.relay.port()), engine::net::NetError::Ok);
+    ASSERT_TRUE(frames_until([&] { return guest->my_id() > 1; }, 5000));
+    host->stop();
+    if (flushed) r.proxy->flush();
+    r.proxy->stop();
+    // Well inside the transport's own time-out.
+    EXPECT_EQ(frames_until([&] { return gone == 1; }, 1500), flushed);
+    delete guest;
+    delete host;
+  }
+}

@@ -1,6 +1,8 @@
 #include "engine/net/peer.h"
 #include "support/test_util.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QUdpSocket>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -156,6 +158,32 @@ TEST(Peer, HostStopEmitsNothingLocallyAndGuestsSeeServerGone) {
   t.guests[0]->peer.close();
   EXPECT_EQ(t.guests[0]->server_gone, 0);
   ASSERT_TRUE(t.pump([&] { return t.host.disconnected.size() == 1; }));
+}
+
+// A host that vanishes without a word (its program killed) is given up
+// within seconds, not after the library's half a minute; a stall of our own
+// between two polls drops nobody.
+TEST(Peer, AVanishedHostIsNoticedWithinSecondsAndOurOwnStallIsForgiven) {
+  Star s(1);
+  Probe& guest = *s.guests[0];
+  ASSERT_TRUE(guest.peer.send(Peer::SERVER_ID, "x", Peer::CHANNEL_RELIABLE));
+  ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 1; }));
+  // The guest stalls for longer than the time-out: its unread acknowledgements still count.
+  ASSERT_TRUE(guest.peer.send(Peer::SERVER_ID, "y", Peer::CHANNEL_RELIABLE));
+  zvtest::wait_until([&] {
+    s.host.peer.poll();
+    return false;
+  }, 300);
+  QThread::msleep(4500);
+  ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 2; }, 2000));
+  s.pump([] { return false; }, 300);
+  EXPECT_EQ(guest.server_gone, 0) << "a stall of its own is not a lost host";
+
+  // The host stops answering altogether.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(run_until({&guest}, [&] { return guest.server_gone == 1; }, 12000));
+  EXPECT_LT(clock.elapsed(), 9000);
 }
 
 TEST(Peer, JoinToClosedPortFailsWithinItsTimeout) {
