@@ -61,7 +61,14 @@ QList<int> apply(QVariantList& entities, const QVariantMap& data) {
       QVariantMap e = entities[i].toMap();
       if (engine::vget_string(e, K_ID) != id) continue;
       const QVariantMap props = p.toMap();
-      for (auto it = props.constBegin(); it != props.constEnd(); ++it) e.insert(it.key(), it.value());
+      bool differs = false;
+      for (auto it = props.constBegin(); it != props.constEnd(); ++it) {
+        if (e.value(it.key()) == it.value()) continue;
+        e.insert(it.key(), it.value());
+        differs = true;
+      }
+      // The host repeats every state twice a second: only a real change counts.
+      if (!differs) break;
       entities[i] = e;
       if (!changed.contains(i)) changed << i;
       break;

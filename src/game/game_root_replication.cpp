@@ -10,6 +10,7 @@
 #include "game/game_root.h"
 #include "game/game_script_host.h"
 #include "game/remote_player.h"
+#include "world/block_record.h"
 
 namespace {
 // Adds the frame's time; true (and back to 0, the excess dropped) on reaching the interval.
@@ -115,6 +116,9 @@ void GameRoot::_send_entity_states() {
 
 void GameRoot::_on_player_state(int sender, const QVariantMap& data) {
   PlayerState s = PlayerState::from_map(data);
+  // A state no body could take goes to nobody: it would throw the others'
+  // copy of this avatar out of their world.
+  if (!s.within(BlockRecord::WORLD_BOUND)) return;
   s.id = -1;
   _net.states.insert(sender, s);
   _apply_player_state(sender, s);

@@ -188,8 +188,10 @@ ZolValue GameScriptHost::parent_target(const QString& parent_id) {
   };
   p.weld = [this, parent_id] { return ZolLuaAPI::create_weld_target(this, get_weld_entity_for_parent(parent_id)); };
   p.value = [this, parent_id] { return ZolLuaAPI::create_value_target(this, get_value_entity_for_parent(parent_id)); };
-  ZolValue target =
-      ZolLuaAPI::create_block_target(b, std::make_shared<QVariantMap>(WorldBuilder::block_to_data(b)), {}, std::move(p));
+  // Its looks are recorded on the block as through any other path, so the
+  // host's streams send them on.
+  ZolValue target = ZolLuaAPI::create_block_target(b, std::make_shared<QVariantMap>(WorldBuilder::block_to_data(b)),
+                                                   [node = QPointer<MeshNode>(b)] { record_block_look(node); }, std::move(p));
   ZolLuaAPI::bind_hierarchy(target, this, parent_id);
   return target;
 }

@@ -1,5 +1,7 @@
 #include "game/player_state.h"
 
+#include <cmath>
+
 #include "engine/core/variant_util.h"
 #include "game/net_transform.h"
 
@@ -32,6 +34,13 @@ QVariantMap PlayerState::to_map(bool with_id) const {
                 {QStringLiteral("speed"), speed}};
   if (with_id) m.insert(QStringLiteral("id"), id);
   return m;
+}
+
+bool PlayerState::within(double bound) const {
+  const auto fine = [bound](double v) { return std::isfinite(v) && std::abs(v) <= bound; };
+  const engine::vec3 offset = seat_offset();
+  return fine(x) && fine(y) && fine(z) && std::isfinite(rot_y) && std::isfinite(look_pitch) && std::isfinite(speed) &&
+         fine(offset.x) && fine(offset.y) && fine(offset.z);
 }
 
 engine::vec3 PlayerState::seat_offset() const { return NetTransform::unpack_vec(seat_local); }

@@ -28,5 +28,7 @@ struct PlayerState {
   QVariantMap to_map(bool with_id) const;
 
   engine::vec3 position() const { return engine::vec3(float(x), float(y), float(z)); }
+  // Every number finite, the position and the seat offset within bound on each axis.
+  bool within(double bound) const;
   engine::vec3 seat_offset() const;
 };

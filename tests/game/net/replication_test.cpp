@@ -354,4 +354,13 @@ TEST(EntityStateItems, LightsAndValuesWithTheirDefaults) {
   EXPECT_EQ(guest[2].toMap().value("Value").toString(), "7");
   EXPECT_EQ(guest[2].toMap().value("Type").toString(), "Value");
   EXPECT_EQ(guest[0], entities[0]);
+  // The same state again, as the host repeats it, changes nothing; a new colour does.
+  const QVariantMap light_again{{"items", QVariantList{items[0]}}};
+  EXPECT_EQ(EntityState::apply(guest, light_again), QList<int>{0}) << "the first state fills the defaults in";
+  EXPECT_TRUE(EntityState::apply(guest, light_again).isEmpty());
+  QVariantMap recoloured = items[0].toMap();
+  QVariantMap p = recoloured.value("p").toMap();
+  p.insert("Color", "#00FF00");
+  recoloured.insert("p", p);
+  EXPECT_EQ(EntityState::apply(guest, {{"items", QVariantList{recoloured}}}), QList<int>{0});
 }

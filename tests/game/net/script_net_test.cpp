@@ -109,3 +109,43 @@ TEST_F(ScriptNetTest, TheHostNamesItsGuestsByNicknameInTheTouchTest) {
   for (const QVariant& p : GameWorldHost::of(r)->touch_players()) who << p.toMap().value("who").toString();
   EXPECT_EQ(who, QStringList({"client", "Ann", "RemotePlayer_99"}));
 }
+
+// Whatever path a host script takes to a block, its new looks reach the guests.
+TEST_F(ScriptNetTest, ABlockRecolouredByAHostScriptReachesTheGuestsByEveryPath) {
+  const struct {
+    const char* path;
+    const char* source;
+  } cases[] = {
+      {"its parent", "script.parent"},
+      {"a found block", "workspace:FindFirstChild('Door')"},
+  };
+  for (const auto& c : cases) {
+    // On a timer, so the guest sees changes made after it came.
+    const QString source = QStringLiteral("local red = false\nwhile true do\n  wait(0.2)\n  red = not red\n"
+                                          "  local b = %1\n  if red then b.Color = '#ff0000' else b.Color = '#0000ff' end\nend")
+                               .arg(QString::fromLatin1(c.source));
+    QVariantMap s = script("paint", source, true);
+    s.insert("ParentId", "b0");
+    QVariantList blocks = world_blocks(2);
+    QVariantMap door = blocks[0].toMap();
+    door.insert("Name", "Door");
+    blocks[0] = door;
+    GameRoot* r = open_host(write_world("paint.json", QVariantMap{{"blocks", blocks}, {"scripts", QVariantList{s}}}));
+    Peer g;
+    ASSERT_TRUE(connect_guest(g)) << c.path;
+    hello(g, {{"nick", "G"}, {"protocol", 2}});
+    const auto painted = [&] {
+      for (const NetMsg& m : g.of(NetProtocol::MSG_BLOCK_PROPS)) {
+        for (const QVariant& item : m.data.value("items").toList()) {
+          const QVariantMap i = item.toMap();
+          if (i.value("id") == "b0" && i.value("p").toMap().value("col").toString().toLower() == "#ff0000") return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(frames_until(painted, 3000)) << c.path;
+    g.nm->stop();
+    r->leave_to_menu();
+    zvtest::pump_frames(2);
+  }
+}
