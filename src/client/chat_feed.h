@@ -33,6 +33,8 @@ public:
   virtual void on_offline_started() {}
   virtual void notify_join(int peer_id, const QString& nick) { (void)peer_id, (void)nick; }
   virtual void notify_leave(int peer_id) { (void)peer_id; }
+  // This player left the online game (removed by the host): only it is listed.
+  virtual void on_removed() {}
 
 Q_SIGNALS:
   void line_added(const QString& from, const QString& text, const QString& kind, const QString& colour);

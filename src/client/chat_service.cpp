@@ -258,7 +258,7 @@ void ClientChatService::on_connected() { say(SERVER, QStringLiteral("Connected. 
 
 void ClientChatService::on_server_gone() {
   if (_net() && _net()->intentional_stop()) return;
-  say(SERVER, QStringLiteral("Connection to the host was lost."));
+  // The game scene says what happens next in a line of its own.
   publish_local_roster();
 }
 

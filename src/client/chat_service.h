@@ -74,6 +74,7 @@ public:
   void on_offline_started() override;
   void notify_join(int peer_id, const QString& nick) override;
   void notify_leave(int peer_id) override;
+  void on_removed() override { publish_local_roster(); }
   void push_roster();
   void publish_local_roster();
 

@@ -114,7 +114,6 @@ private:
   void _system(const QString& text) { log_line(text, SYSTEM_COLOR); }
   void _error(const QString& text) { log_line(text, ERROR_COLOR); }
   bool _admin_or_refuse();
-  bool _movement_allowed();
   void _help();
   void _fps();
   void _pos();

@@ -7,6 +7,7 @@
 #include "game/dev_console.h"
 #include "game/hud_root.h"
 #include "game/local_player.h"
+#include "game/net_nick.h"
 #include "shell/crash_guard.h"
 #include "shell/network_manager.h"
 #include "zollua/objects/world_day_cycle.h"
@@ -72,12 +73,6 @@ bool DevConsole::_admin_or_refuse() {
   return false;
 }
 
-// Moving freely is a cheat in a shared game: there only administrators may.
-bool DevConsole::_movement_allowed() {
-  if (!_services.transport || !_services.transport->is_networked()) return true;
-  return _admin_or_refuse();
-}
-
 // --- the commands
 
 void DevConsole::_help() {
@@ -101,7 +96,6 @@ void DevConsole::_pos() {
 }
 
 void DevConsole::_tp(const QStringList& args) {
-  if (!_movement_allowed()) return;
   LocalPlayer* p = player_of(_services.root);
   if (!p || !p->offers_placement()) return _error(QStringLiteral("No player."));
   if (args.size() < 3) return _error(QStringLiteral("Usage: /tp <x> <y> <z>"));
@@ -112,7 +106,6 @@ void DevConsole::_tp(const QStringList& args) {
 }
 
 void DevConsole::_speed(const QStringList& args) {
-  if (!_movement_allowed()) return;
   LocalPlayer* p = player_of(_services.root);
   if (!p) return _error(QStringLiteral("No player."));
   const std::optional<double> speed = p->move_speed();
@@ -128,7 +121,6 @@ void DevConsole::_speed(const QStringList& args) {
 }
 
 void DevConsole::_noclip() {
-  if (!_movement_allowed()) return;
   LocalPlayer* p = player_of(_services.root);
   if (!p) return _error(QStringLiteral("No player."));
   const std::optional<bool> noclip = p->noclip_mode();
@@ -193,19 +185,28 @@ void DevConsole::_kick_or_ban(const QStringList& args, bool ban) {
   if (args.isEmpty()) {
     return _error(ban ? QStringLiteral("Usage: /ban <nick> [reason]") : QStringLiteral("Usage: /kick <nick> [reason]"));
   }
-  const QString nick = args[0].trimmed();
-  QString reason = args.mid(1).join(QLatin1Char(' ')).trimmed();
-  if (reason.isEmpty()) reason = ban ? QStringLiteral("Banned by admin") : QStringLiteral("Kicked by admin");
   HudRoot* root = _services.root;
+  // Nicks may hold blanks: the longest run of leading words that names a
+  // player is the nick, the rest the reason.
+  const Roster roster = root->roster();
   int peer_id = 0;
-  const QString wanted = nick.toLower();
-  for (const RosterEntry& entry : root->roster()) {
-    if (entry.nick.trimmed().toLower() == wanted) {
-      peer_id = entry.id;
+  int nick_words = 1;
+  QString nick = args[0].trimmed();
+  for (int n = int(args.size()); n >= 1 && peer_id <= 0; --n) {
+    const QString wanted = NetNick::folded(args.mid(0, n).join(QLatin1Char(' ')));
+    for (const RosterEntry& entry : roster) {
+      if (NetNick::folded(entry.nick) != wanted) continue;
+      if (entry.id > 0) {
+        peer_id = entry.id;
+        nick_words = n;
+        nick = args.mid(0, n).join(QLatin1Char(' '));
+      }
       break;
     }
   }
   if (peer_id <= 0) return _error(QStringLiteral("Player not found: ") + nick);
+  QString reason = args.mid(nick_words).join(QLatin1Char(' ')).trimmed();
+  if (reason.isEmpty()) reason = ban ? QStringLiteral("Banned by admin") : QStringLiteral("Kicked by admin");
   if (ban ? !root->offers_ban() : !root->offers_kick()) {
     return _error(ban ? QStringLiteral("Ban unavailable.") : QStringLiteral("Kick unavailable."));
   }

@@ -9,6 +9,7 @@
 #include "engine/net/peer.h"
 #include "game/game_root.h"
 #include "game/hud.h"
+#include "game/net_nick.h"
 #include "game/remote_player.h"
 #include "zollua/zollua_runtime.h"
 
@@ -222,8 +223,10 @@ bool GameRoot::kick_player(int peer_id, const QString& reason) {
     return false;
   }
   if (peer_id <= engine::net::Peer::SERVER_ID || !t->peer_ids().contains(peer_id)) return false;
+  const NetPlayerRecord* record = _net.players.find(peer_id);
+  const QString who = record ? record->nick : QString::number(peer_id);
   _refuse(peer_id, reason);
-  _show_notice(QStringLiteral("Kicked %1").arg(peer_id));
+  _show_notice(QStringLiteral("Kicked ") + who);
   return true;
 }
 
@@ -234,10 +237,16 @@ bool GameRoot::ban_player(int peer_id, const QString& reason) {
   }
   if (peer_id <= engine::net::Peer::SERVER_ID) return false;
   const NetPlayerRecord* record = _net.players.find(peer_id);
-  const QString nick = record ? record->nick.trimmed().toLower() : QString();
   _net.banned_peers.insert(peer_id, BanRecord{reason, engine::Clock::unix_time()});
-  if (!nick.isEmpty()) _net.banned_nicks.insert(nick);
+  // The nick it was given and the one it sent, which it would come back under.
+  if (record) {
+    for (const QString& nick : {record->nick, record->sent_nick}) {
+      const QString key = NetNick::folded(nick);
+      if (!key.isEmpty()) _net.banned_nicks.insert(key);
+    }
+  }
   return kick_player(peer_id, reason);
 }
 
-bool GameRoot::_is_nick_banned(const QString& nick) const { return _net.banned_nicks.contains(nick.trimmed().toLower()); }
+// Compared by the folded form, so a look-alike of a banned nick is refused too.
+bool GameRoot::_is_nick_banned(const QString& nick) const { return _net.banned_nicks.contains(NetNick::folded(nick)); }

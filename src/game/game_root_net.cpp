@@ -22,6 +22,7 @@ const QString K_PROTOCOL = QStringLiteral("protocol");
 const QString K_APPEARANCE = QStringLiteral("appearance");
 const QString K_REASON = QStringLiteral("reason");
 const QString SERVER = QStringLiteral("Server");
+const char* const REMOVED_NOTICE = "You were removed from the game by the host.";
 const char* const BANNED_REASON = "You are banned from this session.";
 const char* const PROTOCOL_REASON = "Client protocol mismatch. Update the Zolvar client and try again.";
 const char* const NO_WORLD_CHAT =
@@ -386,7 +387,7 @@ void GameRoot::_greet(int peer_id, const QVariantMap& hello) {
     return;
   }
   const QVariantMap appearance = engine::vget_map(hello, K_APPEARANCE);
-  if (_is_nick_banned(sent_nick) || _is_nick_banned(NetNick::clean(sent_nick))) {
+  if (_is_nick_banned(sent_nick)) {
     _refuse(peer_id, QString::fromUtf8(BANNED_REASON));
     return;
   }
@@ -397,7 +398,7 @@ void GameRoot::_greet(int peer_id, const QVariantMap& hello) {
   if (!_net.players.contains(t->my_id())) taken << t->nick();
   const QString nick = NetNick::unique(sent_nick, taken);
   engine::print(QStringLiteral("👋 Hello from peer %1 (%2)").arg(peer_id).arg(nick));
-  _net.players.insert(peer_id, NetPlayerRecord{nick, nullptr, appearance});
+  _net.players.insert(peer_id, NetPlayerRecord{nick, nullptr, appearance, NetNick::clean(sent_nick)});
   _net.greeted.insert(peer_id);
   if (_chat_service) _chat_service->notify_join(peer_id, nick);
   t->send_to(peer_id, NetProtocol::MSG_WELCOME, {{K_ID, peer_id}, {K_NICKNAME, nick}});
@@ -457,10 +458,15 @@ void GameRoot::_on_player_announced(const QVariantMap& data) {
 
 void GameRoot::_on_kicked(const QVariantMap& data) {
   const QString reason = engine::vget_string(data, K_REASON, QStringLiteral("The host closed the connection."));
+  // Refused at the greeting, or removed from a game it was in.
+  const bool removed = !_net.awaiting_world;
   _go_offline();
   // A stop of our own: no migration, no failure report.
   if (_services.transport) _services.transport->stop();
-  _show_notice(QStringLiteral("❌ ") + reason);
+  // The others are no longer here to be seen, nor in the player list.
+  remove_all_remote_players();
+  if (_chat_service) _chat_service->on_removed();
+  _show_notice(removed ? QString::fromUtf8(REMOVED_NOTICE) : QStringLiteral("❌ ") + reason);
   _set_net_status(QStringLiteral("Offline"));
   _say(reason);
 }

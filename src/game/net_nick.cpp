@@ -1,5 +1,7 @@
 #include "game/net_nick.h"
 
+#include <QHash>
+
 namespace {
 // At most n code points, never half a surrogate pair.
 QString cut(const QString& s, int n) {
@@ -10,10 +12,32 @@ QString cut(const QString& s, int n) {
   return s.left(i);
 }
 
+// Cyrillic and Greek letters drawn like Latin ones, after case folding.
+const QHash<char16_t, char16_t>& look_alikes() {
+  static const QHash<char16_t, char16_t> map{
+      {u'а', u'a'}, {u'в', u'b'}, {u'е', u'e'}, {u'к', u'k'}, {u'м', u'm'}, {u'н', u'h'},
+      {u'о', u'o'}, {u'р', u'p'}, {u'с', u'c'}, {u'т', u't'}, {u'у', u'y'}, {u'х', u'x'}, {u'ѕ', u's'},
+      {u'і', u'i'}, {u'ї', u'i'}, {u'ј', u'j'}, {u'ԁ', u'd'}, {u'ԛ', u'q'}, {u'ԝ', u'w'}, {u'һ', u'h'},
+      {u'ɡ', u'g'}, {u'α', u'a'}, {u'β', u'b'}, {u'ε', u'e'}, {u'η', u'n'}, {u'ι', u'i'}, {u'κ', u'k'},
+      {u'ν', u'v'}, {u'ο', u'o'}, {u'ρ', u'p'}, {u'τ', u't'}, {u'υ', u'u'}, {u'χ', u'x'}, {u'ω', u'w'},
+      {u'ζ', u'z'}, {u'μ', u'u'},
+  };
+  return map;
+}
+
+bool hidden(QChar c) {
+  const QChar::Category cat = c.category();
+  return cat == QChar::Other_Control || cat == QChar::Other_Format || c == QChar::LineSeparator ||
+         c == QChar::ParagraphSeparator;
+}
+
 bool clashes(const QString& nick, const QStringList& taken) {
-  if (nick.compare(QLatin1String(NetNick::RESERVED), Qt::CaseInsensitive) == 0) return true;
+  const QString mine = NetNick::folded(nick);
+  for (const char* r : NetNick::RESERVED) {
+    if (mine == NetNick::folded(QString::fromLatin1(r))) return true;
+  }
   for (const QString& t : taken) {
-    if (nick.compare(t.trimmed(), Qt::CaseInsensitive) == 0) return true;
+    if (mine == NetNick::folded(t)) return true;
   }
   return false;
 }
@@ -23,14 +47,20 @@ QString NetNick::clean(const QString& raw) {
   QString s;
   s.reserve(raw.size());
   for (const QChar c : raw) {
-    const QChar::Category cat = c.category();
-    if (cat == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-      continue;
-    }
-    s += c;
+    if (!hidden(c)) s += c;
   }
   s = cut(s.trimmed(), MAX_CHARS).trimmed();
   return s.isEmpty() ? QString::fromLatin1(FALLBACK) : s;
+}
+
+QString NetNick::folded(const QString& nick) {
+  QString s;
+  for (const QChar c : nick) {
+    if (!hidden(c)) s += c;
+  }
+  s = s.normalized(QString::NormalizationForm_KC).toCaseFolded();
+  for (QChar& c : s) c = QChar(look_alikes().value(c.unicode(), c.unicode()));
+  return s.simplified();
 }
 
 QString NetNick::unique(const QString& raw, const QStringList& taken) {

@@ -27,6 +27,9 @@ struct NetPlayerRecord {
   // The local player for the host's own entry; none for guests.
   QPointer<engine::Node3D> node;
   QVariantMap appearance;
+  // The nick as the guest sent it, cleaned: a ban holds it too, or the guest
+  // would come back under it at once.
+  QString sent_nick;
 };
 
 // Peer id → record, in the order the players were first entered.

@@ -122,8 +122,9 @@ TEST(ChatOverNetwork, LinesWhispersRosterAndLostHost) {
   EXPECT_EQ(hal.chat->players().size(), 3);
 
   hal.nm->stop();
-  ASSERT_TRUE(frames_until([&] { return ann.saw(QStringLiteral("Connection to the host was lost.")); }));
-  EXPECT_EQ(ann.chat->players(), (Roster{{0, QStringLiteral("Ann"), true, 0}}));
+  // The game scene tells of the lost host; the chat lists only its own player.
+  ASSERT_TRUE(frames_until([&] { return ann.chat->players() == Roster{{0, QStringLiteral("Ann"), true, 0}}; }));
+  EXPECT_FALSE(ann.saw(QStringLiteral("Connection to the host was lost.")));
 }
 
 TEST(ChatOverNetwork, TransportEventsStopWhenTheServiceLeaves) {

@@ -140,8 +140,8 @@ TEST(ChatEvents, TransportLinesAndStartLines) {
   r.net->stopped = true;
   r.chat->on_server_gone();
   EXPECT_EQ(r.texts(), (QStringList{QStringLiteral("Connected. Loading the host's world…"),
-                                    QStringLiteral("Could not connect. Check the IP, the port and that the host is running."),
-                                    QStringLiteral("Connection to the host was lost.")}));
+                                    QStringLiteral("Could not connect. Check the IP, the port and that the host is running.")}))
+      << "the game scene tells of a lost host in a line of its own";
   ASSERT_EQ(r.rosters.size(), 1) << "a lost connection publishes the local roster";
   EXPECT_EQ(r.rosters[0], (Roster{RosterEntry{0, QStringLiteral("Ann"), true, 0}}));
   for (const ShownLine& l : r.lines) EXPECT_EQ(l.from, QStringLiteral("Server"));

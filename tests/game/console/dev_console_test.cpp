@@ -110,7 +110,8 @@ protected:
     cycle = std::make_unique<DayCycle>();
     root.player = &player;
     root.cycle = cycle.get();
-    root.players = {{1, QStringLiteral("host"), true}, {2, QStringLiteral("bob")}, {3, QStringLiteral(" Carol ")}};
+    root.players = {{1, QStringLiteral("host"), true}, {2, QStringLiteral("bob")}, {3, QStringLiteral(" Carol ")},
+                    {4, QStringLiteral("Player 2")}, {5, QStringLiteral("Player")}};
   }
 
   // A console with the given services, set up on the host.
@@ -290,19 +291,23 @@ TEST_F(DevConsoleTest, AdministratorsAreThoseOfThisRunsProfile) {
   QFile::remove(data_file(QStringLiteral("client.cfg")));
 }
 
-TEST_F(DevConsoleTest, InANetworkedGameMovementAidsNeedAnAdministrator) {
+TEST_F(DevConsoleTest, InANetworkedGameOnlyFlyingNeedsAnAdministrator) {
   ASSERT_EQ(transport->host(0), NetworkManager::Error::Ok);
   SessionUnderTest s({}, false);
   root.client = true;
+  player.speed = 6.0;
   make({&root, s.session, transport.get(), {}});
-  for (const char* line : {"/tp 1 2 3", "/speed 3", "/speed", "/noclip"}) {
+  EXPECT_EQ(run(QStringLiteral("/tp 1 2 3")), QStringList{QStringLiteral("Teleported to 1.00 2.00 3.00")});
+  EXPECT_EQ(run(QStringLiteral("/speed 3")), QStringList{QStringLiteral("move_speed = 3.00")});
+  EXPECT_EQ(run(QStringLiteral("/speed")), QStringList{QStringLiteral("speed: 3.00 (usage: /speed <n>)")});
+  EXPECT_EQ(player.teleports, 1);
+  for (const char* line : {"/fly", "/kick bob", "/ban bob"}) {
     EXPECT_EQ(run(QString::fromLatin1(line)), QStringList{DENIED}) << line;
   }
-  EXPECT_EQ(player.teleports, 0);
-  EXPECT_EQ(player.noclip, false);
-  EXPECT_EQ(run(QStringLiteral("/net")), QStringList{QStringLiteral("online=true host=true id=1 peers=[]")});
+  EXPECT_EQ(player.flying, false);
+  EXPECT_EQ(run(QStringLiteral("/noclip")), QStringList{QStringLiteral("noclip = true")});
   s->role = QStringLiteral("admin");
-  EXPECT_EQ(run(QStringLiteral("/tp 1 2 3")), QStringList{QStringLiteral("Teleported to 1.00 2.00 3.00")});
+  EXPECT_EQ(run(QStringLiteral("/fly")), QStringList{QStringLiteral("fly = false")}) << "noclip had turned it on";
   transport->stop();
 }
 
@@ -320,6 +325,11 @@ TEST_F(DevConsoleTest, KickAndBanByRosterNick) {
       {"/ban bob  too   rude", "Banned bob (2).", "ban 2 too rude"},
       {"/kick CAROL", "Kicked CAROL (3).", "kick 3 Kicked by admin"},
       {"/ban host", "Ban failed.", "ban 1 Banned by admin"},
+      // Nicks with blanks: the longest run of words that names a player.
+      {"/kick Player 2", "Kicked Player 2 (4).", "kick 4 Kicked by admin"},
+      {"/ban player  2 spam", "Banned player 2 (4).", "ban 4 spam"},
+      {"/kick Player", "Kicked Player (5).", "kick 5 Kicked by admin"},
+      {"/kick Player 3", "Kicked Player (5).", "kick 5 3"},
   };
   make_default();
   for (const Case& c : cases) {

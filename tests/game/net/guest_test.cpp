@@ -159,7 +159,7 @@ TEST_F(GuestTest, LosingTheHostOrBeingKickedKeepsTheWorld) {
     else host.nm->stop();
     // Checked at once: game time runs fast here and notices fade after 4 s.
     ASSERT_TRUE(zvtest::pump_until([&] { return !r->is_online; }, 200)) << kicked;
-    EXPECT_EQ(notice(r), kicked ? "❌ Be nice" : "🛑 Host disconnected");
+    EXPECT_EQ(notice(r), kicked ? "You were removed from the game by the host." : "🛑 Host disconnected");
     EXPECT_EQ(r->hud()->net_status(), "Offline");
     EXPECT_EQ(block_count(r), 4) << kicked;
     EXPECT_FALSE(transport->is_networked());

@@ -196,45 +196,78 @@ TEST_F(MigrationTest, AGuestReachesTheNewHostInALaterAttempt) {
   EXPECT_TRUE(r->is_online) << "no further attempts";
 }
 
+// The new host may leave at once: back with it, the guest is out of the
+// first migration and the second loss starts one of its own.
+TEST_F(MigrationTest, ANewHostLeavingRightAfterTheReconnectionStartsTheNextMigration) {
+  GameRoot* r = open();
+  Peer host;
+  ASSERT_TRUE(join_session(r, host, 9, {1, 7}));
+  lose_host(r, host);
+  Peer next;
+  ASSERT_EQ(next.nm->host(relay), NetworkManager::Error::Ok);
+  ASSERT_TRUE(frames_until([&] { return !next.of("hello").isEmpty(); }, 15000));
+  const int peer = next.of("hello").last().sender;
+  next.nm->send_to(peer, NetProtocol::MSG_WELCOME, {{"id", 4}, {"nickname", "Me"}});
+  next.nm->send_to(peer, NetProtocol::MSG_WORLD_SNAPSHOT, {{"blocks", world_blocks(2)}});
+  ASSERT_TRUE(frames_until([&] { return r->is_online && !r->net().awaiting_world; }));
+  EXPECT_FALSE(r->net().migration.running);
+  next.nm->stop();
+  ASSERT_TRUE(zvtest::pump_until([&] { return !r->is_online; }, 200));
+  EXPECT_EQ(notice(r), "Host left. Choosing a new host…");
+  EXPECT_TRUE(r->net().migration.running);
+  ASSERT_TRUE(frames_until([&] { return transport->is_host(); }, 5000)) << "alone now, it takes over";
+}
+
 TEST_F(MigrationTest, TheHostKicksAndBans) {
   GameRoot* r = open_host();
+  transport->set_nick("Player");
   Peer bob, cy;
   ASSERT_TRUE(connect_guest(bob));
   hello(bob, {{"nick", "Bob"}, {"protocol", 2}});
   ASSERT_TRUE(connect_guest(cy));
-  hello(cy, {{"nick", "Cy"}, {"protocol", 2}});
+  hello(cy, {{"nick", "Player"}, {"protocol", 2}});
   ASSERT_TRUE(frames_until([&] { return !bob.of("welcome").isEmpty() && !cy.of("welcome").isEmpty(); }));
+  ASSERT_EQ(cy.of("welcome")[0].data.value("nickname").toString(), "Player 2");
   const int b = bob.nm->my_id();
   const int c = cy.nm->my_id();
 
   const int not_connected = b == 424242 ? 424243 : 424242;
   for (int id : {1, 0, -3, not_connected}) {
     EXPECT_FALSE(r->kick_player(id)) << id;
-    EXPECT_NE(notice(r), QStringLiteral("Kicked %1").arg(id));
+    EXPECT_FALSE(notice(r).startsWith("Kicked")) << id;
   }
   EXPECT_FALSE(r->ban_player(1));
   EXPECT_TRUE(r->net().banned_peers.isEmpty());
 
-  EXPECT_TRUE(r->kick_player(c));
-  EXPECT_EQ(notice(r), QStringLiteral("Kicked %1").arg(c));
-  ASSERT_TRUE(frames_until([&] { return cy.gone > 0; }));
-  ASSERT_EQ(cy.of("kick").size(), 1);
-  EXPECT_EQ(cy.of("kick")[0].data.value("reason").toString(), "Kicked by admin");
-
-  EXPECT_TRUE(r->ban_player(b, "Spam"));
-  EXPECT_TRUE(r->net().banned_peers.contains(b));
-  EXPECT_EQ(r->net().banned_peers.value(b).reason, "Spam");
-  EXPECT_GT(r->net().banned_peers.value(b).at, 1.0e9);
-  EXPECT_TRUE(r->net().banned_nicks.contains("bob"));
+  EXPECT_TRUE(r->kick_player(b));
+  EXPECT_EQ(notice(r), "Kicked Bob") << "by nick, not by peer id";
   ASSERT_TRUE(frames_until([&] { return bob.gone > 0; }));
-  EXPECT_EQ(bob.of("kick").value(0).data.value("reason").toString(), "Spam");
+  ASSERT_EQ(bob.of("kick").size(), 1);
+  EXPECT_EQ(bob.of("kick")[0].data.value("reason").toString(), "Kicked by admin");
 
-  Peer again;
-  ASSERT_TRUE(connect_guest(again));
-  hello(again, {{"nick", " BOB "}, {"protocol", 2}});
-  ASSERT_TRUE(frames_until([&] { return again.gone > 0; }));
-  EXPECT_EQ(again.of("kick").value(0).data.value("reason").toString(), "You are banned from this session.");
-  EXPECT_TRUE(again.of("welcome").isEmpty());
+  EXPECT_TRUE(r->ban_player(c, "Spam"));
+  EXPECT_EQ(notice(r), "Kicked Player 2");
+  EXPECT_TRUE(r->net().banned_peers.contains(c));
+  EXPECT_EQ(r->net().banned_peers.value(c).reason, "Spam");
+  EXPECT_GT(r->net().banned_peers.value(c).at, 1.0e9);
+  ASSERT_TRUE(frames_until([&] { return cy.gone > 0; }));
+  EXPECT_EQ(cy.of("kick").value(0).data.value("reason").toString(), "Spam");
+
+  // It comes back under the nick it sent, the one it was given, or a look-alike of either.
+  for (const QString& nick : {QStringLiteral("Player"), QStringLiteral(" PLAYER 2 "), QString::fromUtf8("Pl\xd0\xb0yer"),
+                              QString::fromUtf8("Player\xe2\x80\x8b 2")}) {
+    Peer again;
+    ASSERT_TRUE(connect_guest(again));
+    hello(again, {{"nick", nick}, {"protocol", 2}});
+    ASSERT_TRUE(frames_until([&] { return again.gone > 0; })) << nick.toStdString();
+    EXPECT_EQ(again.of("kick").value(0).data.value("reason").toString(), "You are banned from this session.");
+    EXPECT_TRUE(again.of("welcome").isEmpty());
+  }
+  // A kick bans nobody.
+  Peer back;
+  ASSERT_TRUE(connect_guest(back));
+  hello(back, {{"nick", "Bob"}, {"protocol", 2}});
+  EXPECT_TRUE(frames_until([&] { return !back.of("welcome").isEmpty(); }));
 }
 
 TEST_F(MigrationTest, OnAGuestKicksAndBansAreRefused) {
@@ -247,8 +280,21 @@ TEST_F(MigrationTest, OnAGuestKicksAndBansAreRefused) {
   EXPECT_EQ(notice(r), "Only host can ban.");
   host.nm->send_to(r->my_net_id == 3 ? host.of("hello").last().sender : 0, NetProtocol::MSG_KICK, {});
   ASSERT_TRUE(zvtest::pump_until([&] { return !r->is_online; }, 200));
-  EXPECT_EQ(notice(r), "❌ The host closed the connection.");
+  EXPECT_EQ(notice(r), "You were removed from the game by the host.");
+  EXPECT_EQ(r->hud()->net_status(), "Offline");
   run_seconds(3);
   EXPECT_FALSE(transport->is_networked()) << "a kick starts no migration";
-  EXPECT_EQ(r->find_remote_player(1) != nullptr, true) << "the avatars stay";
+  EXPECT_EQ(r->find_remote_player(1), nullptr) << "the others' avatars go with the game";
+  EXPECT_EQ(block_count(r), 3) << "the world stays";
+}
+
+TEST_F(MigrationTest, AGuestRefusedAtItsGreetingIsToldWhy) {
+  GameRoot* r = open();
+  Peer host;
+  ASSERT_EQ(host.nm->host(0), NetworkManager::Error::Ok);
+  r->join_game("127.0.0.1", host.port());
+  ASSERT_TRUE(frames_until([&] { return !host.of("hello").isEmpty(); }));
+  host.nm->send_to(host.of("hello").last().sender, NetProtocol::MSG_KICK, {{"reason", "You are banned from this session."}});
+  ASSERT_TRUE(zvtest::pump_until([&] { return !r->is_online; }, 200));
+  EXPECT_EQ(notice(r), "❌ You are banned from this session.");
 }

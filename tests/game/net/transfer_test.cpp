@@ -102,6 +102,14 @@ TEST(NetNick, CleanedBoundedAndKeptApart) {
       {"bob", {"Bob", "BOB 2"}, "bob 3"},
       {"abcdefghijklmnopqrst", {"ABCDEFGHIJKLMNOPQRST"}, "abcdefghijklmnopqr 2"},
       {"Cat", {"Dog"}, "Cat"},
+      // Look-alikes: other scripts' letters, hidden marks, compatibility forms, the chat's names.
+      {QString::fromUtf8("w\xd0\xb0tcher"), {"watcher"}, QString::fromUtf8("w\xd0\xb0tcher 2")},
+      {QString::fromUtf8("\xce\x9ftto"), {"otto"}, QString::fromUtf8("\xce\x9ftto 2")},
+      {QString::fromUtf8("wat\xe2\x80\x8b""cher"), {"watcher"}, "watcher 2"},
+      {QString::fromUtf8("\xe2\x80\xae" "Ann"), {}, "Ann"},
+      {QString::fromUtf8("\xef\xbd\x81nn"), {"ANN"}, QString::fromUtf8("\xef\xbd\x81nn 2")},
+      {"chat", {}, "chat 2"},
+      {"Mia", {"Ann"}, "Mia"},
   };
   for (const Case& c : cases) {
     const QString got = NetNick::unique(c.sent, c.taken);
