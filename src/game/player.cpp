@@ -159,7 +159,7 @@ PlayerKeys Player::held_keys() const {
 }
 
 double Player::max_speed_for_mode() const {
-  double s = SPEED;
+  double s = move_speed_value;
   if (input_enabled && held_keys().sprint) s *= RUN_MULT;
   if (flying || noclip) s *= FLY_MULT;
   return s;

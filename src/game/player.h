@@ -60,6 +60,8 @@ public:
   static constexpr double BUBBLE_ABOVE_RIG = 0.55;
 
   static constexpr double SPEED = 6.0;
+  // Pointer travel (pixels) up to which a right press and release is a click.
+  static constexpr double RIGHT_CLICK_SLOP = 4.0;
   static constexpr double RUN_MULT = 1.7;
   static constexpr double FLY_MULT = 1.6;
   static constexpr double JUMP_VELOCITY = 5.5;
@@ -103,6 +105,8 @@ public:
   // --- fields others read and set
   bool noclip = false;
   bool flying = false;
+  // The walking speed (m/s); running and flying go as many times faster.
+  double move_speed_value = SPEED;
   bool input_enabled = true;
   engine::vec2 touch_move{0.0f};
   engine::vec2 touch_look{0.0f};
@@ -204,6 +208,8 @@ public:
     set_global_position(position);
     set_velocity(engine::vec3(0.0f));
   }
+  std::optional<double> move_speed() const override { return move_speed_value; }
+  void set_move_speed(double speed) override { move_speed_value = speed; }
   std::optional<bool> noclip_mode() const override { return noclip; }
   void set_noclip_mode(bool on) override { noclip = on; }
   std::optional<bool> flying_mode() const override { return flying; }
@@ -241,6 +247,8 @@ Q_SIGNALS:
   void respawned();
 
 private:
+  // Pointer travel since the right button went down.
+  double _right_drag = 0.0;
   struct Measures {
     double top = PlayerRig::START_TOP_FROM_CENTER;
     double bottom = PlayerRig::START_BOTTOM_FROM_CENTER;

@@ -46,9 +46,15 @@ void Player::unhandled_input(engine::InputEvent& event) {
       auto* m = static_cast<QMouseEvent*>(e);
       const bool press = e->type() == QEvent::MouseButtonPress;
       if (m->button() == Qt::RightButton && !_view.lock_mode) {
-        if (press) _pointer->capture();
-        else _pointer->release();
-        event.handled = true;
+        // A press and release that barely moved is a click, left for the
+        // click detectors; a drag turned the camera and ends here.
+        if (press) {
+          _pointer->capture();
+          _right_drag = 0.0;
+        } else {
+          _pointer->release();
+          event.handled = _right_drag > RIGHT_CLICK_SLOP;
+        }
       } else if (m->button() == Qt::LeftButton && press && _view.lock_mode && !_pointer->is_captured()) {
         _pointer->capture();
         event.handled = true;
@@ -58,6 +64,7 @@ void Player::unhandled_input(engine::InputEvent& event) {
     case QEvent::MouseMove: {
       const engine::vec2 motion = _pointer->relative_motion(static_cast<QMouseEvent*>(e));
       if (!_pointer->is_captured()) return;
+      _right_drag += double(glm::length(motion));
       if (motion != engine::vec2(0.0f)) _apply_look(motion);
       event.handled = true;
       return;

@@ -10,6 +10,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <utility>
 
 using engine::vec2;
 using engine::vec3;
@@ -80,18 +81,33 @@ std::optional<vec2> ClickDispatcher::_event_position(QEvent* e) const {
 }
 
 void ClickDispatcher::unhandled_input(engine::InputEvent& event) {
-  if (!event.event || event.event->type() != QEvent::MouseButtonPress) return;
+  if (!event.event) return;
+  const QEvent::Type type = event.event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return;
+  const Qt::MouseButton button = static_cast<QMouseEvent*>(event.event)->button();
+  // The right button also turns the camera: its click is a press under a
+  // detector and a release that still reaches us (a drag's release is taken).
+  if (button == Qt::RightButton && type == QEvent::MouseButtonRelease) {
+    const QPointer<ClickDetectorNode> d = std::exchange(_right_pressed, nullptr);
+    if (d) d->handle_click(QStringLiteral("right"));
+    return;
+  }
+  if (type != QEvent::MouseButtonPress) return;
   QString kind;
-  switch (static_cast<QMouseEvent*>(event.event)->button()) {
+  switch (button) {
     case Qt::LeftButton: kind = QStringLiteral("left"); break;
     case Qt::RightButton: kind = QStringLiteral("right"); break;
     case Qt::MiddleButton: kind = QStringLiteral("wheel"); break;
     default: return;
   }
+  if (button == Qt::RightButton) _right_pressed = nullptr;
   if (!camera || _detectors.isEmpty()) return;
   const std::optional<vec2> p = _event_position(event.event);
   if (!p) return;
-  if (ClickDetectorNode* d = detector_at(*p)) d->handle_click(kind);
+  ClickDetectorNode* d = detector_at(*p);
+  if (!d) return;
+  if (button == Qt::RightButton) _right_pressed = d;
+  else d->handle_click(kind);
 }
 
 void ClickDispatcher::update_hover() {

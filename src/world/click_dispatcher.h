@@ -116,6 +116,8 @@ private:
   std::optional<engine::vec2> _event_position(QEvent* e) const;
 
   QHash<QString, QPointer<ClickDetectorNode>> _detectors;
+  // The detector under the last right press, clicked when its release comes.
+  QPointer<ClickDetectorNode> _right_pressed;
   QStringList _detector_order;
   QVariantMap _block_nodes;
   // The ids and nodes resolved from the block map and the detectors, kept

@@ -169,9 +169,18 @@ TEST_F(CameraTest, LockModeTurnsTheBodyToTheViewAndCapturesThePointer) {
   EXPECT_FALSE(button(p, Qt::LeftButton, true));
   EXPECT_FALSE(p->pointer()->is_captured());
   EXPECT_FALSE(move_pointer(p, QPointF(180, 100)));
-  EXPECT_TRUE(button(p, Qt::RightButton, true));
+  // The press goes on to the click detectors too; its release is theirs
+  // unless the pointer was dragged more than a few pixels.
+  EXPECT_FALSE(button(p, Qt::RightButton, true));
   EXPECT_TRUE(p->pointer()->is_captured());
-  EXPECT_TRUE(button(p, Qt::RightButton, false));
+  EXPECT_FALSE(button(p, Qt::RightButton, false)) << "a click";
+  EXPECT_FALSE(p->pointer()->is_captured());
+  button(p, Qt::RightButton, true);
+  move_pointer(p, QPointF(182, 101));
+  EXPECT_FALSE(button(p, Qt::RightButton, false)) << "moved less than the slop";
+  button(p, Qt::RightButton, true);
+  move_pointer(p, QPointF(240, 100));
+  EXPECT_TRUE(button(p, Qt::RightButton, false)) << "a drag turned the camera";
   EXPECT_FALSE(p->pointer()->is_captured());
 }
 

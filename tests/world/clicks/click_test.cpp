@@ -118,6 +118,28 @@ TEST_F(ClickTest, PressesBecomeClicksOnlyForEnabledButtons) {
   EXPECT_EQ(wheel, 1);
 }
 
+// The right button also turns the camera, so its click comes with the release
+// of a press that was under the detector (the player takes a drag's release).
+TEST_F(ClickTest, ARightClickIsAPressUnderTheDetectorAndItsRelease) {
+  ClickDetectorNode* d = detector("b", -10);
+  int right = 0;
+  QObject::connect(d, &ClickDetectorNode::right_clicked, [&] { ++right; });
+  const auto send = [](QEvent::Type type, const vec2& at) {
+    QMouseEvent e(type, QPointF(at.x, at.y), QPointF(at.x, at.y), Qt::RightButton,
+                  type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+    zvtest::tree().push_input(&e);
+  };
+  send(QEvent::MouseButtonPress, centre());
+  EXPECT_EQ(right, 0) << "not on the press";
+  send(QEvent::MouseButtonRelease, centre());
+  EXPECT_EQ(right, 1);
+  send(QEvent::MouseButtonRelease, centre());
+  EXPECT_EQ(right, 1) << "a release without its press";
+  send(QEvent::MouseButtonPress, vec2(5, 5));
+  send(QEvent::MouseButtonRelease, centre());
+  EXPECT_EQ(right, 1) << "pressed beside the block";
+}
+
 TEST_F(ClickTest, WithoutDetectorOrCameraNoRayIsCast) {
   mouse = centre();
   dispatcher->update_hover();
