@@ -28,6 +28,10 @@ const engine::Color ChatPanel::PRIVATE_COLOR(1.0f, 0.8f, 0.95f);
 const engine::Color ChatPanel::SYSTEM_COLOR(0.6f, 0.7f, 0.63f);
 const engine::Color ChatPanel::CODE_COLOR(0.72f, 0.86f, 0.78f);
 
+namespace {
+const QColor SYSTEM_GROUND(14, 20, 17);
+}  // namespace
+
 const QStringList ChatPanel::EMOJI = {
     QStringLiteral("\U0001F600"), QStringLiteral("\U0001F602"), QStringLiteral("\U0001F60A"),
     QStringLiteral("\U0001F60D"), QStringLiteral("\U0001F60E"), QStringLiteral("\U0001F622"),
@@ -303,6 +307,9 @@ void ChatPanel::_draw_line(const Line& line) {
   QTextCharFormat base;
   base.setForeground(kind_color(line.kind).to_qcolor());
   if (line.kind == QLatin1String("system")) {
+    // The panel lets the world show through; a bright sky behind it would
+    // leave these muted lines unreadable, so they carry their own ground.
+    base.setBackground(SYSTEM_GROUND);
     c.insertText(QStringLiteral("\u2014 ") + line.text, base);
     return;
   }

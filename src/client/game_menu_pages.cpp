@@ -51,6 +51,22 @@ void GameMenu::_page_main(QVBoxLayout* box) {
   const Qt::Alignment align = compact ? Qt::Alignment() : Qt::AlignLeft;
   box->addWidget(host, 0, align);
   box->addWidget(join, 0, align);
+  if (_root && _root->offers_world_load()) {
+    QPushButton* load = MenuPageKit::outline_button(QStringLiteral("Load another world"), QStringLiteral("ic_host.svg"), compact);
+    load->setObjectName(QStringLiteral("LoadWorld"));
+    connect(load, &QPushButton::clicked, this, [this] {
+      if (_root) _root->open_world_dialog();
+    });
+    box->addWidget(load, 0, align);
+  }
+  if (_root && _root->offers_offline()) {
+    QPushButton* offline = MenuPageKit::outline_button(QStringLiteral("Play offline"), QStringLiteral("ic_join.svg"), compact);
+    offline->setObjectName(QStringLiteral("PlayOffline"));
+    connect(offline, &QPushButton::clicked, this, [this] {
+      if (_root) _root->disconnect_to_offline();
+    });
+    box->addWidget(offline, 0, align);
+  }
 }
 
 void GameMenu::_page_sound(QVBoxLayout* box) {

@@ -152,7 +152,9 @@ public:
   void show_chat_bubble(const QString& from, const QString& text, const QString& kind);
 
   // --- leaving
-  void disconnect_to_offline();
+  bool offers_world_load() const override { return _hosting(); }
+  bool offers_offline() const override { return is_online; }
+  void disconnect_to_offline() override;
   void leave_to_menu(bool clear_pending = true) override;
   void back_to_editor() override;
 

@@ -14,6 +14,10 @@
 #include <QWidget>
 
 void GameRoot::disconnect_to_offline() {
+  // The fresh scene plays on the world as it stands here.
+  WorldBuilder::pending_world_blocks = WorldBuilder::collect_blocks_from_nodes(world_root());
+  WorldBuilder::pending_world_scripts = engine::deep_copy(QVariant(_world_scripts)).toList();
+  WorldBuilder::pending_world_entities = engine::deep_copy(QVariant(_world_entities)).toList();
   _stop_transport();
   ClientSession* session = _services.session;
   if (session) session->stop_session(true);
@@ -31,6 +35,14 @@ void GameRoot::leave_to_menu(bool clear_pending) {
   _stop_transport();
   ClientSession* session = _services.session;
   if (session) session->stop_session(true);
+  // A play-test ends here: its Studio is still open behind it.
+  if (session && session->playtest) {
+    _release_mouse();
+    CrashGuard::expect_exit(QStringLiteral("play-test left"));
+    if (_services.quit) _services.quit();
+    else if (tree()) tree()->quit();
+    return;
+  }
   // The lighting hand-over stays: only a new play from the Studio replaces it.
   WorldBuilder::pending_world_blocks.clear();
   WorldBuilder::pending_world_scripts.clear();

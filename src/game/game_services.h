@@ -26,4 +26,6 @@ struct GameServices {
   QPointer<engine::InputFilter> input;
   // Rich presence takes the stored choice again. Empty when not offered.
   std::function<void()> apply_presence;
+  // Ends the program; the scene tree's quit when empty.
+  std::function<void()> quit;
 };

@@ -17,7 +17,6 @@ public:
   virtual LocalPlayer* local_player() const { return nullptr; }
   // While open the player's input is off and the pointer free.
   virtual void set_menu_open(bool open) { (void)open; }
-  virtual void open_world_dialog() {}
   virtual void back_to_editor() {}
   virtual void register_dev_console(ConsoleOverlay* console) { (void)console; }
   // Removing a guest while hosting; false when refused (the host itself, a guest's scene).

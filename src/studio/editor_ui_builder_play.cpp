@@ -93,7 +93,8 @@ void EditorUIBuilder::play_game() {
       // An argument list straight to the program: a world path with blanks
       // or quotes stays one argument.
       const qint64 pid = engine::Process::start_detached(
-          client, {QStringLiteral("--client"), QStringLiteral("--offline"), QStringLiteral("--world=") + path});
+          client, {QStringLiteral("--client"), QStringLiteral("--offline"), QStringLiteral("--playtest"),
+                   QStringLiteral("--world=") + path});
       if (pid > 0) {
         print(QStringLiteral("🎮 Playtest client launched: ") + client + QStringLiteral(" pid=") + QString::number(pid));
         _console_log(QStringLiteral("Playtest: launched client (pid %1)").arg(pid));

@@ -62,6 +62,7 @@ protected:
     s.transport = transport.get();
     s.set_playing = set_playing;
     s.arguments = arguments;
+    s.quit = quit;
     return s;
   }
 
@@ -99,6 +100,7 @@ protected:
   std::unique_ptr<ClientSession> session;
   std::unique_ptr<NetworkManager> transport;
   std::function<void(const QString&, const QString&, int)> set_playing;
+  std::function<void()> quit;
   QStringList arguments;
   zvtest::ConsoleCapture console;
 };

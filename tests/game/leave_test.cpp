@@ -107,6 +107,23 @@ TEST_F(GameSceneTest, DisconnectToOfflineOpensAFreshGameScene) {
   EXPECT_FALSE(r);
   ASSERT_TRUE(root());
   EXPECT_EQ(session->mode, QStringLiteral("offline"));
-  EXPECT_EQ(console.count(QStringLiteral("🎮 Empty world - loading default platform")), 1);
+  // It goes on alone on the world it had, not on the default platform.
+  EXPECT_EQ(console.count(QStringLiteral("🎮 Empty world - loading default platform")), 0);
+  EXPECT_EQ(block_count(root()), 1);
+  EXPECT_FALSE(root()->is_online);
   CrashGuard::end_scene_switch();
+}
+
+TEST_F(GameSceneTest, LeavingAPlayTestEndsTheProgramInsteadOfOpeningTheMenu) {
+  play_file(write_world("play.json", QVariantMap{{"blocks", QVariantList{block("a", 0, 0, 0)}}}));
+  session->playtest = true;
+  int quits = 0;
+  quit = [&] { ++quits; };
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  r->leave_to_menu();
+  zvtest::pump_frames(1);
+  EXPECT_NE(scene_name(), QString::fromLatin1(Bootstrap::CLIENT_MENU_SCENE));
+  EXPECT_EQ(quits, 1);
+  CrashGuard::expected_exit_reason.clear();
 }

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +155,15 @@ TEST_F(ChatPanelTest, DrawsSendersMarkupAndSystemLines) {
 
   const int bob = block_start(1);
   EXPECT_EQ(format_at(bob).foreground().color(), ChatPanel::SYSTEM_COLOR.to_qcolor());
+  // Readable whatever the world shows through the panel: the line's own ground is opaque.
+  const QColor ground = format_at(bob).background().color();
+  EXPECT_EQ(ground.alpha(), 255);
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double text = luminance(ChatPanel::SYSTEM_COLOR.to_qcolor());
+  EXPECT_GE((text + 0.05) / (luminance(ground) + 0.05), 4.5);
   const int cy = block_start(2) + 4;
   EXPECT_EQ(format_at(cy).foreground().color(), ChatPanel::CODE_COLOR.to_qcolor());
   EXPECT_FALSE(format_at(cy).fontStrikeOut());

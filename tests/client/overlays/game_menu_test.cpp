@@ -39,6 +39,12 @@ struct FakeMenuRoot : MenuRoot {
   void set_camera_lock(bool on) override { lock = on; }
   ClientSession* client_session() const override { return session; }
   void apply_presence_settings() override { ++presence_applied; }
+  bool hosting = false, online = false;
+  int world_dialogs = 0, offline = 0;
+  bool offers_world_load() const override { return hosting; }
+  void open_world_dialog() override { ++world_dialogs; }
+  bool offers_offline() const override { return online; }
+  void disconnect_to_offline() override { ++offline; }
 };
 
 class MenuHost : public FakeHost {
@@ -437,6 +443,32 @@ TEST_F(GameMenuTest, HostingAndJoining) {
   open_settled();
   button(QStringLiteral("Join a session"))->click();
   EXPECT_EQ(find<QLineEdit>(QStringLiteral("AddressField"))->text(), QStringLiteral("10.0.0.5"));
+}
+
+// What the game offers now: another world while hosting, going on offline while online.
+TEST_F(GameMenuTest, TheMainPageOffersAnotherWorldAndPlayingOffline) {
+  const struct {
+    bool hosting, online;
+    bool load_shown, offline_shown;
+  } cases[] = {{false, false, false, false}, {false, true, false, true}, {true, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hosting * 2 + c.online);
+    root.hosting = c.hosting;
+    root.online = c.online;
+    root.world_dialogs = root.offline = 0;
+    make();
+    open_settled();
+    QPushButton* load = find<QPushButton>(QStringLiteral("LoadWorld"));
+    QPushButton* offline = find<QPushButton>(QStringLiteral("PlayOffline"));
+    EXPECT_EQ(load != nullptr, c.load_shown);
+    EXPECT_EQ(offline != nullptr, c.offline_shown);
+    if (load) load->click();
+    if (offline) offline->click();
+    EXPECT_EQ(root.world_dialogs, c.load_shown ? 1 : 0);
+    EXPECT_EQ(root.offline, c.offline_shown ? 1 : 0);
+    host->remove_child(menu);
+    delete menu;
+  }
 }
 
 TEST_F(GameMenuTest, Reporting) {
