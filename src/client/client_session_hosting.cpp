@@ -147,8 +147,14 @@ void ClientSession::stop_session(bool remove) {
   // Guests that were (or still are) in the game may take it over: it stays listed.
   const bool keep_for_migration =
       _transport && (_transport->had_peers() || (_transport->is_host() && _connected_peers() > 0));
-  if (remove && !old_code.isEmpty() && is_signed_in() && !keep_for_migration) {
-    _session_send(QStringLiteral("delete"), "DELETE", QStringLiteral("/api/sessions/") + old_code, std::nullopt, {});
+  if (remove && !old_code.isEmpty() && is_signed_in()) {
+    if (!keep_for_migration) {
+      _session_send(QStringLiteral("delete"), "DELETE", QStringLiteral("/api/sessions/") + old_code, std::nullopt, {});
+    } else {
+      // Told now, the web service lets a guest take over without waiting for
+      // the heartbeats to stop (a service that does not know it ignores it).
+      _session_send(QStringLiteral("leave"), "POST", QStringLiteral("/api/sessions/%1/leave").arg(old_code), QVariantMap(), {});
+    }
   }
   post_presence();
 }

@@ -101,3 +101,31 @@ TEST_F(ChatBubbleGlueTest, LocalPlayerWearsTheSessionLookUnderItsBubble) {
   EXPECT_FALSE(rig->part("head")->find_child("Accessory_hat", false));
   EXPECT_TRUE(rig->part("torso")->find_child("Accessory_back", false));
 }
+
+// A guest's own line comes back from the host under the nick the host gave
+// it, and shows over its own avatar as over everyone else's.
+TEST_F(ChatBubbleGlueTest, AGuestSeesItsOwnLineOverItsOwnAvatar) {
+  NetworkManager host;
+  zvtest::tree().root()->add_child(&host);
+  zvtest::tree().root()->add_child(transport.get());
+  ASSERT_EQ(host.host(0), NetworkManager::Error::Ok);
+  QList<int> hellos;
+  QObject::connect(&host, &NetworkManager::message_received, [&](int s, const QString& t, const QVariantMap&) {
+    if (t == NetProtocol::MSG_HELLO) hellos << s;
+  });
+  session->username = QStringLiteral("bob");
+  session->host_ip = QStringLiteral("127.0.0.1");
+  session->port = host.peer()->port();
+  session->client_mode = true;
+  session->mode = QStringLiteral("join");
+  GameRoot* r = open();
+  ASSERT_TRUE(zvtest::wait_until([&] { return !hellos.isEmpty(); }, 5000));
+  host.send_to(hellos[0], NetProtocol::MSG_WELCOME, {{"id", hellos[0]}, {"nickname", "bob 2"}});
+  host.send_to(hellos[0], NetProtocol::MSG_WORLD_SNAPSHOT, {{"blocks", QVariantList{block("b", 0, 0, 0)}}});
+  ASSERT_TRUE(zvtest::wait_until([&] { return r->is_online && !r->net().awaiting_world && r->player; }, 5000));
+  zvtest::pump_frames(2);
+  host.send_to(hellos[0], NetProtocol::MSG_CHAT, {{"from", "bob 2"}, {"text", "it is me"}, {"kind", "public"}});
+  EXPECT_TRUE(zvtest::wait_until([&] { return bubble_text(r) == "it is me"; }, 3000)) << bubble_text(r).toStdString();
+  host.stop();
+  zvtest::tree().root()->remove_child(&host);
+}

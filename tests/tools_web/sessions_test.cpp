@@ -121,6 +121,25 @@ TEST_F(Sessions, OnlyTheHostEndsAndAJoinedPlayerTakesOverASilentHost) {
   EXPECT_EQ(call("DELETE", QStringLiteral("/api/sessions/") + code, {}, bob).status, 404);
 }
 
+// A host that leaves its game with guests in it says so: a joined guest takes
+// over at once instead of waiting for the heartbeats to stop.
+TEST_F(Sessions, AHostThatLeavesLetsAJoinedGuestTakeOverAtOnce) {
+  const QString ann = user(QStringLiteral("ann"));
+  const QString bob = user(QStringLiteral("bob"));
+  const QString code = code_of(post(QStringLiteral("/api/sessions"), {{QStringLiteral("port"), 4242}}, ann));
+  const QString session = QStringLiteral("/api/sessions/") + code;
+  ASSERT_EQ(get(session, bob).status, 200);
+  ASSERT_EQ(post(QStringLiteral("/api/presence"), {{QStringLiteral("sessionCode"), code}}, bob).status, 200);
+  EXPECT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 5000}}, bob).status, 409);
+  EXPECT_EQ(post(session + QStringLiteral("/leave"), {}, bob).status, 403) << "only the host says it left";
+  EXPECT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 5000}}, bob).status, 409);
+  ASSERT_EQ(post(session + QStringLiteral("/leave"), {}, ann).status, 200);
+  EXPECT_EQ(get(session).status, 200) << "still listed for the takeover";
+  ASSERT_EQ(post(session + QStringLiteral("/takeover"), {{QStringLiteral("port"), 5000}}, bob).status, 200);
+  EXPECT_EQ(get(session).json.value(QStringLiteral("host")).toString(), QStringLiteral("bob"));
+  EXPECT_EQ(post(QStringLiteral("/api/sessions/NOCODE/leave"), {}, ann).status, 404);
+}
+
 TEST_F(Sessions, ACoEditingSessionPassesOnlyToAnEditorTheHostLetIn) {
   const QString ann = user(QStringLiteral("ann"));
   const QString bob = user(QStringLiteral("bob"));  // editor, admitted by the host

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QJsonArray>
+#include <algorithm>
 
 namespace zvweb {
 
@@ -52,6 +53,7 @@ void SessionRoutes::add_to(WebRouter& router) {
   router.add("GET", QStringLiteral("/api/sessions/*"), [this](const WebRequest& r) { return _lookup(r); });
   router.add("POST", QStringLiteral("/api/sessions/*/takeover"), [this](const WebRequest& r) { return _takeover(r); });
   router.add("DELETE", QStringLiteral("/api/sessions/*"), [this](const WebRequest& r) { return _end(r); });
+  router.add("POST", QStringLiteral("/api/sessions/*/leave"), [this](const WebRequest& r) { return _leave(r); });
   router.add("POST", QStringLiteral("/api/sessions/*/verify"), [this](const WebRequest& r) { return _verify(r); });
   router.add("GET", QStringLiteral("/api/team/contacts"), [this](const WebRequest& r) { return _contacts(r); });
   router.add("GET", QStringLiteral("/api/team/sessions"), [this](const WebRequest& r) { return _team_sessions(r); });
@@ -191,6 +193,21 @@ WebReply SessionRoutes::_end(const WebRequest& r) {
   if (s->host_id != account->id) return WebReply::error(403, QStringLiteral("Only the host can end this session."));
   _c.data.sessions.remove(s->code);
   return WebReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Session ended.")}});
+}
+
+// The host left its game with guests in it: it counts as silent from now,
+// so a joined guest may take the session over at once.
+WebReply SessionRoutes::_leave(const WebRequest& r) {
+  const auto account = _c.account(r);
+  if (!account) return sign_in_first();
+  auto s = _c.data.sessions.by_code(r.param(0).toUpper());
+  if (!s || !_c.data.sessions.is_live(*s, _c.now())) return no_session();
+  if (s->host_id != account->id) return WebReply::error(403, QStringLiteral("Only the host can leave this session."));
+  // Still listed for the guests' takeover, not past the session's life.
+  const qint64 silent = std::min<qint64>(_c.options.takeover_after, std::max(0, _c.options.session_ttl - 1));
+  s->seen = std::min(s->seen, _c.now() - silent);
+  _c.data.sessions.update(*s);
+  return WebReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("The session waits for a new host.")}});
 }
 
 WebReply SessionRoutes::_verify(const WebRequest& r) {

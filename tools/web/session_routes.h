@@ -23,6 +23,7 @@ private:
   // Why this account may not take the session from its host yet, if it may not.
   std::optional<WebReply> _takeover_refused(const Session& session, const Account& taker);
   WebReply _end(const WebRequest& r);
+  WebReply _leave(const WebRequest& r);
   WebReply _verify(const WebRequest& r);
   WebReply _contacts(const WebRequest& r);
   WebReply _team_sessions(const WebRequest& r);

@@ -7,6 +7,9 @@
 #include "client/session_addresses.h"
 #include "shell/network_manager.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace {
 
 // A transport hosting with one guest connected to it.
@@ -339,6 +342,11 @@ TEST_F(HostingTest, StoppingDeletesTheListingOnlyWhenNoGuestCanTakeItOver) {
       EXPECT_EQ(out.last().path, "/api/sessions/ab12cd");
       EXPECT_FALSE(out.last().headers.contains("content-type"));
       EXPECT_TRUE(out.last().body.isEmpty());
+    } else if (c.transport > 0) {
+      // Guests may take it over, at once: the service hears that the host left.
+      ASSERT_EQ(out.size(), 2);
+      EXPECT_EQ(out.last().method, "POST");
+      EXPECT_EQ(out.last().path, "/api/sessions/ab12cd/leave");
     } else {
       EXPECT_EQ(out.size(), 1) << "only the listing";
     }
@@ -414,4 +422,43 @@ TEST_F(HostingTest, AGuestArrivingOrLeavingIsCountedWithinASecond) {
   host.stop();
   zvtest::tree().root()->remove_child(&guest);
   zvtest::tree().root()->remove_child(&host);
+}
+
+// A web service that still counts the old host as online names a wait; the
+// takeover is asked again after it, and given up past the session's patience.
+TEST_F(HostingTest, ATakeoverDeferredByTheSiteIsAskedAgainAfterItsWait) {
+  start();
+  int asked = 0;
+  handler = [&](const Request& r) {
+    if (!r.path.endsWith("/takeover")) return Reply();
+    if (++asked < 3) return json_reply({{"message", "The host is still online."}, {"retryAfter", 2}}, 409);
+    return json_reply(host_reply(QStringLiteral("QW12ER")));
+  };
+  // Answers arrive without game time passing.
+  const auto answers_until = [](const std::function<bool()>& pred) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return pred();
+  };
+  session()->takeover_session(QStringLiteral("QW12ER"), 5151);
+  ASSERT_TRUE(answers_until([&] { return asked == 1; }));
+  answers_until([] { return false; });
+  EXPECT_TRUE(sig->got.isEmpty()) << "no failure while waiting";
+  zvtest::tree().step(1.9);
+  EXPECT_FALSE(answers_until([&] { return asked > 1; })) << "not before the wait";
+  zvtest::tree().step(0.2);
+  ASSERT_TRUE(answers_until([&] { return asked == 2; }));
+  zvtest::tree().step(2.1);
+  ASSERT_TRUE(answers_until([&] { return !sig->got.isEmpty(); }));
+  EXPECT_EQ(sig->got, QStringList{"takeover QW12ER"});
+
+  // Past its patience, or without a wait named, the refusal is the answer.
+  for (const int wait : {int(ClientSession::TAKEOVER_PATIENCE_SEC) + 1, 0}) {
+    sig->got.clear();
+    handler = [wait](const Request&) { return json_reply({{"message", "The host is still online."}, {"retryAfter", wait}}, 409); };
+    session()->takeover_session(QStringLiteral("QW12ER"), 5151);
+    ASSERT_TRUE(zvtest::wait_until([&] { return !sig->got.isEmpty(); }, 3000)) << wait;
+    EXPECT_EQ(sig->got, QStringList{"takeover_failed The host is still online."});
+  }
 }
