@@ -58,6 +58,24 @@ const char* const RESTORE_PROGRAM =
     "done\n"
     "exit $s";
 
+// Marks every program of the build runnable: what the archive marked, what
+// the face's names say, and any file that starts as a binary or a script does.
+// Its %1 is the face's name patterns.
+const char* const MARK_PROGRAM =
+    "for p do\n"
+    "  s=\"$ZV_STAGE/$p\"\n"
+    "  x=\n"
+    "  [ -x \"$s\" ] && x=1\n"
+    "  case \"$p\" in %1) x=1 ;; esac\n"
+    "  if [ -z \"$x\" ]; then\n"
+    "    case \"$(od -An -tx1 -N4 \"$s\" 2>/dev/null | tr -d \" \\n\")\" in 7f454c46|2321*) x=1 ;; esac\n"
+    "  fi\n"
+    "  if [ -n \"$x\" ]; then chmod +x \"$ZV_INSTALL/$p\" || echo \"could not mark $ZV_INSTALL/$p runnable\"; fi\n"
+    "done";
+
+// How long the new build has to show that it starts, in steps of 0.2 s.
+constexpr int START_WATCH_STEPS = 25;
+
 }  // namespace
 
 UpdateScripts::UpdateScripts(UpdateScriptInputs inputs) : _in(std::move(inputs)) {
@@ -180,9 +198,10 @@ QString UpdateScripts::_shell_script(const QString& install_dir_in) const {
     return {};
   QStringList args;
   for (const QString& a : _in.arguments) args << shell_quote(a);
-  const QString install_glob = shell_quote(install_dir + QLatin1Char('/'));
-  const QString executables = _studio() ? install_glob + QStringLiteral("*.x86_64")
-                                        : install_glob + QStringLiteral("*.bin ") + install_glob + QStringLiteral("*.x86_64");
+  const QString names = _studio() ? QStringLiteral("*.x86_64") : QStringLiteral("*.bin|*.x86_64");
+  const QString restore =
+      QStringLiteral("(cd \"$ZV_STAGE\" && find . -depth ! -name . -exec sh -c '%1' sh {} +)").arg(QLatin1String(RESTORE_PROGRAM));
+  const QString old_build = shell_quote(_in.running_executable);
   return shell_text({
       QStringLiteral("#!/bin/sh"),
       QStringLiteral("exec >>%1 2>&1").arg(shell_quote(join_path(_in.update_dir, LOG_NAME))),
@@ -193,7 +212,8 @@ QString UpdateScripts::_shell_script(const QString& install_dir_in) const {
       QStringLiteral("ZV_INSTALL=") + shell_quote(install_dir),
       QStringLiteral("ZV_BACKUP=") + shell_quote(join_path(_in.update_dir, BACKUP_DIR)),
       QStringLiteral("export ZV_STAGE ZV_INSTALL ZV_BACKUP"),
-      QStringLiteral("# What the copy replaces is kept, so that a failed copy can be undone."),
+      QStringLiteral("# What the copy replaces is kept until the new build has started, so that"),
+      QStringLiteral("# a failed copy or a build that does not start can be undone."),
       QStringLiteral("state=copied"),
       QStringLiteral("if ! { rm -rf \"$ZV_BACKUP\" && mkdir -p \"$ZV_BACKUP\" &&"),
       QStringLiteral("    (cd \"$ZV_STAGE\" && find . ! -name . -exec sh -c '%1' sh {} +); }; then")
@@ -203,22 +223,43 @@ QString UpdateScripts::_shell_script(const QString& install_dir_in) const {
       QStringLiteral("elif ! cp -pPR \"$ZV_STAGE/.\" \"$ZV_INSTALL/\"; then"),
       QStringLiteral("  state=failed"),
       QStringLiteral("  echo \"update failed: could not copy the new build into $ZV_INSTALL; restoring the installed build\""),
-      QStringLiteral("  if (cd \"$ZV_STAGE\" && find . -depth ! -name . -exec sh -c '%1' sh {} +); then")
-          .arg(QLatin1String(RESTORE_PROGRAM)),
+      QStringLiteral("  if ") + restore + QStringLiteral("; then"),
       QStringLiteral("    rm -rf \"$ZV_BACKUP\""),
       QStringLiteral("  else"),
       QStringLiteral("    echo \"update failed: some files could not be restored; they are kept in $ZV_BACKUP\""),
       QStringLiteral("  fi"),
       QStringLiteral("fi"),
       QStringLiteral("if [ \"$state\" = copied ]; then"),
-      QStringLiteral("  chmod +x %1 2>/dev/null").arg(executables),
-      QStringLiteral("  rm -rf \"$ZV_STAGE\" %1 \"$ZV_BACKUP\"").arg(shell_quote(_in.package_path)),
+      QStringLiteral("  (cd \"$ZV_STAGE\" && find . -type f -exec sh -c '%1' sh {} +)")
+          .arg(QString::fromLatin1(MARK_PROGRAM).arg(names)),
+      QStringLiteral("  rm -f %1").arg(shell_quote(_in.package_path)),
       QStringLiteral("  target=") + shell_quote(_linux_target(install_dir)),
       QStringLiteral("else"),
       QStringLiteral("  echo \"the staging folder and the package are kept; starting the installed build\""),
-      QStringLiteral("  target=") + shell_quote(_in.running_executable),
+      QStringLiteral("  target=") + old_build,
       QStringLiteral("fi"),
       QStringLiteral("cd \"$ZV_INSTALL\" || :"),
+      QStringLiteral("if [ \"$state\" = copied ]; then"),
+      QStringLiteral("  # The new build must come up: one that ends at once with a failure gives way"),
+      QStringLiteral("  # to the installed build again."),
+      (QStringList{QStringLiteral("  \"$target\"")} + args).join(QLatin1Char(' ')) + QStringLiteral(" &"),
+      QStringLiteral("  child=$!"),
+      QStringLiteral("  n=0"),
+      QStringLiteral("  while [ $n -lt %1 ] && kill -0 $child 2>/dev/null; do sleep 0.2; n=$((n+1)); done")
+          .arg(START_WATCH_STEPS),
+      QStringLiteral("  if kill -0 $child 2>/dev/null; then rc=0; else wait $child; rc=$?; fi"),
+      QStringLiteral("  if [ $rc -eq 0 ]; then"),
+      QStringLiteral("    rm -rf \"$ZV_STAGE\" \"$ZV_BACKUP\""),
+      QStringLiteral("    exit 0"),
+      QStringLiteral("  fi"),
+      QStringLiteral("  echo \"update failed: the new build did not start (exit $rc); restoring the installed build\""),
+      QStringLiteral("  if ") + restore + QStringLiteral("; then"),
+      QStringLiteral("    rm -rf \"$ZV_STAGE\" \"$ZV_BACKUP\""),
+      QStringLiteral("  else"),
+      QStringLiteral("    echo \"update failed: some files could not be restored; they are kept in $ZV_BACKUP\""),
+      QStringLiteral("  fi"),
+      QStringLiteral("  target=") + old_build,
+      QStringLiteral("fi"),
       (QStringList{QStringLiteral("exec \"$target\"")} + args).join(QLatin1Char(' ')),
   });
 }

@@ -8,7 +8,13 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <zip.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace engine {
 
@@ -154,6 +160,40 @@ QByteArray ZipReader::read_file(const QString& name) {
   return data;
 }
 
+std::optional<int> ZipReader::unix_mode(const QString& name) const {
+  if (!_zip) return std::nullopt;
+  const zip_int64_t index = zip_name_locate(_zip, name.toUtf8().constData(), 0);
+  if (index < 0) return std::nullopt;
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(_zip, zip_uint64_t(index), 0, &opsys, &attributes) != 0) return std::nullopt;
+  if (opsys != ZIP_OPSYS_UNIX) return std::nullopt;
+  const zip_uint32_t mode = attributes >> 16;
+  // A regular file, or an archiver that wrote the bits without the type.
+  const zip_uint32_t type = mode & 0170000;
+  if (mode == 0 || (type != 0 && type != 0100000)) return std::nullopt;
+  return int(mode & 07777);
+}
+
+namespace {
+
+void apply_mode(const QString& target, int mode) {
+#ifdef Q_OS_UNIX
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const int bits = ((mode & 0777) | 0600) & ~int(mask);
+  std::error_code ec;
+  std::filesystem::permissions(std::filesystem::path(target.toStdU16String()), std::filesystem::perms(bits),
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) print_warning(QStringLiteral("⚠️ Zip: cannot set the mode of %1").arg(target));
+#else
+  Q_UNUSED(target);
+  Q_UNUSED(mode);
+#endif
+}
+
+}  // namespace
+
 bool ZipReader::extract_file(const QString& name, const QString& target) {
   QDir().mkpath(QFileInfo(target).absolutePath());
   QSaveFile out(target);
@@ -170,6 +210,7 @@ bool ZipReader::extract_file(const QString& name, const QString& target) {
     _error = QStringLiteral("cannot write %1").arg(target);
     return false;
   }
+  if (const std::optional<int> mode = unix_mode(name)) apply_mode(target, *mode);
   return true;
 }
 

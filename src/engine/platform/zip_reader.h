@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct zip;
 
@@ -42,8 +43,13 @@ public:
   // The entry's bytes with its CRC checked; empty with error() set on failure.
   QByteArray read_file(const QString& name);
   // Streams the entry to a file (written whole or not at all), CRC checked,
-  // never more bytes than the archive states for it.
+  // never more bytes than the archive states for it. A file whose entry keeps
+  // a Unix mode gets its permission bits (so a program stays runnable),
+  // always readable and writable by its owner, never set-id, within the umask.
   bool extract_file(const QString& name, const QString& target);
+  // The permission bits a regular file's entry keeps when the archive was
+  // made on a Unix system; nothing for other entries and other systems.
+  std::optional<int> unix_mode(const QString& name) const;
   // Whether a name may be written below a folder.
   static bool is_safe_entry_name(const QString& name);
 

@@ -199,8 +199,8 @@ TEST(UpdateScriptText, HeaderLogAndCleanUpPerFace) {
   EXPECT_TRUE(client.contains(QStringLiteral("echo \"=== client update $(date) ===\"")));
   EXPECT_TRUE(studio.contains(QStringLiteral("echo \"=== editor update $(date) ===\"")));
   EXPECT_TRUE(client.contains(QStringLiteral("exec >>'/home/ana/.local/share/zolvar/update/update.log' 2>&1\n")));
-  EXPECT_TRUE(client.contains(QStringLiteral("chmod +x '/opt/z/'*.bin '/opt/z/'*.x86_64 2>/dev/null")));
-  EXPECT_TRUE(studio.contains(QStringLiteral("chmod +x '/opt/z/'*.x86_64 2>/dev/null")));
+  EXPECT_TRUE(client.contains(QStringLiteral("case \"$p\" in *.bin|*.x86_64) x=1 ;; esac")));
+  EXPECT_TRUE(studio.contains(QStringLiteral("case \"$p\" in *.x86_64) x=1 ;; esac")));
   EXPECT_FALSE(studio.contains(QStringLiteral("*.bin")));
   EXPECT_TRUE(client.contains(QStringLiteral("exec \"$target\" '--client' 'it'\\''s $HOME \"x\"'\n")));
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -219,6 +220,91 @@ TEST(UpdateScriptLinuxRun, FailedCopyLeavesTheInstallAsItWasAndRestartsTheOldBui
   EXPECT_TRUE(log.contains(QStringLiteral("update failed: could not copy the new build into ") + run.install))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("starting the installed build"))) << log.toStdString();
+}
+
+TEST(UpdateScriptLinuxRun, EveryProgramOfTheBuildIsMarkedRunnable) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int staged_mode;
+    bool client, studio;  // marked runnable for each face
+  };
+  const std::vector<Case> cases = {
+      // An archive made without modes: the first bytes tell a program.
+      {"zolvar-client", QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(64, '\0'), 0644, true, true},
+      {"bin/launch", "#!/bin/sh\nexit 0\n", 0644, true, true},
+      // The archive's own mark.
+      {"lib/helper", "plain bytes", 0755, true, true},
+      // The face's names.
+      {"other.bin", "engine", 0644, true, false},
+      {"tool.x86_64", "tool", 0600, true, true},
+      {"data/readme.txt", "readme", 0644, false, false},
+      {"data/ELF.txt", "ELF but not at the start", 0644, false, false},
+  };
+  for (const auto face : {UpdateScriptInputs::Face::CLIENT, UpdateScriptInputs::Face::STUDIO}) {
+    const bool client = face == UpdateScriptInputs::Face::CLIENT;
+    SCOPED_TRACE(client ? "client" : "studio");
+    UpdateRun run;
+    // The installed build's old copy of a file the package replaces.
+    write_file(run.install + QStringLiteral("/zolvar-client"), "old", 0644);
+    // The installed game.bin stays and is started again.
+    for (const Case& c : cases) write_file(run.stage + QLatin1Char('/') + QLatin1String(c.name), c.bytes, c.staged_mode);
+    ASSERT_TRUE(run.apply(face));
+    EXPECT_EQ(run.started(), QStringLiteral("old"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const QString installed = run.install + QLatin1Char('/') + QLatin1String(c.name);
+      EXPECT_EQ(read_file(installed), c.bytes);
+      EXPECT_EQ(bool(mode_of(installed) & 0100), client ? c.client : c.studio);
+    }
+  }
+}
+
+TEST(UpdateScriptLinuxRun, ANewBuildThatDoesNotStartGivesWayToTheOldOne) {
+  struct Case {
+    const char* what;
+    QByteArray target;  // the staged program the script starts
+  };
+  const std::vector<Case> cases = {
+      {"it fails at once", "#!/bin/sh\nexit 3\n"},
+      {"it cannot be run", QByteArray("\x7f" "ELF", 4) + QByteArray(16, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateRun run;
+    run.running = run.install + QStringLiteral("/game.x86_64");
+    write_file(run.running, recorder(run.out, QStringLiteral("old"), run.ended).toUtf8(), 0755);
+    write_file(run.install + QStringLiteral("/data/level.txt"), "old level", 0600);
+    write_file(run.stage + QStringLiteral("/game.x86_64"), c.target, 0755);
+    write_file(run.stage + QStringLiteral("/data/level.txt"), "new level");
+    write_file(run.stage + QStringLiteral("/data/added.txt"), "new");
+    const auto install_before = snapshot(run.install);
+
+    ASSERT_TRUE(run.apply());
+
+    EXPECT_EQ(run.started(), QStringLiteral("old"));
+    EXPECT_EQ(run.arguments_seen(), ARGUMENTS);
+    EXPECT_EQ(snapshot(run.install), install_before);
+    EXPECT_FALSE(QFileInfo::exists(run.stage));
+    EXPECT_FALSE(QFileInfo::exists(run.update + QStringLiteral("/backup")));
+    const QString log = QString::fromUtf8(read_file(run.log()));
+    EXPECT_TRUE(log.contains(QStringLiteral("update failed: the new build did not start"))) << log.toStdString();
+  }
+}
+
+TEST(UpdateScriptLinuxRun, ANewBuildThatKeepsRunningIsLeftRunning) {
+  UpdateRun run;
+  // Still up when the watch ends; it goes by itself later.
+  write_file(run.stage + QStringLiteral("/game.x86_64"),
+             recorder(run.out, QStringLiteral("new"), run.ended).toUtf8() + "sleep 8\n", 0755);
+  QElapsedTimer watch;
+  watch.start();
+  ASSERT_TRUE(run.apply());
+  EXPECT_GE(watch.elapsed(), 4000);  // the script watched it before it let go
+  EXPECT_EQ(run.started(), QStringLiteral("new"));
+  EXPECT_FALSE(QFileInfo::exists(run.stage));
+  EXPECT_FALSE(QFileInfo::exists(run.update + QStringLiteral("/backup")));
+  EXPECT_FALSE(QString::fromUtf8(read_file(run.log())).contains(QStringLiteral("did not start")));
 }
 
 TEST(UpdateScriptLinuxRun, MissingStagingFolderTouchesNothing) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 using engine::ZipReader;
@@ -170,4 +171,79 @@ TEST(ZipReader, ArchivesBeyondTheLimitsAreRefusedWhole) {
   const auto r = z.extract_all(zvtest::temp_home() + "/out/fine");
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(QFileInfo(zvtest::temp_home() + "/out/fine/zeros.bin").size(), 512 * 1024);
+}
+
+namespace {
+
+struct ModedEntry {
+  const char* name;
+  zip_uint8_t opsys;
+  zip_uint32_t mode;  // the high half of the external attributes
+};
+
+QString make_moded_zip(const QString& name, const QList<ModedEntry>& entries) {
+  const QString path = zvtest::temp_home() + "/" + name;
+  QFile::remove(path);
+  int err = 0;
+  zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  EXPECT_NE(z, nullptr);
+  static const char body[] = "#!/bin/sh\necho hi\n";
+  for (const ModedEntry& e : entries) {
+    zip_source_t* src = zip_source_buffer(z, body, sizeof(body) - 1, 0);
+    const zip_int64_t idx = zip_file_add(z, e.name, src, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(idx, 0);
+    EXPECT_EQ(zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, e.opsys, e.mode << 16), 0);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  return path;
+}
+
+int mode_of(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+TEST(ZipReader, ExtractedFilesKeepTheirUnixModeWithinTheUmask) {
+  struct Case {
+    ModedEntry entry;
+    int written;  // with umask 022; -1: as a new file is made
+  };
+  const std::vector<Case> cases = {
+      {{"bin/zolvar-client", ZIP_OPSYS_UNIX, 0100755}, 0755},
+      {{"lib/plugin.so", ZIP_OPSYS_UNIX, 0100700}, 0700},
+      {{"data/readme.txt", ZIP_OPSYS_UNIX, 0100644}, 0644},
+      // Owner keeps read and write, so a later update can replace the file.
+      {{"data/locked.txt", ZIP_OPSYS_UNIX, 0100444}, 0644},
+      // Never set-id, never writable by others beyond the umask.
+      {{"bin/setuid", ZIP_OPSYS_UNIX, 0104777}, 0755},
+      {{"bin/typeless", ZIP_OPSYS_UNIX, 0000750}, 0750},
+      // An archive made elsewhere keeps no mode.
+      {{"win/tool.exe", ZIP_OPSYS_DOS, 0}, -1},
+      {{"win/other", ZIP_OPSYS_WINDOWS_NTFS, 0100755}, -1},
+  };
+  QList<ModedEntry> entries;
+  for (const Case& c : cases) entries << c.entry;
+  const QString path = make_moded_zip("moded.zip", entries);
+  const mode_t old_mask = ::umask(022);
+  ZipReader z;
+  ASSERT_TRUE(z.open(path));
+  const QString out = zvtest::temp_home() + "/out/moded";
+  QDir(out).removeRecursively();
+  const ZipReader::ExtractResult r = z.extract_all(out);
+  const QString fresh = out + "/fresh";
+  {
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ::umask(old_mask);
+  EXPECT_TRUE(r.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.name);
+    const int expected = c.written >= 0 ? c.written : mode_of(fresh);
+    EXPECT_EQ(mode_of(out + "/" + c.entry.name), expected);
+    EXPECT_EQ(z.unix_mode(c.entry.name).has_value(), c.written >= 0);
+  }
+  EXPECT_FALSE(z.unix_mode("no/such/entry").has_value());
 }
