@@ -6,6 +6,7 @@
 #include "file_routes.h"
 #include "http_listener.h"
 #include "session_routes.h"
+#include "site_pages.h"
 #include "studio_routes.h"
 #include "update_routes.h"
 #include "upload_check.h"
@@ -33,6 +34,7 @@ WebService::WebService(WebOptions options, QObject* parent)
   _updates = std::make_unique<UpdateRoutes>(context);
   _files = std::make_unique<FileRoutes>(context);
   _device = std::make_unique<DevicePage>(context);
+  _pages = std::make_unique<SitePages>(context);
   _studio->add_to(_router);  // its literal game paths before the client's "/api/games/<id>"
   _client->add_to(_router);
   _catalog->add_to(_router);
@@ -40,6 +42,7 @@ WebService::WebService(WebOptions options, QObject* parent)
   _updates->add_to(_router);
   _files->add_to(_router);
   _device->add_to(_router);
+  _pages->add_to(_router);
 }
 
 WebService::~WebService() {

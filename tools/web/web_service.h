@@ -22,6 +22,7 @@ class UpdateRoutes;
 class FileRoutes;
 class DevicePage;
 class HttpListener;
+class SitePages;
 
 class WebService : public QObject {
   Q_OBJECT
@@ -63,6 +64,7 @@ private:
   std::unique_ptr<UpdateRoutes> _updates;
   std::unique_ptr<FileRoutes> _files;
   std::unique_ptr<DevicePage> _device;
+  std::unique_ptr<SitePages> _pages;
   std::unique_ptr<HttpListener> _listener;
   QThreadPool _workers;  // the slow work of replies; waited for before the service goes
   quint16 _port = 0;
