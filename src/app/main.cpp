@@ -24,6 +24,7 @@
 #include "shell/settings.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/viewport/connector.h"
+#include "world/asset_loader.h"
 #include "world/atmosphere.h"
 #include "world/block_script_services.h"
 
@@ -59,6 +60,8 @@ void register_scenes(engine::SceneTree& tree, const Services& services) {
   tree.register_scene(QString::fromLatin1(Bootstrap::START_SCENE),
                       [services] { return new Bootstrap(services.session, services.crash_guard); });
   tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE), [services] {
+    // A world's uploaded images and sounds come from the site the Client uses.
+    if (services.session) AssetLoader::set_base_url(services.session->site_url);
     const QPointer<DiscordPresence> presence = services.presence;
     auto set_playing = [presence](const QString& title, const QString& mode, int players) {
       if (presence) presence->set_playing(title, mode, players);

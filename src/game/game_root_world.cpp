@@ -12,6 +12,8 @@
 #include "game/hud.h"
 #include "world/world_builder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <utility>
 
 void GameRoot::_load_world() {
@@ -40,6 +42,13 @@ bool GameRoot::_load_session_world() {
     engine::print_warning(QStringLiteral("Client: no 'blocks' in ") + path);
     _show_notice(QString::fromUtf8(BROKEN_WORLD_NOTICE));
     return false;
+  }
+  // A play-test started from the Studio names its project, whose own sounds
+  // lie beside it. Only a world played offline from this machine is taken at
+  // its word; a downloaded world names no folder of ours.
+  if (session->mode == QLatin1String("offline") && QDir::isAbsolutePath(world.project_path)) {
+    WorldBuilder::pending_project_path = world.project_path;
+    engine::print(QStringLiteral("🎮 Client: project sounds from ") + QFileInfo(world.project_path).absolutePath());
   }
   const int built = _play_world(world);
   engine::print(QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(built));

@@ -15,6 +15,7 @@ WorldDocument WorldDocument::from_map(const QVariantMap& doc) {
   w.entities = engine::vget_list(doc, QStringLiteral("entities"));
   w.scripts = engine::vget_list(doc, QStringLiteral("scripts"));
   w.lighting = doc.value(QStringLiteral("lighting"));
+  w.project_path = engine::vget_string(doc, QStringLiteral("project_path"));
   return w;
 }
 

@@ -16,6 +16,8 @@ struct WorldDocument {
   QVariantList scripts;
   // As found: a dictionary with `time`, or anything else (which lights nothing).
   QVariant lighting;
+  // The project file a Studio play-test came from ("" when none is named).
+  QString project_path;
 
   static WorldDocument from_map(const QVariantMap& doc);
   // The JSON object of a world file; an empty map when the file is missing,

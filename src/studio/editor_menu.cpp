@@ -1,6 +1,6 @@
 #include "studio/editor_menu.h"
+#include "studio/online/studio_site.h"
 
-#include "client/client_session.h"
 #include "engine/core/console.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_tree.h"
@@ -258,16 +258,11 @@ void EditorMenu::_build_menu_bar() {
 }
 
 QString EditorMenu::_studio_site_host() const {
-  QString site = QString::fromLatin1(ClientSession::DEFAULT_SITE);
-  engine::SceneTree* tree = builder ? builder->tree() : nullptr;
-  if (tree && tree->root()) {
-    if (auto* session = qobject_cast<ClientSession*>(tree->root()->find_child(ClientSession::NODE_NAME, false)))
-      site = session->site_url;
-  }
+  // The site the account window opens.
+  const QString site = StudioSite::current();
   const QString host = QUrl(site).host();
   return host.isEmpty() ? site : host;
 }
-
 void EditorMenu::_store_metadata() {
   for (const auto& [key, object] : _published) {
     if (object) builder->set_meta(key, QVariant::fromValue(object.data()));

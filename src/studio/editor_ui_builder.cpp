@@ -15,6 +15,8 @@
 #include "studio/actions.h"
 #include "studio/editor_menu.h"
 #include "studio/menu_bar_button.h"
+#include "studio/online/studio_site.h"
+#include "studio/panels/asset_box.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_commands.h"
@@ -26,6 +28,7 @@
 #include "studio/studio_hotkeys_host.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
+#include "world/asset_loader.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -60,6 +63,11 @@ void EditorUIBuilder::ready() {
 }
 
 void EditorUIBuilder::_start_up() {
+  // 0. One site for the account, the asset library and the assets a world
+  //    names, settled before the first world loads its decals and sounds.
+  const QString site = StudioSite::apply(engine::Os::all_args());
+  AssetLoader::set_base_url(site);
+  AssetBox::set_site(site);
   // 1. Connected before the world scene exists, so this controller's handlers
   //    run before the hub's for every emission.
   if (ProjectSignals* signals = ProjectSignals::get_instance()) {

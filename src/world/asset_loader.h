@@ -22,7 +22,7 @@ class AssetLoader : public engine::Node {
 public:
   enum class Stage { Idle = 0, Describing = 1, Downloading = 2 };
 
-  // The built-in site address; it does not follow the Client's site setting.
+  // The built-in site address, used until the face names the site it uses.
   static constexpr const char* BASE_URL = "https://zolvar.example";
   static constexpr const char* CACHE_DIR = "asset_cache";
   static constexpr double TIMEOUT_S = 90.0;
@@ -53,7 +53,8 @@ public:
   static engine::AudioStreamRef load_audio(const QString& path);
   static engine::TexturePtr load_texture(const QString& path);
 
-  // The web service's address for every loader: BASE_URL unless tests point it elsewhere.
+  // The web service's address for every loader: the face's site (set at its
+  // start), BASE_URL while none is set.
   static QString base_url();
   static void set_base_url(const QString& url);
 

@@ -1,6 +1,11 @@
 #include "engine/core/resources.h"
 #include "game/world_document.h"
+#include "game/game_world_host.h"
 #include "game_fixture.h"
+#include "world/sound_node.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 int default_world_blocks() {
@@ -157,4 +162,56 @@ TEST(WorldDocument, SizeLineCountsCharacters) {
   f.close();
   EXPECT_TRUE(WorldDocument::from_map(WorldDocument::read_file(path)).has_blocks);
   EXPECT_TRUE(console.has(QStringLiteral("[PERF] GameRoot._load_json: bytes=26 parse_ms=")));
+}
+
+namespace {
+// A short silent 16-bit mono WAV file.
+QByteArray silent_wav() {
+  const int samples = 2205;
+  QByteArray data(samples * 2, '\0');
+  QByteArray out;
+  auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+  auto u16 = [&](quint16 v) { for (int i = 0; i < 2; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+  out += "RIFF";
+  u32(36 + quint32(data.size()));
+  out += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(22050), u32(44100), u16(2), u16(16);
+  out += "data";
+  u32(quint32(data.size()));
+  return out + data;
+}
+}  // namespace
+
+// A play-test from the Studio names its project: the sounds imported into the
+// project's folder play. A world that names no absolute project path finds none.
+TEST_F(GameSceneTest, APlayTestFindsTheSoundsBesideItsProject) {
+  const QString folder = zvtest::temp_home() + QStringLiteral("/projects/Bells");
+  QDir().mkpath(folder + QStringLiteral("/sounds"));
+  const QString project = folder + QStringLiteral("/bells.zvproj");
+  write_text("projects/Bells/bells.zvproj", "{}");
+  QFile wav(folder + QStringLiteral("/sounds/beep.wav"));
+  ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+  wav.write(silent_wav());
+  wav.close();
+  struct Case {
+    QString project_path;
+    bool found;
+  };
+  for (const Case& c : {Case{project, true}, Case{QStringLiteral("projects/Bells/bells.zvproj"), false}}) {
+    SCOPED_TRACE(c.project_path.toStdString());
+    console.lines.clear();
+    WorldBuilder::pending_project_path.clear();
+    const QVariantMap sound{{"Id", "S1"}, {"Type", "Sound"}, {"ParentId", "a"}, {"Path", "sounds/beep.wav"}};
+    play_file(write_world("playtest_world.json", QVariantMap{{"blocks", QVariantList{block("a", 0, 0, 0)}},
+                                                             {"entities", QVariantList{sound}},
+                                                             {"project_path", c.project_path}}));
+    GameRoot* r = open();
+    ASSERT_TRUE(r);
+    SoundNode* s = GameWorldHost::of(r)->sound_node("S1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->project_path, c.found ? project : QString());
+    EXPECT_EQ(console.has(QStringLiteral("🔊 load_stream: file not found: sounds/beep.wav")), !c.found);
+    zvtest::tree().change_scene_to_node(nullptr);
+    zvtest::pump_frames(1);
+  }
 }

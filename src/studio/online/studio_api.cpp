@@ -75,12 +75,8 @@ void StudioApi::load_config() {
   engine::ConfigFile cfg;
   const QString path = data_file(CONFIG_PATH);
   if (cfg.load(path) != engine::ConfigFile::LoadResult::Ok) {
-    engine::ConfigFile client;
+    // The Studio's site is its own setting: the Client's file is not read.
     site_url = QString::fromLatin1(DEFAULT_SITE);
-    if (client.load(data_file(CLIENT_CONFIG_PATH)) == engine::ConfigFile::LoadResult::Ok) {
-      site_url = text_of(client.get_value(QString::fromLatin1(CLIENT_SECTION), QStringLiteral("site_url"),
-                                          QString::fromLatin1(DEFAULT_SITE)));
-    }
     // The Studio starts signed out.
     token.clear();
     username.clear();

@@ -30,8 +30,6 @@ public:
   static constexpr const char* CONFIG_PATH = "studio.cfg";
   static constexpr const char* SECTION = "studio";
   static constexpr const char* DRAFTS_PATH = "studio_drafts.cfg";
-  static constexpr const char* CLIENT_CONFIG_PATH = "client.cfg";
-  static constexpr const char* CLIENT_SECTION = "client";
   static constexpr const char* DEFAULT_SITE = "https://zolvar.example";
   static constexpr double REQUEST_TIMEOUT = 20.0;
   static constexpr double UPLOAD_TIMEOUT = 180.0;

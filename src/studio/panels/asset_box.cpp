@@ -26,6 +26,8 @@
 namespace {
 
 std::optional<QString> g_base_url;
+bool g_base_url_given = false;  // by set_base_url, which the site does not replace
+QString g_site;
 
 // A label that cuts its text with an ellipsis instead of growing.
 class ElidedLabel : public QLabel {
@@ -68,7 +70,7 @@ std::optional<QString> usable_base(const QString& text) {
 
 QString AssetBox::base_url() {
   if (!g_base_url) {
-    QString value = QString::fromLatin1(DEFAULT_BASE_URL);
+    QString value = usable_base(g_site).value_or(QString::fromLatin1(DEFAULT_BASE_URL));
     engine::ConfigFile cfg;
     const QString path = engine::Paths::user_data_file(QString::fromLatin1(CONFIG_FILE));
     if (QFileInfo::exists(path) && cfg.load(path) == engine::ConfigFile::LoadResult::Ok) {
@@ -84,8 +86,16 @@ QString AssetBox::base_url() {
 }
 
 void AssetBox::set_base_url(const QString& url) {
+  g_base_url_given = !url.isEmpty();
   if (url.isEmpty()) g_base_url.reset();
   else g_base_url = usable_base(url).value_or(QString::fromLatin1(DEFAULT_BASE_URL));
+}
+
+void AssetBox::set_site(const QString& url) {
+  if (!url.isEmpty() && !usable_base(url))
+    engine::print_warning(QStringLiteral("AssetBox: the site must be https (or http on this machine): ") + url);
+  g_site = url;
+  if (!g_base_url_given) g_base_url.reset();
 }
 
 QString AssetBox::cache_dir() { return engine::Paths::user_data_file(QString::fromLatin1(CACHE_FOLDER)); }

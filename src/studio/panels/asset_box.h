@@ -83,9 +83,11 @@ public:
   explicit AssetBox(Shell shell, QWidget* parent = nullptr);
   ~AssetBox() override;
 
-  // The setting, read once per process unless set: https, or http to a loopback host.
+  // The setting, read once per process unless set: https, or http to a loopback
+  // host; without one the Studio's site (set_site), else DEFAULT_BASE_URL.
   static QString base_url();
   static void set_base_url(const QString& url);
+  static void set_site(const QString& url);
   static QString cache_dir();
 
   void open_box();

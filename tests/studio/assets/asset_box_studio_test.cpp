@@ -7,13 +7,25 @@
 #include "studio/panels/asset_box.h"
 #include "studio/studio_fixture.h"
 #include "support/http_standin.h"
+#include "world/asset_loader.h"
+#include "world/decal_node.h"
+#include "engine/core/paths.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 using AssetBoxInStudio = StudioTest;
+
+namespace {
+QByteArray read_studio_cfg() {
+  QFile f(engine::Paths::user_data_file("studio.cfg"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
 
 TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheComponent) {
   zvtest::HttpStandin site;
@@ -129,3 +141,60 @@ TEST_F(AssetBoxInStudio, AModelFromTheSiteIsInsertedAsOneUndoStepAndSelected) {
   AssetBox::set_base_url(QString());
 }
 
+
+TEST_F(AssetBoxInStudio, TheStudiosSiteServesTheListAndTheDecalItsImage) {
+  QByteArray png;
+  {
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&out, "PNG"));
+  }
+  QStringList asked;
+  zvtest::HttpStandin site;
+  site.set_handler([&](const zvtest::HttpStandin::Request& r) {
+    asked << r.path;
+    zvtest::HttpStandin::Reply reply;
+    if (r.path.startsWith("/api/assets?kind=image")) reply.body = R"([{"assetId":7,"url":"/uploads/7.png","name":"Sign","ref":"astid:7"}])";
+    else if (r.path == "/api/assets/7") reply.body = R"({"url":"/uploads/7.png","kind":"image"})";
+    else if (r.path == "/uploads/7.png") reply.body = png;
+    else reply.body = "[]";
+    return reply;
+  });
+  QDir(AssetLoader::cache_dir_path()).removeRecursively();
+  const QString address = QString::fromUtf8(site.base());
+  EditorUIBuilder* b = open(true, {"--site=" + address});
+  ASSERT_TRUE(b && b->_get_game_main());
+  GameMain* gm = b->_get_game_main();
+  EXPECT_EQ(AssetBox::base_url(), address);
+  EXPECT_EQ(AssetLoader::base_url(), address);
+
+  b->_open_asset_box();
+  auto* box = qobject_cast<AssetBox*>(b->asset_box.data());
+  ASSERT_NE(box, nullptr);
+  box->tab_buttons()[2]->click();
+  ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "1 decal(s). Click one to use it."; }));
+  zvtest::pump_frames(1);
+  engine::MeshNode* block = gm->add_block("Cube", engine::vec3(0, 3, 0));
+  b->_ensure_connector()->select_block(block->get_meta("id").toString(), false);
+  box->rows()[0]->click();
+  EXPECT_EQ(box->status_text(), "Applied \"Sign\" to the selected object.");
+  // The face shows the picture, fetched from the same site.
+  DecalNode* decal = nullptr;
+  ASSERT_TRUE(zvtest::wait_until([&] {
+    zvtest::pump_frames(1);
+    for (const QVariant& v : gm->get_entities()) {
+      if (v.toMap().value("Type") == "Decal") decal = gm->component_nodes().decal_node(v.toMap().value("Id").toString());
+    }
+    return decal && decal->is_image_loaded();
+  }, 10000)) << asked.join(' ').toStdString();
+  EXPECT_EQ(decal->image_size(), QSize(8, 4));
+  EXPECT_TRUE(asked.contains("/api/assets/7"));
+  EXPECT_TRUE(asked.contains("/uploads/7.png"));
+  AssetLoader::set_base_url(QString());
+  AssetBox::set_site(QString());
+  // The argument was kept as the Studio's setting; the next Studio starts without it.
+  EXPECT_TRUE(read_studio_cfg().contains(address.toUtf8()));
+  QFile::remove(engine::Paths::user_data_file("studio.cfg"));
+}

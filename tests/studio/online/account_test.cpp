@@ -1,8 +1,9 @@
-// The account: studio.cfg and its fall-back to the Client's site, the token
+// The account: studio.cfg (never the Client's client.cfg), the token
 // in the credential store (and out of the file), sign-in, sign-out and the
 // right to publish.
 
 #include "api_fixture.h"
+#include "studio/online/studio_site.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
   static QString client_cfg() { return data_file("client.cfg"); }
 };
 
-TEST_F(AccountTest, WithoutStudioCfgTheSiteComesFromTheClientAndNobodyIsSignedIn) {
+TEST_F(AccountTest, WithoutStudioCfgTheSiteIsTheBuiltInOneWhateverTheClientUsesAndNobodyIsSignedIn) {
   store_token(QStringLiteral("tok-stored"));
   struct Case {
     QByteArray studio, client;
@@ -38,10 +39,10 @@ TEST_F(AccountTest, WithoutStudioCfgTheSiteComesFromTheClientAndNobodyIsSignedIn
   };
   const std::vector<Case> cases = {
       {"", "", "https://zolvar.example"},
-      {"", "[client]\nsite_url=\"http://127.0.0.1:9\"\nusername=\"bob\"\n", "http://127.0.0.1:9"},
+      {"", "[client]\nsite_url=\"http://127.0.0.1:9\"\nusername=\"bob\"\n", "https://zolvar.example"},
       {"", "[client]\nport=4242\n", "https://zolvar.example"},
       {"", "[client\nbroken", "https://zolvar.example"},
-      {"[studio\nbroken", "[client]\nsite_url=\"http://127.0.0.1:8\"\n", "http://127.0.0.1:8"},
+      {"[studio\nbroken", "[client]\nsite_url=\"http://127.0.0.1:8\"\n", "https://zolvar.example"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.client.toStdString());
@@ -54,6 +55,35 @@ TEST_F(AccountTest, WithoutStudioCfgTheSiteComesFromTheClientAndNobodyIsSignedIn
     EXPECT_FALSE(a->is_logged_in());
     EXPECT_TRUE(a->username.isEmpty());
   }
+}
+
+TEST_F(AccountTest, SiteArgumentIsKeptInStudioCfgBesideTheAccount) {
+  write_all(studio_cfg(), "[studio]\nsite_url=\"http://127.0.0.1:7\"\nusername=\"ann\"\n");
+  write_all(client_cfg(), "[client]\nsite_url=\"http://127.0.0.1:9\"\n");
+  struct Case {
+    QStringList args;
+    QString site;  // for this run and the next start without an argument
+  };
+  const std::vector<Case> cases = {
+      {{}, "http://127.0.0.1:7"},
+      {{"--site=ftp://127.0.0.1:5"}, "http://127.0.0.1:7"},
+      {{"--site=not an address"}, "http://127.0.0.1:7"},
+      {{"project.zvproj", "--site=http://127.0.0.1:8080/"}, "http://127.0.0.1:8080"},
+      {{"--site=https://zolvar.example"}, "https://zolvar.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(StudioSite::apply(c.args), c.site);
+    EXPECT_EQ(StudioSite::current(), c.site);
+    auto a = loaded();
+    EXPECT_EQ(a->site_url, c.site);
+    EXPECT_EQ(a->username, "ann");
+    EXPECT_EQ(StudioSite::apply({}), c.site);
+  }
+  QFile::remove(studio_cfg());
+  EXPECT_EQ(StudioSite::apply({}), "https://zolvar.example");
+  EXPECT_EQ(StudioSite::apply({"--site=http://127.0.0.1:6"}), "http://127.0.0.1:6");
+  EXPECT_EQ(loaded()->site_url, "http://127.0.0.1:6");
 }
 
 TEST_F(AccountTest, StudioCfgAndTheStoredTokenMakeTheAccount) {

@@ -83,7 +83,7 @@ inline void clear_user_state() {
   store->remove(QString::fromLatin1(StudioApi::CREDENTIAL_SERVICE), QString::fromLatin1(StudioApi::CREDENTIAL_ACCOUNT),
                 [&](bool) { done = true; });
   zvtest::wait_until([&] { return done; }, 2000);
-  for (const char* f : {StudioApi::CONFIG_PATH, StudioApi::DRAFTS_PATH, StudioApi::CLIENT_CONFIG_PATH})
+  for (const char* f : {StudioApi::CONFIG_PATH, StudioApi::DRAFTS_PATH, "client.cfg"})
     QFile::remove(data_file(QString::fromLatin1(f)));
   QDir(data_file(QStringLiteral("projects"))).removeRecursively();
 }
