@@ -109,6 +109,7 @@ void Bootstrap::_normal_start() {
   _log_display();
 
   tree()->set_max_fps(MAX_FPS);
+  tree()->set_idle_fps(IDLE_FPS);
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 
   CrashGuard::begin_scene_switch();

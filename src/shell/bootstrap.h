@@ -25,6 +25,8 @@ public:
   static constexpr int CRASH_DETAIL_CHARS = 420;
   static inline const QSize MIN_WINDOW{960, 600};
   static constexpr int MAX_FPS = 180;
+  // The loop's rate while nothing moves and no input comes.
+  static constexpr int IDLE_FPS = 60;
 
   // The session service and the crash guard as main() hands them over; without
   // them the start takes the root's child that serves the session and the

@@ -345,10 +345,23 @@ void SceneTree::_tick() {
   delta = std::min(delta, 0.25);
   step(delta);
   if (!_running) return;
-  const double frame = _max_fps > 0 ? 1.0 / _max_fps : 0.0;
+  double frame = _max_fps > 0 ? 1.0 / _max_fps : 0.0;
+  if (is_idle()) frame = std::max(frame, 1.0 / _idle_fps);
   const double spent = double(_clock.nsecsElapsed() - now) / 1e9;
   const int wait_ms = int(std::max(0.0, (frame - spent) * 1000.0));
   _loop_timer.start(wait_ms);
+}
+
+void SceneTree::note_activity() {
+  if (!_clock.isValid()) return;
+  _last_activity_ns = _clock.nsecsElapsed();
+}
+
+bool SceneTree::is_idle() const {
+  if (_idle_fps <= 0 || !_clock.isValid()) return false;
+  if (!_frame_waiters.empty() || !_physics_waiters.empty() || !_deferred.empty() || _scene_change_pending)
+    return false;
+  return double(_clock.nsecsElapsed() - _last_activity_ns) / 1e9 > IDLE_AFTER_S;
 }
 
 void SceneTree::push_input(QEvent* event) {
@@ -356,6 +369,10 @@ void SceneTree::push_input(QEvent* event) {
 }
 
 bool SceneTree::propagate_input(QEvent* event) {
+  // An idle loop waits long between frames: input starts the next one now.
+  const bool was_idle = is_idle();
+  note_activity();
+  if (was_idle && _running && !_in_frame) _loop_timer.start(0);
   _rebuild_lists();
   InputEvent ev{event, false};
   const auto list = _input_list;

@@ -135,6 +135,15 @@ public:
   void step_frames(int n);
   void set_max_fps(int fps) { _max_fps = fps; }
   int max_fps() const { return _max_fps; }
+  // While nothing happens (no input, nothing drawn, no coroutine waiting for
+  // frames, for IDLE_AFTER_S), the loop runs at most this many frames a
+  // second; 0 keeps max_fps always. Input brings the full rate back at once.
+  static constexpr double IDLE_AFTER_S = 0.5;
+  void set_idle_fps(int fps) { _idle_fps = fps; }
+  int idle_fps() const { return _idle_fps; }
+  // Something the user sees or does happened (a view drew, input came).
+  void note_activity();
+  bool is_idle() const;
   void set_headless(bool h) { _headless = h; }
   bool is_headless() const { return _headless; }
   // Ends the loop and the application with the code (at the end of the frame).
@@ -221,6 +230,8 @@ private:
   qint64 _last_tick_ns = 0;
   double _physics_acc = 0.0;
   int _max_fps = 180;
+  int _idle_fps = 0;
+  qint64 _last_activity_ns = 0;
   bool _running = false;
   bool _headless = false;
   bool _paused = false;

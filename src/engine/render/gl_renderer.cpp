@@ -27,6 +27,10 @@ struct GLRenderer::Impl {
   Stats stats;
   QString adapter;
   quint64 frame = 0;
+  // The sky's clock: it runs while frames follow each other and stands while
+  // the view is not drawn, so a view drawn only on change shows no jump.
+  double sky_time = 0.0;
+  qint64 last_draw_ms = -1;
 
   GpuResources res;
   MeshPass mesh;
@@ -145,7 +149,10 @@ struct GLRenderer::Impl {
 
     mesh.begin(f, shadow.atlas(), light_textures);
     mesh.draw_opaque(batches, res, stats.draw_calls);
-    sky.draw(f, float(clock.elapsed() / 1000.0), stats.draw_calls);
+    const qint64 now = clock.elapsed();
+    if (last_draw_ms >= 0) sky_time += std::min(double(now - last_draw_ms) / 1000.0, 0.1);
+    last_draw_ms = now;
+    sky.draw(f, float(sky_time), stats.draw_calls);
     stats.sky_programs = sky.shader_programs();
     if (!order.draws().empty()) {
       mesh.begin(f, shadow.atlas(), light_textures);
@@ -186,6 +193,6 @@ const GLRenderer::Stats& GLRenderer::stats() const { return d->stats; }
 
 QString GLRenderer::adapter_name() const { return d->adapter; }
 
-double GLRenderer::time() const { return d->clock.isValid() ? d->clock.elapsed() / 1000.0 : 0.0; }
+double GLRenderer::time() const { return d->sky_time; }
 
 }  // namespace engine

@@ -54,7 +54,7 @@ public:
 
   const Stats& stats() const;
   QString adapter_name() const;
-  // Seconds since the renderer started (the sky's TIME).
+  // The sky's TIME: seconds of drawing, at most a tenth of one between two frames.
   double time() const;
 
 private:

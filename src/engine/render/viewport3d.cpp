@@ -5,12 +5,14 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/viewport_gl_widget.h"
 #include "engine/scene/camera3d.h"
+#include "engine/scene/material.h"
 #include "engine/scene/render_scene.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSurfaceFormat>
 
 namespace engine {
@@ -51,12 +53,44 @@ Viewport3D::Viewport3D(QWidget* parent) : QWidget(parent), _renderer(std::make_u
       print_warning(QStringLiteral("Viewport3D: no OpenGL 3.3 context; the 3D view stays empty"));
     }
   }
-  // Redraw once per frame of the tree.
-  if (SceneTree* tree = SceneTree::instance()) {
-    connect(tree, &SceneTree::draw_requested, this, [this] {
-      if (_gl) _gl->update();
-    });
+  _clock.start();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (screen->refreshRate() >= 1.0) _max_rate = screen->refreshRate();
   }
+  if (SceneTree* tree = SceneTree::instance()) connect(tree, &SceneTree::draw_requested, this, &Viewport3D::_on_tree_frame);
+}
+
+void Viewport3D::set_max_draw_rate(double per_second) { _max_rate = per_second > 0.0 ? per_second : 60.0; }
+
+bool Viewport3D::_changed_since_drawn() const {
+  if (_draw_asked || Material::global_revision() != _drawn_materials) return true;
+  const quint64 scene_id = _scene ? _scene->id() : 0;
+  if (scene_id != _drawn_scene || (_scene && _scene->change_count() != _drawn_changes)) return true;
+  if (!_camera) return false;
+  // A camera of another scene pushes to that one: compare what it would draw.
+  CameraRecord now;
+  _camera->write_render_record(now);
+  return now.transform.origin != _drawn_camera.transform.origin || now.transform.basis != _drawn_camera.transform.basis ||
+         now.fov != _drawn_camera.fov || now.near != _drawn_camera.near || now.far != _drawn_camera.far;
+}
+
+void Viewport3D::_note_drawn() {
+  _draw_asked = false;
+  _drawn_materials = Material::global_revision();
+  _drawn_scene = _scene ? _scene->id() : 0;
+  _drawn_changes = _scene ? _scene->change_count() : 0;
+  if (_camera) _camera->write_render_record(_drawn_camera);
+  _last_draw_ns = _clock.nsecsElapsed();
+  ++_frames_drawn;
+}
+
+void Viewport3D::_on_tree_frame() {
+  if (!_gl || !isVisible() || !_changed_since_drawn()) return;
+  // A change within the interval stays pending and is drawn by a later frame.
+  const double interval_ns = 1e9 / _max_rate;
+  if (SceneTree* tree = SceneTree::instance()) tree->note_activity();
+  if (_frames_drawn > 0 && double(_clock.nsecsElapsed() - _last_draw_ns) < interval_ns * 0.9) return;
+  _gl->update();
 }
 
 Viewport3D::~Viewport3D() {
@@ -72,6 +106,7 @@ void Viewport3D::resizeEvent(QResizeEvent* e) {
 
 void Viewport3D::set_scene(RenderScene* scene) {
   _scene = scene;
+  _draw_asked = true;
   if (_gl) _gl->update();
 }
 

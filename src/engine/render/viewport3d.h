@@ -3,6 +3,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/render_scene.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,16 @@ public:
   // Whether this process can make an OpenGL 3.3 core context (tested once).
   static bool gl_available();
 
+  // The view draws only when what it shows changed (a node pushed a change to
+  // its scene, a material changed, its own camera moved, or request_draw()),
+  // and at most max_draw_rate() times a second; otherwise it costs nothing.
+  void request_draw() { _draw_asked = true; }
+  // Draws a second: the screen's refresh rate, or 60 where none is known.
+  double max_draw_rate() const { return _max_rate; }
+  void set_max_draw_rate(double per_second);
+  // Frames this view has drawn (checks and benchmarks).
+  quint64 frames_drawn() const { return _frames_drawn; }
+
 Q_SIGNALS:
   void frame_drawn();
 
@@ -53,10 +64,24 @@ protected:
 
 private:
   friend class ViewportGLWidget;
+  // The tree's frame ended: draw when something changed and the rate allows.
+  void _on_tree_frame();
+  bool _changed_since_drawn() const;
+  // What was shown when the last frame was drawn.
+  void _note_drawn();
+  quint64 _drawn_scene = 0;
+  quint64 _drawn_changes = 0;
+  quint64 _drawn_materials = 0;
+  CameraRecord _drawn_camera;
+  bool _draw_asked = true;
+  double _max_rate = 60.0;
+  qint64 _last_draw_ns = 0;
+  quint64 _frames_drawn = 0;
   QPointer<RenderScene> _scene;
   QPointer<Camera3D> _camera;
   std::unique_ptr<GLRenderer> _renderer;
   ViewportGLWidget* _gl = nullptr;
+  QElapsedTimer _clock;
 };
 
 }  // namespace engine

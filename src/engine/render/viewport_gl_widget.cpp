@@ -65,6 +65,8 @@ void ViewportGLWidget::paintGL() {
     rec = &own;
   }
   _owner->_renderer->render(_owner->_scene, rec, defaultFramebufferObject(), int(width() * dpr), int(height() * dpr));
+  // After the drawing: what the renderer itself set up while drawing is no change.
+  _owner->_note_drawn();
   Q_EMIT _owner->frame_drawn();
 }
 

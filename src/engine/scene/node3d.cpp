@@ -29,6 +29,8 @@ Node3D* Node3D::parent_3d() const {
 }
 
 void Node3D::_mark_dirty(const Transform3D& before) {
+  // Setting what is already there is no change: nothing moves, nothing redraws.
+  if (before == _local) return;
   // Stop at nodes already dirty: their subtree was marked when they were.
   if (!_global_dirty) {
     _global_dirty = true;

@@ -45,11 +45,20 @@ RenderScene* RenderScene::of(const Node* node) {
 
 // --- meshes
 
-int RenderScene::add_mesh(MeshNode* node) { return _meshes.add(node, node->instance_id()); }
+int RenderScene::add_mesh(MeshNode* node) {
+  ++_changes;
+  return _meshes.add(node, node->instance_id());
+}
 
-void RenderScene::remove_mesh(int slot) { _meshes.remove(slot, ++_revision); }
+void RenderScene::remove_mesh(int slot) {
+  ++_changes;
+  _meshes.remove(slot, ++_revision);
+}
 
-void RenderScene::mark_dirty(int slot) { _meshes.mark(slot); }
+void RenderScene::mark_dirty(int slot) {
+  ++_changes;
+  _meshes.mark(slot);
+}
 
 int RenderScene::visible_mesh_count() const {
   int n = 0;
@@ -60,29 +69,44 @@ int RenderScene::visible_mesh_count() const {
 // --- lights and labels
 
 int RenderScene::add_light(Light3D* light) {
+  ++_changes;
   const int slot = _lights.add(light, light->instance_id());
   _lights.at(slot).order = ++_light_order;
   ++_revision;
   return slot;
 }
 
-void RenderScene::remove_light(int slot) { _lights.remove(slot, ++_revision); }
+void RenderScene::remove_light(int slot) {
+  ++_changes;
+  _lights.remove(slot, ++_revision);
+}
 
-void RenderScene::mark_light_dirty(int slot) { _lights.mark(slot); }
+void RenderScene::mark_light_dirty(int slot) {
+  ++_changes;
+  _lights.mark(slot);
+}
 
 int RenderScene::add_label(Label3D* label) {
+  ++_changes;
   const int slot = _labels.add(label, label->instance_id());
   ++_revision;
   return slot;
 }
 
-void RenderScene::remove_label(int slot) { _labels.remove(slot, ++_revision); }
+void RenderScene::remove_label(int slot) {
+  ++_changes;
+  _labels.remove(slot, ++_revision);
+}
 
-void RenderScene::mark_label_dirty(int slot) { _labels.mark(slot); }
+void RenderScene::mark_label_dirty(int slot) {
+  ++_changes;
+  _labels.mark(slot);
+}
 
 // --- cameras
 
 int RenderScene::add_camera(Camera3D* camera) {
+  ++_changes;
   if (!_cameras.contains(camera)) _cameras.append(camera);
   const int slot = _camera_records.add(camera, camera->instance_id());
   if (!_current) set_current_camera(camera);
@@ -90,6 +114,7 @@ int RenderScene::add_camera(Camera3D* camera) {
 }
 
 void RenderScene::remove_camera(Camera3D* camera, int slot) {
+  ++_changes;
   _camera_records.remove(slot, ++_revision);
   _cameras.removeAll(camera);
   if (_current == camera) {
@@ -99,7 +124,10 @@ void RenderScene::remove_camera(Camera3D* camera, int slot) {
   }
 }
 
-void RenderScene::mark_camera_dirty(int slot) { _camera_records.mark(slot); }
+void RenderScene::mark_camera_dirty(int slot) {
+  ++_changes;
+  _camera_records.mark(slot);
+}
 
 Camera3D* RenderScene::current_camera() const { return _current; }
 
@@ -126,6 +154,7 @@ void RenderScene::set_current_camera(Camera3D* camera) {
   Camera3D* old = _current;
   _current = camera;
   ++_revision;
+  ++_changes;
   Q_EMIT current_camera_changed();
   if (old) Q_EMIT old->current_changed();
   if (camera) Q_EMIT camera->current_changed();
@@ -137,6 +166,7 @@ void RenderScene::add_environment(const void* owner, const std::shared_ptr<Envir
   remove_environment(owner);
   _envs.push_back({owner, env});
   ++_revision;
+  ++_changes;
 }
 
 void RenderScene::set_environment(const void* owner, const std::shared_ptr<Environment>& env) {
@@ -144,6 +174,7 @@ void RenderScene::set_environment(const void* owner, const std::shared_ptr<Envir
     if (e.owner == owner) {
       e.env = env;
       ++_revision;
+      ++_changes;
       return;
     }
   }
@@ -154,6 +185,7 @@ void RenderScene::remove_environment(const void* owner) {
     if (it->owner == owner) {
       _envs.erase(it);
       ++_revision;
+      ++_changes;
       return;
     }
   }

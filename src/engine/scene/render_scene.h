@@ -76,6 +76,9 @@ public:
 
   // Moves with every change; a renderer skips work while it stands still.
   quint64 revision() const { return _revision; }
+  // Moves whenever a node pushes a change (queued, added, removed, camera or
+  // environment swapped): a view that drew at this count need not draw again.
+  quint64 change_count() const { return _changes; }
   // Unique in the process, never reused (renderers key their caches by it).
   quint64 id() const { return _id; }
 
@@ -97,6 +100,7 @@ private:
   Camera3D* _current = nullptr;
   quint64 _light_order = 0;
   quint64 _revision = 1;
+  quint64 _changes = 1;
   quint64 _id;
 };
 

@@ -2,6 +2,8 @@
 #include "engine/core/task.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using engine::Node;
@@ -236,4 +238,33 @@ TEST(SceneTree, ProcessingDeepInsideQuietSubtreesIsFoundAfterEveryChange) {
   quiet->queue_free();
   other->queue_free();
   zvtest::pump_frames(1);
+}
+
+// Nothing seen or done for a while: the loop slows to its idle rate, and
+// anything that waits for frames or any input keeps it at full speed.
+TEST(SceneTree, IdleLoopSlowsDownUntilSomethingHappens) {
+  SceneTree tree;
+  tree.set_max_fps(200);
+  tree.set_idle_fps(20);
+  auto* counter = new Counter("C");
+  tree.root()->add_child(counter);
+  tree.start();
+  auto run_for = [&](int ms) {
+    const int before = counter->processed;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return counter->processed - before;
+  };
+  EXPECT_FALSE(tree.is_idle()) << "idle before any time passed";
+  run_for(int(SceneTree::IDLE_AFTER_S * 1000) + 150);
+  EXPECT_TRUE(tree.is_idle());
+  EXPECT_LE(run_for(500), 0.5 * 20 + 4) << "an idle loop ran at full rate";
+
+  int stage = 0;
+  wait_frames(&tree, counter, &stage);
+  EXPECT_FALSE(tree.is_idle()) << "a coroutine waits for frames";
+  tree.note_activity();
+  EXPECT_FALSE(tree.is_idle());
+  tree.stop();
 }

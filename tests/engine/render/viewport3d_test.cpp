@@ -17,6 +17,9 @@
 #include "support/test_util.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -411,4 +414,65 @@ TEST_F(SmallScene, TriplanarTextureFollowsTheBlock) {
     EXPECT_GT(green.green(), green.red() + 100) << dx << " " << green.name().toStdString();
     EXPECT_GT(white.red(), 200) << dx << " " << white.name().toStdString();
   }
+}
+
+// The view draws when what it shows changed and otherwise not at all, so an
+// idle window costs nothing; its rate is capped.
+TEST_F(SmallScene, DrawsOnlyWhenWhatItShowsChanged) {
+  ASSERT_TRUE(view->has_gl());
+  engine::SceneTree& tree = zvtest::tree();
+  tree.set_headless(false);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      tree.step(1.0 / 60.0);
+      QApplication::processEvents();
+    }
+  };
+  view->set_max_draw_rate(100000.0);
+  frames(3);
+  const quint64 settled = view->frames_drawn();
+  EXPECT_GT(settled, 0u);
+  frames(10);
+  EXPECT_EQ(view->frames_drawn(), settled) << "an unchanged view drew";
+
+  auto floor_mat = std::static_pointer_cast<StandardMaterial>(
+      static_cast<MeshNode*>(world->find_child("Floor"))->mesh()->surface_material(0));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int draws;
+  };
+  const Case cases[] = {
+      {"a node moved", [&] { box->set_position(vec3(0.5f, 1, 0)); }, 1},
+      {"a node set where it is", [&] { box->set_position(vec3(0.5f, 1, 0)); }, 0},
+      {"a node hidden", [&] { box->hide(); }, 1},
+      {"a material changed", [&] { floor_mat->set_albedo_color(Color(0.4f, 0.5f, 0.4f)); }, 1},
+      {"the camera turned", [&] { cam->look_at(vec3(0, 0, 0)); }, 1},
+      {"the sun dimmed", [&] { sun->set_energy(0.8f); }, 1},
+      {"the environment swapped", [&] { env_node->set_environment(Environment::create()); }, 1},
+      {"a node added", [&] { world->add_child(new MeshNode("Extra")); }, 1},
+      {"a draw asked for", [&] { view->request_draw(); }, 1},
+      {"nothing", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    const quint64 before = view->frames_drawn();
+    c.act();
+    frames(4);
+    EXPECT_EQ(int(view->frames_drawn() - before), c.draws) << c.what;
+  }
+
+  // A change every frame is drawn at most at the rate set.
+  view->set_max_draw_rate(5.0);
+  QElapsedTimer clock;
+  clock.start();
+  const quint64 before = view->frames_drawn();
+  for (int i = 0; i < 30; ++i) {
+    box->set_position(vec3(0.01f * float(i), 1, 0));
+    frames(1);
+    QThread::msleep(15);
+  }
+  const double seconds = double(clock.elapsed()) / 1000.0;
+  EXPECT_GE(view->frames_drawn() - before, 1u);
+  EXPECT_LE(double(view->frames_drawn() - before), seconds * 5.0 + 1.0);
+  tree.set_headless(true);
 }

@@ -9,6 +9,7 @@
 #include "engine/scene/world_environment.h"
 #include "support/test_util.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -193,4 +194,34 @@ TEST(Camera3D, ProjectionRoundTrip) {
   }
   EXPECT_TRUE(cam->is_position_behind(cam->global_position() - fwd));
   delete cam;
+}
+
+TEST_F(RenderSceneTest, EveryPushedChangeMovesTheChangeCountAndNothingElseDoes) {
+  MeshNode* b = box(world);
+  auto* light = new OmniLight();
+  world->add_child(light);
+  auto* env_node = new WorldEnvironment();
+  world->add_child(env_node);
+  scene().sync();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a move", [&] { b->set_position(vec3(1, 2, 3)); }, true},
+      {"the same place again", [&] { b->set_position(vec3(1, 2, 3)); }, false},
+      {"the same transform again", [&] { b->set_transform(b->transform()); }, false},
+      {"a hide", [&] { b->hide(); }, true},
+      {"a light's energy", [&] { light->set_energy(0.5f); }, true},
+      {"a mesh node added", [&] { box(world, "C"); }, true},
+      {"a mesh node removed", [&] { delete world->find_child("C"); }, true},
+      {"an environment swapped", [&] { env_node->set_environment(Environment::create()); }, true},
+      {"a sync", [&] { scene().sync(); }, false},
+  };
+  for (const Case& c : cases) {
+    const quint64 before = scene().change_count();
+    c.act();
+    EXPECT_EQ(scene().change_count() != before, c.changes) << c.what;
+  }
 }
