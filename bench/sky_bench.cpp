@@ -6,6 +6,10 @@
 //     one; the day cycle may ask for it 20 times a second (target < 0.05 ms).
 // (c) For information: the first frame after a rebuild, which compiles the
 //     new sky material.
+// (d) 20,000 blocks at 1280x720 under the noon and dusk skies: frame time with
+//     the sky's light maps (ambient and reflections) against the same frame
+//     without them (target ratio <= 1.3); for information, the frame in which
+//     the maps are made again.
 
 #include "engine/core/resources.h"
 #include "engine/core/scene_tree.h"
@@ -52,6 +56,30 @@ EnvironmentPtr plain_copy(const EnvironmentPtr& sky_env) {
   env->background_color = Atmosphere::SKY_HORIZON;
   env->sky.reset();
   return env;
+}
+
+// The same environment without the sky's light for surfaces.
+EnvironmentPtr without_sky_light(const EnvironmentPtr& sky_env) {
+  auto env = std::make_shared<Environment>(*sky_env);
+  env->reflected_light_source = Environment::ReflectionSource::Disabled;
+  env->ambient_sky_contribution = 0.0f;
+  return env;
+}
+
+// A field of 20,000 blocks of three shapes, mostly plastic, some metal and smooth.
+QVariantList block_field() {
+  static const char* const SHAPES[] = {"Cube", "Wedge", "Cylinder"};
+  static const char* const LOOKS[] = {"Plastic", "Plastic", "Metal", "SmoothPlastic", "Wood"};
+  static const char* const COLOURS[] = {"#D03030", "#30A050", "#3060D0", "#E0E0E0", "#E0C040"};
+  QVariantList out;
+  for (int i = 0; i < 20000; ++i) {
+    const int x = i % 142, z = i / 142;
+    out.append(QVariantMap{{"Id", QStringLiteral("f%1").arg(i)}, {"Type", SHAPES[i % 3]},
+                           {"Material", LOOKS[(i / 3) % 5]}, {"Color", COLOURS[(i / 7) % 5]},
+                           {"X", 200.0 + x * 1.5}, {"Y", 0.5 + (i % 11) * 0.1}, {"Z", z * 1.5},
+                           {"SizeX", 1.0}, {"SizeY", 1.0 + (i % 4) * 0.5}, {"SizeZ", 1.0}});
+  }
+  return out;
 }
 
 // Draws through the scene's current camera.
@@ -154,6 +182,54 @@ int main(int argc, char** argv) {
     }
     std::printf("[PERF] sky_bench first frame of a rebuilt environment: rebuilt_ms=%.2f next_ms=%.2f (information)\n",
                 median(rebuilt), median(steady));
+  }
+
+  // --- (d) the sky's light maps on a large world
+  {
+    auto* field = new World3D();
+    tree.root()->add_child(field);
+    auto* field_env = new WorldEnvironment();
+    field->add_child(field_env);
+    auto* field_sun = new DirectionalLight(QStringLiteral("Sun"));
+    field->add_child(field_sun);
+    Atmosphere::configure_sun(field_sun);
+    WorldBuilder::build_world_from_data(field, block_field());
+    auto* field_cam = new Camera3D();
+    field->add_child(field_cam);
+    field_cam->set_fov(70.0f);
+    field_cam->set_far(1000.0f);
+    field_cam->set_position(vec3(306.0f, 18.0f, -14.0f));
+    field_cam->look_at(vec3(306.0f, 0.0f, 60.0f));
+    field_cam->make_current();
+    RenderScene* frs = field->render_scene();
+    for (double hour : {12.0, 18.0}) {
+      show_hour(field_sun, field_env, hour);
+      const EnvironmentPtr lit = field_env->environment();
+      const EnvironmentPtr unlit = without_sky_light(lit);
+      for (int i = 0; i < 2; ++i) {
+        field_env->set_environment(lit);
+        frame_ms(r, frs, gl, fbo.handle());
+        field_env->set_environment(unlit);
+        frame_ms(r, frs, gl, fbo.handle());
+      }
+      std::vector<double> with_maps, without_maps, remade;
+      for (int i = 0; i < frames; ++i) {
+        field_env->set_environment(lit);
+        with_maps.push_back(frame_ms(r, frs, gl, fbo.handle()));
+        field_env->set_environment(unlit);
+        without_maps.push_back(frame_ms(r, frs, gl, fbo.handle()));
+      }
+      for (int i = 0; i < 3; ++i) {
+        field_env->set_environment(lit);
+        ++lit->sky->radiance_revision;
+        remade.push_back(frame_ms(r, frs, gl, fbo.handle()));
+      }
+      const double a = median(with_maps), b = median(without_maps);
+      std::printf("[PERF] sky_bench 20000 blocks 1280x720 at %02dh: sky_light_ms=%.2f without_ms=%.2f ratio=%.3f (target <= 1.3); "
+                  "frame remaking the maps: %.2f ms (information)\n",
+                  int(hour), a, b, a / b, median(remade));
+    }
+    delete field;
   }
 
   r.release();

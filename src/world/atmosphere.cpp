@@ -124,6 +124,7 @@ void Atmosphere::apply_environment_blend(const engine::EnvironmentPtr& env, doub
   env->ambient_source = engine::Environment::AmbientSource::Color;
   env->ambient_light_color = l.ambient_color;
   env->ambient_light_energy = l.ambient_energy;
+  env->ambient_sky_contribution = float(AMBIENT_SKY_CONTRIBUTION);
   env->fog_light_color = l.fog_color;
   env->fog_density = float(FOG_DENSITY * 1.4);
   apply_sky_blend(env->sky, k);
@@ -131,12 +132,21 @@ void Atmosphere::apply_environment_blend(const engine::EnvironmentPtr& env, doub
 
 void Atmosphere::apply_sky_blend(const engine::SkyPtr& sky, double t) {
   if (!sky || !sky->material) return;
-  const AtmosphereLook l = look_for(clamp01(t));
+  const double k = clamp01(t);
+  const AtmosphereLook l = look_for(k);
   engine::Material* m = sky->material.get();
   if (SkyShader::is_sky_shader(m)) {
     set_shader_look(*static_cast<engine::ShaderMaterial*>(m), l);
   } else if (m->kind() == engine::Material::Kind::ProceduralSky) {
     set_procedural_look(*static_cast<engine::ProceduralSkyMaterial*>(m), l);
+  } else {
+    return;
+  }
+  // The day cycle re-blends up to 20 times a second; the maps made from the
+  // sky follow only moves that show.
+  if (sky->radiance_note < 0.0 || std::abs(k - sky->radiance_note) >= RADIANCE_BLEND_STEP - 1e-9) {
+    sky->radiance_note = k;
+    ++sky->radiance_revision;
   }
 }
 

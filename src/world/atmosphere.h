@@ -75,6 +75,10 @@ public:
   static constexpr double SHADOW_MAX_DISTANCE = 90.0;
 
   static constexpr int RADIANCE_SIZE = 128;
+  // The sky's light for surfaces is made again once the blend has moved this far.
+  static constexpr double RADIANCE_BLEND_STEP = 0.01;
+  // Share of the ambient light that comes from the sky's light per direction.
+  static constexpr double AMBIENT_SKY_CONTRIBUTION = 0.5;
   static constexpr double PROCEDURAL_SUN_ANGLE_MAX = 20.0;  // degrees
   static constexpr double PROCEDURAL_SUN_CURVE = 0.08;
 
@@ -90,7 +94,8 @@ public:
   static void apply_environment_blend(const engine::EnvironmentPtr& env, double t);
   // Sets the sky shader's parameters (or a procedural sky's colours) for the
   // blend; other materials are left alone. Colours a project laid over the
-  // sky are replaced by the blended defaults. Null: nothing.
+  // sky are replaced by the blended defaults. The sky's radiance is asked for
+  // again when the blend has moved by RADIANCE_BLEND_STEP since. Null: nothing.
   static void apply_sky_blend(const engine::SkyPtr& sky, double t);
   // A new sky with a material of its own, radiance in high quality at 128.
   static engine::SkyPtr build_sky(bool night);

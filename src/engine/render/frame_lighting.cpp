@@ -19,6 +19,8 @@ namespace {
 
 void setup_environment(FrameLighting& f, const Environment* env) {
   f.sky.reset();
+  f.sky_light = false;
+  f.sky_ambient_share = 0.0f;
   f.tonemap = 0;
   f.exposure = 1.0f;
   f.white = 1.0f;
@@ -36,6 +38,16 @@ void setup_environment(FrameLighting& f, const Environment* env) {
       if (!f.sky) f.ambient = srgb_to_linear(e.background_color) * e.ambient_light_energy;
       else f.ambient = srgb_to_linear(e.ambient_light_color) * e.ambient_light_energy;
       break;
+  }
+  if (f.sky && e.reflected_light_source == Environment::ReflectionSource::Sky) {
+    f.sky_light = true;
+    f.sky_revision = e.sky->radiance_revision;
+    f.sky_size = std::clamp(e.sky->radiance_size, 16, 512);
+    f.sky_ambient_energy = e.ambient_light_energy;
+    if (e.ambient_source == Environment::AmbientSource::Sky)
+      f.sky_ambient_share = 1.0f;
+    else if (e.ambient_source == Environment::AmbientSource::Color)
+      f.sky_ambient_share = std::clamp(e.ambient_sky_contribution, 0.0f, 1.0f);
   }
   switch (e.tonemap_mode) {
     case Environment::ToneMapper::Linear: f.tonemap = 0; break;

@@ -23,6 +23,12 @@ struct FrameLighting {
   vec3 clear_color{0.3f};
   vec3 ambient{0.25f};
   MaterialPtr sky;  // null: no sky pass
+  // Ambient light and reflections from the sky's maps (made from `sky`).
+  bool sky_light = false;
+  quint64 sky_revision = 0;  // the sky's radiance revision
+  int sky_size = 128;        // cube face side
+  float sky_ambient_share = 0.0f;  // of the diffuse ambient, 0..1
+  float sky_ambient_energy = 1.0f;
   int tonemap = 0;  // 0 linear, 1 Reinhard, 2 filmic, 3 ACES
   float exposure = 1.0f, white = 1.0f;
   bool fog_on = false;

@@ -10,6 +10,7 @@
 #include "engine/render/mesh_pass.h"
 #include "engine/render/overlay_pass.h"
 #include "engine/render/shadow_pass.h"
+#include "engine/render/sky_probe.h"
 #include "engine/render/sky_pass.h"
 #include "engine/scene/environment.h"
 #include "engine/scene/render_scene.h"
@@ -36,6 +37,7 @@ struct GLRenderer::Impl {
   MeshPass mesh;
   ShadowPass shadow;
   SkyPass sky;
+  SkyProbe sky_probe;
   OverlayPass overlay;
   LightTextures light_textures;
 
@@ -55,6 +57,7 @@ struct GLRenderer::Impl {
     if (!mesh.init(gl) || !shadow.init(gl)) return false;
     res.init(gl);
     sky.init(gl);
+    sky_probe.init(gl);
     overlay.init(gl);
     light_textures.init(gl);
     gl->glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -72,6 +75,7 @@ struct GLRenderer::Impl {
     mesh.release();
     shadow.release();
     sky.release();
+    sky_probe.release();
     light_textures.release();
     ok = false;
   }
@@ -133,6 +137,13 @@ struct GLRenderer::Impl {
     if (!ok) return;
     gl->glFrontFace(GL_CW);
     if (f.have_camera) shadow.draw(f.shadows, f.view.view, batches, res, stats.draw_calls);
+    if (f.have_camera) {
+      const qint64 now = clock.elapsed();
+      if (last_draw_ms >= 0) sky_time += std::min(double(now - last_draw_ms) / 1000.0, 0.1);
+      last_draw_ms = now;
+    }
+    const bool sky_maps = f.have_camera && sky_probe.update(f.lighting, sky, float(sky_time));
+    stats.sky_map_updates = sky_probe.updates();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl->glViewport(0, 0, f.view.width, f.view.height);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -147,15 +158,13 @@ struct GLRenderer::Impl {
     // Straight alpha; the frame keeps alpha 1 so compositing over the window stays opaque.
     gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 
-    mesh.begin(f, shadow.atlas(), light_textures);
+    const SkyProbe* sky_light = sky_maps ? &sky_probe : nullptr;
+    mesh.begin(f, shadow.atlas(), light_textures, sky_light);
     mesh.draw_opaque(batches, res, stats.draw_calls);
-    const qint64 now = clock.elapsed();
-    if (last_draw_ms >= 0) sky_time += std::min(double(now - last_draw_ms) / 1000.0, 0.1);
-    last_draw_ms = now;
     sky.draw(f, float(sky_time), stats.draw_calls);
     stats.sky_programs = sky.shader_programs();
     if (!order.draws().empty()) {
-      mesh.begin(f, shadow.atlas(), light_textures);
+      mesh.begin(f, shadow.atlas(), light_textures, sky_light);
       overlay.draw(order, batches, labels, mesh, res, stats.draw_calls);
     }
     gl->glBindVertexArray(0);

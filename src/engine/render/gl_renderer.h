@@ -26,6 +26,7 @@ public:
     int batches = 0;     // live instanced batches
     int lights = 0;      // omni and spot lights in view
     int sky_programs = 0;  // programs held for shader-material skies
+    int sky_map_updates = 0;  // times the sky's light maps were made
     double prepare_ms = 0.0;  // CPU time of the last prepare()
   };
 

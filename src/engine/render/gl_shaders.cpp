@@ -122,6 +122,12 @@ uniform float u_alpha_scale;
 uniform int u_double_sided;
 // environment
 uniform vec3 u_ambient;   // linear, energy applied
+// the sky's light (ZV_SKY_LIGHT)
+uniform samplerCube u_sky_radiance;
+uniform samplerCube u_sky_irradiance;
+uniform float u_sky_levels;        // the radiance level of roughness 1
+uniform float u_sky_share;         // of the diffuse ambient light
+uniform float u_sky_energy;        // on the sky's diffuse light
 // directional lights
 uniform int u_dir_count;
 uniform vec3 u_dir_dir[4];     // towards the light
@@ -152,7 +158,8 @@ uniform int u_index_width;
 const float PI = 3.14159265;
 
 // Each program is built for one set of ZV_ALBEDO (0 none, 1 UV, 2 triplanar),
-// ZV_SHADOWS, ZV_VERTEX_COLOR and ZV_LIGHTS (omni and spot lights): the software rasterizer runs both sides of a
+// ZV_SHADOWS, ZV_VERTEX_COLOR, ZV_LIGHTS (omni and spot lights) and ZV_SKY_LIGHT (ambient and
+// reflections from the sky's maps): the software rasterizer runs both sides of a
 // branch, so work a surface cannot need is left out of its program.
 vec4 sample_albedo(vec3 n_world) {
 #if ZV_ALBEDO == 0
@@ -203,6 +210,15 @@ vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 albedo, vec3 f0, float ro
   return (diffuse + specular) * radiance * ndl;
 }
 
+// The split-sum scale and bias of the reflected sky for f0 (a fitted curve, no table).
+vec2 env_brdf(float rough, float ndv) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = rough * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * ndv)) * r.x + r.y;
+  return vec2(-1.04, 1.04) * a004 + r.zw;
+}
+
 float shadow_factor(vec3 n) {
 #if ZV_SHADOWS == 0
   return 1.0;
@@ -251,7 +267,17 @@ void main() {
     vec3 v = normalize(u_cam_pos - v_world);
     float rough = clamp(u_roughness, 0.02, 1.0);
     vec3 f0 = mix(vec3(0.16 * u_specular * u_specular), base.rgb, u_metallic);
+#if ZV_SKY_LIGHT
+    vec3 sky_diffuse = texture(u_sky_irradiance, n).rgb * u_sky_energy;
+    color = base.rgb * (1.0 - u_metallic) * mix(u_ambient, sky_diffuse, u_sky_share);
+    if (u_spec_on != 0) {
+      vec2 ab = env_brdf(rough, max(dot(n, v), 1e-4));
+      vec3 sky_seen = textureLod(u_sky_radiance, reflect(-v, n), rough * u_sky_levels).rgb;
+      color += sky_seen * (f0 * ab.x + ab.y);
+    }
+#else
     color = base.rgb * (1.0 - u_metallic * 0.8) * u_ambient;
+#endif
     for (int i = 0; i < 4; ++i) {
       if (i >= u_dir_count) break;
       vec3 c = shade(n, v, u_dir_dir[i], u_dir_color[i], base.rgb, f0, rough, u_dir_spec[i]);
@@ -317,6 +343,110 @@ void main() {
   vec3 color = sky(dir);
   if (u_fog_on != 0) color = mix(color, u_fog_color, clamp(u_fog_sky, 0.0, 1.0) * fog_amount(1e9));
   frag = vec4(linear_to_srgb(tonemap(color)), 1.0);
+}
+)";
+
+const char* const SKY_CAPTURE_MAIN = R"(
+uniform vec3 u_face_fwd;
+uniform vec3 u_face_right;
+uniform vec3 u_face_up;
+void main() {
+  vec3 dir = normalize(u_face_fwd + v_ndc.x * u_face_right + v_ndc.y * u_face_up);
+  frag = vec4(max(sky(dir), vec3(0.0)), 1.0);
+}
+)";
+
+// GGX lobes for one roughness, importance sampled; each sample reads the mip
+// level whose texels match its share of the lobe, so few samples stay smooth.
+const char* const SKY_PREFILTER_FRAG = R"(
+in vec2 v_ndc;
+out vec4 frag;
+uniform samplerCube u_env;
+uniform vec3 u_face_fwd;
+uniform vec3 u_face_right;
+uniform vec3 u_face_up;
+uniform float u_roughness;
+uniform float u_env_size;
+const int SAMPLES = 24;
+const float PI = 3.14159265;
+float radical_inverse(uint b) {
+  b = (b << 16u) | (b >> 16u);
+  b = ((b & 0x55555555u) << 1u) | ((b & 0xAAAAAAAAu) >> 1u);
+  b = ((b & 0x33333333u) << 2u) | ((b & 0xCCCCCCCCu) >> 2u);
+  b = ((b & 0x0F0F0F0Fu) << 4u) | ((b & 0xF0F0F0F0u) >> 4u);
+  b = ((b & 0x00FF00FFu) << 8u) | ((b & 0xFF00FF00u) >> 8u);
+  return float(b) * 2.3283064365386963e-10;
+}
+void main() {
+  vec3 n = normalize(u_face_fwd + v_ndc.x * u_face_right + v_ndc.y * u_face_up);
+  if (u_roughness <= 0.0) {
+    frag = vec4(textureLod(u_env, n, 0.0).rgb, 1.0);
+    return;
+  }
+  float a = max(u_roughness * u_roughness, 0.002);
+  float a2 = a * a;
+  vec3 up = abs(n.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+  vec3 tx = normalize(cross(up, n));
+  vec3 ty = cross(n, tx);
+  float texel_sa = 4.0 * PI / (6.0 * u_env_size * u_env_size);
+  vec3 sum = vec3(0.0);
+  float wsum = 0.0;
+  for (int i = 0; i < SAMPLES; ++i) {
+    float phi = 2.0 * PI * (float(i) + 0.5) / float(SAMPLES);
+    float xi = radical_inverse(uint(i));
+    float cos_t = sqrt((1.0 - xi) / (1.0 + (a2 - 1.0) * xi));
+    float sin_t = sqrt(max(1.0 - cos_t * cos_t, 0.0));
+    vec3 h = tx * (sin_t * cos(phi)) + ty * (sin_t * sin(phi)) + n * cos_t;
+    vec3 l = 2.0 * dot(n, h) * h - n;
+    float ndl = dot(n, l);
+    if (ndl <= 0.0) continue;
+    float q = cos_t * cos_t * (a2 - 1.0) + 1.0;
+    float pdf = a2 / (PI * q * q) * 0.25;
+    float sample_sa = 1.0 / (float(SAMPLES) * pdf + 1e-4);
+    float lod = max(0.5 * log2(sample_sa / texel_sa) + 1.0, 0.0);
+    sum += textureLod(u_env, l, lod).rgb * ndl;
+    wsum += ndl;
+  }
+  frag = vec4(sum / max(wsum, 1e-4), 1.0);
+}
+)";
+
+// Irradiance over pi (so a white surface facing a uniform sky takes the sky's
+// own light) from one small mip level of the sky's cube map, summed texel by texel.
+const char* const SKY_IRRADIANCE_FRAG = R"(
+in vec2 v_ndc;
+out vec4 frag;
+uniform samplerCube u_env;
+uniform vec3 u_face_fwd;
+uniform vec3 u_face_right;
+uniform vec3 u_face_up;
+uniform float u_src_level;
+uniform int u_src_size;
+const float PI = 3.14159265;
+const vec3 FWD[6] = vec3[6](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1));
+const vec3 RIGHT[6] = vec3[6](vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(1, 0, 0), vec3(1, 0, 0), vec3(-1, 0, 0));
+const vec3 UP[6] = vec3[6](vec3(0, -1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, -1, 0), vec3(0, -1, 0));
+void main() {
+  vec3 n = normalize(u_face_fwd + v_ndc.x * u_face_right + v_ndc.y * u_face_up);
+  float step_uv = 2.0 / float(u_src_size);
+  vec3 sum = vec3(0.0);
+  for (int f = 0; f < 6; ++f) {
+    for (int j = 0; j < u_src_size; ++j) {
+      float y = -1.0 + (float(j) + 0.5) * step_uv;
+      for (int i = 0; i < u_src_size; ++i) {
+        float x = -1.0 + (float(i) + 0.5) * step_uv;
+        vec3 d = FWD[f] + x * RIGHT[f] + y * UP[f];
+        float r2 = dot(d, d);
+        vec3 dn = d * inversesqrt(r2);
+        float c = dot(n, dn);
+        if (c <= 0.0) continue;
+        // The texel's solid angle: its area over the cube of its distance.
+        float sa = step_uv * step_uv / (r2 * sqrt(r2));
+        sum += textureLod(u_env, dn, u_src_level).rgb * (c * sa);
+      }
+    }
+  }
+  frag = vec4(sum / PI, 1.0);
 }
 )";
 

@@ -5,6 +5,7 @@
 #include "engine/render/instance_batches.h"
 #include "engine/render/label_pass.h"
 #include "engine/render/light_textures.h"
+#include "engine/render/sky_probe.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -24,10 +25,11 @@ void set_tone_and_fog(GLProgram& p, const FrameLighting& l) {
 }
 
 namespace {
-QByteArray fragment_source(bool shadows, int albedo, bool vertex_color, bool lights) {
+QByteArray fragment_source(bool shadows, int albedo, bool vertex_color, bool lights, bool sky_light) {
   const QByteArray defines = QByteArray("#define ZV_SHADOWS ") + (shadows ? "1" : "0") + "\n#define ZV_ALBEDO " +
                              QByteArray::number(albedo) + "\n#define ZV_VERTEX_COLOR " + (vertex_color ? "1" : "0") +
-                             "\n#define ZV_LIGHTS " + (lights ? "1" : "0") + "\n";
+                             "\n#define ZV_LIGHTS " + (lights ? "1" : "0") + "\n#define ZV_SKY_LIGHT " +
+                             (sky_light ? "1" : "0") + "\n";
   return defines + gl_shaders::COMMON + gl_shaders::MESH_FRAG;
 }
 }  // namespace
@@ -35,8 +37,8 @@ QByteArray fragment_source(bool shadows, int albedo, bool vertex_color, bool lig
 bool MeshPass::init(QOpenGLExtraFunctions* gl) {
   _gl = gl;
   // The program with every feature: when it builds, the others do too.
-  Variant& full = _variants[1][Triplanar][1][1];
-  full.failed = !full.prog.build(gl, gl_shaders::MESH_VERT, fragment_source(true, Triplanar, true, true), "mesh");
+  Variant& full = _variants[1][Triplanar][1][1][1];
+  full.failed = !full.prog.build(gl, gl_shaders::MESH_VERT, fragment_source(true, Triplanar, true, true, true), "mesh");
   return !full.failed;
 }
 
@@ -44,9 +46,11 @@ void MeshPass::release() {
   for (auto& by_albedo : _variants) {
     for (auto& by_colour : by_albedo) {
       for (auto& by_lights : by_colour) {
-        for (Variant& v : by_lights) {
-          v.prog.release();
-          v = Variant();
+        for (auto& by_sky : by_lights) {
+          for (Variant& v : by_sky) {
+            v.prog.release();
+            v = Variant();
+          }
         }
       }
     }
@@ -57,9 +61,11 @@ void MeshPass::release() {
 GLProgram* MeshPass::use(Albedo albedo, bool vertex_color) {
   // Without omni or spot lights in the frame, no pixel reads the tile list.
   const bool lights = _frame->lights.count() > 0;
-  Variant& v = _variants[_frame->shadows.on ? 1 : 0][albedo][vertex_color ? 1 : 0][lights ? 1 : 0];
+  const bool sky = _sky != nullptr;
+  Variant& v = _variants[_frame->shadows.on ? 1 : 0][albedo][vertex_color ? 1 : 0][lights ? 1 : 0][sky ? 1 : 0];
   if (!v.prog.ok() && !v.failed) {
-    v.failed = !v.prog.build(_gl, gl_shaders::MESH_VERT, fragment_source(_frame->shadows.on, albedo, vertex_color, lights), "mesh");
+    v.failed = !v.prog.build(_gl, gl_shaders::MESH_VERT,
+                             fragment_source(_frame->shadows.on, albedo, vertex_color, lights, sky), "mesh");
   }
   if (v.failed) return nullptr;
   if (_current != &v.prog) {
@@ -73,13 +79,15 @@ GLProgram* MeshPass::use(Albedo albedo, bool vertex_color) {
   return &v.prog;
 }
 
-void MeshPass::begin(const FrameState& f, GLuint shadow_map, const LightTextures& lights) {
+void MeshPass::begin(const FrameState& f, GLuint shadow_map, const LightTextures& lights, const SkyProbe* sky) {
   _frame = &f;
+  _sky = sky && sky->ready() && f.lighting.sky_light ? sky : nullptr;
   ++_frame_no;
   _current = nullptr;
   _gl->glActiveTexture(GL_TEXTURE1);
   _gl->glBindTexture(GL_TEXTURE_2D, shadow_map);
   lights.bind();
+  if (_sky) _sky->bind(5, 6);
 }
 
 void MeshPass::set_frame_uniforms(GLProgram& p) {
@@ -104,6 +112,13 @@ void MeshPass::set_frame_uniforms(GLProgram& p) {
   _gl->glUniform1i(p.uniform("u_light_data"), 2);
   _gl->glUniform1i(p.uniform("u_tile_data"), 3);
   _gl->glUniform1i(p.uniform("u_light_index"), 4);
+  if (_sky) {
+    _gl->glUniform1i(p.uniform("u_sky_radiance"), 5);
+    _gl->glUniform1i(p.uniform("u_sky_irradiance"), 6);
+    _gl->glUniform1f(p.uniform("u_sky_levels"), _sky->max_level());
+    _gl->glUniform1f(p.uniform("u_sky_share"), l.sky_ambient_share);
+    _gl->glUniform1f(p.uniform("u_sky_energy"), l.sky_ambient_energy);
+  }
   if (s.on) {
     _gl->glUniformMatrix4fv(p.uniform("u_shadow_mat"), s.count, GL_FALSE, glm::value_ptr(s.matrix[0]));
     _gl->glUniform4fv(p.uniform("u_shadow_rect"), s.count, glm::value_ptr(s.rect[0]));

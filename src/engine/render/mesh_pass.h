@@ -11,6 +11,7 @@ namespace engine {
 class GpuResources;
 class InstanceBatches;
 class LightTextures;
+class SkyProbe;
 struct LabelDraw;
 
 // Tone mapping and fog uniforms, which the mesh and sky programs share.
@@ -27,8 +28,9 @@ public:
   void release();
 
   // Takes the frame (it must outlive the frame's draws) and the shadow map
-  // (unit 1) and light textures (units 2..4) to bind.
-  void begin(const FrameState& f, GLuint shadow_map, const LightTextures& lights);
+  // (unit 1), light textures (units 2..4) and, when ready, the sky's maps
+  // (units 5 and 6) to bind.
+  void begin(const FrameState& f, GLuint shadow_map, const LightTextures& lights, const SkyProbe* sky = nullptr);
   // False when the program for it cannot be built (nothing is to be drawn then).
   bool apply(const SurfaceLook& look, GpuResources& res);
   bool apply_label(const LabelDraw& label, bool overlay);
@@ -46,9 +48,10 @@ private:
   void set_frame_uniforms(GLProgram& p);
 
   QOpenGLExtraFunctions* _gl = nullptr;
-  Variant _variants[2][3][2][2];  // [shadows][albedo][vertex colour][omni and spot lights]
+  Variant _variants[2][3][2][2][2];  // [shadows][albedo][vertex colour][omni and spot lights][sky light]
   GLProgram* _current = nullptr;
   const FrameState* _frame = nullptr;
+  const SkyProbe* _sky = nullptr;  // null: the frame has no sky maps
   quint64 _frame_no = 0;
 };
 

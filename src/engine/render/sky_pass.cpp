@@ -10,8 +10,9 @@
 namespace engine {
 
 namespace {
-QByteArray sky_fragment(const QByteArray& sky_code) {
-  return QByteArray(gl_shaders::COMMON) + gl_shaders::SKY_FRAG_HEAD + sky_code + gl_shaders::SKY_FRAG_MAIN;
+QByteArray sky_fragment(const QByteArray& sky_code, bool capture = false) {
+  return QByteArray(gl_shaders::COMMON) + gl_shaders::SKY_FRAG_HEAD + sky_code +
+         (capture ? gl_shaders::SKY_CAPTURE_MAIN : gl_shaders::SKY_FRAG_MAIN);
 }
 }  // namespace
 
@@ -26,12 +27,21 @@ void SkyPass::release() {
   _shaders.clear();
   _last_sky = 0;
   _procedural.release();
+  _procedural_capture.release();
+  _procedural_capture_failed = false;
   if (_gl && _empty_vao) _gl->glDeleteVertexArrays(1, &_empty_vao);
   _empty_vao = 0;
 }
 
-GLProgram* SkyPass::program_for(const MaterialPtr& m) {
-  if (m->kind() == Material::Kind::ProceduralSky) return _procedural.ok() ? &_procedural : nullptr;
+GLProgram* SkyPass::program_for(const MaterialPtr& m, bool capture) {
+  if (m->kind() == Material::Kind::ProceduralSky) {
+    if (!capture) return _procedural.ok() ? &_procedural : nullptr;
+    if (!_procedural_capture.ok() && !_procedural_capture_failed) {
+      _procedural_capture_failed = !_procedural_capture.build(
+          _gl, gl_shaders::SKY_VERT, sky_fragment(gl_shaders::PROCEDURAL_SKY, true), "sky capture");
+    }
+    return _procedural_capture_failed ? nullptr : &_procedural_capture;
+  }
   if (m->kind() != Material::Kind::Shader) return nullptr;
   const auto& sm = static_cast<const ShaderMaterial&>(*m);
   ShaderProgram& p = _shaders[sm.id()];
@@ -39,8 +49,39 @@ GLProgram* SkyPass::program_for(const MaterialPtr& m) {
   if (p.code_rev != sm.code_revision()) {
     p.code_rev = sm.code_revision();
     p.failed = !p.prog.build(_gl, gl_shaders::SKY_VERT, sky_fragment(sm.code().toUtf8()), "sky");
+    p.capture.release();
+    p.capture_failed = false;
   }
-  return p.failed ? nullptr : &p.prog;
+  if (p.failed) return nullptr;
+  if (!capture) return &p.prog;
+  if (!p.capture.ok() && !p.capture_failed) {
+    p.capture_failed = !p.capture.build(_gl, gl_shaders::SKY_VERT, sky_fragment(sm.code().toUtf8(), true), "sky capture");
+  }
+  return p.capture_failed ? nullptr : &p.capture;
+}
+
+void SkyPass::set_sky_uniforms(GLProgram& p, const Material& mat, const FrameLighting& l, float time) {
+  _gl->glUniform1f(p.uniform("u_fog_sky"), l.fog_sky);
+  _gl->glUniform1f(p.uniform("TIME"), time);
+  set_tone_and_fog(p, l);
+  if (mat.kind() == Material::Kind::Shader) {
+    const QVariantMap& params = static_cast<const ShaderMaterial&>(mat).shader_parameters();
+    for (auto it = params.begin(); it != params.end(); ++it) p.set_parameter(it.key(), it.value());
+  } else {
+    const auto& m = static_cast<const ProceduralSkyMaterial&>(mat);
+    auto c3 = [&](const char* n, const Color& c) { _gl->glUniform3f(p.uniform(n), c.r, c.g, c.b); };
+    c3("sky_top_color", m.sky_top_color());
+    c3("sky_horizon_color", m.sky_horizon_color());
+    c3("ground_bottom_color", m.ground_bottom_color());
+    c3("ground_horizon_color", m.ground_horizon_color());
+    _gl->glUniform1f(p.uniform("sky_curve"), m.sky_curve());
+    _gl->glUniform1f(p.uniform("ground_curve"), m.ground_curve());
+    _gl->glUniform1f(p.uniform("sun_angle_max"), m.sun_angle_max());
+    _gl->glUniform1f(p.uniform("sun_curve"), m.sun_curve());
+    _gl->glUniform1f(p.uniform("sun_on"), l.sun_present ? 1.0f : 0.0f);
+    _gl->glUniform3fv(p.uniform("sun_dir"), 1, glm::value_ptr(l.sun_to_light));
+    _gl->glUniform3fv(p.uniform("sun_color"), 1, glm::value_ptr(l.sun_color));
+  }
 }
 
 void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
@@ -52,33 +93,13 @@ void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
     collect_garbage();
   }
   if (!mat) return;
-  GLProgram* p = program_for(mat);
+  GLProgram* p = program_for(mat, false);
   if (!p) return;
   p->use();
   const mat4 inv = glm::inverse(f.view.view_proj);
   _gl->glUniformMatrix4fv(p->uniform("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
   _gl->glUniform3fv(p->uniform("u_cam_pos"), 1, glm::value_ptr(f.view.position));
-  _gl->glUniform1f(p->uniform("u_fog_sky"), f.lighting.fog_sky);
-  _gl->glUniform1f(p->uniform("TIME"), time);
-  set_tone_and_fog(*p, f.lighting);
-  if (mat->kind() == Material::Kind::Shader) {
-    const QVariantMap& params = static_cast<const ShaderMaterial&>(*mat).shader_parameters();
-    for (auto it = params.begin(); it != params.end(); ++it) p->set_parameter(it.key(), it.value());
-  } else {
-    const auto& m = static_cast<const ProceduralSkyMaterial&>(*mat);
-    auto c3 = [&](const char* n, const Color& c) { _gl->glUniform3f(p->uniform(n), c.r, c.g, c.b); };
-    c3("sky_top_color", m.sky_top_color());
-    c3("sky_horizon_color", m.sky_horizon_color());
-    c3("ground_bottom_color", m.ground_bottom_color());
-    c3("ground_horizon_color", m.ground_horizon_color());
-    _gl->glUniform1f(p->uniform("sky_curve"), m.sky_curve());
-    _gl->glUniform1f(p->uniform("ground_curve"), m.ground_curve());
-    _gl->glUniform1f(p->uniform("sun_angle_max"), m.sun_angle_max());
-    _gl->glUniform1f(p->uniform("sun_curve"), m.sun_curve());
-    _gl->glUniform1f(p->uniform("sun_on"), f.lighting.sun_present ? 1.0f : 0.0f);
-    _gl->glUniform3fv(p->uniform("sun_dir"), 1, glm::value_ptr(f.lighting.sun_to_light));
-    _gl->glUniform3fv(p->uniform("sun_color"), 1, glm::value_ptr(f.lighting.sun_color));
-  }
+  set_sky_uniforms(*p, *mat, f.lighting, time);
   _gl->glDisable(GL_CULL_FACE);
   _gl->glDisable(GL_BLEND);
   _gl->glEnable(GL_DEPTH_TEST);
@@ -88,6 +109,24 @@ void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
   _gl->glDrawArrays(GL_TRIANGLES, 0, 3);
   ++draw_calls;
   _gl->glDepthFunc(GL_LESS);
+}
+
+bool SkyPass::draw_capture(const FrameLighting& l, const vec3& forward, const vec3& right, const vec3& up, float time) {
+  if (!l.sky) return false;
+  GLProgram* p = program_for(l.sky, true);
+  if (!p) return false;
+  p->use();
+  _gl->glUniform3fv(p->uniform("u_face_fwd"), 1, glm::value_ptr(forward));
+  _gl->glUniform3fv(p->uniform("u_face_right"), 1, glm::value_ptr(right));
+  _gl->glUniform3fv(p->uniform("u_face_up"), 1, glm::value_ptr(up));
+  set_sky_uniforms(*p, *l.sky, l, time);
+  _gl->glDisable(GL_CULL_FACE);
+  _gl->glDisable(GL_BLEND);
+  _gl->glDisable(GL_DEPTH_TEST);
+  _gl->glDepthMask(GL_FALSE);
+  _gl->glBindVertexArray(_empty_vao);
+  _gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+  return true;
 }
 
 void SkyPass::collect_garbage() {

@@ -21,6 +21,10 @@ public:
   void release();
   // `time`: seconds for the shader's TIME.
   void draw(const FrameState& f, float time, int& draw_calls);
+  // Draws the sky's linear light (no tone mapping, no fog) over the bound
+  // target, looking along `face` (forward + x * right + y * up for the
+  // target's x and y from -1 to 1). False when the sky has no program.
+  bool draw_capture(const FrameLighting& l, const vec3& forward, const vec3& right, const vec3& up, float time);
   // Frees the programs of shader materials nobody holds any more (also done
   // whenever the sky changes).
   void collect_garbage();
@@ -30,14 +34,19 @@ public:
 private:
   struct ShaderProgram {
     GLProgram prog;
+    GLProgram capture;  // built when first asked for
     std::weak_ptr<const Material> src;
     quint64 code_rev = 0;
     bool failed = false;
+    bool capture_failed = false;
   };
-  GLProgram* program_for(const MaterialPtr& m);
+  GLProgram* program_for(const MaterialPtr& m, bool capture);
+  void set_sky_uniforms(GLProgram& p, const Material& mat, const FrameLighting& l, float time);
 
   QOpenGLExtraFunctions* _gl = nullptr;
   GLProgram _procedural;
+  GLProgram _procedural_capture;
+  bool _procedural_capture_failed = false;
   std::unordered_map<quint64, ShaderProgram> _shaders;  // by material id
   GLuint _empty_vao = 0;
   quint64 _last_sky = 0;  // material id

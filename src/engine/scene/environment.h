@@ -26,6 +26,13 @@ public:
   AmbientSource ambient_source = AmbientSource::Background;
   Color ambient_light_color{0, 0, 0, 1};
   float ambient_light_energy = 1.0f;
+  // With a Color source: the share (0..1) of the ambient light taken from the
+  // sky's light instead, per surface direction. A Sky source takes it all.
+  float ambient_sky_contribution = 0.0f;
+
+  enum class ReflectionSource { Disabled, Sky };
+  // Whether surfaces reflect the sky (when the background is a sky).
+  ReflectionSource reflected_light_source = ReflectionSource::Sky;
 
   bool fog_enabled = false;
   FogMode fog_mode = FogMode::Exponential;

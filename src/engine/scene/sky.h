@@ -2,6 +2,7 @@
 
 #include "engine/scene/material.h"
 
+#include <QtGlobal>
 #include <memory>
 
 namespace engine {
@@ -18,7 +19,13 @@ public:
   }
   MaterialPtr material;
   ProcessMode process_mode = ProcessMode::Automatic;
+  // Side of each face of the cube map the sky's light for surfaces is made from.
   int radiance_size = 256;
+  // The renderer makes that light once for a new sky and again whenever this
+  // changes; the owner bumps it when the sky has changed enough to show.
+  quint64 radiance_revision = 1;
+  // Free for the owner: what the sky looked like at the last bump, in its own terms.
+  double radiance_note = -1.0;
 };
 
 using SkyPtr = std::shared_ptr<Sky>;
