@@ -520,10 +520,14 @@ void ChatPanel::_layout() {
 // --- events
 
 bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _view && event->type() == QEvent::Resize) {
+  const QEvent::Type type = event->type();
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+  // The type is checked before the guarded pointers: reading one while its
+  // widget is half destroyed downcasts an object that is no longer of its type.
+  if (type == QEvent::Resize && watched == _view) {
     _layout();
-  } else if (watched == _resize) {
-    switch (event->type()) {
+  } else if (mouse && watched == _resize) {
+    switch (type) {
       case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() != Qt::LeftButton) break;

@@ -498,7 +498,7 @@ void GameMenu::_on_view_resized() {
 }
 
 bool GameMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _view && event->type() == QEvent::Resize) _on_view_resized();
+  if (event->type() == QEvent::Resize && watched == _view) _on_view_resized();
   return MenuOverlay::eventFilter(watched, event);
 }
 

@@ -242,7 +242,7 @@ void EditorUIBuilder::_on_window_focus_lost() {
 }
 
 bool EditorUIBuilder::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _window.data() && event->type() == QEvent::Close) _save_on_close();
+  if (event->type() == QEvent::Close && watched == _window.data()) _save_on_close();
   return false;
 }
 

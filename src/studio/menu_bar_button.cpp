@@ -56,7 +56,7 @@ MenuBarButton* MenuBarButton::_row_button_at(const QPoint& global) const {
 bool MenuBarButton::eventFilter(QObject* watched, QEvent* event) {
   // The open popup holds the pointer; its motions tell when the pointer
   // reached another button of the row.
-  if (watched == _popup && event->type() == QEvent::MouseMove) {
+  if (event->type() == QEvent::MouseMove && watched == _popup) {
     const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     if (!_popup->geometry().contains(global)) {
       if (MenuBarButton* other = _row_button_at(global)) {

@@ -343,15 +343,17 @@ void ZolLuaConsole::_show_window() {
 }
 
 bool ZolLuaConsole::eventFilter(QObject* watched, QEvent* event) {
-  if (_view && watched == _view->viewport() && event->type() == QEvent::MouseButtonPress) {
+  // The event type is checked before the guarded pointers: reading one while its
+  // widget is half destroyed downcasts an object that is no longer of its type.
+  if (event->type() == QEvent::MouseButtonPress && _view && watched == _view->viewport()) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::RightButton) {
       if (_view_menu) _view_menu->popup(me->globalPosition().toPoint());
       return true;
     }
   }
-  if (_view && watched == _view.data() &&
-      (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && _view &&
+      watched == _view.data()) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_C && (ke->modifiers() & Qt::ControlModifier)) {
       if (event->type() == QEvent::ShortcutOverride) {

@@ -136,7 +136,7 @@ void SettingsWindow::_build_frame() {
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   // A new interface scale reaches the window as a resize with a new factor:
   // the rows follow it at the end of the frame.
-  if (watched == _window.data() && event->type() == QEvent::Resize && !_rebuild_pending &&
+  if (event->type() == QEvent::Resize && watched == _window.data() && !_rebuild_pending &&
       std::abs(engine::ui::Windows::content_scale(_window) - _built_factor) > 1e-3) {
     _rebuild_pending = true;
     auto rebuild = [this] {

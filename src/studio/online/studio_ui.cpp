@@ -159,7 +159,7 @@ void StudioUI::_close_window() {
 }
 
 bool StudioUI::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window.data() && event->type() == QEvent::Close) {
+  if (event->type() == QEvent::Close && watched == window.data()) {
     // Kept for the next opening: closing only hides.
     event->ignore();
     _close_window();

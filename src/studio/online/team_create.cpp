@@ -90,7 +90,7 @@ void TeamCreate::open_host_for_current_project() {
 }
 
 bool TeamCreate::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window.data() && event->type() == QEvent::Close) {
+  if (event->type() == QEvent::Close && watched == window.data()) {
     // Closing only hides: a running session goes on.
     event->ignore();
     window->hide();

@@ -83,7 +83,8 @@ void ExplorerRenamePopup::_finish(bool confirm) {
 }
 
 bool ExplorerRenamePopup::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _field) {
+  const bool ours = event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut;
+  if (ours && watched == _field) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       _finish(false);
       return true;

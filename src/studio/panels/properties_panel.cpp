@@ -827,8 +827,12 @@ bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
     if (scroll && scroll->verticalScrollBar()) QCoreApplication::sendEvent(scroll->verticalScrollBar(), event);
     return true;
   }
-  const bool palette = watched == color_popup || watched == light_color_popup || watched == text_color_popup ||
-                       watched == text_border_color_popup;
-  if (palette && event->type() == QEvent::Hide && _color_session_open) _end_color_session();
+  // The palettes are known by name, not through their guarded pointers: a palette
+  // being destroyed hides itself, and reading the pointer then downcasts an object
+  // that is no longer a frame.
+  if (event->type() == QEvent::Hide && _color_session_open &&
+      watched->objectName().endsWith(QLatin1String("ColorPalette"))) {
+    _end_color_session();
+  }
   return engine::Node::eventFilter(watched, event);
 }

@@ -367,7 +367,7 @@ void CurveMaker::_dock() {
 }
 
 bool CurveMaker::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _docked_in && event->type() == QEvent::Resize) _dock();
+  if (event->type() == QEvent::Resize && watched == _docked_in) _dock();
   // The wheel scrolls the column; lists and the spin box change only when clicked or typed in.
   if (event->type() == QEvent::Wheel && _scroll && watched != _scroll->viewport() &&
       (watched == axis_list || watched == alignment_list || watched == amount_spin)) {

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -150,7 +151,9 @@ TEST_F(InputRouting, KeysReachTheHotkeysUnlessAFieldIsTypedIn) {
     const QString where = c.focused ? c.focused->metaObject()->className() : QStringLiteral("nothing");
     EXPECT_EQ(key(c.key, c.mods), c.handled) << where.toStdString() << " " << c.key;
     EXPECT_EQ(!keys.seen.isEmpty(), c.seen) << where.toStdString() << " " << c.key;
-    EXPECT_EQ(camera.locks, c.locked ? QList<double>{0.45} : QList<double>{}) << where.toStdString() << " " << c.key;
+    // Compared as vectors: Qt hands a null pointer to memcmp for two empty lists.
+    const std::vector<double> locks(camera.locks.begin(), camera.locks.end());
+    EXPECT_EQ(locks, c.locked ? std::vector<double>{0.45} : std::vector<double>{}) << where.toStdString() << " " << c.key;
   }
 
   // Releases and repeats reach the hotkeys too; Ctrl ones are taken.
