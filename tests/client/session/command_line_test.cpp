@@ -43,7 +43,13 @@ TEST(ClientSessionCommandLine, TableOfSwitchesInOrder) {
     EXPECT_EQ(s->pending_join_code, c.pending_join_code);
     EXPECT_EQ(s->port, c.port);
     EXPECT_EQ(s->world_path, c.world_path);
+    EXPECT_FALSE(s->playtest);
   }
+  // The Studio's Play Game marks its Client.
+  SessionUnderTest play({}, false);
+  play->apply_command_line({"--client", "--offline", "--playtest", "--world=/tmp/p.json"});
+  EXPECT_TRUE(play->playtest);
+  EXPECT_EQ(play->mode, "offline");
 }
 
 TEST(ClientSessionCommandLine, PlayAndLinkArguments) {

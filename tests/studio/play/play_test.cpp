@@ -157,9 +157,10 @@ TEST_F(Play, WritesThePlaytestFileAndStartsTheClientWithThreeArguments) {
   EXPECT_TRUE(launched.startsWith("🎮 Playtest client launched: " + client + " pid="));
   EXPECT_GT(launched.section("pid=", 1).toLongLong(), 0);
   EXPECT_TRUE(console.has("Playtest: launched client (pid "));
-  ASSERT_TRUE(zvtest::wait_until([&] { return read_bytes(args_file).count('\n') == 3; }, 5000));
+  ASSERT_TRUE(zvtest::wait_until([&] { return read_bytes(args_file).count('\n') == 4; }, 5000));
+  // Marked as a play-test, so that leaving the game ends it.
   EXPECT_EQ(QString::fromUtf8(read_bytes(args_file)).split('\n', Qt::SkipEmptyParts),
-            (QStringList{"--client", "--offline", "--world=" + path}));
+            (QStringList{"--client", "--offline", "--playtest", "--world=" + path}));
 
   // The hand-over holds deep copies; the Studio itself is untouched.
   EXPECT_EQ(WorldBuilder::pending_world_blocks.size(), 2);
