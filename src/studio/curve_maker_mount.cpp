@@ -27,6 +27,7 @@ public:
     for (const DeleteTarget& t : tree->selected_delete_targets()) out << CurveExplorerRow{t.type, t.id};
     return out;
   }
+  bool may_edit() override { return !_b || !_b->_refuses_edit(); }
   void push_undo(const QString& label) override {
     if (_b) _b->_push_undo(label);
   }

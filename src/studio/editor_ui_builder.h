@@ -16,6 +16,7 @@
 #include "studio/delegate_ref.h"
 #include "studio/hotkeys_delegate.h"
 #include "studio/menu_delegate.h"
+#include "studio/view_only_guard.h"
 #include "studio/panels/properties_view.h"
 #include "studio/studio_toast.h"
 #include "studio/script_editor_view.h"
@@ -362,6 +363,10 @@ public:
   engine::Task<> capture_studio_cover(QString path);
   bool is_team_guest();
   void set_team_view_only(bool value);
+  // True, and said once, while a co-editing guest may only look: every
+  // command that would change the world asks first.
+  bool _refuses_edit() { return view_only.refuses(); }
+  ViewOnlyGuard view_only;
   void _on_cosmetics_menu_about_to_popup(QMenu* popup);
   void _on_cosmetics_menu_pressed(int id);
   void show_publish_accessory_dialog();

@@ -253,6 +253,7 @@ void EditorUIBuilder::_on_lighting_selected() {
 // --- removing from the tree
 
 void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
+  if (_refuses_edit()) return;
   _hide_light_gizmo();
   GameMain* gm = _get_game_main();
   _push_undo(QStringLiteral("delete"));
@@ -265,6 +266,11 @@ void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
 // --- renames and drops
 
 void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QString& new_name) {
+  if (_refuses_edit()) {
+    // The row already shows the new name or place: it goes back.
+    _refresh_after_world_change();
+    return;
+  }
   GameMain* gm = _get_game_main();
   engine::MeshNode* block = gm ? gm->get_block_by_id(block_id) : nullptr;
   if (!block) return;
@@ -277,12 +283,22 @@ void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QSt
 }
 
 void EditorUIBuilder::_on_script_rename_inline(const QString& script_id, const QString& new_name) {
+  if (_refuses_edit()) {
+    // The row already shows the new name or place: it goes back.
+    _refresh_after_world_change();
+    return;
+  }
   GameMain* gm = _get_game_main();
   if (!gm || !gm->rename_script(script_id, new_name)) return;
   _refresh_scripts_in_explorer();
 }
 
 void EditorUIBuilder::_on_entity_rename_inline(const QString& entity_id, const QString& new_name) {
+  if (_refuses_edit()) {
+    // The row already shows the new name or place: it goes back.
+    _refresh_after_world_change();
+    return;
+  }
   GameMain* gm = _get_game_main();
   if (!gm || !gm->_is_entity_id(entity_id)) return;
   gm->rename_entity(entity_id, new_name);
@@ -290,6 +306,11 @@ void EditorUIBuilder::_on_entity_rename_inline(const QString& entity_id, const Q
 }
 
 void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent_id) {
+  if (_refuses_edit()) {
+    // The row already shows the new name or place: it goes back.
+    _refresh_after_world_change();
+    return;
+  }
   GameMain* gm = _get_game_main();
   if (!gm || ids.isEmpty()) return;
   _push_undo(QStringLiteral("reparent"));
@@ -313,6 +334,7 @@ void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent
 // --- the curve maker
 
 void EditorUIBuilder::_open_curve_maker() {
+  if (_refuses_edit()) return;
   auto* panel = qobject_cast<QWidget*>(curve_maker.object());
   if (panel && panel->isVisible()) {
     _close_curve_maker();

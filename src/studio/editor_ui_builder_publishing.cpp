@@ -97,6 +97,13 @@ bool EditorUIBuilder::is_team_guest() {
 
 void EditorUIBuilder::set_team_view_only(bool value) {
   team_view_only = value;
+  if (!view_only.say) {
+    view_only.say = [this](const QString& message) {
+      engine::print_warning(message);
+      _show_toast(message, false);
+    };
+  }
+  view_only.set_on(value);
   if (ViewportInteractionDelegate* v = viewport_interaction.get()) v->set_team_view_only(value);
 }
 

@@ -19,6 +19,7 @@ const QString S_ID = QStringLiteral("Id");
 }  // namespace
 
 void EditorUIBuilder::_on_script_new(const QString& parent_id) {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) {
     print(QStringLiteral("❌ GameMain not found for script creation"));
@@ -45,6 +46,7 @@ void forget_script(EditorUIBuilder& b, const QString& script_id) {
 }  // namespace
 
 void EditorUIBuilder::_on_script_delete(const QString& script_id) {
+  if (_refuses_edit()) return;
   if (GameMain* gm = _get_game_main()) {
     _push_undo(QStringLiteral("delete script"));
     gm->remove_script(script_id);
@@ -54,6 +56,7 @@ void EditorUIBuilder::_on_script_delete(const QString& script_id) {
 }
 
 void EditorUIBuilder::_on_script_cut(const QString& script_id) {
+  if (_refuses_edit()) return;
   if (GameMain* gm = _get_game_main()) {
     _push_undo(QStringLiteral("cut script"));
     gm->cut_script_to_clipboard(script_id);
@@ -77,6 +80,7 @@ void show_new_script(EditorUIBuilder& b, const QString& id) {
 }  // namespace
 
 void EditorUIBuilder::_on_script_paste(const QString& parent_id) {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) return;
   _push_undo(QStringLiteral("paste script"));
@@ -86,6 +90,7 @@ void EditorUIBuilder::_on_script_paste(const QString& parent_id) {
 }
 
 void EditorUIBuilder::_on_script_duplicate(const QString& script_id) {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) return;
   _push_undo(QStringLiteral("duplicate script"));

@@ -43,6 +43,7 @@ engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<GameMain> gm, 
 }  // namespace
 
 void EditorUIBuilder::_sculpt_union() {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) return;
   const QStringList ids = sculpt_ids(*this, *gm);
@@ -54,6 +55,7 @@ void EditorUIBuilder::_sculpt_union() {
 }
 
 void EditorUIBuilder::_sculpt_negate() {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) return;
   const QStringList ids = sculpt_ids(*this, *gm);
@@ -69,6 +71,7 @@ void EditorUIBuilder::_sculpt_negate() {
 }
 
 void EditorUIBuilder::_sculpt_separate() {
+  if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
   if (!gm) return;
   const QStringList ids = sculpt_ids(*this, *gm);

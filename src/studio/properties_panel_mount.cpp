@@ -21,6 +21,7 @@ PropertiesPanel* mount_properties_panel(EditorUIBuilder& builder) {
   calls.update_explorer_blocks = [b] { b->_update_explorer_blocks(); };
   calls.refresh_light_gizmo = [b](const QString& id) { b->_refresh_light_gizmo(id); };
   calls.start_weld_pick = [b](const QString& id, const QString& field) { b->_start_weld_pick(id, field); };
+  calls.may_edit = [b] { return !b->_refuses_edit(); };
   auto* panel = new PropertiesPanel();
   builder.add_child(panel);
   panel->init(calls, area);

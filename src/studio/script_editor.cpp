@@ -232,6 +232,13 @@ void ZolLuaScriptEditor::_on_text_changed() {
   const QString text = _code->toPlainText();
   // Formats (colouring, line spacing) change no text.
   if (text == _written) return;
+  if (_builder && _builder->_refuses_edit()) {
+    // The script stays as the world holds it.
+    _loading = true;
+    _code->setPlainText(_written);
+    _loading = false;
+    return;
+  }
   _write_back(text);
   _live_check(text);
 }
@@ -256,6 +263,12 @@ void ZolLuaScriptEditor::_live_check(const QString& text) {
 
 void ZolLuaScriptEditor::_on_server_toggled(bool on) {
   if (_loading || _script_id.isEmpty()) return;
+  if (_builder && _builder->_refuses_edit()) {
+    _loading = true;
+    if (_server) _server->setChecked(!on);
+    _loading = false;
+    return;
+  }
   if (GameMain* gm = _builder ? _builder->_get_game_main() : nullptr) {
     gm->update_script(_script_id, {{QStringLiteral("Server"), on}});
   }

@@ -52,6 +52,8 @@ public:
   // What the panel asks of the Studio. An empty entry is an operation that
   // is not offered; the feature that needs it is then unavailable.
   struct Shell {
+    // False when the world may not be edited here (the shell says why).
+    std::function<bool()> may_edit;
     std::function<void()> close_asset_box;
     std::function<void(const QString&)> push_undo;
     std::function<void()> finish_undo;

@@ -29,6 +29,7 @@ double ms_since(qint64 start_usec) { return (engine::Clock::usec() - start_usec)
 // ---------------------------------------------------------------- models
 
 void AssetBox::_insert_model(const AssetRecord& record) {
+  if (_shell.may_edit && !_shell.may_edit()) return;
   if (_downloading_id != 0) {
     _set_status(QStringLiteral("Another model is still downloading..."));
     return;
@@ -112,6 +113,7 @@ engine::vec3 AssetBox::_placement_point(const QString& path, const QVariantMap& 
 }
 
 void AssetBox::_import_model(const QString& path, const QString& name) {
+  if (_shell.may_edit && !_shell.may_edit()) return;
   if (_importing_model) {
     _set_status(QStringLiteral("Another model is still being inserted..."));
     return;
@@ -164,6 +166,7 @@ void AssetBox::_import_model(const QString& path, const QString& name) {
 // ---------------------------------------------------------------- sounds and decals
 
 void AssetBox::_attach(const AssetRecord& record, const QString& type) {
+  if (_shell.may_edit && !_shell.may_edit()) return;
   const bool sound = type == QLatin1String("Sound");
   const auto& update = sound ? _shell.update_sound_property : _shell.update_decal_property;
   if (!_shell.has_world_model || !_shell.has_world_model() || !_shell.add_entity || !_shell.get_entities || !update) {

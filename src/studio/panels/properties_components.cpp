@@ -419,6 +419,7 @@ void PropertiesPanel::_on_value_written(const QVariant& value) {
 // ------------------------------------------------------------ lighting
 
 void PropertiesPanel::_on_time_of_day_changed(double hour) {
+  if (!_may_edit()) return;
   if (Connector* hub = _resolve_connector()) hub->set_time_of_day(hour);
 }
 
@@ -465,7 +466,7 @@ void PropertiesPanel::_on_component_color_changed(const QString& which, const en
     _set_button_color(text_border_color_btn, c);
     key = QStringLiteral("BorderColor");
   }
-  if (_current_id_of(kind).isEmpty()) return;
+  if (_current_id_of(kind).isEmpty() || !_may_edit()) return;
   // One picker session, one undo step, opened by its first change.
   if (_color_session_open && !_color_step_open && builder.push_undo) {
     builder.push_undo(QStringLiteral("color"));

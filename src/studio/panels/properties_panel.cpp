@@ -21,7 +21,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -650,7 +652,18 @@ void PropertiesPanel::_update_rot_live(MeshNode* block) {
 
 // ------------------------------------------------------------ edits
 
+bool PropertiesPanel::_may_edit() {
+  if (!builder.may_edit || builder.may_edit()) return true;
+  // The field shows what was typed; after this change's signals it shows the world again.
+  QPointer<PropertiesPanel> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->refresh_current();
+  });
+  return false;
+}
+
 void PropertiesPanel::_undoable(const QString& label, const std::function<void()>& edit) {
+  if (!_may_edit()) return;
   // Without its own step an edit would be undone by the next Ctrl+Z's older
   // snapshot and lost for good; an open colour session already holds one.
   const bool own = !_color_step_open;
@@ -664,6 +677,7 @@ void PropertiesPanel::_apply_property(const QString& key, const QVariant& value)
 }
 
 void PropertiesPanel::_on_color_changed(const engine::Color& color) {
+  if (!_may_edit()) return;
   _current_color = engine::Color(color.r, color.g, color.b, 1.0f);
   _set_button_color(color_btn, _current_color);
   // A picker session is one undo step, opened by its first change (a popup
@@ -699,6 +713,7 @@ void PropertiesPanel::_on_check_toggled(const QString& key, bool on) {
 }
 
 void PropertiesPanel::_on_sculpture_use_single_color_toggled(bool on) {
+  if (!_may_edit()) return;
   Connector* hub = _resolve_connector();
   GameMain* gm = _game_main();
   const QString id = hub ? hub->get_selected_id() : QString();

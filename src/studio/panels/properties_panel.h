@@ -66,6 +66,8 @@ public:
     std::function<void(const QString&)> refresh_light_gizmo;
     // Starts picking the block or model a weld field names (entity id, field).
     std::function<void(const QString&, const QString&)> start_weld_pick;
+    // False when the world may not be edited here (the shell says why).
+    std::function<bool()> may_edit;
   };
   // The six faces of the Face and Facing drop-downs, in their order.
   static const QStringList& faces();
@@ -256,6 +258,8 @@ public:
 
   // --- filling
   void _populate(engine::MeshNode* block);
+  // False, with the fields set back to the world, when edits are refused.
+  bool _may_edit();
   void _reset_values();
   void _set_enabled(bool enabled);
   bool _transform_in_focus() const;

@@ -90,7 +90,7 @@ void CurveMaker::_build_one() { _build_many(1); }
 void CurveMaker::_build_many(int count) {
   count = std::clamp(count, 1, curve::MAX_COPIES);
   _drop_field_focus();
-  if (!_builder) return;
+  if (!_builder || !_builder->may_edit()) return;
   const CurveSource source = _selection_info();
   if (source.empty()) {
     status_label->setText(QStringLiteral("Nothing selected."));

@@ -32,6 +32,8 @@ public:
   // The explorer's selected rows in tree order.
   virtual QList<CurveExplorerRow> explorer_rows() const { return {}; }
 
+  // False when the world may not be edited here (the Studio says why).
+  virtual bool may_edit() { return true; }
   virtual void push_undo(const QString& label) {}
   virtual void finish_undo() {}
   // The explorer's entities, then its blocks, from the world model.
