@@ -173,6 +173,14 @@ TEST_F(AssetBoxInStudio, TheStudiosSiteServesTheListAndTheDecalItsImage) {
   b->_open_asset_box();
   auto* box = qobject_cast<AssetBox*>(b->asset_box.data());
   ASSERT_NE(box, nullptr);
+  QStringList opened;
+  engine::Os::set_url_opener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  box->button("AssetUpload")->click();
+  engine::Os::set_url_opener({});
+  EXPECT_EQ(opened, QStringList{address + "/velmora.html#upload"});
   box->tab_buttons()[2]->click();
   ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "1 decal(s). Click one to use it."; }));
   zvtest::pump_frames(1);
