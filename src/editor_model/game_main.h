@@ -328,7 +328,9 @@ public:
   // True when the node shows the mesh of its record's current operands; the
   // record is the block's own. serial >= 0: a later queued rebuild wins.
   engine::Task<bool> _rebuild_sculpture_geometry(engine::MeshNode* block, int serial = -1);
-  engine::Task<engine::MeshPtr> _bake_sculpture_mesh(QVariantList ops, bool single_color, glm::dvec3 pivot);
+  // `owner`: the block baked for; a later bake for it supersedes this one.
+  engine::Task<engine::MeshPtr> _bake_sculpture_mesh(QVariantList ops, bool single_color, glm::dvec3 pivot,
+                                                     const void* owner = nullptr);
   QVariantMap _sculpture_snapshot_block(engine::MeshNode* block) const;
   static QVariantMap _sculpture_operand_from_snapshot(const QVariantMap& snapshot, const QString& op);
   static QVariantList _sculpture_rebase_ops(const QVariantList& ops, const glm::dvec3& from, const glm::dvec3& to,

@@ -93,13 +93,14 @@ glm::dvec3 GameMain::_sculpture_center(const QVariantList& ops) { return Sculptu
 
 // ---------------------------------------------------------------- bake
 
-engine::Task<MeshPtr> GameMain::_bake_sculpture_mesh(QVariantList ops, bool single_color, glm::dvec3 pivot) {
+engine::Task<MeshPtr> GameMain::_bake_sculpture_mesh(QVariantList ops, bool single_color, glm::dvec3 pivot,
+                                                   const void* owner) {
   const QString path = SculptureMeshCache::path(ops, single_color, pivot);
   if (MeshPtr hit = SculptureMeshCache::load(path)) co_return hit;
   if (ops.isEmpty()) co_return nullptr;
   engine::SceneTree* t = tree() ? tree() : engine::SceneTree::instance();
   const SculptureBake::Result r = co_await SculptureBake::bake(ops, single_color, pivot, SculptureBake::Face::Studio,
-                                                               t, QPointer<engine::Node>(hub()), this);
+                                                               t, QPointer<engine::Node>(hub()), this, owner);
   if (r.kind != SculptureBake::Kind::None) {
     print(QStringLiteral("[PERF] _bake_sculpture_mesh %1: ops=%2 bake_ms=%3 total_ms=%4")
               .arg(QString::fromLatin1(SculptureBake::kind_name(r.kind)))
@@ -138,7 +139,9 @@ engine::Task<bool> GameMain::_rebuild_sculpture_geometry(MeshNode* node, int ser
   const QString key = SculptureMeshCache::key(ops, single, target);
   if (node->get_meta(K_HASH).toString() == key && node->surface_count() > 0) co_return true;
 
-  MeshPtr mesh = co_await _bake_sculpture_mesh(ops, single, target);
+  // A queued rebuild supersedes the one still baking for the block (whose
+  // serial it overtook anyway); a command's own bake is never cut short.
+  MeshPtr mesh = co_await _bake_sculpture_mesh(ops, single, target, serial >= 0 ? node : nullptr);
   if (!block || !is_alive(block)) co_return false;
   if (serial >= 0 && engine::to_int(block->get_meta(K_SERIAL), 0) != serial) co_return false;
   if (!mesh || mesh->surface_count() == 0) co_return false;

@@ -4,6 +4,7 @@
 #include "engine/geometry/primitives.h"
 #include "engine/math/color_text.h"
 #include "world/block_look_cache.h"
+#include "world/sculpture_bake_job.h"
 #include "world/sculpture_mesh_cache.h"
 
 #include <QElapsedTimer>
@@ -46,14 +47,6 @@ MeshPtr make_shape(const QString& type, SculptureBake::Face face) {
 QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 double elapsed_ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-std::vector<engine::Mesh::Surface> shifted_surfaces(const MeshPtr& mesh, const vec3& offset) {
-  std::vector<engine::Mesh::Surface> out = mesh->surfaces();
-  for (engine::Mesh::Surface& s : out) {
-    for (vec3& p : s.positions) p += offset;
-  }
-  return out;
-}
 
 // The last step of every bake that made something: into the cache.
 SculptureBake::Result finished(SculptureBake::Result r, const QVariantList& ops, bool single, const glm::dvec3& pivot,
@@ -107,28 +100,64 @@ engine::StandardMaterialPtr SculptureBake::single_color_material(const QString& 
                           1.0 - transparency, vec3(1.0f));
 }
 
+namespace {
+
+// The job for the operands; `tagged` gives each uniting piece a surface of its own.
+std::shared_ptr<SculptureBakeJob> job_for(const std::vector<SculptureOperand>& ops, SculptureBake::Face face,
+                                          bool tagged) {
+  auto job = std::make_shared<SculptureBakeJob>();
+  job->pieces.reserve(ops.size());
+  int tag = 0;
+  for (const SculptureOperand& op : ops) {
+    SculptureBakeJob::Piece p;
+    p.shape = SculptureBake::shape_mesh(op.type, face);
+    p.transform = op.transform();
+    p.subtract = op.subtract;
+    if (tagged && !op.subtract) {
+      p.tag = tag++;
+      // Pointers only: the worker hands them on and never reads a material.
+      job->tag_materials.push_back(SculptureBake::operand_material(op, face));
+    }
+    job->pieces.push_back(std::move(p));
+  }
+  return job;
+}
+
+}  // namespace
+
 MeshPtr SculptureBake::bake_union(const std::vector<SculptureOperand>& ops, Face face, bool with_materials,
                                   double* bake_ms) {
-  QElapsedTimer t;
-  t.start();
-  engine::CsgMesh solid;
-  std::vector<engine::MaterialPtr> materials;
-  for (size_t i = 0; i < ops.size(); ++i) {
-    const SculptureOperand& op = ops[i];
-    if (op.subtract) {
-      solid = solid.subtracted(operand_csg(op, face, 0));
-      continue;
-    }
-    int tag = 0;
-    if (with_materials) {
-      tag = int(materials.size());
-      materials.push_back(operand_material(op, face));
-    }
-    solid = solid.united(operand_csg(op, face, tag));
+  const std::shared_ptr<SculptureBakeJob> job = job_for(ops, face, with_materials);
+  job->run();
+  if (bake_ms) *bake_ms += job->bake_ms;
+  return engine::Mesh::create(std::move(job->solid));
+}
+
+bool SculptureBake::runs_apart(const std::vector<SculptureOperand>& ops, Face face) {
+  // A handful of triangles bakes in well under a millisecond: not worth a thread.
+  int triangles = 0;
+  for (const SculptureOperand& op : ops) {
+    for (const engine::Mesh::Surface& s : shape_mesh(op.type, face)->surfaces()) triangles += s.element_count() / 3;
   }
-  MeshPtr mesh = solid.to_mesh(materials);
-  if (bake_ms) *bake_ms += elapsed_ms(t);
-  return mesh;
+  return triangles > INLINE_TRIANGLES;
+}
+
+MeshPtr SculptureBake::preview(const QVariantList& ops_list, bool single_color, glm::dvec3 pivot, Face face) {
+  const vec3 shift = -vec3(pivot);
+  std::vector<engine::Mesh::Surface> surfaces;
+  for (const SculptureOperand& op : SculptureOperand::read_list(ops_list)) {
+    if (op.subtract) continue;
+    const engine::Transform3D xf = op.transform();
+    const engine::mat3 normals = glm::transpose(glm::inverse(xf.basis));
+    const engine::MaterialPtr look = single_color ? nullptr : operand_material(op, face);
+    for (engine::Mesh::Surface s : shape_mesh(op.type, face)->surfaces()) {
+      for (vec3& p : s.positions) p = xf.xform(p) + shift;
+      for (vec3& n : s.normals) n = glm::normalize(normals * n);
+      s.material = look;
+      surfaces.push_back(std::move(s));
+    }
+  }
+  return engine::Mesh::create(std::move(surfaces));
 }
 
 MeshPtr SculptureBake::with_one_material(const MeshPtr& mesh, const engine::MaterialPtr& material) {
@@ -149,7 +178,8 @@ const char* SculptureBake::kind_name(Kind k) {
 
 engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, bool single_color, glm::dvec3 pivot,
                                                         Face face, engine::SceneTree* tree,
-                                                        QPointer<engine::Node> anchor, QObject* context) {
+                                                        QPointer<engine::Node> anchor, QObject* context,
+                                                        const void* owner, BakeProgress progress) {
   QElapsedTimer total;
   total.start();
   Result result;
@@ -160,24 +190,13 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
 
   if (tree) co_await tree->next_frame(context, frames_before_bake(face));
   if (anchored && anchor.isNull()) co_return result;
-  const bool tree_materials = face == Face::Game && !single_color;
-  const MeshPtr baked = bake_union(ops, face, tree_materials, &result.bake_ms);
-  if (!baked || baked->surface_count() == 0) {
-    result.total_ms = elapsed_ms(total);
-    co_return result;
-  }
 
-  if (single_color) {
-    result.mesh = with_one_material(baked->translated(shift), nullptr);
-    result.kind = Kind::Single;
-    co_return finished(std::move(result), ops_list, single_color, pivot, total);
-  }
-
+  // Which result the operands call for is known before any boolean work.
   std::vector<const SculptureOperand*> uniting;
   for (const SculptureOperand& op : ops) {
     if (!op.subtract) uniting.push_back(&op);
   }
-  bool uniform = !uniting.empty();
+  bool uniform = !single_color && !uniting.empty();
   if (uniform) {
     const QString first = material_signature(*uniting.front(), face);
     for (const SculptureOperand* op : uniting) {
@@ -187,25 +206,59 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
       }
     }
   }
-  if (uniform) {
-    result.mesh = with_one_material(baked->translated(shift), operand_material(*uniting.front(), face));
-    result.kind = Kind::Uniform;
+  const bool tree_materials = face == Face::Game && !single_color;
+  const std::shared_ptr<SculptureBakeJob> job = job_for(ops, face, tree_materials);
+  job->parts = !single_color && !uniform;
+  job->shift = shift;
+
+  if (!tree || !runs_apart(ops, face)) {
+    job->run();
+  } else {
+    // The worker computes, this frame loop waits: a bake never holds a frame.
+    // Left unfinished (the block or the context gone, a newer bake for the
+    // same block), the job is told to stop and its outcome is dropped.
+    struct StopOnExit {
+      std::shared_ptr<SculptureBakeJob> job;
+      ~StopOnExit() {
+        if (!job->done.load(std::memory_order_acquire)) job->cancelled = true;
+      }
+    } stop{job};
+    SculptureBakeJob::supersede(owner, job);
+    SculptureBakeJob::start(job);
+    const int steps = job->steps_total();
+    while (!job->done.load(std::memory_order_acquire)) {
+      co_await tree->next_frame(context);
+      if (anchored && anchor.isNull()) co_return Result{};
+      if (job->cancelled) co_return Result{};
+      if (progress) progress(job->steps_done.load(std::memory_order_relaxed), steps);
+    }
+  }
+  if (job->cancelled) co_return Result{};
+  result.bake_ms = job->bake_ms;
+  // The worker left everything local to the pivot: one pass here makes each result.
+  if (job->solid.empty()) {
+    result.total_ms = elapsed_ms(total);
+    co_return result;
+  }
+  if (single_color || uniform) {
+    const engine::MaterialPtr look = single_color ? nullptr : operand_material(*uniting.front(), face);
+    for (engine::Mesh::Surface& s : job->solid) s.material = look;
+    result.mesh = engine::Mesh::create(std::move(job->solid));
+    if (result.mesh->surface_count() == 0) {
+      result.mesh = nullptr;
+      result.total_ms = elapsed_ms(total);
+      co_return result;
+    }
+    result.kind = single_color ? Kind::Single : Kind::Uniform;
     co_return finished(std::move(result), ops_list, single_color, pivot, total);
   }
 
   // Each uniting operand takes the piece of the finished solid inside its own volume.
-  const engine::CsgMesh whole = engine::CsgMesh::from_mesh(*baked, engine::Transform3D(), 0);
   std::vector<engine::Mesh::Surface> surfaces;
-  for (const SculptureOperand* op : uniting) {
-    if (tree) co_await tree->next_frame(context, frames_before_bake(face));
-    if (anchored && anchor.isNull()) co_return Result{};
-    QElapsedTimer t;
-    t.start();
-    const MeshPtr part = whole.intersected(operand_csg(*op, face, 0)).to_mesh();
-    result.bake_ms += elapsed_ms(t);
-    if (!part || part->surface_count() == 0) continue;
-    const engine::MaterialPtr look = operand_material(*op, face);
-    for (engine::Mesh::Surface& s : shifted_surfaces(part, shift)) {
+  for (size_t i = 0; i < uniting.size() && i < job->shares.size(); ++i) {
+    const engine::MaterialPtr look = operand_material(*uniting[i], face);
+    for (engine::Mesh::Surface& s : job->shares[i]) {
+      if (s.indices.empty() && s.positions.empty()) continue;
       s.material = look;
       surfaces.push_back(std::move(s));
     }

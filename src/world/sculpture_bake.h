@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -52,12 +53,27 @@ public:
   static engine::MeshPtr bake_union(const std::vector<SculptureOperand>& ops, Face face, bool with_materials,
                                     double* bake_ms = nullptr);
 
-  // The bake: union, then the single-colour, uniform or parts result, waiting
-  // the face's frames on `tree` before each boolean step (none without a
-  // tree). When `anchor` was given and is gone after a wait, the result is
-  // empty; when `context` goes, the bake and whoever awaits it end.
+  // Told now and then while a bake runs: steps done of all.
+  using BakeProgress = std::function<void(int done, int total)>;
+
+  // The bake: union, then the single-colour, uniform or parts result. With a
+  // tree it waits the face's frames, then the boolean work runs on a worker
+  // while the frames go on, and the result is made on this thread; without
+  // one it all runs here at once. When `anchor` was given and is gone after a
+  // wait, the result is empty; when `context` goes, the bake and whoever
+  // awaits it end. A later bake for the same `owner` (a block) supersedes
+  // this one, whose result is then empty.
   static engine::Task<Result> bake(QVariantList ops, bool single_color, glm::dvec3 pivot, Face face,
-                                   engine::SceneTree* tree, QPointer<engine::Node> anchor, QObject* context = nullptr);
+                                   engine::SceneTree* tree, QPointer<engine::Node> anchor, QObject* context = nullptr,
+                                   const void* owner = nullptr, BakeProgress progress = nullptr);
+
+  // Bakes of operands with more triangles than this run on a worker.
+  static constexpr int INLINE_TRIANGLES = 160;
+  static bool runs_apart(const std::vector<SculptureOperand>& ops, Face face);
+
+  // What a block shows while its bake runs: its uniting operands side by side,
+  // each in its own look (none in single-colour mode), local to the pivot.
+  static engine::MeshPtr preview(const QVariantList& ops, bool single_color, glm::dvec3 pivot, Face face);
 
   // A copy with every surface given `material` (null: none).
   static engine::MeshPtr with_one_material(const engine::MeshPtr& mesh, const engine::MaterialPtr& material);

@@ -68,8 +68,22 @@ engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {
     co_return;
   }
   QPointer<engine::Node> anchor(node.data());
+  // Its operands meanwhile; the collider stays the placeholder's until the bake is in.
+  const MeshPtr preview = SculptureBake::runs_apart(SculptureOperand::read_list(ops), SculptureBake::Face::Game)
+                              ? SculptureBake::preview(ops, single, pivot, SculptureBake::Face::Game)
+                              : nullptr;
+  if (preview && preview->surface_count() > 0) {
+    node->set_mesh(preview);
+    node->set_scale(engine::vec3(1.0f));
+    node->set_rotation(engine::vec3(0.0f));
+    if (single) apply_single_material(node);
+    else {
+      for (int i = 0; i < preview->surface_count(); ++i)
+        node->set_surface_override_material(i, preview->surface_material(i));
+    }
+  }
   const SculptureBake::Result r =
-      co_await SculptureBake::bake(ops, single, pivot, SculptureBake::Face::Game, tree, anchor);
+      co_await SculptureBake::bake(ops, single, pivot, SculptureBake::Face::Game, tree, anchor, nullptr, node.data());
   // A bake that yields nothing leaves the placeholder; a freed node is left alone.
   if (!node || !r.mesh || r.mesh->surface_count() == 0) co_return;
   show(node, r.mesh, single);

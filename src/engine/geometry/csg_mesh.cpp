@@ -256,54 +256,97 @@ CsgMesh CsgMesh::from_triangles(const std::vector<vec3>& corners, int tag) {
   return from_mesh(m, Transform3D(), tag);
 }
 
+namespace {
+
+AABB bounds(const Poly& p) {
+  dvec3 mn(1e300), mx(-1e300);
+  for (const Vert& v : p.vertices) {
+    mn = glm::min(mn, v.position);
+    mx = glm::max(mx, v.position);
+  }
+  return AABB::from_min_max(vec3(mn), vec3(mx));
+}
+
+std::vector<Poly> flipped(std::vector<Poly> polys) {
+  for (Poly& p : polys) flip(p);
+  return polys;
+}
+
+// The polygons clear of `box` and those that may meet it.
+void sort_by_reach(const std::vector<Poly>& polys, const AABB& box, std::vector<Poly>& far, std::vector<Poly>& near) {
+  for (const Poly& p : polys) (overlaps(bounds(p), box) ? near : far).push_back(p);
+}
+
+void append(std::vector<Poly>& to, std::vector<Poly>&& from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+// Each operation works on the two polygon lists and uses the trees only to
+// sort pieces into inside and outside. The result keeps its polygons whole
+// where the other solid does not reach, instead of the pieces a tree of its
+// own planes would cut them into: results stay small, so a long chain of
+// operations grows with the geometry it adds, not with the cuts of every
+// step before. Polygons clear of the other solid's box are outside it and
+// skip the tree altogether.
 CsgMesh CsgMesh::united(const CsgMesh& other) const {
   if (other.is_empty()) return *this;
   if (is_empty()) return other;
   CsgMesh out;
-  if (!overlaps(aabb(), other.aabb())) {
+  const AABB box_a = aabb(), box_b = other.aabb();
+  if (!overlaps(box_a, box_b)) {
     out._polys = _polys;
     out._polys.insert(out._polys.end(), other._polys.begin(), other._polys.end());
     return out;
   }
-  Bsp a(_polys), b(other._polys);
-  a.clip_to(b);
-  b.clip_to(a);
-  b.invert();
-  b.clip_to(a);
-  b.invert();
-  a.build(b.all_polygons());
-  out._polys = a.all_polygons();
+  std::vector<Poly> a_far, a_near, b_far, b_near;
+  sort_by_reach(_polys, box_b, a_far, a_near);
+  sort_by_reach(other._polys, box_a, b_far, b_near);
+  const Bsp a(_polys), b(other._polys);
+  // A outside B; B outside A, without its faces lying on A's.
+  out._polys = std::move(a_far);
+  append(out._polys, b.clip_polygons(a_near));
+  const std::vector<Poly> b_out = a.clip_polygons(b_near);
+  append(out._polys, flipped(a.clip_polygons(flipped(b_out))));
+  append(out._polys, std::move(b_far));
   return out;
 }
 
 CsgMesh CsgMesh::subtracted(const CsgMesh& other) const {
-  if (is_empty() || other.is_empty() || !overlaps(aabb(), other.aabb())) return *this;
-  Bsp a(_polys), b(other._polys);
+  if (is_empty() || other.is_empty()) return *this;
+  const AABB box_a = aabb(), box_b = other.aabb();
+  if (!overlaps(box_a, box_b)) return *this;
+  std::vector<Poly> a_far, a_near, b_far, b_near;
+  sort_by_reach(_polys, box_b, a_far, a_near);
+  sort_by_reach(other._polys, box_a, b_far, b_near);  // B's far part is outside A: it leaves no trace
+  Bsp a(_polys);
   a.invert();
-  a.clip_to(b);
-  b.clip_to(a);
-  b.invert();
-  b.clip_to(a);
-  b.invert();
-  a.build(b.all_polygons());
-  a.invert();
+  const Bsp b(other._polys);
   CsgMesh out;
-  out._polys = a.all_polygons();
+  // A outside B, and B inside A turned inside out.
+  out._polys = std::move(a_far);
+  append(out._polys, flipped(b.clip_polygons(flipped(std::move(a_near)))));
+  const std::vector<Poly> b_in = a.clip_polygons(b_near);
+  append(out._polys, a.clip_polygons(flipped(b_in)));
   return out;
 }
 
 CsgMesh CsgMesh::intersected(const CsgMesh& other) const {
-  if (is_empty() || other.is_empty() || !overlaps(aabb(), other.aabb())) return CsgMesh();
+  if (is_empty() || other.is_empty()) return CsgMesh();
+  const AABB box_a = aabb(), box_b = other.aabb();
+  if (!overlaps(box_a, box_b)) return CsgMesh();
+  std::vector<Poly> a_far, a_near, b_far, b_near;
+  sort_by_reach(_polys, box_b, a_far, a_near);  // the far parts lie outside the other: dropped
+  sort_by_reach(other._polys, box_a, b_far, b_near);
   Bsp a(_polys), b(other._polys);
   a.invert();
-  b.clip_to(a);
   b.invert();
-  a.clip_to(b);
-  b.clip_to(a);
-  a.build(b.all_polygons());
-  a.invert();
   CsgMesh out;
-  out._polys = a.all_polygons();
+  // A inside B, and B inside A without its faces lying on A's.
+  out._polys = flipped(b.clip_polygons(flipped(std::move(a_near))));
+  const std::vector<Poly> b_in = a.clip_polygons(b_near);
+  append(out._polys, flipped(a.clip_polygons(flipped(b_in))));
   return out;
 }
 
@@ -339,7 +382,9 @@ AABB CsgMesh::aabb() const {
   return AABB::from_min_max(vec3(mn), vec3(mx));
 }
 
-MeshPtr CsgMesh::to_mesh(const std::vector<MaterialPtr>& materials) const {
+MeshPtr CsgMesh::to_mesh(const std::vector<MaterialPtr>& materials) const { return Mesh::create(to_surfaces(materials)); }
+
+std::vector<Mesh::Surface> CsgMesh::to_surfaces(const std::vector<MaterialPtr>& materials) const {
   // Corners shared by neighbouring fragments are stored once: the split
   // pieces of one face would otherwise triple the arrays.
   struct Corner {
@@ -388,7 +433,7 @@ MeshPtr CsgMesh::to_mesh(const std::vector<MaterialPtr>& materials) const {
     b.s.material = tag >= 0 && tag < int(materials.size()) ? materials[size_t(tag)] : nullptr;
     surfaces.push_back(std::move(b.s));
   }
-  return Mesh::create(std::move(surfaces));
+  return surfaces;
 }
 
 }  // namespace engine

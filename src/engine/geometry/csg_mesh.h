@@ -49,6 +49,8 @@ public:
   // One surface per tag (in increasing tag order) with the material of that
   // tag's index in `materials` (none when out of range); empty mesh when empty.
   MeshPtr to_mesh(const std::vector<MaterialPtr>& materials = {}) const;
+  // The same surfaces without a mesh around them (safe off the main thread).
+  std::vector<Mesh::Surface> to_surfaces(const std::vector<MaterialPtr>& materials = {}) const;
 
 private:
   std::vector<Polygon> _polys;

@@ -74,8 +74,10 @@ TEST(SculptureScreenshot, CarvedCubeFromAWorldFile) {
   world->add_child(blocks);
   MeshNode* s = WorldBuilder::build_world_from_data(blocks, WorldBuilder::read_blocks_from_json(path)).value(0);
   ASSERT_TRUE(s);
-  const MeshPtr placeholder = s->mesh();
-  ASSERT_TRUE(zvtest::pump_until([&] { return s->mesh() != placeholder; }, 60)) << "never baked";
+  // The bake runs on a worker (the operands are shown meanwhile): done once its mesh file is written.
+  const auto cache_files = [] { return QDir(SculptureMeshCache::folder()).entryList({"v3_*.res"}, QDir::Files); };
+  ASSERT_TRUE(zvtest::wait_until([&] { return !cache_files().isEmpty(); }, 30000)) << "never baked";
+  zvtest::pump_frames(1);
 
   Viewport3D view;
   view.set_scene(world->render_scene());

@@ -281,3 +281,75 @@ TEST_F(SculptureTest, SerialBakesSkipFreedNodes) {
   delete built[0];
   ASSERT_TRUE(zvtest::pump_until([&] { return second && second->mesh() != placeholder; }, 30));
 }
+
+namespace {
+
+// Twelve overlapping spheres, every fourth carving: too many triangles to bake inline.
+QVariantList sphere_row() {
+  QVariantList ops;
+  for (int i = 0; i < 12; ++i)
+    ops << op(i % 4 == 3 ? "subtract" : "union", block("Sphere", vec3(0.6f * float(i), 0, 0), vec3(1.2f)));
+  return ops;
+}
+
+int triangles(const MeshPtr& m) { return m ? int(m->triangle_soup().size() / 3) : 0; }
+
+}  // namespace
+
+// With a tree the boolean work runs on a worker while frames go on, and gives
+// what the bake at once gives; a later bake for the same block wins, and a
+// bake whose anchor goes comes to nothing.
+TEST_F(SculptureTest, BigBakesRunApartSupersedeAndDropWithTheirAnchor) {
+  const QVariantList ops = sphere_row();
+  ASSERT_TRUE(SculptureBake::runs_apart(SculptureOperand::read_list(ops), Face::Studio));
+  const SculptureBake::Result at_once = bake_now(ops, Face::Studio);
+  ASSERT_GT(triangles(at_once.mesh), 0);
+  auto clear_cache = [] {
+    SculptureMeshCache::memory().clear();
+    QDir(SculptureMeshCache::folder()).removeRecursively();
+  };
+  clear_cache();
+
+  engine::SceneTree* tree = &zvtest::tree();
+  auto apart = SculptureBake::bake(ops, false, glm::dvec3(0.0), Face::Studio, tree, {});
+  ASSERT_TRUE(zvtest::wait_until([&] { return apart.done(); }, 30000));
+  const SculptureBake::Result r = apart.await_resume();
+  EXPECT_EQ(r.kind, at_once.kind);
+  EXPECT_EQ(triangles(r.mesh), triangles(at_once.mesh));
+  clear_cache();
+
+  int block_key = 0;
+  auto older = SculptureBake::bake(ops, false, glm::dvec3(0.0), Face::Studio, tree, {}, nullptr, &block_key);
+  zvtest::pump_frames(2);
+  auto newer = SculptureBake::bake(ops, false, glm::dvec3(0.0), Face::Studio, tree, {}, nullptr, &block_key);
+  ASSERT_TRUE(zvtest::wait_until([&] { return older.done() && newer.done(); }, 30000));
+  EXPECT_EQ(older.await_resume().kind, Kind::None);
+  EXPECT_EQ(triangles(newer.await_resume().mesh), triangles(at_once.mesh));
+  clear_cache();
+
+  auto* anchor = new engine::Node3D(QStringLiteral("Anchor"));
+  root->add_child(anchor);
+  auto dropped = SculptureBake::bake(ops, false, glm::dvec3(0.0), Face::Studio, tree, QPointer<engine::Node>(anchor));
+  zvtest::pump_frames(2);
+  delete anchor;
+  ASSERT_TRUE(zvtest::wait_until([&] { return dropped.done(); }, 30000));
+  EXPECT_FALSE(dropped.await_resume().mesh);
+}
+
+// In the game a sculpture that bakes apart shows its operands at once, then
+// the baked solid with a collider made from it.
+TEST_F(SculptureTest, GameShowsTheOperandsWhileTheBakeRuns) {
+  const QVariantList ops = sphere_row();
+  MeshNode* s = WorldBuilder::build_world_from_data(root, {QVariantMap{{"Type", "Sculpture"}, {"SculptureOps", ops}}})[0];
+  const MeshPtr placeholder = s->mesh();
+  auto* body = qobject_cast<engine::StaticBody*>(s->find_child(QStringLiteral("BlockBody"), false));
+  ASSERT_TRUE(body);
+  auto baked = [&] { return body->shape_nodes()[0]->shape().type() == engine::Shape::Type::TriangleMesh; };
+  ASSERT_TRUE(zvtest::pump_until([&] { return s->mesh() != placeholder; }, 30));
+  if (!baked()) {
+    // The uniting spheres side by side: from the first to the last (the tenth).
+    EXPECT_NEAR(s->mesh()->aabb().size.x, 0.6f * 10 + 1.2f, 1e-3f);
+  }
+  ASSERT_TRUE(zvtest::wait_until(baked, 30000));
+  EXPECT_TRUE(QFile::exists(WorldBuilder::sculpture_cache_path(ops, false, {0, 0, 0})));
+}
