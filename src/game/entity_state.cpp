@@ -61,9 +61,13 @@ QList<int> apply(QVariantList& entities, const QVariantMap& data) {
       QVariantMap e = entities[i].toMap();
       if (engine::vget_string(e, K_ID) != id) continue;
       const QVariantMap props = p.toMap();
+      // Compared with what the record means, defaults included, as the host sends it.
+      const QVariantMap shown = engine::vget_string(e, K_TYPE) == QLatin1String("Light")
+                                    ? light_props(e)
+                                    : QVariantMap{{QStringLiteral("Value"), value_text(e.value(QStringLiteral("Value")))}};
       bool differs = false;
       for (auto it = props.constBegin(); it != props.constEnd(); ++it) {
-        if (e.value(it.key()) == it.value()) continue;
+        if (shown.value(it.key(), e.value(it.key())) == it.value()) continue;
         e.insert(it.key(), it.value());
         differs = true;
       }

@@ -356,7 +356,7 @@ TEST(EntityStateItems, LightsAndValuesWithTheirDefaults) {
   EXPECT_EQ(guest[0], entities[0]);
   // The same state again, as the host repeats it, changes nothing; a new colour does.
   const QVariantMap light_again{{"items", QVariantList{items[0]}}};
-  EXPECT_EQ(EntityState::apply(guest, light_again), QList<int>{0}) << "the first state fills the defaults in";
+  EXPECT_TRUE(EntityState::apply(guest, light_again).isEmpty()) << "the defaults it stands for";
   EXPECT_TRUE(EntityState::apply(guest, light_again).isEmpty());
   QVariantMap recoloured = items[0].toMap();
   QVariantMap p = recoloured.value("p").toMap();
