@@ -44,9 +44,9 @@ bool GameRoot::_load_session_world() {
     return false;
   }
   // A play-test started from the Studio names its project, whose own sounds
-  // lie beside it. Only a world played offline from this machine is taken at
-  // its word; a downloaded world names no folder of ours.
-  if (session->mode == QLatin1String("offline") && QDir::isAbsolutePath(world.project_path)) {
+  // lie beside it. Only the Studio's play-test file is taken at its word; a
+  // downloaded world names no folder of ours.
+  if (session->playtest && QDir::isAbsolutePath(world.project_path)) {
     WorldBuilder::pending_project_path = world.project_path;
     engine::print(QStringLiteral("🎮 Client: project sounds from ") + QFileInfo(world.project_path).absolutePath());
   }

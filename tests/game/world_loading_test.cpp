@@ -183,7 +183,8 @@ QByteArray silent_wav() {
 }  // namespace
 
 // A play-test from the Studio names its project: the sounds imported into the
-// project's folder play. A world that names no absolute project path finds none.
+// project's folder play. Another world file, or one without an absolute
+// project path, finds none.
 TEST_F(GameSceneTest, APlayTestFindsTheSoundsBesideItsProject) {
   const QString folder = zvtest::temp_home() + QStringLiteral("/projects/Bells");
   QDir().mkpath(folder + QStringLiteral("/sounds"));
@@ -195,12 +196,15 @@ TEST_F(GameSceneTest, APlayTestFindsTheSoundsBesideItsProject) {
   wav.close();
   struct Case {
     QString project_path;
+    bool playtest;  // started by the Studio's Play
     bool found;
   };
-  for (const Case& c : {Case{project, true}, Case{QStringLiteral("projects/Bells/bells.zvproj"), false}}) {
-    SCOPED_TRACE(c.project_path.toStdString());
+  for (const Case& c : {Case{project, true, true}, Case{QStringLiteral("projects/Bells/bells.zvproj"), true, false},
+                        Case{project, false, false}}) {
+    SCOPED_TRACE(c.project_path.toStdString() + (c.playtest ? " play-test" : ""));
     console.lines.clear();
     WorldBuilder::pending_project_path.clear();
+    session->playtest = c.playtest;
     const QVariantMap sound{{"Id", "S1"}, {"Type", "Sound"}, {"ParentId", "a"}, {"Path", "sounds/beep.wav"}};
     play_file(write_world("playtest_world.json", QVariantMap{{"blocks", QVariantList{block("a", 0, 0, 0)}},
                                                              {"entities", QVariantList{sound}},
