@@ -4,6 +4,7 @@
 // world's figures to the small one's is printed.
 
 #include "support/private_home.h"
+#include "support/resident_memory.h"
 #include "support/world_model_world.h"
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/undo_history.h"
@@ -22,6 +23,7 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 struct Cost {
   double step = 0.0;  // open the step, delete one block, close it
   double undo = 0.0;  // restore the world from before it
+  double held_mb = 0.0;  // memory the full history of such steps holds
 };
 
 // Best of a few rounds, each on a world of n blocks.
@@ -49,6 +51,15 @@ Cost measure(int n) {
     best.undo = std::min(best.undo, ms(t));
     w.tree.step(1.0 / 60.0);
   }
+  // As many one-block steps as the history keeps at this size.
+  UndoHistory::clear();
+  const qint64 rss = resident_bytes();
+  for (int i = 0; i < UndoHistory::MAX_DEPTH; ++i) {
+    manager.push_undo(QStringLiteral("delete"));
+    w.gm->remove_block_by_id(w.gm->get_blocks().value(i)->get_meta(QStringLiteral("id")).toString());
+    manager.finish_undo();
+  }
+  best.held_mb = double(resident_bytes() - rss) / (1024.0 * 1024.0);
   UndoHistory::clear();
   return best;
 }
@@ -64,8 +75,10 @@ int main(int argc, char** argv) {
   const Cost small = measure(SMALL);
   const Cost large = measure(LARGE);
   std::printf("one delete as an undo step, then undone (best of 3)\n");
-  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms\n", SMALL, small.step, small.undo);
-  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms\n", LARGE, large.step, large.undo);
+  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms   history held %7.1f MB\n", SMALL, small.step, small.undo,
+              small.held_mb);
+  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms   history held %7.1f MB\n", LARGE, large.step, large.undo,
+              large.held_mb);
   std::printf("ratio %d/%d blocks: step %.1fx   undo %.1fx   (world %dx; target: near 1x)\n", LARGE, SMALL,
               large.step / small.step, large.undo / small.undo, LARGE / SMALL);
   return 0;

@@ -88,11 +88,16 @@ bool BlockEntryCache::still_fits(Made& made, const engine::Node3D& node, const B
   return true;
 }
 
+bool BlockEntryCache::holds(const engine::Node3D& node, const QVariantMap& entry, const BlockRecord& stored) {
+  auto it = _made.find(&node);
+  return it != _made.end() && it->second.entry.isSharedWith(entry) && still_fits(it->second, node, stored);
+}
+
 QVariantMap BlockEntryCache::entry(const engine::Node3D& node, const BlockRecord& stored) {
   auto it = _made.find(&node);
   if (it != _made.end() && still_fits(it->second, node, stored)) return it->second.entry;
   QVariantList one{BlockNodeFactory::record_of(node, stored).to_entry()};
-  BlockRecord::clean_numbers(one);
+  if (_form == Form::Document) BlockRecord::clean_numbers(one);
   Made made{stored, node.position(), node.scale(), node.rotation(), flags_of(node), node.meta_revision(), one.first().toMap()};
   QVariantMap entry = made.entry;
   _made.insert_or_assign(&node, std::move(made));

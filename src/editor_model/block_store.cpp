@@ -102,8 +102,7 @@ QVariantList each_live(const QList<QPointer<MeshNode>>& order, const QHash<MeshN
 }  // namespace
 
 QVariantList BlockStore::entries() const {
-  return each_live(_order, _records,
-                   [](const MeshNode& b, const BlockRecord& r) { return BlockNodeFactory::record_of(b, r).to_entry(); });
+  return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _snapshot.entry(b, r); });
 }
 
 QVariantList BlockStore::document_entries() {
@@ -125,9 +124,12 @@ MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool
   return node;
 }
 
-MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r) {
+MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries) {
   // A node at the address of one freed behind our back must not take its entry.
-  _document.forget(node);
+  if (!keep_entries) {
+    _document.forget(node);
+    _snapshot.forget(node);
+  }
   _records.insert(node, std::move(r));
   _order.append(node);
   _index(node);
@@ -241,6 +243,7 @@ void BlockStore::clear() {
   _by_id.clear();
   _id_count.clear();
   _document.clear();
+  _snapshot.clear();
 }
 
 void BlockStore::replace_all(const QVariantList& entries) {
@@ -279,9 +282,21 @@ void BlockStore::reconcile(const QVariantList& entries) {
   QSet<MeshNode*> reused;
   reused.reserve(entries.size());
 
+  const QString& id_key = BlockRecord::record_key(BlockRecord::Id);
   for (const QVariant& v : entries) {
     if (!engine::is_map(v)) continue;
-    BlockRecord r = BlockRecord::read(v.toMap());
+    const QVariantMap entry = v.toMap();
+    // A block the restored world holds exactly as it stands (the entry a
+    // snapshot took of it, nothing changed since) keeps node and record.
+    if (MeshNode* same = by_id.value(entry.value(id_key).toString())) {
+      const std::shared_ptr<BlockRecord>& old = old_records.value(same);
+      if (old && !reused.contains(same) && _snapshot.holds(*same, entry, *old)) {
+        reused.insert(same);
+        _adopt(same, old, true);
+        continue;
+      }
+    }
+    BlockRecord r = BlockRecord::read(entry);
     MeshNode* node = r.id.isEmpty() ? nullptr : by_id.value(r.id);
     if (node && !reused.contains(node)) {
       const std::shared_ptr<BlockRecord>& old = old_records.value(node);
@@ -307,6 +322,7 @@ void BlockStore::reconcile(const QVariantList& entries) {
   for (const QPointer<MeshNode>& b : old_order) {
     if (b && !reused.contains(b)) {
       _document.forget(b);
+      _snapshot.forget(b);
       b->queue_free();
     }
   }
@@ -373,6 +389,7 @@ bool BlockStore::set_parent(MeshNode* block, const QString& parent_id) {
 
 void BlockStore::_forget(MeshNode* node) {
   _document.forget(node);
+  _snapshot.forget(node);
   _unindex(node);
   _records.remove(node);
   _order.removeOne(node);

@@ -95,7 +95,8 @@ public:
 
 private:
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
-  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r);
+  // keep_entries: the node is one of ours that did not change.
+  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false);
   void _queue_sculpture(Node* node, const BlockRecord& r);
   void _index(Node* node);
   void _unindex(Node* node);
@@ -110,6 +111,9 @@ private:
   QHash<QString, int> _id_count;
   BlockLookCache _looks;
   BlockEntryCache _document;
+  // The same for snapshots, uncleaned: the undo steps of one world share
+  // the entries of the blocks an edit left alone.
+  mutable BlockEntryCache _snapshot{BlockEntryCache::Form::Snapshot};
   quint64 _node_counter = 0;
   std::function<void(const QString& id)> _sculpture_rebuild;
 };

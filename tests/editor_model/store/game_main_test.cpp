@@ -488,3 +488,46 @@ TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierHandOver) {
     if (c.others_kept) EXPECT_TRUE(doc_blocks()[1].toMap().isSharedWith(other_before));
   }
 }
+
+// Snapshots keep each block's entry between takes too, so that undo steps
+// share the blocks an edit left alone; every kind of change still shows.
+TEST_F(Store, EveryKindOfChangeReachesTheNextSnapshotAndTheRestStayShared) {
+  const struct {
+    const char* what;
+    std::function<void(GameMain*, MeshNode*)> change;
+    const char* key;
+    QVariant expected;
+  } cases[] = {
+      {"property", [](GameMain* g, MeshNode* b) { g->update_block_property(b, "color", "#112233"); }, "Color", "#112233"},
+      {"rename", [](GameMain* g, MeshNode* b) { g->rename_block(b, "renamed"); }, "Name", "renamed"},
+      {"node moved", [](GameMain*, MeshNode* b) { b->set_position(vec3(3, 4.5, 5)); }, "Y", 4.5},
+      {"node resized", [](GameMain*, MeshNode* b) { b->set_scale(vec3(2, 1, 1)); }, "SizeX", 2.0},
+      {"node flag", [](GameMain*, MeshNode* b) { b->set_meta("anchored", false); }, "Anchored", false},
+      {"script record", [](GameMain* g, MeshNode* b) { g->get_block_metadata(b)->insert("Material", "Wood"); }, "Material",
+       "Wood"},
+  };
+  const auto blocks = [this] { return gm->get_world_snapshot().value("blocks").toList(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (MeshNode* n : gm->get_blocks()) gm->remove_block(n);
+    zvtest::pump_frames(1);
+    MeshNode* b = gm->add_block();
+    MeshNode* other = gm->add_block();
+    gm->rename_block(other, "other");
+    const QVariantList before = blocks();
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_TRUE(blocks()[0].toMap().isSharedWith(before[0].toMap()));
+
+    c.change(gm, b);
+    const QVariantList after = blocks();
+    ASSERT_EQ(after.size(), 2);
+    const QVariant got = after[0].toMap().value(c.key);
+    EXPECT_EQ(got.typeId(), c.expected.typeId()) << got.toString().toStdString();
+    EXPECT_EQ(got, c.expected);
+    EXPECT_FALSE(after[0].toMap().isSharedWith(before[0].toMap()));
+    EXPECT_TRUE(after[1].toMap().isSharedWith(before[1].toMap()));
+    // The kept entries are what a fresh entry of each block gives.
+    EXPECT_EQ(after[0].toMap(), gm->_block_entry(b));
+    EXPECT_EQ(after[1].toMap(), gm->_block_entry(other));
+  }
+}
