@@ -12,10 +12,6 @@
 #include <system_error>
 #include <zip.h>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace engine {
 
 namespace {
@@ -177,11 +173,11 @@ std::optional<int> ZipReader::unix_mode(const QString& name) const {
 
 namespace {
 
+// Owner read and write always, no set-id bits, and never writable by others:
+// what an archive asks beyond that is not given.
 void apply_mode(const QString& target, int mode) {
 #ifdef Q_OS_UNIX
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const int bits = ((mode & 0777) | 0600) & ~int(mask);
+  const int bits = (mode & 0755) | 0600;
   std::error_code ec;
   std::filesystem::permissions(std::filesystem::path(target.toStdU16String()), std::filesystem::perms(bits),
                                std::filesystem::perm_options::replace, ec);

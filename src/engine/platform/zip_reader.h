@@ -45,7 +45,8 @@ public:
   // Streams the entry to a file (written whole or not at all), CRC checked,
   // never more bytes than the archive states for it. A file whose entry keeps
   // a Unix mode gets its permission bits (so a program stays runnable),
-  // always readable and writable by its owner, never set-id, within the umask.
+  // always readable and writable by its owner, never set-id, and never
+  // writable by group or others.
   bool extract_file(const QString& name, const QString& target);
   // The permission bits a regular file's entry keeps when the archive was
   // made on a Unix system; nothing for other entries and other systems.

@@ -205,10 +205,10 @@ int mode_of(const QString& path) {
 
 }  // namespace
 
-TEST(ZipReader, ExtractedFilesKeepTheirUnixModeWithinTheUmask) {
+TEST(ZipReader, ExtractedFilesKeepTheirUnixMode) {
   struct Case {
     ModedEntry entry;
-    int written;  // with umask 022; -1: as a new file is made
+    int written;  // -1: as a new file is made
   };
   const std::vector<Case> cases = {
       {{"bin/zolvar-client", ZIP_OPSYS_UNIX, 0100755}, 0755},
@@ -216,8 +216,9 @@ TEST(ZipReader, ExtractedFilesKeepTheirUnixModeWithinTheUmask) {
       {{"data/readme.txt", ZIP_OPSYS_UNIX, 0100644}, 0644},
       // Owner keeps read and write, so a later update can replace the file.
       {{"data/locked.txt", ZIP_OPSYS_UNIX, 0100444}, 0644},
-      // Never set-id, never writable by others beyond the umask.
+      // Never set-id, never writable by group or others.
       {{"bin/setuid", ZIP_OPSYS_UNIX, 0104777}, 0755},
+      {{"data/shared.txt", ZIP_OPSYS_UNIX, 0100666}, 0644},
       {{"bin/typeless", ZIP_OPSYS_UNIX, 0000750}, 0750},
       // An archive made elsewhere keeps no mode.
       {{"win/tool.exe", ZIP_OPSYS_DOS, 0}, -1},
