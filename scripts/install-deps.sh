@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils imagemagick xdotool
   lua5.4 clang libclang-rt-14-dev
-  fonts-dejavu-core qt6-image-formats-plugins
+  fonts-dejavu-core fonts-noto-color-emoji qt6-image-formats-plugins
   qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
   libssl-dev
   qt6-svg-dev

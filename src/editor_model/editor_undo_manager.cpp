@@ -21,6 +21,10 @@ using engine::print_warning;
 EditorUndoManager::EditorUndoManager(engine::Node* builder_node, Shell shell)
     : engine::Node(QStringLiteral("EditorUndoManager")), builder(builder_node), _shell(std::move(shell)) {
   now_msec = [] { return engine::Clock::msec(); };
+  _idle_timer.setSingleShot(true);
+  _interval_timer.setSingleShot(true);
+  connect(&_idle_timer, &QTimer::timeout, this, &EditorUndoManager::_write_pending_backup);
+  connect(&_interval_timer, &QTimer::timeout, this, &EditorUndoManager::_write_pending_backup);
 }
 
 void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
@@ -77,14 +81,18 @@ QVariantMap EditorUndoManager::current_world_snapshot() const {
 void EditorUndoManager::push_undo(const QString& label) {
   const QVariantMap snapshot = current_world_snapshot();
   if (snapshot.isEmpty()) return;
-  dump_world_backup(label, snapshot);
+  _step_label = label;
   UndoHistory::force_close(snapshot);
   UndoHistory::set_max_depth(_depth_for_blocks(UndoHistory::block_count(snapshot)));
   UndoHistory::begin(label, snapshot);
   print(QStringLiteral("↩️ Undo begin: %1").arg(label));
 }
 
-void EditorUndoManager::finish_undo() { UndoHistory::end(current_world_snapshot()); }
+void EditorUndoManager::finish_undo() {
+  UndoHistory::end(current_world_snapshot());
+  ++_edits_finished;
+  world_edited(_step_label);
+}
 
 bool EditorUndoManager::undo_snapshot_now(const QString& kind, const QString& label) {
   if (!_shell.has_world_model || !_shell.has_world_model()) {
@@ -109,8 +117,11 @@ bool EditorUndoManager::undo_snapshot_now(const QString& kind, const QString& la
 bool EditorUndoManager::dump_world_backup(const QString& label, const QVariantMap& snapshot_in) {
   const QVariantMap snapshot = snapshot_in.isEmpty() ? current_world_snapshot() : snapshot_in;
   if (snapshot.isEmpty()) return false;
-  const qint64 now = now_msec();
-  if (now - _last_backup_msec < BACKUP_MIN_INTERVAL_MS) return false;
+  if (now_msec() - _last_backup_msec < backup_interval_ms) return false;
+  return _write_backup(label, snapshot);
+}
+
+bool EditorUndoManager::_write_backup(const QString& label, const QVariantMap& snapshot) {
   // Only a written backup starts the interval: an attempt that wrote nothing
   // must not keep the next real edit from being saved.
   const QVariantList blocks = snapshot.value(QStringLiteral("blocks")).toList();
@@ -130,8 +141,46 @@ bool EditorUndoManager::dump_world_backup(const QString& label, const QVariantMa
       {QStringLiteral("scripts"), snapshot.value(QStringLiteral("scripts")).toList()},
   };
   if (!engine::write_file_atomic(path, engine::Json::write(doc, engine::Json::Indent::TwoSpaces))) return false;
-  _last_backup_msec = now;
+  _last_backup_msec = now_msec();
   return true;
+}
+
+void EditorUndoManager::world_edited(const QString& label) {
+  if (!label.isEmpty()) _backup_label = label;
+  _backup_pending = true;
+  _idle_timer.start(backup_idle_ms);
+  const qint64 wait = _last_backup_msec + backup_interval_ms - now_msec();
+  if (wait <= 0) _write_pending_backup();
+  else if (!_interval_timer.isActive()) _interval_timer.start(int(wait));
+}
+
+void EditorUndoManager::_write_pending_backup() {
+  if (!_backup_pending) return;
+  // A drag or another step still open is no completed edit: wait for its end.
+  if (UndoHistory::has_pending()) {
+    _idle_timer.start(backup_idle_ms);
+    return;
+  }
+  _backup_pending = false;
+  _interval_timer.stop();
+  if (_shell.has_unsaved_changes && !_shell.has_unsaved_changes()) return;
+  // The pause after the edits writes even inside the interval: it is the
+  // last state and must reach the disk.
+  _write_backup(_backup_label.isEmpty() ? QStringLiteral("edit") : _backup_label, current_world_snapshot());
+}
+
+void EditorUndoManager::discard_world_backup() {
+  _backup_pending = false;
+  _idle_timer.stop();
+  _interval_timer.stop();
+  QFile::remove(backup_path());
+}
+
+void EditorUndoManager::exit_tree() {
+  // An end before the pause came (a signal, Exit) still keeps the last edit.
+  _write_pending_backup();
+  _idle_timer.stop();
+  _interval_timer.stop();
 }
 
 // ---------------------------------------------------------------- undo / redo

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -13,7 +14,7 @@ class ProjectManager;
 
 // The Studio shell's driver of UndoHistory: edit steps around the shell's
 // commands, depth by world size, guarded undo and redo, crash backups of the
-// world and the backup of the project file before a menu save.
+// world after each edit and the backup of the project file before a menu save.
 class EditorUndoManager : public engine::Node {
   Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     std::function<void(const QStringList&)> hub_select_ids;
     std::function<void(const QString& focus_id, bool chunked)> refresh_after_world_change;
     std::function<ProjectManager*()> project_manager;
+    // Whether the world differs from the last save or load; a crash backup is
+    // only worth writing then. Unset: always.
+    std::function<bool()> has_unsaved_changes;
     // The process-wide crash guard, when the start scene installed one.
     QPointer<engine::Node> crash_guard;
     // Makes this build's crash guard (it starts itself when it enters the
@@ -44,7 +48,10 @@ public:
     std::function<engine::Node*()> make_crash_guard;
   };
 
-  static constexpr qint64 BACKUP_MIN_INTERVAL_MS = 20000;
+  // A backup follows each edit, at most one every interval while edits keep
+  // coming, and once more when the edits pause.
+  static constexpr qint64 BACKUP_MIN_INTERVAL_MS = 3000;
+  static constexpr int BACKUP_IDLE_MS = 1500;
   static constexpr const char* BACKUP_FILE = "undo_backup.json";
   static constexpr const char* BACKUP_PREV_FILE = "undo_backup_prev.json";
 
@@ -59,6 +66,8 @@ public:
   qint64 _last_backup_msec = -1000000;
   // The clock of the backup interval (tests replace it).
   std::function<qint64()> now_msec;
+  qint64 backup_interval_ms = BACKUP_MIN_INTERVAL_MS;
+  int backup_idle_ms = BACKUP_IDLE_MS;
 
   static int _depth_for_blocks(int blocks);
   static QString backup_path();
@@ -71,8 +80,19 @@ public:
   void finish_undo();
   bool undo_snapshot_now(const QString& kind, const QString& label);
   QVariantMap current_world_snapshot() const;
-  // True when a backup file was written.
+  // True when a backup file was written (subject to the interval).
   bool dump_world_backup(const QString& label, const QVariantMap& snapshot = {});
+  // An edit completed: the backup follows it (now, or when the interval or
+  // the pause comes).
+  void world_edited(const QString& label = QString());
+  bool backup_pending() const { return _backup_pending; }
+  // How many shell edit steps were closed; each is a change of the world even
+  // where the world model raised no revision for it (a new block).
+  qint64 edits_finished() const { return _edits_finished; }
+  // The world was saved or its changes thrown away: no backup is owed and
+  // the old one must not be offered again.
+  void discard_world_backup();
+  void exit_tree() override;
   void undo_last();
   void redo_last();
   // Hands the restored world to the views; the ids of `keep` that still
@@ -85,7 +105,15 @@ public:
 private:
   bool _can_restore() const;
   QStringList _selected_ids() const;
+  void _write_pending_backup();
+  bool _write_backup(const QString& label, const QVariantMap& snapshot);
   QString _project_file() const;
   Shell _shell;
   QPointer<engine::Node> _crash_guard;
+  QString _step_label;
+  QString _backup_label;
+  bool _backup_pending = false;
+  qint64 _edits_finished = 0;
+  QTimer _idle_timer;
+  QTimer _interval_timer;
 };

@@ -191,11 +191,11 @@ MeshNode* GameMain::add_gap_fill_block(const QList<vec3>& points, const QString&
 }
 
 void GameMain::update_block_property(MeshNode* block, const QString& key, const QVariant& value) {
-  if (_blocks.set_field(block, key, value)) _sync.count_block_change();
+  if (_blocks.set_field(block, key, value)) _count_block_change();
 }
 
 void GameMain::save_block_to_json(MeshNode* block) {
-  if (_blocks.keep_transform(block)) _sync.count_block_change();
+  if (_blocks.keep_transform(block)) _count_block_change();
 }
 
 void GameMain::rename_block(MeshNode* block, const QString& name) {
@@ -259,11 +259,25 @@ void GameMain::rotate_block_around_pivot(const QString& block_id, const vec3& pi
 
 // ---------------------------------------------------------------- notifications
 
-void GameMain::_sync_blocks_to_project() { _sync.blocks_changed(); }
+void GameMain::_count_block_change() {
+  _sync.count_block_change();
+  Q_EMIT world_changed();
+}
 
-void GameMain::_sync_entities_to_project() { _sync.entities_changed(); }
+void GameMain::_sync_blocks_to_project() {
+  _sync.blocks_changed();
+  Q_EMIT world_changed();
+}
 
-void GameMain::_sync_scripts_to_project() { _sync.scripts_changed(); }
+void GameMain::_sync_entities_to_project() {
+  _sync.entities_changed();
+  Q_EMIT world_changed();
+}
+
+void GameMain::_sync_scripts_to_project() {
+  _sync.scripts_changed();
+  Q_EMIT world_changed();
+}
 
 void GameMain::end_bulk_sync() {
   if (!_sync.end_bulk()) return;

@@ -347,10 +347,15 @@ public:
 Q_SIGNALS:
   // A sculpture's geometry is to be rebuilt after the current frame.
   void sculpture_rebuild_requested(const QString& block_id);
+  // Blocks, entities or scripts changed (a load counts too; the shell tells
+  // edits from loads).
+  void world_changed();
 
 private:
   void _load_blocks_document(const QVariantMap& document, const QString& source);
   void _call_deferred(std::function<void()> fn);
+  // A block change that waits for the next notification or save.
+  void _count_block_change();
   // Stores key and value on the entity of that type and re-syncs its node.
   bool _update_component(const QString& type, const QString& id, const QString& key, const QVariant& value);
   QString _first_of_type_under(const QString& type, const QString& parent_id);

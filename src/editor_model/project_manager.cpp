@@ -207,7 +207,8 @@ bool ProjectManager::save_project_as(const QString& path_in) {
   }
   QVariantMap copy = engine::deep_copy(source);
   QVariantMap meta = copy.value(K_META).toMap();
-  if (meta.isEmpty()) meta = {{QStringLiteral("name"), name}, {QStringLiteral("format"), FORMAT_VERSION}};
+  // The project takes the name the person gave its file.
+  meta.insert(QStringLiteral("name"), name);
   meta.insert(QStringLiteral("modified"), now_text());
   meta.insert(QStringLiteral("format"), FORMAT_VERSION);
   copy.insert(K_META, meta);

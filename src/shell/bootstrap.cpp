@@ -9,6 +9,7 @@
 #include "engine/ui/windows.h"
 #include "shell/client_ui_kit.h"
 #include "shell/crash_guard.h"
+#include "shell/quit_signals.h"
 #include "shell/settings.h"
 #include "shell/start_session.h"
 #include "shell/stylesheet.h"
@@ -27,8 +28,31 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <vector>
 
 namespace {
+
+// The crash dialog of this start, and who waits for it to go.
+bool g_crash_dialog_due = false;
+QPointer<engine::Node> g_crash_dialog;
+struct CrashDialogWaiter {
+  QPointer<QObject> context;
+  std::function<void()> fn;
+};
+std::vector<CrashDialogWaiter>& crash_dialog_waiters() {
+  static std::vector<CrashDialogWaiter> waiters;
+  return waiters;
+}
+void run_crash_dialog_waiters() {
+  g_crash_dialog_due = false;
+  std::vector<CrashDialogWaiter> waiting;
+  waiting.swap(crash_dialog_waiters());
+  for (CrashDialogWaiter& w : waiting) {
+    if (w.context) w.fn();
+  }
+}
+
 
 using engine::Color;
 
@@ -89,6 +113,13 @@ void Bootstrap::_normal_start() {
   if (_started) return;
   _started = true;
   _install_crash_guard();
+  // Lives with the guard: this start scene goes at the first scene change.
+  new QuitSignals(
+      [](const QString& name) {
+        CrashGuard::expect_exit(QStringLiteral("signal ") + name);
+        if (engine::SceneTree* t = engine::SceneTree::instance()) t->quit(0);
+      },
+      _crash_guard);
 
   Settings::apply_window_scale(Settings::get_ui_scale());
   if (QMainWindow* window = main_window(); window && !tree()->is_headless()) window->show();
@@ -138,9 +169,19 @@ void Bootstrap::_install_crash_guard() {
     session->send_metric(QStringLiteral("crash"), {{QStringLiteral("detail"), report.left(CRASH_DETAIL_CHARS)}});
   }
   QPointer<engine::Node> root_ref(root);
+  g_crash_dialog_due = true;
   tree()->call_deferred([root_ref, report] {
     if (root_ref) show_crash_dialog(root_ref, report);
+    if (!g_crash_dialog) run_crash_dialog_waiters();
   });
+}
+
+void Bootstrap::after_crash_dialog(QObject* context, std::function<void()> fn) {
+  if (!g_crash_dialog_due && !g_crash_dialog) {
+    fn();
+    return;
+  }
+  crash_dialog_waiters().push_back({QPointer<QObject>(context), std::move(fn)});
 }
 
 void Bootstrap::_log_display() {
@@ -199,6 +240,8 @@ void Bootstrap::show_crash_dialog(engine::Node* root, const QString& report) {
   if (!window) return;
   auto* node = new engine::Node(QString::fromLatin1(CRASH_DIALOG_LAYER));
   root->add_child(node);
+  g_crash_dialog = node;
+  QObject::connect(node, &QObject::destroyed, [] { run_crash_dialog_waiters(); });
   // The layer (and with it every control) goes with the node.
   auto* layer = new engine::ui::Layer(window, CRASH_DIALOG_LAYER_NUMBER, node);
   layer->setObjectName(QString::fromLatin1(CRASH_DIALOG_LAYER));

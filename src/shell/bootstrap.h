@@ -8,6 +8,7 @@
 #include "engine/core/node.h"
 
 #include <QSize>
+#include <functional>
 #include <QString>
 
 class CrashGuard;
@@ -36,6 +37,9 @@ public:
   StartSession* session() const;
   // Shows the report over the main window once (nothing while one is shown).
   static void show_crash_dialog(engine::Node* root, const QString& report);
+  // Runs fn once no crash dialog is shown or about to be (at once when none
+  // is); later start-up questions wait for it instead of covering it.
+  static void after_crash_dialog(QObject* context, std::function<void()> fn);
   // Fits the window to the interface scale (nothing calls it at start).
   void fit_window();
 

@@ -66,6 +66,12 @@ void CrashGuard::expect_exit(const QString& reason) {
   note(QStringLiteral("expected exit: ") + reason);
 }
 
+void CrashGuard::withdraw_exit() {
+  if (expected_exit_reason.isEmpty()) return;
+  note(QStringLiteral("exit withdrawn: ") + expected_exit_reason);
+  expected_exit_reason.clear();
+}
+
 void CrashGuard::note(const QString& text) {
   QString trace;
   if (auto data = engine::read_file(trace_path())) trace = QString::fromUtf8(*data);
@@ -198,7 +204,16 @@ bool CrashGuard::eventFilter(QObject* watched, QEvent* event) {
 
 bool CrashGuard::process_alive(qint64 pid) {
   if (pid <= 0) return false;
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_LINUX)
+  if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+  // A killed process its parent has not reaped yet still answers the probe.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+  return state != 'Z' && state != 'X';
+#elif defined(Q_OS_UNIX)
   return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 #elif defined(Q_OS_WIN)
   HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));

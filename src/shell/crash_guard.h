@@ -39,6 +39,8 @@ public:
   static QString expected_exit_reason;
   static bool scene_switch_in_progress;
   static void expect_exit(const QString& reason);
+  // An announced exit did not happen after all (the person cancelled it).
+  static void withdraw_exit();
   static void note(const QString& text);
   static void begin_scene_switch() { scene_switch_in_progress = true; }
   static void end_scene_switch() { scene_switch_in_progress = false; }

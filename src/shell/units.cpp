@@ -1,5 +1,8 @@
 #include "shell/units.h"
 
+#include <algorithm>
+#include <cmath>
+
 Units::Unit Units::current = Units::Unit::CENTIMETERS;
 
 namespace {
@@ -20,6 +23,10 @@ Row row(Units::Unit u) {
 }  // namespace
 
 double Units::meters_per_unit(Unit u) { return row(u).factor; }
+int Units::field_decimals(Unit u) {
+  constexpr double FINEST_M = 0.00001;
+  return std::max(0, int(std::ceil(std::log10(row(u).factor / FINEST_M) - 1e-9)));
+}
 QString Units::suffix(Unit u) { return QString::fromLatin1(row(u).suffix); }
 QString Units::display_name(Unit u) { return QString::fromLatin1(row(u).name); }
 double Units::from_meters(double meters, Unit u) { return meters / row(u).factor; }

@@ -15,6 +15,9 @@ public:
   static Unit current;
 
   static double meters_per_unit(Unit u = current);
+  // Decimals a length field of the unit shows: down to a hundredth of a
+  // millimetre, so that single-precision noise never shows ("180 cm").
+  static int field_decimals(Unit u = current);
   static QString suffix(Unit u = current);
   static QString display_name(Unit u);
   static double from_meters(double meters, Unit u = current);

@@ -6,6 +6,7 @@
 #include "shell/crash_guard.h"
 
 #include <QDir>
+#include <utility>
 
 using engine::print;
 
@@ -69,11 +70,19 @@ void Actions::on_move_pressed() { print(QStringLiteral("--- Move pressed ---"));
 
 // ---------------------------------------------------------------- File
 
+void Actions::_leave(const QString& what, std::function<void()> go) {
+  if (_owner.confirm_leave) _owner.confirm_leave(what, std::move(go));
+  else go();
+}
+
 void Actions::_on_new_project() {
   if (!_need_project_manager()) return;
-  const QString name = new_project_name(now());
-  // The store refuses an existing file and says why.
-  if (project_manager->create_new_project(name)) print(QStringLiteral("New project created: ") + name);
+  _leave(QStringLiteral("making a new project"), [this] {
+    if (!project_manager) return;
+    const QString name = new_project_name(now());
+    // The store refuses an existing file and says why.
+    if (project_manager->create_new_project(name)) print(QStringLiteral("New project created: ") + name);
+  });
 }
 
 void Actions::_on_save_project() {
@@ -88,9 +97,10 @@ void Actions::_on_save_project() {
 
 void Actions::_on_exit() {
   print(QStringLiteral("--- Exiting... ---"));
-  // Nothing is saved: the person chose to leave as the file stands.
-  CrashGuard::expect_exit(QStringLiteral("File > Exit"));
-  if (main_node && _owner.quit) _owner.quit();
+  _leave(QStringLiteral("leaving"), [this] {
+    CrashGuard::expect_exit(QStringLiteral("File > Exit"));
+    if (main_node && _owner.quit) _owner.quit();
+  });
 }
 
 ProjectFileDialog* Actions::_make(ProjectFileDialog::Mode mode, const QString& title,
@@ -118,15 +128,24 @@ void Actions::_on_open_project() {
   d->popup();
 }
 
-void Actions::_on_save_project_as() {
-  if (!_need_project_manager()) return;
+void Actions::_on_save_project_as(std::function<void(bool)> done) {
+  if (!_need_project_manager()) {
+    if (done) done(false);
+    return;
+  }
+  // A dialog replaced by a new one answers no more: its waiter hears "not saved".
+  if (_save_as_done) std::exchange(_save_as_done, {})(false);
+  _save_as_done = std::move(done);
   if (save_dialog) save_dialog->deleteLater();
   ProjectFileDialog* d = _make(ProjectFileDialog::Mode::SaveFile, QStringLiteral("Save Project As"),
                                {{QStringLiteral("*.zvproj"), QStringLiteral("Zolvar Project (*.zvproj)")},
                                 {QStringLiteral("*.json"), QStringLiteral("Legacy JSON Project (*.json)")},
                                 {QStringLiteral("*.*"), QStringLiteral("All Files")}});
   connect(d, &ProjectFileDialog::file_selected, this, &Actions::_on_save_file_selected);
-  connect(d, &ProjectFileDialog::canceled, this, [d] { d->deleteLater(); });
+  connect(d, &ProjectFileDialog::canceled, this, [this, d] {
+    d->deleteLater();
+    if (_save_as_done) std::exchange(_save_as_done, {})(false);
+  });
   save_dialog = d;
   d->popup();
 }
@@ -134,15 +153,25 @@ void Actions::_on_save_project_as() {
 void Actions::_on_open_file_selected(const QString& path) {
   print(QStringLiteral("Selected file: ") + path);
   if (!_need_project_manager()) return;
-  // A failed load leaves the open project as it was; the store said why.
-  if (project_manager->load_project(path)) print(QStringLiteral("Project loaded successfully!"));
-  else print(QStringLiteral("Failed to load project"));
+  _leave(QStringLiteral("opening another project"), [this, path] {
+    if (!project_manager) return;
+    // A failed load leaves the open project as it was; the store said why.
+    if (project_manager->load_project(path)) print(QStringLiteral("Project loaded successfully!"));
+    else print(QStringLiteral("Failed to load project"));
+  });
 }
 
 void Actions::_on_save_file_selected(const QString& path) {
   print(QStringLiteral("Save to: ") + path);
   if (save_dialog) save_dialog->deleteLater();
-  if (!_need_project_manager()) return;
-  if (project_manager->save_project_as(path)) print(QStringLiteral("Project saved as: ") + path);
+  std::function<void(bool)> done = std::exchange(_save_as_done, {});
+  if (!_need_project_manager()) {
+    if (done) done(false);
+    return;
+  }
+  if (_owner.prepare_save) _owner.prepare_save();
+  const bool saved = project_manager->save_project_as(path);
+  if (saved) print(QStringLiteral("Project saved as: ") + path);
   else print(QStringLiteral("Failed to save project"));
+  if (done) done(saved);
 }

@@ -29,6 +29,10 @@ public:
     std::function<void()> quit;
     // The window the dialogs stand over.
     std::function<QWidget*()> window;
+    // Hands the world as it stands to the project store before Save As writes it.
+    std::function<void()> prepare_save;
+    // Runs go() once changed work may be left (after asking); unset: at once.
+    std::function<void(const QString& what, std::function<void()> go)> confirm_leave;
   };
   using DialogFactory = std::function<ProjectFileDialog*(QWidget* window, QObject* parent)>;
 
@@ -56,7 +60,8 @@ public:
   void _on_new_project();
   void _on_open_project();
   void _on_save_project();
-  void _on_save_project_as();
+  // done(true) once the file was written, done(false) when the dialog was cancelled.
+  void _on_save_project_as(std::function<void(bool)> done = {});
   void _on_exit();
 
   // "Project_" and the time as YYYY-MM-DDTHH-MM-SS.
@@ -68,6 +73,8 @@ private:
   void _on_open_file_selected(const QString& path);
   void _on_save_file_selected(const QString& path);
   bool _need_project_manager();
+  void _leave(const QString& what, std::function<void()> go);
+  std::function<void(bool)> _save_as_done;
 
   Owner _owner;
 };

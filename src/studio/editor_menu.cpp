@@ -185,7 +185,7 @@ void EditorMenu::_build_menu_bar() {
   add_menu_item(fp, QStringLiteral("add"), QStringLiteral("New Project"), 0, CTRL | Qt::Key_N);
   add_menu_item(fp, QStringLiteral("open"), QStringLiteral("Open Project..."), 1, CTRL | Qt::Key_O);
   fp->addSeparator();
-  add_menu_item(fp, QStringLiteral("save"), QStringLiteral("Save Project"), 3, CTRL | Qt::ALT | Qt::Key_S);
+  add_menu_item(fp, QStringLiteral("save"), QStringLiteral("Save Project"), 3, CTRL | Qt::Key_S);
   add_menu_item(fp, QStringLiteral("save"), QStringLiteral("Save Project As..."), 4, CTRL | Qt::SHIFT | Qt::Key_S);
   fp->addSeparator();
   _recent_menu = new QMenu(QStringLiteral("Recent Projects"), fp);

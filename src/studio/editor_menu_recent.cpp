@@ -71,7 +71,11 @@ void EditorMenu::on_recent_project_pressed(int id) {
   const QString path = _recent_projects[id];
   engine::print(QStringLiteral("🕒 Opening recent project: ") + path);
   if (!builder || !builder->project_manager) return;
-  builder->project_manager->load_project(path);
-  // Even a file that failed to open moves to the front: it was asked for last.
-  add_recent_project(path);
+  QPointer<EditorMenu> self(this);
+  builder->_leave_world(QStringLiteral("opening another project"), [self, path] {
+    if (!self || !self->builder || !self->builder->project_manager) return;
+    self->builder->project_manager->load_project(path);
+    // Even a file that failed to open moves to the front: it was asked for last.
+    self->add_recent_project(path);
+  });
 }

@@ -131,6 +131,7 @@ void EditorUIBuilder::_start_up() {
   _schedule_screenshot();
 
   _window->installEventFilter(this);
+  _settle_start_world();
   set_process(true);
 }
 
@@ -186,6 +187,7 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
     _refresh_after_world_change(focus_id, chunked);
   };
   shell.project_manager = [this] { return project_manager.data(); };
+  shell.has_unsaved_changes = [this] { return unsaved.has_changes(); };
   shell.crash_guard = _shared_crash_guard;
   shell.make_crash_guard = []() -> engine::Node* { return new CrashGuard(); };
   auto* manager = new EditorUndoManager(this, std::move(shell));
@@ -206,6 +208,8 @@ void EditorUIBuilder::_create_actions() {
     if (engine::SceneTree* t = tree()) t->quit(0);
   };
   owner.window = [this] { return _window.data(); };
+  owner.prepare_save = [this] { _hand_world_to_store(); };
+  owner.confirm_leave = [this](const QString& what, std::function<void()> go) { _leave_world(what, std::move(go)); };
   commands->init(this, project_manager, this, std::move(owner));
   actions = commands;
   const std::pair<const char*, void (Actions::*)(int)> menus[] = {{"file_btn", &Actions::on_file_menu_pressed},
@@ -242,19 +246,10 @@ void EditorUIBuilder::_on_window_focus_lost() {
 }
 
 bool EditorUIBuilder::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close && watched == _window.data()) _save_on_close();
-  return false;
-}
-
-void EditorUIBuilder::_save_on_close() {
-  GameMain* gm = _get_game_main();
-  if (!gm) return;
-  const int count = int(gm->blocks.size());
-  if (count == 0) {
-    print(QStringLiteral("💤 Close: no blocks in scene — saving skipped (file untouched)"));
-    return;
+  // Changed work is never saved or dropped unasked: the close waits for the answer.
+  if (watched == _window.data() && event->type() == QEvent::Close && _hold_close()) {
+    event->ignore();
+    return true;
   }
-  print(QStringLiteral("💾 Close: saving project with %1 blocks").arg(count));
-  // Saves only a project that has a file, and never an empty world over one with blocks.
-  gm->save_project();
+  return false;
 }

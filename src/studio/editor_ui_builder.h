@@ -21,6 +21,7 @@
 #include "studio/studio_toast.h"
 #include "studio/script_editor_view.h"
 #include "studio/tabs_delegate.h"
+#include "studio/unsaved_changes.h"
 #include "studio/viewport/transform_bar_delegate.h"
 #include "studio/viewport/camera_controller_delegate.h"
 #include "studio/viewport/explorer_view.h"
@@ -45,9 +46,12 @@ class DayCycle;
 class EditorUndoManager;
 class GameMain;
 class Layout;
+class LeaveGuard;
 class NetworkManager;
 class ProjectManager;
 class QAbstractButton;
+class QAction;
+class QKeyEvent;
 class QEvent;
 class QLineEdit;
 class QMenu;
@@ -353,7 +357,13 @@ public:
   // Once per window: offers a crash backup newer than the project file.
   void _check_recovery_backup();
   void _restore_recovery(const QVariantMap& data);
-  engine::Task<> _refresh_entities_later();
+  void _show_recovery_prompt(const QVariantMap& data, const QString& backup, int count);
+  // The store's document gets the world as it stands (a Save As writes that document).
+  void _hand_world_to_store(const QVariantList& blocks, const QVariantList& scripts);
+  void _hand_world_to_store();
+  engine::Task<> _refresh_entities_later(bool edited_before = false);
+  // Two frames after start-up: the world the Studio opened with is the unchanged one.
+  engine::Task<> _settle_start_world();
   // The recovery question while it is open.
   RecoveryPrompt* recovery_prompt() const;
 
@@ -433,6 +443,11 @@ public:
   bool _is_text_input_focused();
   // Ctrl combinations outside text fields reach the routing, not the menus' accelerators.
   void _watch_shortcut_overrides();
+  // Whether typed keys go to a text field of any kind (number fields and
+  // dialogs included): then they never fly the camera.
+  bool _keys_go_to_text() const;
+  // The enabled menu command whose shortcut this key press is, or null.
+  QAction* _menu_action_for(const QKeyEvent* key) const;
   // Window position of the last right press; whether the pointer then moved more than 4 px.
   QPointF _rbm_press_pos;
   bool _rbm_dragged = false;
@@ -443,8 +458,19 @@ public:
 
   // screenshot and window (editor_ui_builder.cpp, editor_ui_builder_screenshot.cpp)
   void _take_screenshot(const QString& path);
-  void _save_on_close();
   void _on_window_focus_lost();
+
+  // unsaved work (editor_ui_builder_leave.cpp)
+  // Edits since the last load or save of the world.
+  UnsavedChanges unsaved;
+  // Runs go() once the changed world may be left: at once, or after the question.
+  void _leave_world(const QString& what, std::function<void()> go);
+  LeaveGuard* leave_guard();
+  // The window's close: false lets it through, true holds it for the question.
+  bool _hold_close();
+  // A load or save just set the world on disk: no changes from here.
+  void _mark_world_clean();
+  void _watch_world_changes();
 
   // Whether start-up ran (the scene stood directly in the main window).
   bool is_built() const { return _built; }
@@ -475,6 +501,9 @@ private:
   QPointer<engine::Node> _shared_crash_guard;
   QPointer<QWidget> _window;
   QPointer<RecoveryPrompt> _recovery_prompt;
+  QPointer<LeaveGuard> _leave_guard;
+  QPointer<GameMain> _watched_world;
+  bool _close_confirmed = false;
   QPointer<AccessoryPublishing> _accessory;
   bool _built = false;
   // A chunked explorer rebuild running, and the latest one asked meanwhile.

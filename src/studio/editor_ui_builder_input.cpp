@@ -1,5 +1,5 @@
 // Input routing of the Studio window: keys to the hotkeys unless a text field
-// is typed in, Ctrl combinations always taken, the left button in the 3D view
+// is typed in, Ctrl combinations taken unless a menu shows them, the left button in the 3D view
 // to the viewport interaction, a right click without a drag to its menu. Also
 // the two keyboard commands the hotkeys call: turning the selection by a fixed
 // angle and flying the camera to the selection.
@@ -14,6 +14,7 @@
 #include "studio/viewport/editor_viewport_interaction.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -66,6 +67,11 @@ protected:
     if (!w || !_b->is_built() || w->window() != engine::ui::Windows::main_window()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (!ctrl_held(key->modifiers()) || _b->_is_text_input_focused()) return false;
+    // The menus' own shortcuts act as the menus show them (Ctrl+S saves).
+    if (_b->_menu_action_for(key)) {
+      _b->_lock_camera_wasd();
+      return false;
+    }
     event->accept();
     return true;
   }
@@ -75,6 +81,26 @@ private:
 };
 
 }  // namespace
+
+QAction* EditorUIBuilder::_menu_action_for(const QKeyEvent* key) const {
+  if (!_window || !key) return nullptr;
+  const QKeySequence pressed(key->keyCombination());
+  for (QAction* a : _window->findChildren<QAction*>()) {
+    // A field's or panel's own keys (the script editor's Run) act only where they belong.
+    const Qt::ShortcutContext where = a->shortcutContext();
+    if (where == Qt::WidgetShortcut || where == Qt::WidgetWithChildrenShortcut) continue;
+    if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) return a;
+  }
+  return nullptr;
+}
+
+bool EditorUIBuilder::_keys_go_to_text() const {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused) return false;
+  // A dialog or popup of its own has the keys.
+  if (_window && focused->window() != _window.data()) return true;
+  return is_multi_line(focused) || qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused);
+}
 
 void EditorUIBuilder::_watch_shortcut_overrides() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(new ShortcutOverrideGuard(this));

@@ -11,6 +11,7 @@
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
+#include "shell/bootstrap.h"
 #include "shell/discord_presence.h"
 #include "studio/actions.h"
 #include "studio/recovery_prompt.h"
@@ -93,13 +94,7 @@ void EditorUIBuilder::save_project_from_menu() {
   if (!project_manager) return;
 
   _backup_project_file();
-  project_manager->update_blocks(blocks);
-  project_manager->update_scripts(scripts);
-  if (gm) project_manager->update_entities(gm->get_entities());
-  if (Connector* hub = _ensure_connector()) {
-    const QVariantMap sky = hub->collect_sky_data();
-    if (!sky.isEmpty()) project_manager->update_sky(sky);
-  }
+  _hand_world_to_store(blocks, scripts);
 
   const QString path = project_manager->get_project_path();
   if (path.isEmpty()) {
@@ -122,6 +117,26 @@ void EditorUIBuilder::save_project_from_menu() {
   }
 }
 
+void EditorUIBuilder::_hand_world_to_store(const QVariantList& blocks, const QVariantList& scripts) {
+  if (!project_manager) return;
+  GameMain* gm = _get_game_main();
+  project_manager->update_blocks(blocks);
+  project_manager->update_scripts(scripts);
+  if (gm) project_manager->update_entities(gm->get_entities());
+  if (Connector* hub = _ensure_connector()) {
+    const QVariantMap sky = hub->collect_sky_data();
+    if (!sky.isEmpty()) project_manager->update_sky(sky);
+  }
+}
+
+void EditorUIBuilder::_hand_world_to_store() {
+  GameMain* gm = _get_game_main();
+  if (!gm) return;
+  QVariantList scripts;
+  for (const QVariantMap& s : gm->get_scripts()) scripts << s;
+  _hand_world_to_store(gm->get_all_blocks_data(), scripts);
+}
+
 void EditorUIBuilder::_update_window_title_from_project() {
   QString name;
   if (project_manager) {
@@ -139,6 +154,8 @@ void EditorUIBuilder::_update_window_title_from_project() {
 void EditorUIBuilder::_on_project_loaded(const QVariantMap& data) {
   const bool play_return = _is_play_restore_pending;
   _is_play_restore_pending = false;
+  const bool edited_before = play_return && unsaved.has_changes();
+  unsaved.begin_load();
   if (!play_return) {
     if (auto* team = dynamic_cast<TeamCreateView*>(team_create.data())) team->on_project_changed();
   }
@@ -156,22 +173,44 @@ void EditorUIBuilder::_on_project_loaded(const QVariantMap& data) {
   if (project_manager) _add_recent_project(project_manager->get_project_path());
   engine::SceneTree* t = tree();
   if (!t) return;
-  t->call_deferred([this] { _refresh_entities_later(); }, this);
+  t->call_deferred(
+      [this, edited_before] {
+        _refresh_entities_later(edited_before);
+      },
+      this);
   if (!play_return) t->call_deferred([this] { _check_recovery_backup(); }, this);
 }
 
-engine::Task<> EditorUIBuilder::_refresh_entities_later() {
+engine::Task<> EditorUIBuilder::_settle_start_world() {
+  co_await tree()->next_frame(this);
+  co_await tree()->next_frame(this);
+  _watch_world_changes();
+  // A project load in the meantime settles on its own.
+  if (!project_manager || project_manager->get_project_path().isEmpty()) {
+    _mark_world_clean();
+    _check_recovery_backup();
+  }
+}
+
+engine::Task<> EditorUIBuilder::_refresh_entities_later(bool edited_before) {
   // The hub fills the world model in its own handler of the same load, which
   // runs after this controller's.
   co_await tree()->next_frame(this);
   GameMain* gm = _get_game_main();
   if (!gm || gm->get_entities().isEmpty()) co_await tree()->next_frame(this);
   _refresh_after_world_change(QString(), true);
+  _watch_world_changes();
+  _mark_world_clean();
+  if (edited_before) unsaved.mark_changed();
 }
 
 void EditorUIBuilder::_on_project_saved(const QVariantMap&) {
   _studio_log(QStringLiteral("UI: Project saved"));
   if (project_manager) _add_recent_project(project_manager->get_project_path());
+  _mark_world_clean();
+  // The file holds the world now; an older backup must not be offered over it.
+  if (undo_manager) undo_manager->discard_world_backup();
+  _update_window_title_from_project();
 }
 
 // ---------------------------------------------------------------- recovery
@@ -183,11 +222,14 @@ void EditorUIBuilder::_check_recovery_backup() {
   _recovery_checked = true;
   if (!project_manager) return;
   const QString project = project_manager->get_project_path();
-  if (project.isEmpty() || !QFileInfo::exists(project)) return;
+  // A world without a file (the shipped one) has no file to be newer than: a
+  // backup of such a world is left only by a run that never saved or
+  // discarded it.
+  if (!project.isEmpty() && !QFileInfo::exists(project)) return;
   const QString backup = EditorUndoManager::backup_path();
   if (!QFileInfo::exists(backup)) return;
   // A backup written within 2 s of the file is the save's own.
-  if (mtime_seconds(backup) <= mtime_seconds(project) + 2) return;
+  if (!project.isEmpty() && mtime_seconds(backup) <= mtime_seconds(project) + 2) return;
   const std::optional<QByteArray> text = engine::read_file(backup);
   if (!text) return;
   const QVariant parsed = engine::Json::parse_or_null(*text);
@@ -195,10 +237,18 @@ void EditorUIBuilder::_check_recovery_backup() {
   const QVariantMap data = parsed.toMap();
   const QString owner = data.value(QStringLiteral("project_path")).toString();
   if (!owner.isEmpty() && owner != project) return;
+  if (project.isEmpty() && data.contains(QStringLiteral("project_path")) && !owner.isEmpty()) return;
   const QVariantList blocks = list_or_empty(data, K_BLOCKS);
   if (blocks.isEmpty()) return;
 
-  auto* prompt = new RecoveryPrompt(int(blocks.size()), _window ? _window.data() : nullptr);
+  // After the crash report of the same start, never over it.
+  Bootstrap::after_crash_dialog(this, [this, data, backup, count = int(blocks.size())] {
+    _show_recovery_prompt(data, backup, count);
+  });
+}
+
+void EditorUIBuilder::_show_recovery_prompt(const QVariantMap& data, const QString& backup, int count) {
+  auto* prompt = new RecoveryPrompt(count, _window ? _window.data() : nullptr);
   connect(prompt, &RecoveryPrompt::restore_chosen, this, [this, data] { _restore_recovery(data); });
   connect(prompt, &RecoveryPrompt::discard_chosen, this, [backup] {
     QFile::remove(backup);

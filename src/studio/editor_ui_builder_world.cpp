@@ -20,6 +20,7 @@
 #include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
 
+#include <QFileInfo>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -61,6 +62,7 @@ void EditorUIBuilder::_create_3d_viewport() {
   controller->init(camera);
   controller->viewport_control = view.container;
   if (_input_filter) controller->held = &_input_filter->held();
+  controller->keys_go_to_text = [this] { return _keys_go_to_text(); };
   camera_controller.set(controller);
 
   view.show();
@@ -160,7 +162,12 @@ void EditorUIBuilder::_load_project_from_args() {
   for (const QString& arg : engine::Os::all_args()) {
     if (arg.endsWith(QLatin1String(".zvproj")) || arg.endsWith(QLatin1String(".zproj")) ||
         arg.endsWith(QLatin1String(".json")) || arg.endsWith(QLatin1String(".project"))) {
-      project_manager->load_project(arg);
+      if (!project_manager->load_project(arg)) {
+        // The console line alone is easily missed: say it where the person looks.
+        const QString name = QFileInfo(arg).fileName();
+        const QString why = QFileInfo::exists(arg) ? QStringLiteral("could not be read") : QStringLiteral("does not exist");
+        _show_toast(QStringLiteral("The project \"%1\" %2. The default world is open instead.").arg(name, why), false);
+      }
       return;
     }
   }

@@ -107,6 +107,11 @@ void ZolLuaScriptEditor::_build() {
   _name->setTextFormat(Qt::PlainText);
   _name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(css(QColor::fromRgbF(0.95f, 0.95f, 1.0f))));
   header->addWidget(_name);
+  _runs_on = new QLabel(_view);
+  _runs_on->setObjectName(QStringLiteral("ScriptRunsOn"));
+  _runs_on->setTextFormat(Qt::PlainText);
+  _runs_on->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(css(QColor::fromRgbF(0.7f, 0.72f, 0.8f))));
+  header->addWidget(_runs_on);
 
   _server = new QCheckBox(QStringLiteral("Server script"), _view);
   _server->setFocusPolicy(Qt::NoFocus);
@@ -186,11 +191,21 @@ QString ZolLuaScriptEditor::_name_of(const QVariantMap& rec) {
   return engine::vget_string(rec, QStringLiteral("Name"), QStringLiteral("Script"));
 }
 
+QString ZolLuaScriptEditor::runs_on_text(const QVariantMap& rec) const {
+  const QString parent_id = engine::vget_string(rec, QStringLiteral("ParentId"));
+  if (parent_id.isEmpty()) return QStringLiteral("runs on: nothing (top level)");
+  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  const std::optional<QVariantMap> parent = gm ? gm->zollua_get_instance(parent_id) : std::nullopt;
+  const QString name = parent ? engine::vget_string(*parent, QStringLiteral("Name")) : QString();
+  return QStringLiteral("runs on: ") + (name.isEmpty() ? parent_id : name);
+}
+
 void ZolLuaScriptEditor::open_script(const QString& script_id) {
   const std::optional<QVariantMap> rec = _find_record(script_id);
   if (!rec) return;
   _script_id = script_id;
   _name->setText(_name_of(*rec));
+  _runs_on->setText(runs_on_text(*rec));
   _loading = true;
   _written = engine::vget_string(*rec, QStringLiteral("Source"));
   _code->setPlainText(_written);
@@ -207,6 +222,7 @@ void ZolLuaScriptEditor::open_script(const QString& script_id) {
 void ZolLuaScriptEditor::clear() {
   _script_id.clear();
   _name->setText(QStringLiteral("-"));
+  _runs_on->clear();
   _loading = true;
   _code->clear();
   _written.clear();
@@ -315,13 +331,21 @@ void ZolLuaScriptEditor::run() {
   const std::optional<QVariantMap> rec = _find_record(_script_id);
   if (!rec) return;
   if (_runtime) _runtime->stop_all();
+  _runtime.reset();
+  // Each run starts from the world as it was before any test run.
+  _take_back_run();
 
   GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
   const QString parent_id = engine::vget_string(*rec, QStringLiteral("ParentId"));
+  // The parent the game gives it: its block, or nothing for a top-level script
+  // (never the block that happens to be selected).
   ZolValue target;
   if (_builder && !parent_id.isEmpty()) target = _builder->_get_block_for_script(parent_id);
-  if (target.is_nil() && _builder) target = _builder->_get_selected_block_target();
-  if (target.is_nil() && gm) target = ZolLuaAPI::create_instance_for_host(gm, parent_id);
+  if (target.is_nil() && gm && !parent_id.isEmpty()) target = ZolLuaAPI::create_instance_for_host(gm, parent_id);
+  if (gm) {
+    _world_before_run = gm->get_world_snapshot();
+    _unchanged_before_run = _builder && !_builder->unsaved.has_changes();
+  }
 
   auto runtime = std::make_unique<ZolLuaRuntime>();
   runtime->on_log = [this](const QString& line) { _log(line, ConsoleLevel::INFO); };
@@ -340,8 +364,9 @@ void ZolLuaScriptEditor::run() {
   if (!r.ok) {
     _show_error(QStringLiteral("line %1: %2").arg(r.line).arg(r.error));
     _log(QStringLiteral("Error: %1 (line %2)").arg(r.error).arg(r.line), ConsoleLevel::ERROR);
-    // The stopped run is gone too.
+    // The stopped run is gone too, and so is what it did before the error.
     _runtime.reset();
+    _take_back_run();
     return;
   }
   _runtime = std::move(runtime);
@@ -362,8 +387,28 @@ void ZolLuaScriptEditor::stop() {
   if (!_runtime) return;
   _runtime->stop_all();
   _runtime.reset();
+  _take_back_run();
   _hide_error();
   _log(QStringLiteral("--- stopped ---"), ConsoleLevel::INFO);
+}
+
+void ZolLuaScriptEditor::_take_back_run() {
+  if (!_world_before_run) return;
+  QVariantMap before = std::move(*_world_before_run);
+  _world_before_run.reset();
+  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  if (!gm) return;
+  // Blocks and entities go back; the scripts stay as they are now, so code
+  // typed during the run is kept.
+  QVariantList scripts;
+  for (const QVariantMap& sc : gm->get_scripts()) scripts << sc;
+  before.insert(QStringLiteral("scripts"), scripts);
+  gm->restore_world_snapshot(before);
+  if (_builder) {
+    _builder->_resync_after_restore(nullptr);
+    if (_unchanged_before_run) _builder->_mark_world_clean();
+  }
+  _log(QStringLiteral("--- test run taken back: the world is as before the run ---"), ConsoleLevel::INFO);
 }
 
 void ZolLuaScriptEditor::delete_script() {

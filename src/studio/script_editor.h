@@ -57,6 +57,9 @@ public:
   QWidget* view() const { return _view; }
   CodeField* code() const { return _code; }
   QLabel* name_label() const { return _name; }
+  QLabel* runs_on_label() const { return _runs_on; }
+  // The header's note of the block the script runs on, as the game gives it.
+  QString runs_on_text(const QVariantMap& rec) const;
   QLabel* hint() const { return _hint; }
   QLabel* error_label() const { return _error; }
   QWidget* error_panel() const { return _error_panel; }
@@ -82,10 +85,15 @@ private:
   void _hide_error();
   void _log(const QString& text, int level);
   static QString _name_of(const QVariantMap& rec);
+  // Puts back the blocks and entities as they were before the test run.
+  void _take_back_run();
 
   QPointer<EditorUIBuilder> _builder;
   QString _script_id;
   std::unique_ptr<ZolLuaRuntime> _runtime;
+  // The world before the test run, put back when it stops.
+  std::optional<QVariantMap> _world_before_run;
+  bool _unchanged_before_run = false;
   // The text last written into the record; the same text again writes nothing.
   QString _written;
   bool _loading = false;
@@ -94,6 +102,7 @@ private:
   QPointer<QToolButton> _menu_button;
   QPointer<QMenu> _menu;
   QPointer<QLabel> _name;
+  QPointer<QLabel> _runs_on;
   QPointer<QCheckBox> _server;
   QPointer<QToolButton> _close;
   QPointer<QLabel> _hint;

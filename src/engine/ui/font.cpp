@@ -36,6 +36,7 @@ QFont Font::font(int pixel_size) {
     f = QFont(fam);
     f.setWeight(QFont::DemiBold);
   }
+  f.setFamilies({fam.isEmpty() ? f.defaultFamily() : fam, QString::fromLatin1(EMOJI_FAMILY)});
   f.setPixelSize(std::max(1, pixel_size));
   return f;
 }

@@ -1,9 +1,12 @@
 #include "studio/panels/number_field.h"
 
+#include "shell/units.h"
+
 #include <QLocale>
 
 NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
-  setDecimals(6);
+  // Lengths take their unit's decimals (Units::field_decimals); other numbers these.
+  setDecimals(Units::DECIMALS);
   setLocale(QLocale::c());
 }
 

@@ -2,8 +2,8 @@
 
 #include <QDoubleSpinBox>
 
-// A number field that shows no trailing zeros ("200 cm", not "200.000000cm")
-// while keeping enough decimals for the values it is filled with.
+// A number field that shows no trailing zeros ("200 cm", not "200.000000cm"),
+// rounded to the precision it shows (a length field: its unit's).
 class NumberField : public QDoubleSpinBox {
   Q_OBJECT
 public:

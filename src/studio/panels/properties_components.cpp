@@ -11,6 +11,8 @@
 #include "studio/viewport/connector.h"
 #include "world/asset_loader.h"
 
+#include "studio/panels/color_popup.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -442,12 +444,10 @@ void PropertiesPanel::_open_component_color_popup(const QString& which) {
     start = _text_border_color_value;
   }
   if (!*popup) *popup = _make_component_palette(name, which);
-  if (auto* picker = (*popup)->findChild<QColorDialog*>()) {
-    const QSignalBlocker quiet(picker);
-    picker->setCurrentColor(start.to_qcolor());
-  }
+  auto* palette = static_cast<ColorPopup*>(popup->data());
+  palette->start_with(start.to_qcolor());
   _color_session_open = true;
-  _show_palette_popup(*popup, btn, QSize(280, 360));
+  _show_palette_popup(*popup, btn, palette->whole_size(QSize(280, 360)));
 }
 
 void PropertiesPanel::_on_component_color_changed(const QString& which, const engine::Color& color) {

@@ -5,6 +5,8 @@
 #include "studio/panels/number_field.h"
 #include "studio/panels/properties_panel.h"
 
+#include "studio/panels/color_popup.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -244,6 +246,8 @@ void PropertiesPanel::_build_component_sections() {
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(parent_label->styleSheet());
     btn = _plain_button(holder, QStringLiteral("Pick"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(label, 1);
     h->addWidget(btn);
     connect(btn, &QPushButton::clicked, this, [this, field] { _on_weld_pick(field); });
@@ -284,18 +288,9 @@ void PropertiesPanel::_build_component_sections() {
 }
 
 QFrame* PropertiesPanel::_make_component_palette(const QString& name, const QString& which) {
-  auto* popup = new QFrame(nullptr, Qt::Popup);
-  popup->setObjectName(name);
-  popup->setMinimumSize(260, 320);
-  auto* box = new QVBoxLayout(popup);
-  box->setContentsMargins(4, 4, 4, 4);
-  auto* picker = new QColorDialog(popup);
-  picker->setObjectName(name + QStringLiteral("Picker"));
-  picker->setWindowFlags(Qt::Widget);
-  picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-  box->addWidget(picker);
-  connect(picker, &QColorDialog::currentColorChanged, this,
-          [this, which](const QColor& c) { _on_component_color_changed(which, engine::Color::from_qcolor(c)); });
+  auto* popup = new ColorPopup(name, [this, which](const QColor& c) {
+    _on_component_color_changed(which, engine::Color::from_qcolor(c));
+  });
   popup->installEventFilter(this);
   connect(popup, &QObject::destroyed, this, [this] { _end_color_session(); });
   return popup;

@@ -1,5 +1,7 @@
 #include "studio/panels/properties_panel.h"
 
+#include "studio/panels/color_popup.h"
+
 #include "editor_model/game_main.h"
 #include "engine/scene/mesh_node.h"
 #include "shell/settings.h"
@@ -137,6 +139,9 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
                        QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
                            .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT), QStringLiteral("rgb(110, 110, 110)")));
     btn->setFocusPolicy(Qt::NoFocus);
+    // A long name shrinks; the button keeps its room at any panel width.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(label, 1);
     h->addWidget(btn);
     return _make_row(object_section, caption, holder);
@@ -176,7 +181,8 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   connect(locked_check, &SnapCheck::toggled, this, [this](bool on) { _on_check_toggled(BlockKeys::LOCKED, on); });
   single_color_check = _make_check_row(column, QStringLiteral("Use Single Color"));
   single_color_check->set_checked(false);
-  single_color_row = single_color_check->parentWidget();
+  // The row (caption and switch) comes and goes as one.
+  single_color_row = single_color_check->parentWidget()->parentWidget();
   single_color_row->setToolTip(QStringLiteral("When enabled, sculpture uses its own material/color. When disabled, "
                                               "operand and negate cut colors remain visible."));
   connect(single_color_check, &SnapCheck::toggled, this,
@@ -204,17 +210,10 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
 
 void PropertiesPanel::_make_color_popup() {
   // Made once and reused; made again only when something freed it.
-  color_popup = new QFrame(nullptr, Qt::Popup);
-  color_popup->setObjectName(QStringLiteral("ColorPalette"));
-  color_popup->setMinimumSize(260, 320);
-  auto* pop_box = new QVBoxLayout(color_popup);
-  pop_box->setContentsMargins(4, 4, 4, 4);
-  color_picker = new QColorDialog(color_popup);
-  color_picker->setWindowFlags(Qt::Widget);
-  color_picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-  pop_box->addWidget(color_picker);
-  connect(color_picker, &QColorDialog::currentColorChanged, this,
-          [this](const QColor& c) { _on_color_changed(engine::Color::from_qcolor(c)); });
+  auto* popup = new ColorPopup(QStringLiteral("ColorPalette"),
+                               [this](const QColor& c) { _on_color_changed(engine::Color::from_qcolor(c)); });
+  color_popup = popup;
+  color_picker = popup->picker();
   color_popup->installEventFilter(this);
   connect(color_popup, &QObject::destroyed, this, [this] { _end_color_session(); });
 }
@@ -253,7 +252,10 @@ QDoubleSpinBox* PropertiesPanel::_make_axis_row(QWidget* parent, const QString& 
   spin->setSingleStep(arrow_step > 0 ? arrow_step : step);
   spin->setProperty("value_step", step);
   spin->setProperty("length_field", show_suffix);
-  if (show_suffix) spin->setSuffix(Units::suffix());
+  if (show_suffix) {
+    spin->setSuffix(Units::suffix());
+    spin->setDecimals(Units::field_decimals());
+  }
   _style_spin(spin);
   connect(spin, &QDoubleSpinBox::valueChanged, this, std::move(on_changed));
   _add_block_row(_make_row(parent, axis, spin));
@@ -582,7 +584,12 @@ void PropertiesPanel::_set_spin_silent(QDoubleSpinBox* spin, double value) {
 void PropertiesPanel::_set_length_suffixes() {
   const QString suffix = Units::suffix();
   for (int i = 0; i < 3; ++i)
-    for (QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data()}) spin->setSuffix(suffix);
+    for (QDoubleSpinBox* spin : {pos_spin[i].data(), size_spin[i].data()}) {
+      // The page fills the values next; a rounding here is no edit.
+      const QSignalBlocker quiet(spin);
+      spin->setSuffix(suffix);
+      spin->setDecimals(Units::field_decimals());
+    }
 }
 
 // ------------------------------------------------------------ live poll
@@ -790,12 +797,10 @@ void PropertiesPanel::_open_color_popup() {
     if (color_popup) color_popup->deleteLater();
     _make_color_popup();
   }
-  {
-    const QSignalBlocker quiet(color_picker);
-    color_picker->setCurrentColor(_current_color.to_qcolor());
-  }
+  auto* popup = static_cast<ColorPopup*>(color_popup.data());
+  popup->start_with(_current_color.to_qcolor());
   _color_session_open = true;
-  _show_palette_popup(color_popup, color_btn, QSize(280, 360));
+  _show_palette_popup(color_popup, color_btn, popup->whole_size(QSize(280, 360)));
 }
 
 void PropertiesPanel::_show_palette_popup(QWidget* popup, QWidget* btn, const QSize& want) {

@@ -111,6 +111,7 @@ void CameraController::process(double delta) {
     return;
   }
   if (!held || held->is_key_pressed(Qt::Key_Control)) return;
+  if (keys_go_to_text && keys_go_to_text()) return;
   const engine::mat3 basis = camera->global_transform().basis;
   const engine::vec3 x = glm::normalize(basis[0]);
   const engine::vec3 z = glm::normalize(basis[2]);

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -39,6 +40,8 @@ public:
   QPointer<QWidget> viewport_control;
   // Where the held keys are read; without it the keys fly nothing.
   const engine::HeldInput* held = nullptr;
+  // Whether the keys go to a text field now; they fly nothing then.
+  std::function<bool()> keys_go_to_text;
 
   // Seconds left during which the keys do not fly the camera.
   double _wasd_lock = 0.0;

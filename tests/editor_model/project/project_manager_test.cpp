@@ -224,11 +224,14 @@ TEST_F(ProjectFiles, SaveAsChoosesTheExtension) {
   }
 }
 
-TEST_F(ProjectFiles, SaveAsKeepsTheNameAndFoldsOldEntities) {
-  store->current_project_data = {{"meta", QVariantMap{{"name", "Kept"}}}, {"Entities", QVariantList{1, 2}}};
+TEST_F(ProjectFiles, SaveAsNamesTheProjectAfterItsFileAndFoldsOldEntities) {
+  // The old name would keep the window title and the server draft on a file the person renamed.
+  store->current_project_data = {{"meta", QVariantMap{{"name", "Old"}, {"extra", "x"}}}, {"Entities", QVariantList{1, 2}}};
   ASSERT_TRUE(store->save_project_as(path(QStringLiteral("other.zvproj"))));
   const QVariantMap doc = parse_map(read_all(path(QStringLiteral("other.zvproj"))));
-  EXPECT_EQ(doc.value("meta").toMap().value("name").toString(), QStringLiteral("Kept"));
+  EXPECT_EQ(doc.value("meta").toMap().value("name").toString(), QStringLiteral("other"));
+  EXPECT_EQ(doc.value("meta").toMap().value("extra").toString(), QStringLiteral("x"));
+  EXPECT_EQ(store->get_project_name(), QStringLiteral("other"));
   EXPECT_EQ(doc.value("entities").toList().size(), 2);
 }
 

@@ -275,37 +275,66 @@ TEST_F(Manager, SnapshotNowNeedsAWorldModelThatOffersSnapshots) {
   EXPECT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=1 cursor=1"));
 }
 
-TEST_F(Manager, CrashBackupAtMostEveryTwentySeconds) {
+TEST_F(Manager, CrashBackupHoldsTheWorldAfterTheLastEdit) {
   world.blocks = blocks_of(2);
   world.project_path = QStringLiteral("/p/w.zvproj");
+  manager->backup_idle_ms = 30;
   const QString file = EditorUndoManager::backup_path();
+  auto name_of = [](const QString& path) { return read_json(path).value("meta").toMap().value("name").toString(); };
 
-  now = 1000;
+  // The first edit is on disk at once, with the edit in it.
+  now = 10000;
   edit(QStringLiteral("first"), [&] { world.blocks.append(QVariantMap{{"id", "x"}}); });
-  now = 6000;
-  edit(QStringLiteral("second"), [&] { world.blocks.append(QVariantMap{{"id", "y"}}); });
   ASSERT_TRUE(QFileInfo::exists(file));
-  EXPECT_FALSE(QFileInfo::exists(EditorUndoManager::backup_prev_path()));
+  EXPECT_FALSE(manager->backup_pending());
   QVariantMap doc = read_json(file);
   EXPECT_EQ(doc.value("meta").toMap().value("name").toString(), QStringLiteral("undo_backup (first)"));
   EXPECT_EQ(doc.value("project_path").toString(), QStringLiteral("/p/w.zvproj"));
-  EXPECT_EQ(doc.value("blocks").toList().size(), 2);  // the world before the edit
+  EXPECT_EQ(doc.value("blocks").toList().size(), 3);
   EXPECT_TRUE(doc.contains("entities") && doc.contains("scripts"));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().startsWith("{\n  \""));
+  f.close();
 
-  // An edit of an empty world writes nothing and does not start a new interval.
-  now = 26000;
+  // Inside the interval the next edit waits, and the pause writes it.
+  now = 11000;
+  edit(QStringLiteral("second"), [&] { world.blocks.append(QVariantMap{{"id", "y"}}); });
+  EXPECT_TRUE(manager->backup_pending());
+  EXPECT_EQ(read_json(file).value("blocks").toList().size(), 3);
+  zvtest::wait_until([&] { return !manager->backup_pending(); }, 2000);
+  EXPECT_EQ(name_of(file), QStringLiteral("undo_backup (second)"));
+  EXPECT_EQ(read_json(file).value("blocks").toList().size(), 4);
+  EXPECT_EQ(name_of(EditorUndoManager::backup_prev_path()), QStringLiteral("undo_backup (first)"));
+
+  // An empty world writes nothing; nor does a world that matches its file.
+  now = 30000;
   world.blocks.clear();
-  manager->push_undo(QStringLiteral("empty"));
-  EXPECT_EQ(read_json(file).value("meta").toMap().value("name").toString(), QStringLiteral("undo_backup (first)"));
-  now = 36000;
+  manager->world_edited(QStringLiteral("empty"));
+  EXPECT_EQ(name_of(file), QStringLiteral("undo_backup (second)"));
   world.blocks = blocks_of(5);
-  manager->push_undo(QStringLiteral("later"));
-  EXPECT_EQ(read_json(file).value("meta").toMap().value("name").toString(), QStringLiteral("undo_backup (later)"));
-  EXPECT_EQ(read_json(EditorUndoManager::backup_prev_path()).value("meta").toMap().value("name").toString(),
-            QStringLiteral("undo_backup (first)"));
+  bool unsaved = false;
+  EditorUndoManager::Shell shell = world.shell();
+  shell.has_unsaved_changes = [&] { return unsaved; };
+  EditorUndoManager saved_world(nullptr, shell);
+  saved_world.now_msec = [this] { return now; };
+  saved_world.world_edited(QStringLiteral("loaded"));
+  EXPECT_EQ(name_of(file), QStringLiteral("undo_backup (second)"));
+
+  // An end before the pause still writes the owed backup; a discard owes none.
+  unsaved = true;
+  now = 30500;
+  saved_world.world_edited(QStringLiteral("moved"));
+  saved_world.world_edited(QStringLiteral("last"));
+  EXPECT_TRUE(saved_world.backup_pending());
+  saved_world.exit_tree();
+  EXPECT_EQ(name_of(file), QStringLiteral("undo_backup (last)"));
+  EXPECT_EQ(read_json(file).value("blocks").toList().size(), 5);
+  now = 31000;
+  saved_world.world_edited(QStringLiteral("thrown away"));
+  saved_world.discard_world_backup();
+  EXPECT_FALSE(saved_world.backup_pending());
+  EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST_F(Manager, ProjectBackupOnlyFromAProjectWithBlocks) {

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -26,6 +28,28 @@ TEST(Font, SharedFontIsShippedAndLoads) {
   EXPECT_EQ(Font::font(0).pixelSize(), 1);
   EXPECT_TRUE(Font::apply_to_application(14));
   EXPECT_EQ(QApplication::font().family(), "Montserrat");
+}
+
+TEST(Font, EmojiAreDrawnInColourWithTheSharedFont) {
+  ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(Font::EMOJI_FAMILY))) << "installed with the dependencies";
+  const QFont f = Font::font(32);
+  EXPECT_EQ(f.families(), (QStringList{"Montserrat", Font::EMOJI_FAMILY}));
+  // A leading emoji draws as a coloured glyph, not as an empty box outline.
+  QImage img(64, 64, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, QString::fromUcs4(U"\U0001F600"));
+  }
+  int coloured = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.saturation() > 80 && c.value() > 80) ++coloured;
+    }
+  EXPECT_GT(coloured, 100);
 }
 
 // A widget that fills itself with one colour.

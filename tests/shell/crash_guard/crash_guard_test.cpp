@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,11 @@ protected:
     zvtest::tree().set_headless(false);  // a window-like run unless a test says otherwise
     CrashGuard::expected_exit_reason.clear();
     CrashGuard::scene_switch_in_progress = false;
+    // Each case starts from a first run: no marker, trace or logs of another case.
+    QFile::remove(CrashGuard::session_path());
+    QFile::remove(CrashGuard::trace_path());
+    QFile::remove(engine::Paths::user_data_file("client.log"));
+    QDir(engine::Paths::user_data_file("logs")).removeRecursively();
   }
   void TearDown() override {
     for (CrashGuard* g : guards) {
@@ -86,6 +92,34 @@ TEST_F(Guard, RunningMarkerOfAnotherLiveProcessIsNoCrash) {
   // Not refreshed for long: its writer is gone, whatever now has that id.
   write_marker(running(qint64(getppid()), QDateTime::currentDateTime().addSecs(-600).toString(Qt::ISODate)));
   EXPECT_TRUE(add_guard()->has_pending_report());
+}
+
+TEST_F(Guard, RunKilledButNotYetReapedIsStillACrash) {
+  // A parent that has not waited for its killed child keeps the id answering.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  zvtest::wait_until([&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z");
+  }, 2000);
+  EXPECT_FALSE(CrashGuard::process_alive(child));
+  write_marker(running(qint64(child)));
+  CrashGuard* g = add_guard();
+  EXPECT_TRUE(g->has_pending_report());
+  waitpid(child, nullptr, 0);
+  g->clear_crash_log();
+}
+
+TEST_F(Guard, WithdrawnExitCountsAsNoneAnnounced) {
+  CrashGuard* g = add_guard();
+  CrashGuard::expect_exit(QStringLiteral("window close"));
+  CrashGuard::withdraw_exit();
+  EXPECT_TRUE(CrashGuard::expected_exit_reason.isEmpty());
+  EXPECT_TRUE(trace().contains(QStringLiteral("exit withdrawn: window close")));
+  leave(g);
+  EXPECT_EQ(marker().value("state").toString(), QStringLiteral("unexpected"));
+  write_marker({{"state", "closed"}});
 }
 
 TEST_F(Guard, UnannouncedExitIsMarkedUnexpectedAndReportedNextTime) {

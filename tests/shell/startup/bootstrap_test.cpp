@@ -203,6 +203,11 @@ TEST_F(Startup, CrashReportWithAWindowSendsOneMetricAndShowsOneDialog) {
   auto* guard = qobject_cast<CrashGuard*>(root->find_child(QStringLiteral("CrashGuard"), false));
   ASSERT_NE(guard, nullptr);
   const QString report = guard->read_crash_report();
+  // A later start-up question waits for the report instead of covering it.
+  QObject waiter_context;
+  int waited = 0;
+  Bootstrap::after_crash_dialog(&waiter_context, [&] { ++waited; });
+  EXPECT_EQ(waited, 0);
   Bootstrap::show_crash_dialog(root, report);  // a second request while shown does nothing
   EXPECT_EQ(root->find_children(QStringLiteral("CrashDialogLayer*"), false).size(), 1);
 
@@ -231,6 +236,9 @@ TEST_F(Startup, CrashReportWithAWindowSendsOneMetricAndShowsOneDialog) {
   close->click();
   zvtest::pump_frames(2);
   EXPECT_EQ(root->find_child(QString::fromLatin1(Bootstrap::CRASH_DIALOG_LAYER), false), nullptr);
+  EXPECT_EQ(waited, 1);
+  Bootstrap::after_crash_dialog(&waiter_context, [&] { ++waited; });  // none shown: at once
+  EXPECT_EQ(waited, 2);
   EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("CopyLogButton")), nullptr);
 
   zvtest::tree().set_headless(true);

@@ -137,7 +137,7 @@ TEST_F(StudioMenu, PopupsListTheirItemsIdsAndAccelerators) {
   const QList<Item> want_file = {{"New Project", 0, "Ctrl+N"},
                                  {"Open Project...", 1, "Ctrl+O"},
                                  {"-", -1, ""},
-                                 {"Save Project", 3, "Ctrl+Alt+S"},
+                                 {"Save Project", 3, "Ctrl+S"},
                                  {"Save Project As...", 4, "Ctrl+Shift+S"},
                                  {"-", -1, ""},
                                  {"Recent Projects", -1, ""},

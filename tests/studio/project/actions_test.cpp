@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -223,6 +224,57 @@ TEST_F(ActionsTest, ExitRecordsAnOrderlyEndAndSavesNothing) {
   EXPECT_EQ(recorder.calls, QStringList{"quit"});
   EXPECT_EQ(*engine::read_file(path), before);
   CrashGuard::expected_exit_reason.clear();
+}
+
+TEST_F(ActionsTest, ExitNewAndOpenWaitUntilTheChangedWorldMayBeLeft) {
+  const QString path = write_project("held.zvproj", 2);
+  const QString other = write_project("other.zvproj", 3);
+  ASSERT_TRUE(store->load_project(path));
+  Actions::Owner owner = recorder.owner();
+  QStringList asked;
+  std::function<void()> held;
+  owner.confirm_leave = [&](const QString& what, std::function<void()> go) {
+    asked << what;
+    held = std::move(go);
+  };
+  actions->init(&owner_node, store.get(), &owner_node, owner);
+  CrashGuard::expected_exit_reason.clear();
+
+  actions->on_file_menu_pressed(6);
+  EXPECT_TRUE(recorder.calls.isEmpty());
+  EXPECT_TRUE(CrashGuard::expected_exit_reason.isEmpty());  // Cancel must leave no announced exit behind
+  std::exchange(held, {})();
+  EXPECT_EQ(recorder.calls, QStringList{"quit"});
+  EXPECT_EQ(CrashGuard::expected_exit_reason, "File > Exit");
+  CrashGuard::expected_exit_reason.clear();
+
+  actions->on_file_menu_pressed(0);
+  const QString made = QDir::cleanPath(ProjectManager::projects_folder() + "/" + Actions::new_project_name(FIXED) + ".zvproj");
+  EXPECT_FALSE(QFile::exists(made));
+  std::exchange(held, {})();
+  EXPECT_TRUE(QFile::exists(made));
+  EXPECT_EQ(QDir::cleanPath(store->get_project_path()), made);
+
+  actions->on_file_menu_pressed(1);
+  ASSERT_NE(dialogs.last(), nullptr);
+  Q_EMIT dialogs.last()->file_selected(other);
+  EXPECT_EQ(QDir::cleanPath(store->get_project_path()), made);
+  std::exchange(held, {})();
+  EXPECT_EQ(store->get_project_path(), other);
+  EXPECT_EQ(asked, (QStringList{"leaving", "making a new project", "opening another project"}));
+}
+
+TEST_F(ActionsTest, SaveAsTellsItsWaiterWhetherTheFileWasWritten) {
+  actions->init(&owner_node, store.get(), &owner_node, recorder.owner());
+  QList<bool> answers;
+  actions->_on_save_project_as([&](bool saved) { answers << saved; });
+  Q_EMIT dialogs.last()->canceled();
+  actions->_on_save_project_as([&](bool saved) { answers << saved; });
+  // A second dialog over the first: the first waiter hears "not saved".
+  actions->_on_save_project_as([&](bool saved) { answers << saved; });
+  Q_EMIT dialogs.last()->file_selected(zvtest::temp_home() + "/chosen.zvproj");
+  EXPECT_EQ(answers, (QList<bool>{false, false, true}));
+  EXPECT_TRUE(QFile::exists(zvtest::temp_home() + "/chosen.zvproj"));
 }
 
 TEST(SystemFileDialogTest, BuiltInDialogShowsTheFiltersAsWrittenWithoutWaiting) {

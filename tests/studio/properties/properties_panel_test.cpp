@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -136,6 +138,30 @@ TEST_F(PropertiesTest, SculptureSizeIsItsBakedExtent) {
   EXPECT_NEAR(panel->size_spin[0]->value(), 700.0, 0.05);
 }
 
+TEST_F(PropertiesTest, LengthsShowRoundedToTheUnitsPrecision) {
+  load({cube("a", 0.0, 2.0)});
+  make_panel();
+  struct Case {
+    Units::Unit unit;
+    double meters;
+    const char* shown;
+  };
+  // Sizes stored in single precision come back a hair off.
+  const Case cases[] = {{Units::Unit::CENTIMETERS, double(1.8f), "180 cm"},
+                        {Units::Unit::METERS, double(0.3f), "0.3 m"},
+                        {Units::Unit::MILLIMETERS, double(0.1f), "100 mm"},
+                        {Units::Unit::CENTIMETERS, 0.123456, "12.346 cm"},
+                        {Units::Unit::METERS, 0.123456, "0.12346 m"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Units::current = c.unit;
+    gm()->update_block_property(node("a"), "size_x", c.meters);
+    select("a");
+    EXPECT_EQ(panel->size_spin[0]->text(), QString::fromLatin1(c.shown));
+  }
+  Units::current = Units::Unit::CENTIMETERS;
+}
+
 TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
   Units::current = Units::Unit::METERS;
   load({cube("a", 0.0), cube("b", 4.0)});
@@ -180,6 +206,26 @@ TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
   EXPECT_TRUE(undo.isEmpty()) << "polling writes nothing";
 }
 
+TEST_F(PropertiesTest, ThePickButtonsStayInsideThePanelAtEveryWidth) {
+  load({cube("a", 0.0)});
+  make_panel();
+  select("a");
+  panel->parent_label->setText(QStringLiteral("A model with a very long name that is wider than any panel"));
+  panel->primary_label->setText(panel->parent_label->text());
+  panel->primary_row->setVisible(true);
+  for (int width : {180, 240, 320, 640}) {
+    SCOPED_TRACE(width);
+    host->resize(width, 900);
+    QApplication::processEvents();
+    const QRect view = panel->scroll->viewport()->rect();
+    for (QPushButton* b : {panel->parent_pick_btn.data(), panel->primary_pick_btn.data()}) {
+      const QRect r(b->mapTo(panel->scroll->viewport(), QPoint(0, 0)), b->size());
+      EXPECT_TRUE(view.contains(r)) << r.x() << "+" << r.width() << " in " << view.width();
+      EXPECT_GE(b->width(), b->sizeHint().width());
+    }
+  }
+}
+
 TEST_F(PropertiesTest, MultiSelectionOfBlocksMovesByOneOffsetAndSizesAll) {
   Units::current = Units::Unit::METERS;
   load({cube("a", 0.0), cube("b", 2.0), cube("c", 5.0)});
@@ -222,6 +268,24 @@ TEST_F(PropertiesTest, MixedOrUnknownIdsShowAReadOnlyCount) {
     EXPECT_EQ(panel->pos_spin[0]->isVisibleTo(host), c.blocks_page);
     EXPECT_EQ(panel->entity_mode, !c.blocks_page);
   }
+}
+
+TEST_F(PropertiesTest, TheSingleColorCaptionShowsOnlyWithItsSwitch) {
+  load({cube("a", 0.0), cube("s", 3.0, 1.0, "Sculpture")});
+  make_panel();
+  auto captions = [&] {
+    int shown = 0;
+    for (QLabel* l : panel->column->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("Use Single Color") && l->isVisibleTo(host)) ++shown;
+    return shown;
+  };
+  select("a");
+  EXPECT_EQ(captions(), 0);
+  select("s");
+  EXPECT_EQ(captions(), 1);
+  EXPECT_TRUE(panel->single_color_check->isVisibleTo(host));
+  select("a");
+  EXPECT_EQ(captions(), 0);
 }
 
 // Every edit is one undo step of its own; only the keys and values differ.
@@ -346,6 +410,42 @@ TEST_F(PropertiesTest, WheelScrollsThePanelAndEditsNothing) {
   EXPECT_EQ(rec("a")->material_name(), material);
   EXPECT_EQ(rec("a")->z, z);
   EXPECT_TRUE(undo.isEmpty());
+}
+
+TEST_F(PropertiesTest, TheColourPopupShowsTheWholeChooserAndEscapeOrCancelPutsTheColourBack) {
+  load({cube("a", 0.0)});
+  make_panel();
+  select("a");
+  const QString before = rec("a")->color_text();
+  panel->color_btn->click();
+  ASSERT_TRUE(panel->color_popup && panel->color_popup->isVisible());
+  // Hue field, hex field and both buttons lie inside the popup, none cut off.
+  const QRect inside = panel->color_popup->rect();
+  auto* hex = panel->color_picker->findChild<QLineEdit*>();
+  auto* buttons = panel->color_picker->findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(hex && buttons);
+  for (QWidget* part : {static_cast<QWidget*>(hex), static_cast<QWidget*>(buttons)}) {
+    EXPECT_TRUE(part->isVisibleTo(panel->color_popup));
+    const QRect r(part->mapTo(panel->color_popup, QPoint(0, 0)), part->size());
+    EXPECT_TRUE(inside.contains(r)) << part->metaObject()->className();
+  }
+  EXPECT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
+  EXPECT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+
+  panel->color_picker->setCurrentColor(QColor("#ff0000"));
+  EXPECT_EQ(rec("a")->color_text(), "ff0000");
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(panel->color_picker, &esc);
+  EXPECT_FALSE(panel->color_popup->isVisible());
+  EXPECT_EQ(QColor("#" + rec("a")->color_text().remove('#')), QColor(before));
+
+  // OK keeps the colour; the chooser shows again on the next open.
+  panel->color_btn->click();
+  EXPECT_TRUE(panel->color_picker->isVisibleTo(panel->color_popup));
+  panel->color_picker->setCurrentColor(QColor("#00ff00"));
+  buttons->button(QDialogButtonBox::Ok)->click();
+  EXPECT_FALSE(panel->color_popup->isVisible());
+  EXPECT_EQ(rec("a")->color_text(), "00ff00");
 }
 
 // One picker session is one undo step however many colours it passes

@@ -178,21 +178,52 @@ TEST_F(ScriptEditorTest, RunStopAndTheirConsoleLines) {
   EXPECT_EQ(log.count(QStringLiteral("--- stopped ---")), 1);
 }
 
-TEST_F(ScriptEditorTest, APaintingScriptColoursItsBlockAndTheColourStays) {
+TEST_F(ScriptEditorTest, ATestRunPaintsItsBlockAndStopTakesItBack) {
   Connector* hub = studio->_ensure_connector();
   engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
   ASSERT_NE(block, nullptr);
   const QString block_id = block_lookup::block_id(block);
+  zvtest::pump_frames(3);
+  studio->_mark_world_clean();
   const QString id = add(QStringLiteral("apperance.col(\"red\")"), block_id);
   ed->open_script(id);
+  ed->code()->setPlainText(QStringLiteral("apperance.col(\"red\")"));
   const QVariant before = block->get_meta(BlockKeys::COLOR);
+  const bool changed_before = studio->unsaved.has_changes();  // the new script is an edit
   ed->run();
   zvtest::pump_frames(2);
-  const QVariant painted = block->get_meta(BlockKeys::COLOR);
-  EXPECT_NE(painted, before);
+  engine::MeshNode* live = gm->get_block_by_id(block_id);
+  ASSERT_NE(live, nullptr);
+  EXPECT_NE(live->get_meta(BlockKeys::COLOR), before);
+  // Code typed while the run goes on is no part of what is taken back.
+  ed->code()->setPlainText(QStringLiteral("-- kept"));
   ed->stop();
   zvtest::pump_frames(1);
-  EXPECT_EQ(block->get_meta(BlockKeys::COLOR), painted);
+  live = gm->get_block_by_id(block_id);
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->get_meta(BlockKeys::COLOR), before);
+  EXPECT_EQ(record(id).value("Source").toString(), QStringLiteral("-- kept"));
+  EXPECT_EQ(studio->unsaved.has_changes(), changed_before);
+}
+
+TEST_F(ScriptEditorTest, ATopLevelScriptRunsWithoutAParentWhateverIsSelected) {
+  Connector* hub = studio->_ensure_connector();
+  engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
+  ASSERT_NE(block, nullptr);
+  hub->select_block(block_lookup::block_id(block), false);
+  const QString id = add(QStringLiteral("if script.Parent == nil then output.print(\"no parent\") else output.print(\"parent\") end"));
+  ed->open_script(id);
+  EXPECT_EQ(ed->runs_on_label()->text(), QStringLiteral("runs on: nothing (top level)"));
+  zvtest::ConsoleCapture log;
+  ed->run();
+  zvtest::pump_frames(2);
+  EXPECT_TRUE(log.has(QStringLiteral("[ZolLua] no parent")));
+  ed->stop();
+
+  const QString child = add(QString(), block_lookup::block_id(block), QStringLiteral("Child"));
+  ed->open_script(child);
+  EXPECT_TRUE(ed->runs_on_label()->text().startsWith(QStringLiteral("runs on: ")));
+  EXPECT_NE(ed->runs_on_label()->text(), QStringLiteral("runs on: nothing (top level)"));
 }
 
 TEST_F(ScriptEditorTest, KeysInTheCodeFieldSaveRunAndDeleteText) {

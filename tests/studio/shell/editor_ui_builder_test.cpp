@@ -19,6 +19,8 @@
 #include "support/console_capture.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
+#include "shell/crash_guard.h"
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -129,9 +131,10 @@ TEST_F(StudioShell, WithoutAWorldSceneALitFloorAndNoProject) {
   ASSERT_NE(ground, nullptr);
   EXPECT_EQ(ground->position(), engine::vec3(0.0f, -0.25f, 0.0f));
   EXPECT_EQ(ground->children().size(), 0u);  // drawn only, no collider
-  // Editing is off: closing saves nothing and nothing fails.
-  studio->_save_on_close();
-  EXPECT_FALSE(console.has("Close:"));
+  // Editing is off: closing asks nothing and holds nothing.
+  zvtest::pump_frames(3);
+  EXPECT_FALSE(studio->unsaved.has_changes());
+  EXPECT_FALSE(studio->_hold_close());
 }
 
 TEST_F(StudioShell, OnlyTheFirstProjectArgumentWithAKnownEndingOpens) {
@@ -156,6 +159,28 @@ TEST_F(StudioShell, OnlyTheFirstProjectArgumentWithAKnownEndingOpens) {
     engine::Os::set_command_line(c.args);
     studio->_load_project_from_args();
     EXPECT_EQ(studio->project_manager->get_project_path(), c.opened) << c.args.join(' ').toStdString();
+  }
+}
+
+TEST_F(StudioShell, AProjectArgumentThatDoesNotOpenIsToldInTheWindowOverTheDefaultWorld) {
+  const QString broken = zvtest::temp_home() + "/broken.zvproj";
+  ASSERT_TRUE(engine::write_file_atomic(broken, "{not json"));
+  struct Case {
+    QString path, says;
+  };
+  const Case cases[] = {{zvtest::temp_home() + "/gone.zvproj", "\"gone.zvproj\" does not exist"},
+                        {broken, "\"broken.zvproj\" could not be read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EditorUIBuilder* studio = open(true, {c.path});
+    ASSERT_TRUE(studio && studio->is_built());
+    zvtest::pump_frames(3);
+    ASSERT_NE(studio->toast(), nullptr);
+    EXPECT_TRUE(studio->toast()->text().contains(c.says)) << studio->toast()->text().toStdString();
+    EXPECT_TRUE(studio->toast()->text().contains("The default world is open instead."));
+    EXPECT_EQ(studio->project_manager->get_project_path(), "");
+    EXPECT_EQ(studio->_get_game_main()->block_count(), 41);
+    EXPECT_FALSE(studio->unsaved.has_changes());
   }
 }
 
@@ -191,25 +216,68 @@ TEST_F(StudioShell, ToastShowsOneMessageAtATimeAndFades) {
   EXPECT_EQ(toast->text_color(), StudioToast::OK_COLOR);
 }
 
-TEST_F(StudioShell, ClosingSavesTheProjectUnlessTheWorldIsEmpty) {
+TEST_F(StudioShell, ClosingAsksOnlyOverChangesAndSavesOnlyWhenTold) {
   const QString path = copy_default_world("castle.zvproj");
   const QByteArray original = bytes_of(path);
-  zvtest::ConsoleCapture console;
   EditorUIBuilder* studio = open(true, {path});
   ASSERT_TRUE(studio && studio->is_built());
   ASSERT_EQ(studio->project_manager->get_project_path(), path);
-  window->close();
-  EXPECT_TRUE(console.has("💾 Close: saving project with 41 blocks"));
-  const QByteArray saved = bytes_of(path);
-  EXPECT_NE(saved, original);
-  EXPECT_EQ(engine::Json::parse(saved).value.toMap().value("blocks").toList().size(), 41);
+  zvtest::pump_frames(3);
+  auto dialog = [&] { return window->findChild<QMessageBox*>("LeaveGuardDialog"); };
 
-  GameMain* gm = studio->_get_game_main();
-  while (!gm->blocks.isEmpty()) gm->remove_block(gm->blocks.first());
-  window->show();
+  // A world as loaded closes without a question and without a write.
+  EXPECT_FALSE(studio->unsaved.has_changes());
   window->close();
-  EXPECT_TRUE(console.has("💤 Close: no blocks in scene — saving skipped (file untouched)"));
-  EXPECT_EQ(bytes_of(path), saved);
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(bytes_of(path), original);
+
+  // An edit holds the close for the question; Cancel keeps the Studio and announces no exit.
+  window->show();
+  studio->_on_add_cube_pressed();  // as the ribbon's Add
+  EXPECT_TRUE(studio->unsaved.has_changes());
+  CrashGuard::expected_exit_reason.clear();
+  window->close();
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(CrashGuard::expected_exit_reason.isEmpty());
+  dialog()->findChild<QAbstractButton*>("CancelButton")->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(bytes_of(path), original);
+
+  // Save writes the world with the edit, then the Studio ends as after a close.
+  int quits = 0;
+  QObject::connect(&zvtest::tree(), &engine::SceneTree::quitting, studio, [&] { ++quits; });
+  window->close();
+  ASSERT_NE(dialog(), nullptr);
+  dialog()->findChild<QAbstractButton*>("SaveButton")->click();
+  EXPECT_EQ(engine::Json::parse(bytes_of(path)).value.toMap().value("blocks").toList().size(), 42);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(CrashGuard::expected_exit_reason, "window close");
+  EXPECT_FALSE(studio->unsaved.has_changes());
+  CrashGuard::expected_exit_reason.clear();
+}
+
+TEST_F(StudioShell, TheCrashBackupFollowsEditsAndGoesWithTheSave) {
+  const QString path = copy_default_world("backed.zvproj");
+  EditorUIBuilder* studio = open(true, {path});
+  ASSERT_TRUE(studio && studio->is_built());
+  zvtest::pump_frames(3);
+  const QString backup = EditorUndoManager::backup_path();
+  QFile::remove(backup);
+  // A load is no edit: nothing is owed.
+  EXPECT_FALSE(studio->undo_manager->backup_pending());
+
+  studio->_on_add_cube_pressed();
+  ASSERT_TRUE(zvtest::wait_until([&] { return QFile::exists(backup) && !studio->undo_manager->backup_pending(); }, 4000));
+  const QVariantMap doc = engine::Json::parse(bytes_of(backup)).value.toMap();
+  EXPECT_EQ(doc.value("blocks").toList().size(), 42);  // the world after the edit
+  EXPECT_EQ(doc.value("project_path").toString(), path);
+
+  studio->save_project_from_menu();
+  EXPECT_FALSE(QFile::exists(backup));
+  EXPECT_FALSE(studio->unsaved.has_changes());
 }
 
 TEST_F(StudioShell, FacadesWithoutDelegatesGiveTheirDefaults) {

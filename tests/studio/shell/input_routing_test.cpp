@@ -7,7 +7,9 @@
 #include "world/block_record.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/studio_fixture.h"
+#include "studio/viewport/camera_controller.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -201,6 +203,43 @@ TEST_F(InputRouting, AFieldCountsAsTextUnlessASpinBoxLiesWithinSixLevelsAboveIt)
   EXPECT_FALSE(studio->_is_text_input_focused());
 }
 
+TEST_F(InputRouting, KeysTypedIntoAnyFieldNeverFlyTheCamera) {
+  open_with({});
+  ASSERT_TRUE(studio && studio->is_built());
+  auto* line = new QLineEdit(window.get());
+  auto* text = new QPlainTextEdit(window.get());
+  auto* spin = new QSpinBox(window.get());
+  auto* plain = new QWidget(window.get());
+  plain->setFocusPolicy(Qt::StrongFocus);
+  QWidget dialog;
+  auto* dialog_button = new QWidget(&dialog);
+  dialog_button->setFocusPolicy(Qt::StrongFocus);
+  for (QWidget* w : {static_cast<QWidget*>(line), static_cast<QWidget*>(text), static_cast<QWidget*>(spin), plain}) w->show();
+  dialog.show();
+  const std::pair<QWidget*, bool> cases[] = {{nullptr, false},
+                                             {plain, false},
+                                             {line, true},
+                                             {text, true},
+                                             {spin->findChild<QLineEdit*>(), true}};
+  for (const auto& [w, typing] : cases) {
+    focus(w);
+    EXPECT_EQ(studio->_keys_go_to_text(), typing) << (w ? w->metaObject()->className() : "nothing");
+  }
+  // A dialog of its own holds the keys.
+  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
+  dialog_button->setFocus();
+  ASSERT_TRUE(zvtest::pump_until([&] { return dialog_button->hasFocus(); }, 30));
+  EXPECT_TRUE(studio->_keys_go_to_text());
+  // The fly camera asks the same question before it moves.
+  auto* fly = dynamic_cast<CameraController*>(studio->camera_controller.get());
+  ASSERT_NE(fly, nullptr);
+  ASSERT_TRUE(fly->keys_go_to_text);
+  focus(line);
+  EXPECT_TRUE(fly->keys_go_to_text());
+  focus(nullptr);
+}
+
 TEST_F(InputRouting, CtrlAcceleratorsActOnlyWhileATextFieldHasTheFocus) {
   open_with({});
   ASSERT_TRUE(studio && studio->is_built());
@@ -209,8 +248,8 @@ TEST_F(InputRouting, CtrlAcceleratorsActOnlyWhileATextFieldHasTheFocus) {
   line->show();
   other->show();
   // An accepted override keeps the menus' accelerators from taking the key.
-  auto overridden = [](QWidget* w, Qt::KeyboardModifiers mods) {
-    QKeyEvent e(QEvent::ShortcutOverride, Qt::Key_S, mods);
+  auto overridden = [](QWidget* w, Qt::KeyboardModifiers mods, int k = Qt::Key_R) {
+    QKeyEvent e(QEvent::ShortcutOverride, k, mods);
     e.ignore();
     QApplication::sendEvent(w, &e);
     return e.isAccepted();
@@ -222,6 +261,37 @@ TEST_F(InputRouting, CtrlAcceleratorsActOnlyWhileATextFieldHasTheFocus) {
   focus(other);
   studio->team_view_only = true;
   EXPECT_FALSE(overridden(other, Qt::ControlModifier));
+  studio->team_view_only = false;
+}
+
+TEST_F(InputRouting, TheMenusShortcutsActOutsideTextFieldsAsTheMenusShowThem) {
+  open_with({});
+  ASSERT_TRUE(studio && studio->is_built());
+  auto* other = new QWidget(window.get());
+  other->setFocusPolicy(Qt::StrongFocus);
+  other->show();
+  focus(other);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString action;  // "" for a key the hotkeys take
+  };
+  const Qt::KeyboardModifiers C = Qt::ControlModifier, CS = Qt::ControlModifier | Qt::ShiftModifier;
+  const Case cases[] = {{Qt::Key_S, C, "Save Project"},    {Qt::Key_S, CS, "Save Project As..."},
+                        {Qt::Key_N, C, "New Project"},     {Qt::Key_O, C, "Open Project..."},
+                        {Qt::Key_Z, C, "Undo"},            {Qt::Key_Y, C, "Redo"},
+                        {Qt::Key_D, C, ""},                {Qt::Key_R, C, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(c.mods, Qt::Key(c.key))).toString().toStdString());
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QAction* a = studio->_menu_action_for(&press);
+    EXPECT_EQ(a ? a->text() : QString(), c.action);
+    QKeyEvent e(QEvent::ShortcutOverride, c.key, c.mods);
+    e.ignore();
+    QApplication::sendEvent(other, &e);
+    // Not overridden: the shortcut map gives the key to the menu command.
+    EXPECT_EQ(e.isAccepted(), c.action.isEmpty());
+  }
 }
 
 TEST_F(InputRouting, RightClickOpensTheMenuOnlyWithoutADragAndLeftGoesToTheView) {
