@@ -5,7 +5,7 @@
 // (b) CPU cost of re-blending an environment in place against building a new
 //     one; the day cycle may ask for it 20 times a second (target < 0.05 ms).
 // (c) For information: the first frame after a rebuild, which compiles the
-//     new sky material.
+//     new sky material, and a frame that makes the sky's light maps again.
 // (d) 20,000 blocks at 1280x720 under the noon and dusk skies: frame time with
 //     the sky's light maps (ambient and reflections) against the same frame
 //     without them (target ratio <= 1.3); for information, the frame in which
@@ -182,6 +182,15 @@ int main(int argc, char** argv) {
     }
     std::printf("[PERF] sky_bench first frame of a rebuilt environment: rebuilt_ms=%.2f next_ms=%.2f (information)\n",
                 median(rebuilt), median(steady));
+    // The same sky asking for its light maps again: what making them costs a frame.
+    std::vector<double> remade, plain_frames;
+    for (int i = 0; i < 5; ++i) {
+      ++env_node->environment()->sky->radiance_revision;
+      remade.push_back(frame_ms(r, rs, gl, fbo.handle()));
+      plain_frames.push_back(frame_ms(r, rs, gl, fbo.handle()));
+    }
+    std::printf("[PERF] sky_bench frame remaking the sky's light maps: remade_ms=%.2f next_ms=%.2f maps_ms=%.2f (information)\n",
+                median(remade), median(plain_frames), median(remade) - median(plain_frames));
   }
 
   // --- (d) the sky's light maps on a large world

@@ -268,7 +268,7 @@ void main() {
     float rough = clamp(u_roughness, 0.02, 1.0);
     vec3 f0 = mix(vec3(0.16 * u_specular * u_specular), base.rgb, u_metallic);
 #if ZV_SKY_LIGHT
-    vec3 sky_diffuse = texture(u_sky_irradiance, n).rgb * u_sky_energy;
+    vec3 sky_diffuse = textureLod(u_sky_irradiance, n, 0.0).rgb * u_sky_energy;
     color = base.rgb * (1.0 - u_metallic) * mix(u_ambient, sky_diffuse, u_sky_share);
     if (u_spec_on != 0) {
       vec2 ab = env_brdf(rough, max(dot(n, v), 1e-4));
@@ -336,23 +336,27 @@ uniform float TIME;
 )";
 
 const char* const SKY_FRAG_MAIN = R"(
-void main() {
-  vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-  vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
-  vec3 dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
-  vec3 color = sky(dir);
-  if (u_fog_on != 0) color = mix(color, u_fog_color, clamp(u_fog_sky, 0.0, 1.0) * fog_amount(1e9));
-  frag = vec4(linear_to_srgb(tonemap(color)), 1.0);
-}
-)";
-
-const char* const SKY_CAPTURE_MAIN = R"(
+// 1: one face of the sky's cube map (forward + x * right + y * up), in linear light.
+uniform int u_capture;
 uniform vec3 u_face_fwd;
 uniform vec3 u_face_right;
 uniform vec3 u_face_up;
 void main() {
-  vec3 dir = normalize(u_face_fwd + v_ndc.x * u_face_right + v_ndc.y * u_face_up);
-  frag = vec4(max(sky(dir), vec3(0.0)), 1.0);
+  vec3 dir;
+  if (u_capture != 0) {
+    dir = normalize(u_face_fwd + v_ndc.x * u_face_right + v_ndc.y * u_face_up);
+  } else {
+    vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+    dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+  }
+  vec3 color = sky(dir);
+  if (u_capture != 0) {
+    frag = vec4(max(color, vec3(0.0)), 1.0);
+    return;
+  }
+  if (u_fog_on != 0) color = mix(color, u_fog_color, clamp(u_fog_sky, 0.0, 1.0) * fog_amount(1e9));
+  frag = vec4(linear_to_srgb(tonemap(color)), 1.0);
 }
 )";
 
@@ -367,7 +371,7 @@ uniform vec3 u_face_right;
 uniform vec3 u_face_up;
 uniform float u_roughness;
 uniform float u_env_size;
-const int SAMPLES = 24;
+const int SAMPLES = 16;
 const float PI = 3.14159265;
 float radical_inverse(uint b) {
   b = (b << 16u) | (b >> 16u);

@@ -10,7 +10,6 @@ extern const char* const SHADOW_FRAG;   // depth only
 extern const char* const SKY_VERT;      // full-screen triangle
 extern const char* const SKY_FRAG_HEAD; // uniforms before the sky() code
 extern const char* const SKY_FRAG_MAIN; // main() after the sky() code
-extern const char* const SKY_CAPTURE_MAIN;  // main() drawing one cube face of linear sky light
 extern const char* const SKY_PREFILTER_FRAG;   // a radiance level from the sky's cube map
 extern const char* const SKY_IRRADIANCE_FRAG;  // the cosine-weighted sky light per normal
 extern const char* const PROCEDURAL_SKY;  // sky() of the gradient sky material

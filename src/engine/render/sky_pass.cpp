@@ -10,9 +10,8 @@
 namespace engine {
 
 namespace {
-QByteArray sky_fragment(const QByteArray& sky_code, bool capture = false) {
-  return QByteArray(gl_shaders::COMMON) + gl_shaders::SKY_FRAG_HEAD + sky_code +
-         (capture ? gl_shaders::SKY_CAPTURE_MAIN : gl_shaders::SKY_FRAG_MAIN);
+QByteArray sky_fragment(const QByteArray& sky_code) {
+  return QByteArray(gl_shaders::COMMON) + gl_shaders::SKY_FRAG_HEAD + sky_code + gl_shaders::SKY_FRAG_MAIN;
 }
 }  // namespace
 
@@ -27,21 +26,12 @@ void SkyPass::release() {
   _shaders.clear();
   _last_sky = 0;
   _procedural.release();
-  _procedural_capture.release();
-  _procedural_capture_failed = false;
   if (_gl && _empty_vao) _gl->glDeleteVertexArrays(1, &_empty_vao);
   _empty_vao = 0;
 }
 
-GLProgram* SkyPass::program_for(const MaterialPtr& m, bool capture) {
-  if (m->kind() == Material::Kind::ProceduralSky) {
-    if (!capture) return _procedural.ok() ? &_procedural : nullptr;
-    if (!_procedural_capture.ok() && !_procedural_capture_failed) {
-      _procedural_capture_failed = !_procedural_capture.build(
-          _gl, gl_shaders::SKY_VERT, sky_fragment(gl_shaders::PROCEDURAL_SKY, true), "sky capture");
-    }
-    return _procedural_capture_failed ? nullptr : &_procedural_capture;
-  }
+GLProgram* SkyPass::program_for(const MaterialPtr& m) {
+  if (m->kind() == Material::Kind::ProceduralSky) return _procedural.ok() ? &_procedural : nullptr;
   if (m->kind() != Material::Kind::Shader) return nullptr;
   const auto& sm = static_cast<const ShaderMaterial&>(*m);
   ShaderProgram& p = _shaders[sm.id()];
@@ -49,15 +39,8 @@ GLProgram* SkyPass::program_for(const MaterialPtr& m, bool capture) {
   if (p.code_rev != sm.code_revision()) {
     p.code_rev = sm.code_revision();
     p.failed = !p.prog.build(_gl, gl_shaders::SKY_VERT, sky_fragment(sm.code().toUtf8()), "sky");
-    p.capture.release();
-    p.capture_failed = false;
   }
-  if (p.failed) return nullptr;
-  if (!capture) return &p.prog;
-  if (!p.capture.ok() && !p.capture_failed) {
-    p.capture_failed = !p.capture.build(_gl, gl_shaders::SKY_VERT, sky_fragment(sm.code().toUtf8(), true), "sky capture");
-  }
-  return p.capture_failed ? nullptr : &p.capture;
+  return p.failed ? nullptr : &p.prog;
 }
 
 void SkyPass::set_sky_uniforms(GLProgram& p, const Material& mat, const FrameLighting& l, float time) {
@@ -93,9 +76,10 @@ void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
     collect_garbage();
   }
   if (!mat) return;
-  GLProgram* p = program_for(mat, false);
+  GLProgram* p = program_for(mat);
   if (!p) return;
   p->use();
+  _gl->glUniform1i(p->uniform("u_capture"), 0);
   const mat4 inv = glm::inverse(f.view.view_proj);
   _gl->glUniformMatrix4fv(p->uniform("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
   _gl->glUniform3fv(p->uniform("u_cam_pos"), 1, glm::value_ptr(f.view.position));
@@ -113,9 +97,10 @@ void SkyPass::draw(const FrameState& f, float time, int& draw_calls) {
 
 bool SkyPass::draw_capture(const FrameLighting& l, const vec3& forward, const vec3& right, const vec3& up, float time) {
   if (!l.sky) return false;
-  GLProgram* p = program_for(l.sky, true);
+  GLProgram* p = program_for(l.sky);
   if (!p) return false;
   p->use();
+  _gl->glUniform1i(p->uniform("u_capture"), 1);
   _gl->glUniform3fv(p->uniform("u_face_fwd"), 1, glm::value_ptr(forward));
   _gl->glUniform3fv(p->uniform("u_face_right"), 1, glm::value_ptr(right));
   _gl->glUniform3fv(p->uniform("u_face_up"), 1, glm::value_ptr(up));

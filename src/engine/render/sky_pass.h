@@ -34,19 +34,15 @@ public:
 private:
   struct ShaderProgram {
     GLProgram prog;
-    GLProgram capture;  // built when first asked for
     std::weak_ptr<const Material> src;
     quint64 code_rev = 0;
     bool failed = false;
-    bool capture_failed = false;
   };
-  GLProgram* program_for(const MaterialPtr& m, bool capture);
+  GLProgram* program_for(const MaterialPtr& m);
   void set_sky_uniforms(GLProgram& p, const Material& mat, const FrameLighting& l, float time);
 
   QOpenGLExtraFunctions* _gl = nullptr;
   GLProgram _procedural;
-  GLProgram _procedural_capture;
-  bool _procedural_capture_failed = false;
   std::unordered_map<quint64, ShaderProgram> _shaders;  // by material id
   GLuint _empty_vao = 0;
   quint64 _last_sky = 0;  // material id

@@ -35,6 +35,7 @@ int log2_int(int v) {
 void SkyProbe::init(QOpenGLExtraFunctions* gl) {
   _gl = gl;
   gl->glGenFramebuffers(1, &_fbo);
+  gl->glGenFramebuffers(1, &_copy_fbo);
   gl->glGenVertexArrays(1, &_vao);
   // Blurred levels would show their face edges otherwise.
   gl->glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -47,6 +48,8 @@ void SkyProbe::release() {
     *t = 0;
   }
   if (_fbo) _gl->glDeleteFramebuffers(1, &_fbo);
+  if (_copy_fbo) _gl->glDeleteFramebuffers(1, &_copy_fbo);
+  _copy_fbo = 0;
   if (_vao) _gl->glDeleteVertexArrays(1, &_vao);
   _fbo = _vao = 0;
   _prefilter.release();
@@ -124,7 +127,15 @@ bool SkyProbe::make(const FrameLighting& l, SkyPass& sky, float time) {
   _prefilter.use();
   _gl->glUniform1i(_prefilter.uniform("u_env"), 0);
   _gl->glUniform1f(_prefilter.uniform("u_env_size"), float(_size));
-  for (int lv = 0; lv < LEVELS; ++lv) {
+  // Level 0 is the sky itself, copied face by face.
+  _gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _copy_fbo);
+  for (int f = 0; f < 6; ++f) {
+    _gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, _env, 0);
+    _gl->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, _radiance, 0);
+    _gl->glBlitFramebuffer(0, 0, _size, _size, 0, 0, _size, _size, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  _gl->glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  for (int lv = 1; lv < LEVELS; ++lv) {
     _gl->glUniform1f(_prefilter.uniform("u_roughness"), float(lv) / float(LEVELS - 1));
     draw_faces(_radiance, lv, std::max(_size >> lv, 1), &_prefilter, [&](int) {
       _gl->glDrawArrays(GL_TRIANGLES, 0, 3);

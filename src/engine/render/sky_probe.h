@@ -18,7 +18,7 @@ class SkyProbe {
 public:
   static constexpr int LEVELS = 5;  // radiance levels, roughness 0, 0.25 .. 1
   static constexpr int IRRADIANCE_SIZE = 8;
-  static constexpr int IRRADIANCE_SOURCE = 16;  // side of the mip level it sums
+  static constexpr int IRRADIANCE_SOURCE = 8;  // side of the mip level it sums
 
   void init(QOpenGLExtraFunctions* gl);
   void release();
@@ -39,7 +39,7 @@ private:
   void draw_faces(GLuint texture, int level, int side, GLProgram* prog, const std::function<bool(int)>& per_face);
 
   QOpenGLExtraFunctions* _gl = nullptr;
-  GLuint _fbo = 0, _vao = 0;
+  GLuint _fbo = 0, _copy_fbo = 0, _vao = 0;
   GLuint _env = 0, _radiance = 0, _irradiance = 0;
   GLProgram _prefilter, _irradiance_prog;
   bool _programs_failed = false;
