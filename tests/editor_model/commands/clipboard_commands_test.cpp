@@ -237,3 +237,20 @@ TEST_F(ClipboardCommandsTest, GroupingAndItsUndoReachTheProjectFile) {
   EXPECT_TRUE(doc.value("entities").toList().isEmpty());
   EXPECT_EQ(parents(doc), (QStringList{"", ""}));
 }
+
+// The context menu's cut and paste of one block are a step each, and the
+// cut one comes back with its undo.
+TEST_F(ClipboardCommandsTest, ContextMenuCutAndPasteAreOneStepEach) {
+  block("a", 0, 0, 0);
+  block("b", 1, 0, 0);
+  const QVariantMap start = gm->get_world_snapshot();
+  clip.on_block_cut("a");
+  EXPECT_EQ(root.undo_labels, QStringList{"cut"});
+  EXPECT_EQ(gm->get_block_by_id("a"), nullptr);
+  clip.on_block_paste();
+  EXPECT_EQ(root.undo_labels, (QStringList{"cut", "paste"}));
+  EXPECT_EQ(UndoHistory::step_count(), 2);
+  UndoHistory::undo();
+  gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), start);
+}

@@ -69,6 +69,7 @@ struct FakeHub : CommandHub {
     }
   }
   void copy_block_params(const QString& id) override { copy_blocks_params({id}); }
+  void cut_block(const QString& id) override { cut_blocks({id}); }
   void cut_blocks(const QStringList& ids) override {
     copy_blocks_params(ids);
     for (const QString& id : ids) remove_block(id);
