@@ -267,6 +267,7 @@ TEST(UpdateScriptLinuxRun, ANewBuildThatDoesNotStartGivesWayToTheOldOne) {
   };
   const std::vector<Case> cases = {
       {"it fails at once", "#!/bin/sh\nexit 3\n"},
+      {"it crashes", "#!/bin/sh\nkill -SEGV $$\n"},
       {"it cannot be run", QByteArray("\x7f" "ELF", 4) + QByteArray(16, 'x')},
   };
   for (const Case& c : cases) {
@@ -290,6 +291,18 @@ TEST(UpdateScriptLinuxRun, ANewBuildThatDoesNotStartGivesWayToTheOldOne) {
     const QString log = QString::fromUtf8(read_file(run.log()));
     EXPECT_TRUE(log.contains(QStringLiteral("update failed: the new build did not start"))) << log.toStdString();
   }
+}
+
+TEST(UpdateScriptLinuxRun, ANewBuildStoppedOnPurposeStays) {
+  UpdateRun run;
+  // It comes up, and the user ends it at once.
+  write_file(run.stage + QStringLiteral("/game.x86_64"),
+             recorder(run.out, QStringLiteral("new"), run.ended).toUtf8() + "kill -TERM $$\n", 0755);
+  ASSERT_TRUE(run.apply());
+  EXPECT_EQ(run.started(), QStringLiteral("new"));
+  EXPECT_TRUE(read_file(run.install + QStringLiteral("/game.x86_64")).contains("kill -TERM"));
+  EXPECT_FALSE(QFileInfo::exists(run.stage));
+  EXPECT_FALSE(QString::fromUtf8(read_file(run.log())).contains(QStringLiteral("did not start")));
 }
 
 TEST(UpdateScriptLinuxRun, ANewBuildThatKeepsRunningIsLeftRunning) {

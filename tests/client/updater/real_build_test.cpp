@@ -118,6 +118,17 @@ protected:
         40000);
   }
 
+  // The apply script has let go: it watched the started build and cleared
+  // the staging folder and its backup, whichever build it left running.
+  bool script_done() {
+    return zvtest::wait_until(
+        [] {
+          return !QFileInfo::exists(data_file(QStringLiteral("update/stage"))) &&
+                 !QFileInfo::exists(data_file(QStringLiteral("update/backup")));
+        },
+        20000);
+  }
+
   bool runs_from_install() const {
     QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (procs.hasNext()) {
@@ -155,6 +166,7 @@ TEST_F(RealBuild, TheUpdatedClientIsRunnableAndStarts) {
 
     update_once();
     ASSERT_TRUE(a_build_came_up()) << update_log().toStdString();
+    ASSERT_TRUE(script_done()) << update_log().toStdString();
     EXPECT_EQ(read_all(program), new_build);
     EXPECT_TRUE(mode_of(program) & 0100) << mode_of(program);
     EXPECT_TRUE(runs_from_install());
@@ -169,6 +181,7 @@ TEST_F(RealBuild, ABuildThatDoesNotStartIsReplacedByTheOldOneAgain) {
   publish(old_bytes.left(64 * 1024), 0755);
   update_once();
   ASSERT_TRUE(a_build_came_up()) << update_log().toStdString();
+  ASSERT_TRUE(script_done()) << update_log().toStdString();
   EXPECT_EQ(read_all(program), old_bytes);
   EXPECT_TRUE(mode_of(program) & 0100);
   EXPECT_TRUE(runs_from_install());
