@@ -81,6 +81,8 @@ engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {
       for (int i = 0; i < preview->surface_count(); ++i)
         node->set_surface_override_material(i, preview->surface_material(i));
     }
+    // A loose sculpture's body must not put the record's size back on the preview.
+    BlockPhysics::refit_moving_shape(node);
   }
   const SculptureBake::Result r =
       co_await SculptureBake::bake(ops, single, pivot, SculptureBake::Face::Game, tree, anchor, nullptr, node.data());

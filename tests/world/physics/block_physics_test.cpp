@@ -360,3 +360,25 @@ TEST_F(BlockPhysicsTest, LooseWedgesAndSculpturesRestOnTheirOwnShapes) {
   EXPECT_NEAR(ell->global_position().y, 0.75f, 0.05f);
   EXPECT_NEAR(mesh_bottom(ell), 0.5f, 0.05f);
 }
+
+// A bake on the worker leaves a loose sculpture showing its operands meanwhile:
+// the body falls with that shape and never stretches it to the record's size.
+TEST_F(BlockPhysicsTest, LooseSculptureKeepsItsShapeWhileItsBakeRuns) {
+  block("plate", vec3(0, 0, 0), vec3(40, 1, 40));
+  QVariantMap ball = operand("union", vec3(3, 5, 0), vec3(2.0f)).value("block").toMap();
+  ball["type"] = "Sphere";
+  const QVariantList ops{QVariantMap{{"op", "union"}, {"block", ball}},
+                         operand("subtract", vec3(3, 6, 0), vec3(1, 1, 1))};
+  MeshNode* s = WorldBuilder::build_world_from_data(
+      world, {QVariantMap{{"Id", "orb"}, {"Type", "Sculpture"}, {"X", 3}, {"Y", 5}, {"SizeX", 4}, {"SizeY", 0.5},
+                          {"Anchored", false}, {"SculptureOps", ops}}})[0];
+  const engine::MeshPtr placeholder = s->mesh();
+  ASSERT_TRUE(zvtest::pump_until([&] { return s->mesh() != placeholder; }, 60));
+  for (int i = 0; i < 400 && engine::is_equal_approx(s->mesh()->aabb().size, vec3(2.0f), 1e-3f); ++i) {
+    zvtest::pump_frames(1);
+    ASSERT_TRUE(engine::is_equal_approx(s->scale(), vec3(1.0f), 1e-4f)) << "frame " << i;
+  }
+  zvtest::pump_frames(240);
+  EXPECT_TRUE(engine::is_equal_approx(s->scale(), vec3(1.0f), 1e-4f));
+  EXPECT_NEAR(mesh_bottom(s), 0.5f, 0.05f);
+}
