@@ -135,6 +135,7 @@ void ClientApi::download_world(const QString& base_url, const QString& file_url,
   c.address = request_address(base_url, file);
   c.accept_json = false;
   c.timeout = WORLD_TIMEOUT_SEC;
+  c.body_limit = WORLD_BODY_LIMIT;
   _start(c);
 }
 
@@ -162,6 +163,7 @@ void ClientApi::_start(const Call& call) {
   }
   auto* req = new HttpRequest(this);
   req->set_timeout(call.timeout);
+  req->set_body_limit(call.body_limit);
   // Every hop stays on the site: answers are read as they come.
   req->set_redirects(HttpRequest::Redirects::Never);
   if (call.json_body) req->set_header("Content-Type", "application/json");

@@ -18,6 +18,8 @@ class ClientApi : public engine::Node {
 public:
   static constexpr double TIMEOUT_SEC = 10.0;
   static constexpr double WORLD_TIMEOUT_SEC = 120.0;
+  // A world file is read into memory before it is checked; the site keeps them under 32 MiB.
+  static constexpr qint64 WORLD_BODY_LIMIT = 48LL * 1024 * 1024;
   static constexpr const char* UPLOADS_PREFIX = "/uploads/";
 
   enum class Kind { None, Login, Profile, Game, Search, Home, World, Action };
@@ -76,6 +78,7 @@ private:
     bool accept_json = true;
     QString token;
     double timeout = TIMEOUT_SEC;
+    qint64 body_limit = 0;  // 0: the request's default
   };
   void _start(const Call& call);
   void _drop_request();

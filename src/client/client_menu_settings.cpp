@@ -192,6 +192,7 @@ void Client::_close_settings() {
 void Client::_sign_out() {
   if (!_session) return;
   _api->cancel();
+  _session->revoke_sign_in();
   _session->token.clear();
   _session->username.clear();
   _session->save_config();

@@ -140,6 +140,8 @@ public:
   void apply_profile(const QVariantMap& user) { apply_profile(UserProfile::from_map(user)); }
   // Forgets the account and the worn items, saves, emits appearance_changed.
   void sign_out();
+  // Asks the site to end the token (the caller forgets it afterwards).
+  void revoke_sign_in();
 
   // --- custom cosmetics (client_session_cosmetics.cpp)
   static constexpr const char* CUSTOM_COSMETICS_DIR = "custom_cosmetics";

@@ -46,7 +46,10 @@ void ClientSession::apply_profile(const UserProfile& user) {
   Q_EMIT appearance_changed();
 }
 
+void ClientSession::revoke_sign_in() { _post_account(QStringLiteral("/api/auth/logout"), QVariantMap()); }
+
 void ClientSession::sign_out() {
+  revoke_sign_in();
   token.clear();
   username.clear();
   role.clear();

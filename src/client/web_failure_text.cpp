@@ -9,6 +9,7 @@ QString WebFailureText::transport(Result result) {
     case Result::ConnectionError: return QStringLiteral("Connection error.");
     case Result::Timeout: return QStringLiteral("The server did not answer in time.");
     case Result::TlsFailed: return QStringLiteral("TLS handshake failed.");
+    case Result::TooLarge: return QStringLiteral("The site's answer is too large.");
     default: return QStringLiteral("Request failed (result %1).").arg(int(result));
   }
 }

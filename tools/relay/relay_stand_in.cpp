@@ -1,5 +1,7 @@
 #include "relay/relay_stand_in.h"
 
+#include <QRandomGenerator>
+
 namespace {
 const QByteArray PREFIX = QByteArrayLiteral("AIUBC ");
 const QByteArray ACK = QByteArrayLiteral("AIUBC OK");
@@ -38,8 +40,11 @@ void RelayStandIn::_read() {
     if (n < 0) continue;
     d.resize(n);
     from = plain(from);
-    if (d.startsWith(PREFIX) && d.mid(PREFIX.size()) == _token) {
-      _register(from, from_port);
+    const QByteArray payload = d.mid(PREFIX.size());
+    if (d.startsWith(PREFIX) && payload == _token) {
+      _register(from, from_port, false);
+    } else if (d.startsWith(PREFIX) && !_secret.isEmpty() && payload == _token + ' ' + _secret) {
+      _register(from, from_port, true);
     } else if (_host_port != 0 && from == _host_address && from_port == _host_port) {
       _from_host(d);
     } else if (_host_port != 0) {  // no host yet: guests have nowhere to go
@@ -48,25 +53,28 @@ void RelayStandIn::_read() {
   }
 }
 
-void RelayStandIn::_register(const QHostAddress& from, quint16 from_port) {
+void RelayStandIn::_register(const QHostAddress& from, quint16 from_port, bool proven) {
   const qint64 now = _now();
-  // The host's machine may register from a new port (its proxy restarted);
-  // another machine gets the token only once the host has stopped registering.
   const bool live = _host_port != 0 && now - _host_seen <= HOST_TIMEOUT_MS;
-  if (live && from != _host_address) {
+  const bool same_socket = from == _host_address && from_port == _host_port;
+  // While the host keeps registering, only its own socket, or a new port on
+  // its machine that shows the secret the host was given, keeps the token;
+  // anyone else gets it once the host has fallen silent.
+  if (live && !same_socket && !(proven && from == _host_address)) {
     ++_refused;
     return;
   }
   ++_registrations;
-  if (from != _host_address || from_port != _host_port) {
+  if (!same_socket) {
     // The guests belonged to the old host's bridging.
     _guest_ids.clear();
     _guests.clear();
+    if (!live || !proven) _secret = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
   }
   _host_address = from;
   _host_port = from_port;
   _host_seen = now;
-  if (_ack) _socket.writeDatagram(ACK, from, from_port);
+  if (_ack) _socket.writeDatagram(ACK + ' ' + _secret, from, from_port);
   Q_EMIT registered(from, from_port);
 }
 

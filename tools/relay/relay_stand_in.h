@@ -9,12 +9,14 @@
 #include <functional>
 
 // A stand-in for the outside UDP relay server, for tests. It accepts
-// "AIUBC <token>" registrations (answering "AIUBC OK"), puts a 16-bit
-// big-endian guest id in front of every datagram a guest sends and passes it
-// to the registered host, and passes each datagram of the host, which starts
-// with the same id, to that guest alone (without the id). While the host
-// registers, another address cannot take its token; guests not heard from
-// for a while are forgotten. Driven by the Qt event loop.
+// "AIUBC <token>" registrations (answering "AIUBC OK <secret>"), puts a
+// 16-bit big-endian guest id in front of every datagram a guest sends and
+// passes it to the registered host, and passes each datagram of the host,
+// which starts with the same id, to that guest alone (without the id). While
+// the host registers, no other socket takes its token, not even one on the
+// same machine, unless it registers as "AIUBC <token> <secret>" with the
+// secret the host was answered. Guests not heard from for a while are
+// forgotten. Driven by the Qt event loop.
 class RelayStandIn : public QObject {
   Q_OBJECT
 public:
@@ -39,7 +41,7 @@ public:
   void set_time_source(std::function<qint64()> now_ms) { _now = std::move(now_ms); }
 
   int registrations() const { return _registrations; }
-  // Registrations of the token from another address while the host was live.
+  // Registrations of the token from another socket while the host was live.
   int refused_registrations() const { return _refused; }
   bool has_host() const { return _host_port != 0; }
   QHostAddress host_address() const { return _host_address; }
@@ -59,7 +61,7 @@ private:
     qint64 last_seen = 0;
   };
   void _read();
-  void _register(const QHostAddress& from, quint16 from_port);
+  void _register(const QHostAddress& from, quint16 from_port, bool proven);
   void _from_host(const QByteArray& d);
   void _from_guest(const QByteArray& d, const QHostAddress& from, quint16 from_port);
   void _expire_guests(qint64 now);
@@ -67,6 +69,7 @@ private:
 
   QUdpSocket _socket;
   QByteArray _token;
+  QByteArray _secret;  // given to the host with each answer; changes with the host
   QHostAddress _host_address;
   quint16 _host_port = 0;
   qint64 _host_seen = 0;

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 namespace engine {
 
@@ -132,11 +133,11 @@ void HttpRequest::_issue(const QUrl& url) {
   if (_token_allowed(url)) req.setRawHeader("Authorization", "Bearer " + _token.toUtf8());
   const bool with_body = !_body.isEmpty() || _method == "POST" || _method == "PUT" || _method == "PATCH";
   _reply = with_body ? manager()->sendCustomRequest(req, _method, _body) : manager()->sendCustomRequest(req, _method);
-  if (_download.isOpen()) {
-    // Bounds what Qt holds unread: the socket pauses until a chunk is written.
-    _reply->setReadBufferSize(_chunk_size);
-    connect(_reply, &QNetworkReply::readyRead, this, &HttpRequest::_on_ready_read);
-  }
+  _memory.clear();
+  // Bounds what Qt holds unread: the socket pauses until a chunk is taken.
+  _reply->setReadBufferSize(_chunk_size);
+  connect(_reply, &QNetworkReply::readyRead, this, &HttpRequest::_on_ready_read);
+  connect(_reply, &QNetworkReply::metaDataChanged, this, &HttpRequest::_on_meta_data);
   connect(_reply, &QNetworkReply::finished, this, &HttpRequest::_on_finished);
 }
 
@@ -152,14 +153,28 @@ qint64 HttpRequest::bytes_total() const {
   return length.isValid() ? length.toLongLong() : -1;
 }
 
+void HttpRequest::_on_meta_data() {
+  if (!_reply || _download.isOpen() || !_writes_body(_reply)) return;
+  const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+  if (length.isValid() && length.toLongLong() > _body_limit) _abort(QStringLiteral("the answer is too large"), Result::TooLarge);
+}
+
 void HttpRequest::_on_ready_read() {
   QNetworkReply* reply = _reply;
-  if (!reply || !_download.isOpen()) return;
+  if (!reply) return;
   const bool write = _writes_body(reply);
   while (reply->bytesAvailable() > 0) {
     const QByteArray chunk = reply->read(_chunk_size);
     if (chunk.isEmpty()) break;
     if (!write) continue;
+    if (!_download.isOpen()) {
+      if (_memory.size() + chunk.size() > _body_limit) {
+        _abort(QStringLiteral("the answer is too large"), Result::TooLarge);
+        return;
+      }
+      _memory += chunk;
+      continue;
+    }
     if (_download.write(chunk) != chunk.size()) {
       print_warning(QStringLiteral("🌐 HTTP: writing %1 failed (%2)").arg(_download_path, _download.errorString()));
       _abort(QStringLiteral("write failed"), Result::WriteFailed);
@@ -178,17 +193,15 @@ void HttpRequest::_close_download(bool keep) {
 void HttpRequest::_on_finished() {
   QNetworkReply* reply = _reply;
   if (!reply) return;
-  if (_download.isOpen()) {
-    _on_ready_read();
-    if (!_reply) return;  // the last write failed
-  }
+  _on_ready_read();
+  if (!_reply) return;  // the last write failed, or the body ran past its cap
   _reply = nullptr;
   reply->deleteLater();
   Response r;
   r.final_url = reply->url();
   // The status first: Qt flags 4xx/5xx as errors although they are answers.
   r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (!_download.isOpen()) r.body = reply->readAll();
+  if (!_download.isOpen()) r.body = std::exchange(_memory, QByteArray());
   if (r.status == 0) {
     r.error = reply->errorString();
     if (r.error.isEmpty()) r.error = QStringLiteral("no answer");
@@ -244,6 +257,7 @@ void HttpRequest::_abort(const QString& error, Result result) {
 void HttpRequest::_done(Response r) {
   _deadline.stop();
   r.downloaded = _written;
+  _memory.clear();
   _close_download(r.status != 0);
   if (r.status == 0) r.downloaded = 0;
   _response = r;

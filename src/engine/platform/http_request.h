@@ -24,7 +24,8 @@ namespace engine {
 // - A bearer token (or a body marked secret) goes only to https, or to plain
 //   http on a loopback host, and never to an origin other than the first one.
 // - In download mode the body goes into a file as it arrives, a chunk at a
-//   time, instead of into memory.
+//   time, instead of into memory. A body kept in memory has a cap: a longer
+//   one (announced or as it arrives) ends the request with TooLarge.
 class HttpRequest : public QObject {
   Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
     WriteFailed = 6,
     Timeout = 7,
     Cancelled = 8,
+    TooLarge = 9,
   };
   // Why a request did not start; the numbers are what messages show.
   enum class StartError {
@@ -63,6 +65,7 @@ public:
 
   static constexpr int MAX_REDIRECTS = 5;
   static constexpr int DEFAULT_CHUNK_SIZE = 65536;
+  static constexpr qint64 DEFAULT_BODY_LIMIT = 8LL * 1024 * 1024;
 
   explicit HttpRequest(QObject* parent = nullptr);
   ~HttpRequest() override;
@@ -81,6 +84,9 @@ public:
   // write failure) removes the file. An empty path keeps the body in memory.
   void set_download_file(const QString& path) { _download_path = path; }
   QString download_file() const { return _download_path; }
+  // The longest body kept in memory (not in download mode); <= 0: the default.
+  void set_body_limit(qint64 bytes) { _body_limit = bytes > 0 ? bytes : DEFAULT_BODY_LIMIT; }
+  qint64 body_limit() const { return _body_limit; }
   // Largest piece read from the network and written at once (also the most
   // the network layer holds unread).
   void set_download_chunk_size(int bytes) { _chunk_size = bytes > 0 ? bytes : DEFAULT_CHUNK_SIZE; }
@@ -114,6 +120,7 @@ private:
   void _issue(const QUrl& url);
   void _on_finished();
   void _on_ready_read();
+  void _on_meta_data();
   bool _writes_body(QNetworkReply* reply) const;
   bool _refuse(StartError why, const QString& line);
   void _close_download(bool keep);
@@ -133,6 +140,8 @@ private:
   QString _download_path;
   QFile _download;
   qint64 _written = 0;
+  QByteArray _memory;  // the body so far, when it is kept in memory
+  qint64 _body_limit = DEFAULT_BODY_LIMIT;
   int _chunk_size = DEFAULT_CHUNK_SIZE;
   StartError _start_error = StartError::None;
   double _timeout_s = 30.0;

@@ -175,6 +175,22 @@ void StudioApi::logout() {
   save_config();
 }
 
+void StudioApi::sign_out() {
+  _revoke_token();
+  logout();
+}
+
+// Ends the token on the site as well; nobody waits for the answer.
+void StudioApi::_revoke_token() {
+  const QString address = _address(QStringLiteral("/api/auth/logout"));
+  if (token.isEmpty() || !HttpRequest::secure_for_secrets(QUrl(address))) return;
+  HttpRequest* req = _new_request(10.0);
+  req->set_header("Content-Type", "application/json");
+  req->set_bearer_token(token);
+  connect(req, &HttpRequest::finished, req, &QObject::deleteLater);
+  if (!req->post(QUrl(address, QUrl::TolerantMode), "{}")) req->deleteLater();
+}
+
 // ---------------------------------------------------------------- requests
 
 QString StudioApi::_address(const QString& path) const {

@@ -76,7 +76,10 @@ public:
   void save_config();
   bool is_logged_in() const { return !token.isEmpty(); }
   void apply_login(const QVariantMap& data);
+  // Forgets the account here (also when the site has refused the token).
   void logout();
+  // The account's Log Out: the site ends the token too, then it is forgotten.
+  void sign_out();
   bool can_publish() const { return is_logged_in() && (!blacklisted || publish_whitelist); }
   // The stored token is still being read (the store answers later).
   bool is_token_pending() const { return _token_pending; }
@@ -200,6 +203,7 @@ private:
   // legacy: a token the old studio.cfg held, stored when the store has none.
   void _load_token_from_store(const QString& legacy);
   void _forget_account();
+  void _revoke_token();
 
   // Drafts memory in one section: the entry of a key, or writes.
   QString _drafts_lookup(const char* section, const QString& project_path) const;

@@ -142,7 +142,7 @@ void StudioUI::_apply_tab_display() {
 }
 
 void StudioUI::_logout() {
-  if (api) api->logout();
+  if (api) api->sign_out();
   _ensure_window();
   _signin_panel->hide();
   if (_poll_timer) _poll_timer->stop();

@@ -274,7 +274,14 @@ TEST_F(HomeTest, SigningOutDuringADownloadCancelsItAndForgetsOnlyTheAccount) {
   m->_open_settings();
   auto* sign_out = m->screen()->findChild<QPushButton*>("SignOutButton");
   ASSERT_TRUE(sign_out);
+  const QByteArray old_token = s()->token.toUtf8();
+  ASSERT_FALSE(old_token.isEmpty());
   sign_out->click();
+  // The site is told to end the token before it is forgotten here.
+  ASSERT_TRUE(settle([&] { return count("/api/auth/logout") == 1; }));
+  for (const auto& r : server.requests()) {
+    if (r.path == "/api/auth/logout") EXPECT_EQ(r.headers.value("authorization"), "Bearer " + old_token);
+  }
   EXPECT_FALSE(m->api()->is_busy());
   EXPECT_FALSE(m->is_settings_open());
   EXPECT_EQ(text("SignInStatus"), "Signed out. Enter your username and password.");

@@ -41,33 +41,43 @@ struct Relay {
 
 TEST(RelayStandIn, ALiveTokenStaysWithItsHost) {
   Relay r;
-  Endpoint host, restarted, other("127.0.0.2");
+  Endpoint host, restarted, local_thief, other("127.0.0.2");
   host.send(r.relay, "AIUBC tok");
   ASSERT_TRUE(host.wait_for(1));
-  EXPECT_EQ(host.got[0], "AIUBC OK");
+  ASSERT_TRUE(host.got[0].startsWith("AIUBC OK "));
+  const QByteArray secret = host.got[0].mid(9);
+  ASSERT_GE(secret.size(), 8);
   EXPECT_EQ(r.relay.host_port(), host.socket.localPort());
 
   struct Step {
     Endpoint* from;
+    QByteArray registration;
     qint64 wait_ms;
     Endpoint* host_after;
   };
   const Step steps[] = {
-      {&other, 0, &host},                                      // another machine, host live: refused
-      {&other, RelayStandIn::HOST_TIMEOUT_MS - 100, &host},    // still within the host's time
-      {&restarted, 0, &restarted},                             // the host's machine, a new port
-      {&other, RelayStandIn::HOST_TIMEOUT_MS + 1, &other},     // the host fell silent: taken over
+      {&other, "AIUBC tok", 0, &host},                                    // another machine, host live: refused
+      {&local_thief, "AIUBC tok", 0, &host},                              // this machine, without the secret
+      {&local_thief, "AIUBC tok wrong-secret", 0, &host},                 // a guessed secret: no registration at all
+      {&other, "AIUBC tok " + secret, 0, &host},                          // the secret from elsewhere
+      {&other, "AIUBC tok", RelayStandIn::HOST_TIMEOUT_MS - 100, &host},  // still within the host's time
+      {&restarted, "AIUBC tok " + secret, 0, &restarted},                 // the host itself on a new port
+      {&host, "AIUBC tok", 0, &restarted},                                // its old socket is now someone else
+      {&other, "AIUBC tok", RelayStandIn::HOST_TIMEOUT_MS + 1, &other},   // the host fell silent: taken over
   };
   for (const Step& s : steps) {
     r.now += s.wait_ms;
-    s.from->send(r.relay, "AIUBC tok");
+    s.from->send(r.relay, s.registration);
     r.settle();
-    EXPECT_EQ(r.relay.host_port(), s.host_after->socket.localPort()) << "after " << s.wait_ms;
+    EXPECT_EQ(r.relay.host_port(), s.host_after->socket.localPort()) << s.registration.constData() << " after " << s.wait_ms;
     EXPECT_EQ(r.relay.host_address(), s.host_after->socket.localAddress());
   }
-  EXPECT_EQ(r.relay.refused_registrations(), 2);
+  EXPECT_EQ(r.relay.refused_registrations(), 5);
   EXPECT_TRUE(other.wait_for(1));
-  EXPECT_EQ(other.got, QList<QByteArray>{"AIUBC OK"}) << "refused registrations get no answer";
+  ASSERT_EQ(other.got.size(), 1) << "refused registrations get no answer";
+  EXPECT_TRUE(other.got[0].startsWith("AIUBC OK "));
+  EXPECT_NE(other.got[0].mid(9), secret) << "a new host gets a new secret";
+  EXPECT_TRUE(local_thief.got.isEmpty());
 }
 
 TEST(RelayStandIn, HostDatagramsGoToTheirGuestOnlyAndGuestsExpire) {

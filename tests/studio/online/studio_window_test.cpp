@@ -84,6 +84,7 @@ TEST_F(StudioWindowTest, ApprovalSignsInAndAFailureStopsPolling) {
 
   ui->_logout();
   EXPECT_EQ(changes.last(), std::make_pair(false, QString()));
+  EXPECT_TRUE(zvtest::wait_until([&] { return count("/api/auth/logout") == 1; }));  // the token ends on the site too
   reply("/api/studio/auth/poll", 410, R"({"message":"Code expired."})");
   ui->_login_btn->click();
   ASSERT_TRUE(zvtest::wait_until([&] { return ui->_poll_timer->isActive(); }));
