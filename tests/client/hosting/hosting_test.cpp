@@ -449,6 +449,7 @@ TEST_F(HostingTest, ATakeoverDeferredByTheSiteIsAskedAgainAfterItsWait) {
   EXPECT_FALSE(answers_until([&] { return asked > 1; })) << "not before the wait";
   zvtest::tree().step(0.2);
   ASSERT_TRUE(answers_until([&] { return asked == 2; }));
+  answers_until([] { return false; });  // the second refusal is read before time moves on
   zvtest::tree().step(2.1);
   ASSERT_TRUE(answers_until([&] { return !sig->got.isEmpty(); }));
   EXPECT_EQ(sig->got, QStringList{"takeover QW12ER"});
