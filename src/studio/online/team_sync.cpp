@@ -365,11 +365,15 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
     _refresh_baseline_for(touched);
     return;
   }
-  gm->apply_entities_and_scripts(list_of(data, "entities"), list_of(data, "scripts"));
+  const QVariantList entities = list_of(data, "entities");
+  const QVariantList scripts = list_of(data, "scripts");
+  // A meta that only moves the hour (the day cycle sends one every check)
+  // leaves the tree alone; models, folders and scripts are rows of it.
+  const bool rows_change = entities != gm->entities_data() || scripts != gm->_duplicate_scripts();
+  gm->apply_entities_and_scripts(entities, scripts);
   gm->_rebuild_component_nodes();
   _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
-  // Models, folders and scripts are rows of the tree as much as blocks are.
-  if (_editor.update_explorer) _editor.update_explorer();
+  if (rows_change && _editor.update_explorer) _editor.update_explorer();
   // Meta is whole: what was applied is what the baseline now holds.
   _baseline.entities_revision = gm->entities_revision();
   _baseline.scripts_revision = gm->scripts_revision();

@@ -181,6 +181,12 @@ TEST_F(TeamTest, TheGuestsExplorerFollowsTheOwnersModelsAndFolders) {
   EXPECT_TRUE(zvtest::wait_until([&] { return shown_name(model) == "House"; }, 5000));
   const QString folder = ann.gm->add_entity("Folder", "Props").value("Id").toString();
   EXPECT_TRUE(zvtest::wait_until([&] { return shown_name(folder) == "Props"; }, 5000));
+
+  // The hour alone moves no row: the tree is not rebuilt for it.
+  const int refreshes = bob.explorer_refreshes;
+  ann.hour = 7.0;
+  ASSERT_TRUE(zvtest::wait_until([&] { return bob.hour == 7.0; }, 5000));
+  EXPECT_EQ(bob.explorer_refreshes, refreshes);
 }
 
 TEST_F(TeamTest, AViewOnlyGuestsChangesAndBadRecordsChangeNothingOnTheHost) {
