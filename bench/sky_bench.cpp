@@ -1,7 +1,7 @@
 // Sky benchmark (run under Xvfb: Mesa llvmpipe).
 // (a) Frame time of the default world at 1280x720 under the sky at 12 h and
 //     at 0 h against the same frame over a plain colour background (target
-//     ratio <= 1.3).
+//     ratio <= 1.3); for information, the sky without its light maps.
 // (b) CPU cost of re-blending an environment in place against building a new
 //     one; the day cycle may ask for it 20 times a second (target < 0.05 ms).
 // (c) For information: the first frame after a rebuild, which compiles the
@@ -136,22 +136,26 @@ int main(int argc, char** argv) {
     show_hour(sun, env_node, hour);
     const EnvironmentPtr sky_env = env_node->environment();
     const EnvironmentPtr plain = plain_copy(sky_env);
-    for (int i = 0; i < 2; ++i) {  // compile and warm both
-      env_node->set_environment(sky_env);
-      frame_ms(r, rs, gl, fbo.handle());
-      env_node->set_environment(plain);
-      frame_ms(r, rs, gl, fbo.handle());
+    const EnvironmentPtr sky_only = without_sky_light(sky_env);
+    for (int i = 0; i < 2; ++i) {  // compile and warm all three
+      for (const EnvironmentPtr& e : {sky_env, plain, sky_only}) {
+        env_node->set_environment(e);
+        frame_ms(r, rs, gl, fbo.handle());
+      }
     }
-    std::vector<double> with_sky, without;
+    std::vector<double> with_sky, without, unlit;
     for (int i = 0; i < frames; ++i) {
       env_node->set_environment(sky_env);
       with_sky.push_back(frame_ms(r, rs, gl, fbo.handle()));
       env_node->set_environment(plain);
       without.push_back(frame_ms(r, rs, gl, fbo.handle()));
+      env_node->set_environment(sky_only);
+      unlit.push_back(frame_ms(r, rs, gl, fbo.handle()));
     }
     const double a = median(with_sky), b = median(without);
-    std::printf("[PERF] sky_bench default world 1280x720 at %02dh: sky_ms=%.2f plain_ms=%.2f ratio=%.3f (target <= 1.3)\n",
-                int(hour), a, b, a / b);
+    std::printf("[PERF] sky_bench default world 1280x720 at %02dh: sky_ms=%.2f plain_ms=%.2f ratio=%.3f (target <= 1.3); "
+                "the sky without its light maps: %.2f ms (information)\n",
+                int(hour), a, b, a / b, median(unlit));
   }
 
   // --- (b) re-blend in place against a new build
