@@ -61,7 +61,10 @@ SceneExplorer::SceneExplorer(QWidget* parent) : QTreeWidget(parent) {
   refresh_theme();
 }
 
-SceneExplorer::~SceneExplorer() { qDeleteAll(_doomed); }  // the old rows still in the view go with it
+SceneExplorer::~SceneExplorer() {
+  // The rows still in the view too, one level at a time (see _clear_rows).
+  _clear_rows();
+}
 
 bool SceneExplorer::offers(const char* operation) const {
   static const QSet<QByteArray> ops = {"update_blocks",    "update_entities",      "update_scripts",
@@ -219,16 +222,48 @@ void SceneExplorer::_forget_rows() {
   _lighting_row = nullptr;
 }
 
+namespace {
+
+// A detached subtree laid out parents before children.
+void lay_out_subtree(QTreeWidgetItem* root, QList<QTreeWidgetItem*>& order) {
+  order << root;
+  for (qsizetype i = order.size() - 1; i < order.size(); ++i) {
+    QTreeWidgetItem* row = order[i];
+    for (int c = 0; c < row->childCount(); ++c) order << row->child(c);
+  }
+}
+
+// Frees one row of a laid-out subtree, from the back: its children are
+// leaves by then, so taking them off walks nothing below them.
+void free_last(QList<QTreeWidgetItem*>& order) {
+  QTreeWidgetItem* row = order.takeLast();
+  if (row->childCount() > 0) qDeleteAll(row->takeChildren());
+  if (!row->parent()) delete row;
+}
+
+}  // namespace
+
 void SceneExplorer::_clear_rows() {
+  // Every unfolded row is a persistent index the model checks, walking up to
+  // the top, on each removal: fold them all away first (the new rows are
+  // unfolded once built).
+  clearSelection();
+  collapseAll();
   _forget_rows();
-  _old_rows.clear();  // deleted with the rest by clear()
-  clear();
+  _old_rows.clear();  // freed with the rest here
+  for (int i = topLevelItemCount() - 1; i >= 0; --i) _doomed << takeTopLevelItem(i);
+  // Never a deletion that recurses through a deep subtree, nor a removal
+  // that walks one.
+  while (!_doomed.isEmpty()) lay_out_subtree(_doomed.takeLast(), _freeing_order);
+  while (!_freeing_order.isEmpty()) free_last(_freeing_order);
 }
 
 void SceneExplorer::_take_rows_out() {
   // Taking ten thousand rows out of the view costs a frame of its own: they
-  // are hidden at once and taken out and freed a slice per frame.
+  // are hidden at once and taken out and freed a slice per frame. Folded
+  // first, they leave no persistent indexes for each removal to check.
   clearSelection();
+  collapseAll();
   for (int i = 0; i < topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = topLevelItem(i);
     if (_old_rows.contains(row)) continue;
@@ -244,7 +279,7 @@ engine::Task<> SceneExplorer::_free_rows_later() {
   engine::SceneTree* tree = engine::SceneTree::instance();
   // Not in the frame that took them out: that one has the new rows to start.
   if (tree) co_await tree->next_frame(this);
-  while (!_old_rows.isEmpty() || !_doomed.isEmpty()) {
+  while (!_old_rows.isEmpty() || !_doomed.isEmpty() || !_freeing_order.isEmpty()) {
     int budget = FREE_SLICE;
     while (budget > 0 && !_old_rows.isEmpty()) {
       QTreeWidgetItem* old = _old_rows.last();
@@ -256,11 +291,15 @@ engine::Task<> SceneExplorer::_free_rows_later() {
       }
       budget -= 4;  // taking a row out of the view costs about what freeing a few does
     }
-    // Detached rows: children are taken off first, so that each deletion frees one row.
-    for (; budget > 0 && !_doomed.isEmpty(); --budget) {
-      QTreeWidgetItem* row = _doomed.takeLast();
-      if (row->childCount() > 0) _doomed.append(row->takeChildren());
-      delete row;
+    // Detached subtrees, each laid out once and freed from its deepest rows up.
+    while (budget > 0 && (!_doomed.isEmpty() || !_freeing_order.isEmpty())) {
+      if (_freeing_order.isEmpty()) {
+        lay_out_subtree(_doomed.takeLast(), _freeing_order);
+        budget -= int(_freeing_order.size() / 16) + 1;
+        continue;
+      }
+      free_last(_freeing_order);
+      --budget;
     }
     if (tree) co_await tree->next_frame(this);
   }
@@ -280,30 +319,53 @@ void SceneExplorer::_reselect_rows() {
 
 // --- the synchronous rebuild
 
-void SceneExplorer::_add_entity_subtree(const ExplorerIndex& ix, int entity, QTreeWidgetItem* parent) {
-  const ExplorerEntity& e = ix.entities[entity];
-  if (e.id.isEmpty() || _placed_entities.contains(e.id)) return;
-  QTreeWidgetItem* row = _entity_row(e, parent);
-  for (int b : ix.child_blocks(e.id)) _add_block_subtree(ix, b, row);
-  for (int s : ix.child_scripts(e.id)) _script_row(ix.scripts[s], row);
-  for (int c : ix.child_entities(e.id)) _add_entity_subtree(ix, c, row);
-}
-
-void SceneExplorer::_add_block_subtree(const ExplorerIndex& ix, int block, QTreeWidgetItem* parent) {
-  const ExplorerBlock& b = ix.blocks[block];
-  if (!b.node || _placed_blocks[block]) return;
-  _placed_blocks[block] = true;
-  QTreeWidgetItem* row = _block_row(b, parent);
-  if (b.id.isEmpty()) return;
-  for (int c : ix.child_blocks(b.id)) _add_block_subtree(ix, c, row);
-  for (int s : ix.child_scripts(b.id)) _script_row(ix.scripts[s], row);
-  for (int c : ix.child_entities(b.id)) {
-    if (is_component_type(ix.entities[c].type)) _add_entity_subtree(ix, c, row);
+void SceneExplorer::_add_subtree(const ExplorerIndex& ix, bool entity, int index, QTreeWidgetItem* parent) {
+  // A stack of pending entries; children are pushed in reverse so that they
+  // come off in their order, each one's whole subtree before the next.
+  struct Entry {
+    enum Kind { Entity, Block, Script } kind;
+    int index;
+    QTreeWidgetItem* parent;
+  };
+  std::vector<Entry> stack{{entity ? Entry::Entity : Entry::Block, index, parent}};
+  std::vector<Entry> children;
+  while (!stack.empty()) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    children.clear();
+    if (e.kind == Entry::Script) {
+      _script_row(ix.scripts[e.index], e.parent);
+      continue;
+    }
+    if (e.kind == Entry::Entity) {
+      const ExplorerEntity& en = ix.entities[e.index];
+      if (en.id.isEmpty() || _placed_entities.contains(en.id)) continue;
+      QTreeWidgetItem* row = _entity_row(en, e.parent);
+      for (int c : ix.child_blocks(en.id)) children.push_back({Entry::Block, c, row});
+      for (int c : ix.child_scripts(en.id)) children.push_back({Entry::Script, c, row});
+      for (int c : ix.child_entities(en.id)) children.push_back({Entry::Entity, c, row});
+    } else {
+      const ExplorerBlock& b = ix.blocks[e.index];
+      if (!b.node || _placed_blocks[e.index]) continue;
+      _placed_blocks[e.index] = true;
+      QTreeWidgetItem* row = _block_row(b, e.parent);
+      if (b.id.isEmpty()) continue;
+      for (int c : ix.child_blocks(b.id)) children.push_back({Entry::Block, c, row});
+      for (int c : ix.child_scripts(b.id)) children.push_back({Entry::Script, c, row});
+      for (int c : ix.child_entities(b.id)) {
+        if (is_component_type(ix.entities[c].type)) children.push_back({Entry::Entity, c, row});
+      }
+    }
+    stack.insert(stack.end(), children.rbegin(), children.rend());
   }
 }
 
 void SceneExplorer::_rebuild_tree() {
   if (_updating) return;
+  if (entities.size() + scripts.size() + blocks.size() > SYNC_REBUILD_LIMIT) {
+    _rebuild_tree_chunked(nullptr);
+    return;
+  }
   _cancel_rename();
   QElapsedTimer timer;
   timer.start();
@@ -320,11 +382,11 @@ void SceneExplorer::_rebuild_tree() {
 
   // Built apart from the view and attached whole: one insertion instead of one per row.
   _start_world_row();
-  for (int i : ix.child_entities(QString())) _add_entity_subtree(ix, i, _world_row);
+  for (int i : ix.child_entities(QString())) _add_subtree(ix, true, i, _world_row);
   for (int i = 0; i < ix.entities.size(); ++i) {
-    if (ix.is_orphan(ix.entities[i])) _add_entity_subtree(ix, i, _world_row);
+    if (ix.is_orphan(ix.entities[i])) _add_subtree(ix, true, i, _world_row);
   }
-  for (int i : ix.child_blocks(QString())) _add_block_subtree(ix, i, _world_row);
+  for (int i : ix.child_blocks(QString())) _add_subtree(ix, false, i, _world_row);
   for (int i : ix.child_scripts(QString())) _script_row(ix.scripts[i], _world_row);
   _lighting_row = _make_lighting_row();
   addTopLevelItem(_world_row);

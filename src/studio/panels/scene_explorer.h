@@ -45,6 +45,13 @@ public:
   // Inputs read, and old rows freed, per frame while a chunked rebuild runs.
   static constexpr int READ_SLICE = 800;
   static constexpr int FREE_SLICE = 1000;
+  // Rows nested deeper than this start folded and are not unfolded by a
+  // search or a focus: the tree control lays out unfolded rows recursively,
+  // one stack frame per level.
+  static constexpr int MAX_UNFOLDED_DEPTH = 1000;
+  // A rebuild asked for at once over more objects than this is spread over
+  // frames, so that no frame builds tens of thousands of rows.
+  static constexpr int SYNC_REBUILD_LIMIT = 20000;
   static constexpr int ICON_SIZE = 16;
   // A press this close to the left of a row's fold arrow is the arrow's.
   static constexpr int FOLD_ZONE = 18;
@@ -123,6 +130,11 @@ public:
   void refresh_theme() override;
 
   // --- queries
+  bool is_rebuilding() const { return _updating || _tree_chunking; }
+  // Rows of an earlier rebuild are still being taken out and freed.
+  bool is_freeing_rows() const { return _freeing; }
+  // The row of a block, entity or script id, or null.
+  QTreeWidgetItem* row_of(const QString& id) const { return _rows.value(id); }
   bool came_from_explorer_click() const override { return _came_from_explorer_click; }
   // Selected block and entity rows, in row order.
   QStringList get_raw_selected_ids() const override;
@@ -262,8 +274,9 @@ private:
   QTreeWidgetItem* _make_lighting_row();
 
   // Subtrees of the synchronous rebuild.
-  void _add_entity_subtree(const ExplorerIndex& ix, int entity, QTreeWidgetItem* parent);
-  void _add_block_subtree(const ExplorerIndex& ix, int block, QTreeWidgetItem* parent);
+  // Depth first, in the order of the containment rules; without recursion,
+  // so that no nesting depth can exhaust the stack.
+  void _add_subtree(const ExplorerIndex& ix, bool entity, int index, QTreeWidgetItem* parent);
   // One row each, remembered for re-selection, fold state and lookups.
   QTreeWidgetItem* _entity_row(const ExplorerEntity& e, QTreeWidgetItem* parent);
   QTreeWidgetItem* _block_row(const ExplorerBlock& b, QTreeWidgetItem* parent);
@@ -334,5 +347,7 @@ private:
   // Old top-level rows, hidden, still in the view; rows taken out, still to be freed.
   QList<QTreeWidgetItem*> _old_rows;
   QList<QTreeWidgetItem*> _doomed;
+  // The subtree being freed, parents before children, freed from the back.
+  QList<QTreeWidgetItem*> _freeing_order;
   bool _freeing = false;
 };

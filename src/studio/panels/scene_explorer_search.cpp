@@ -3,6 +3,9 @@
 
 #include "studio/panels/scene_explorer.h"
 
+#include <QHash>
+#include <vector>
+
 void SceneExplorer::set_search_query(const QString& q) {
   search_query = q.trimmed().toLower();
   if (search_query.isEmpty()) {
@@ -30,15 +33,37 @@ void SceneExplorer::_show_all_rows() {
   }
 }
 
-bool SceneExplorer::_filter_row(QTreeWidgetItem* row) {
-  bool below = false;
-  for (int i = 0; i < row->childCount(); ++i) below = _filter_row(row->child(i)) || below;
-  const QString kind = row_kind(row);
-  const bool container = kind == QLatin1String("root") || kind == QLatin1String("lighting");
-  const bool self = !container && row->text(0).toLower().contains(search_query);
-  set_hidden(row, !(self || below));
-  if (below && !row->isExpanded()) row->setExpanded(true);
-  return self || below;
+bool SceneExplorer::_filter_row(QTreeWidgetItem* top) {
+  // Bottom-up without recursion: a row is decided once all its children are.
+  struct Visit {
+    QTreeWidgetItem* row;
+    int depth;
+    bool below;
+  };
+  std::vector<Visit> order{{top, 0, false}};
+  for (size_t i = 0; i < order.size(); ++i) {
+    QTreeWidgetItem* row = order[i].row;
+    for (int c = 0; c < row->childCount(); ++c) order.push_back({row->child(c), order[i].depth + 1, false});
+  }
+  QHash<QTreeWidgetItem*, size_t> at;
+  at.reserve(qsizetype(order.size()));
+  for (size_t i = 0; i < order.size(); ++i) at.insert(order[i].row, i);
+  scheduleDelayedItemsLayout();
+  bool top_shown = false;
+  for (size_t i = order.size(); i-- > 0;) {
+    Visit& v = order[i];
+    const QString kind = row_kind(v.row);
+    const bool container = kind == QLatin1String("root") || kind == QLatin1String("lighting");
+    const bool self = !container && v.row->text(0).toLower().contains(search_query);
+    const bool shown = self || v.below;
+    set_hidden(v.row, !shown);
+    if (v.below && !v.row->isExpanded() && v.depth < MAX_UNFOLDED_DEPTH) v.row->setExpanded(true);
+    if (QTreeWidgetItem* up = v.row->parent(); up && shown) {
+      if (auto it = at.constFind(up); it != at.constEnd()) order[*it].below = true;
+    }
+    if (i == 0) top_shown = shown;
+  }
+  return top_shown;
 }
 
 void SceneExplorer::_apply_search_filter() {
