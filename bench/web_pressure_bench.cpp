@@ -96,8 +96,14 @@ int main(int argc, char** argv) {
     guessers.push_back(std::make_unique<QNetworkAccessManager>());
     next(guessers.back().get());
   }
+  // Measured once the guessing is under way: the first answered guesses were hashed.
+  QElapsedTimer underway;
+  underway.start();
+  while (guesses < GUESSERS && underway.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  const int before = guesses;
   std::vector<double> guessed;
   for (int i = 0; i < 30; ++i) guessed.push_back(timed(user, search, {}, false));
+  const int during = guesses - before;
   for (auto& g : guessers) g.reset();
 
   // Idle connections that never send a byte.
@@ -119,8 +125,8 @@ int main(int argc, char** argv) {
 
   const double a = median(alone);
   const double g = median(guessed);
-  std::printf("search alone: %.2f ms; while %d clients guess (%d guesses answered): %.2f ms; ratio %.1f\n", a, GUESSERS,
-              guesses, g, a > 0 ? g / a : 0.0);
+  std::printf("search alone: %.2f ms; while %d clients guess (%d guesses answered meanwhile): %.2f ms; ratio %.1f\n", a,
+              GUESSERS, during, g, a > 0 ? g / a : 0.0);
   std::printf("sign-in beside 1100 idle connections: %.1f ms, target under 2000 ms, ratio %.3f (below 1 meets it)\n",
               signed_in, signed_in / 2000.0);
   return 0;
