@@ -178,3 +178,48 @@ TEST_F(Limits, HalfSentRequestsAreClosedAndIdleConnectionsLockNoOneOut) {
   EXPECT_EQ(r.status, 200);
   EXPECT_LT(t.elapsed(), 2000);
 }
+
+// The service's own HTTP front on raw sockets: what it refuses before reading
+// a body, and two requests on one kept-alive connection.
+TEST_F(Limits, TheFrontRefusesWhatItWillNotReadAndKeepsConnectionsAlive) {
+  struct Case {
+    const char* name;
+    QByteArray request;
+    QByteArray status_line;
+  };
+  const Case cases[] = {
+      {"a body past the cap", "POST /api/client/metrics HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", "HTTP/1.1 413"},
+      {"a chunked body", "POST /api/client/metrics HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 411"},
+      {"a head without end", "GET /api/search/places HTTP/1.1\r\nX: " + QByteArray(40000, 'a'), "HTTP/1.1 431"},
+      {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400"},
+  };
+  for (const Case& c : cases) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, service->port());
+    ASSERT_TRUE(s.waitForConnected(2000)) << c.name;
+    s.write(c.request);
+    QByteArray got;
+    zvtest::wait_until([&] {
+      got += s.readAll();
+      return s.state() == QAbstractSocket::UnconnectedState;
+    }, 3000);
+    got += s.readAll();
+    EXPECT_TRUE(got.startsWith(c.status_line)) << c.name << ": " << got.left(60).constData();
+    EXPECT_TRUE(got.contains("Connection: close")) << c.name;
+  }
+
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, service->port());
+  ASSERT_TRUE(s.waitForConnected(2000));
+  // Both requests in one write: the second waits for the first's answer.
+  s.write("GET /api/search/places?q=a HTTP/1.1\r\nHost: x\r\n\r\nGET /api/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+  QByteArray got;
+  EXPECT_TRUE(zvtest::wait_until([&] {
+    got += s.readAll();
+    return got.count("HTTP/1.1 ") == 2;
+  }, 3000));
+  EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK\r\n")) << got.left(60).constData();
+  EXPECT_TRUE(got.contains("HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_EQ(got.count("Connection: keep-alive"), 2);
+  EXPECT_EQ(s.state(), QAbstractSocket::ConnectedState);
+}
