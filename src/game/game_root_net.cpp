@@ -387,7 +387,7 @@ void GameRoot::_greet(int peer_id, const QVariantMap& hello) {
     return;
   }
   const QVariantMap appearance = engine::vget_map(hello, K_APPEARANCE);
-  if (_is_nick_banned(sent_nick)) {
+  if (_is_nick_banned(sent_nick) || _is_nick_banned(NetNick::clean(sent_nick))) {
     _refuse(peer_id, QString::fromUtf8(BANNED_REASON));
     return;
   }

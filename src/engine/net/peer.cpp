@@ -29,16 +29,9 @@ constexpr enet_uint32 RELIABLE_WINDOW_BYTES = 1024 * 1024;
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 // A connected peer that stops acknowledging is given up after this long, so
 // a vanished host is noticed within seconds (the library waits up to 30 s).
-constexpr enet_uint32 LOST_AFTER_MIN_MS = 4000;
+constexpr enet_uint32 LOST_AFTER_MIN_MS = 5000;
 constexpr enet_uint32 LOST_AFTER_MAX_MS = 8000;
-// A gap between two polls longer than this was our own stall (a long frame):
-// the time-outs are widened by it for one poll, or the acknowledgements still
-// unread in the socket would be missed and every peer dropped.
-constexpr qint64 STALL_MS = 500;
-
-void set_lost_after(ENetPeer* p, qint64 extra_ms) {
-  enet_peer_timeout(p, 0, LOST_AFTER_MIN_MS + enet_uint32(extra_ms), LOST_AFTER_MAX_MS + enet_uint32(extra_ms));
-}
+void set_lost_after(ENetPeer* p) { enet_peer_timeout(p, 0, LOST_AFTER_MIN_MS, LOST_AFTER_MAX_MS); }
 
 void widen(ENetHost* host) {
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
@@ -182,8 +175,6 @@ void Peer::_reset_state() {
   _remotes.clear();
   _ids.clear();
   _half_open.clear();
-  _last_poll_ms = -1;
-  _stall_extra_ms = 0;
   ++_generation;
 }
 
@@ -199,14 +190,6 @@ int Peer::_new_client_id() const {
 void Peer::poll() {
   if (!_host) return;
   const quint64 gen = _generation;
-  const qint64 now = _clock.elapsed();
-  const qint64 gap = _last_poll_ms < 0 ? 0 : now - _last_poll_ms;
-  _last_poll_ms = now;
-  const qint64 extra = gap > STALL_MS ? gap : 0;
-  if (extra != _stall_extra_ms) {
-    _stall_extra_ms = extra;
-    for (const Remote& r : std::as_const(_remotes)) set_lost_after(r.peer, extra);
-  }
   ENetEvent ev;
   for (int n = 0; n < MAX_EVENTS_PER_POLL; ++n) {
     const int r = enet_host_service(_host, &ev, 0);
@@ -263,7 +246,7 @@ void Peer::_handle_connect(ENetPeer* p) {
   _half_open.remove(p);
   _remotes.insert(id, r);
   _ids.insert(p, id);
-  set_lost_after(p, _stall_extra_ms);
+  set_lost_after(p);
   _send_raw(p, KIND_ASSIGN_ID, encode_id(id), CHANNEL_RELIABLE);
   _remotes[id].sent_reliable = true;
   Q_EMIT peer_connected(id);
@@ -311,7 +294,7 @@ void Peer::_handle_receive(ENetPeer* p, const QByteArray& bytes, int channel) {
     r.sent_reliable = true;
     _remotes.insert(SERVER_ID, r);
     _ids.insert(p, SERVER_ID);
-    set_lost_after(p, _stall_extra_ms);
+    set_lost_after(p);
     _send_raw(p, KIND_READY, QByteArray(), CHANNEL_RELIABLE);
     Q_EMIT connected_to_server();
     return;

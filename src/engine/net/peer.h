@@ -140,8 +140,6 @@ private:
   QHash<_ENetPeer*, HalfOpen> _half_open;  // server: connections the library has not completed
   quint64 _next_order = 1;
   quint64 _generation = 0;            // bumps on close, so handlers that close end the poll
-  qint64 _last_poll_ms = -1;
-  qint64 _stall_extra_ms = 0;         // the widening of the time-outs now applied
 };
 
 }  // namespace engine::net

@@ -441,15 +441,18 @@ TEST_F(HostingTest, ATakeoverDeferredByTheSiteIsAskedAgainAfterItsWait) {
     while (!pred() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return pred();
   };
+  // The session has taken in the refusal when it says how long it waits.
+  const auto deferred = [&](int n) {
+    return answers_until([&] { return console.count(QStringLiteral("🎮 Session: the old host still counts as online, taking over in 2 s")) == n; });
+  };
   session()->takeover_session(QStringLiteral("QW12ER"), 5151);
-  ASSERT_TRUE(answers_until([&] { return asked == 1; }));
-  answers_until([] { return false; });
+  ASSERT_TRUE(deferred(1));
   EXPECT_TRUE(sig->got.isEmpty()) << "no failure while waiting";
   zvtest::tree().step(1.9);
   EXPECT_FALSE(answers_until([&] { return asked > 1; })) << "not before the wait";
   zvtest::tree().step(0.2);
-  ASSERT_TRUE(answers_until([&] { return asked == 2; }));
-  answers_until([] { return false; });  // the second refusal is read before time moves on
+  ASSERT_TRUE(deferred(2));
+  EXPECT_EQ(asked, 2);
   zvtest::tree().step(2.1);
   ASSERT_TRUE(answers_until([&] { return !sig->got.isEmpty(); }));
   EXPECT_EQ(sig->got, QStringList{"takeover QW12ER"});

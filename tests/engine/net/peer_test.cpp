@@ -161,23 +161,23 @@ TEST(Peer, HostStopEmitsNothingLocallyAndGuestsSeeServerGone) {
 }
 
 // A host that vanishes without a word (its program killed) is given up
-// within seconds, not after the library's half a minute; a stall of our own
-// between two polls drops nobody.
-TEST(Peer, AVanishedHostIsNoticedWithinSecondsAndOurOwnStallIsForgiven) {
+// within seconds, not after the library's half a minute; a long frame of
+// both sides, past the shorter time-out, drops nobody.
+TEST(Peer, AVanishedHostIsNoticedWithinSecondsAndALongFrameIsForgiven) {
   Star s(1);
   Probe& guest = *s.guests[0];
   ASSERT_TRUE(guest.peer.send(Peer::SERVER_ID, "x", Peer::CHANNEL_RELIABLE));
   ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 1; }));
-  // The guest stalls for longer than the time-out: its unread acknowledgements still count.
+  // Both stall past the shorter time-out: the acknowledgements still unread count.
   ASSERT_TRUE(guest.peer.send(Peer::SERVER_ID, "y", Peer::CHANNEL_RELIABLE));
   zvtest::wait_until([&] {
     s.host.peer.poll();
     return false;
   }, 300);
-  QThread::msleep(4500);
+  QThread::msleep(5500);
   ASSERT_TRUE(s.pump([&] { return s.host.got.size() == 2; }, 2000));
   s.pump([] { return false; }, 300);
-  EXPECT_EQ(guest.server_gone, 0) << "a stall of its own is not a lost host";
+  EXPECT_EQ(guest.server_gone, 0) << "a long frame is not a lost host";
 
   // The host stops answering altogether.
   QElapsedTimer clock;
