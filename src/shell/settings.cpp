@@ -379,6 +379,17 @@ QSize Settings::target_window_size(double scale) {
   return size;
 }
 
+void Settings::apply_content_scale(double scale) {
+  QWidget* win = engine::ui::Windows::main_window();
+  if (!win) return;
+  const double s = std::clamp(scale, 0.5, 3.0);
+  engine::ui::Windows::set_content_scale(win, std::clamp(s / get_display_scale(), 0.5, 3.0));
+  const QSize min = window_size_for(QSize(DESIGN_SIZE.width() / 2, DESIGN_SIZE.height() / 2), s);
+  win->setMinimumSize(min);
+  if (!(win->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    win->resize(win->size().expandedTo(min));
+}
+
 void Settings::apply_window_scale(double scale) {
   QWidget* win = engine::ui::Windows::main_window();
   if (!win) return;

@@ -73,6 +73,9 @@ public:
   static QSize window_size_for(const QSize& base, double scale);
   static QSize target_window_size(double scale);
   static void apply_window_scale(double scale);
+  // The same scale for a window the person has sized: the contents follow,
+  // the window keeps its size (grown only to the new least size).
+  static void apply_content_scale(double scale);
 
   // The settings folder and file by the platform's rules.
   static QString settings_dir();

@@ -127,6 +127,8 @@ void EditorUIBuilder::_restore_pending_world() {
   Connector* hub = _ensure_connector();
   if (GameMain* gm = hub ? hub->get_game_main() : nullptr) gm->_clear_blocks();
   _is_play_restore_pending = true;
+  // The world of the session before Play comes back: no crash backup is offered over it.
+  _recovery_checked = true;
   if (ProjectSignals* signals = ProjectSignals::get_instance()) {
     Q_EMIT signals->project_loaded({{K_META, QVariantMap{{QStringLiteral("name"), SESSION_NAME}}},
                                     {K_BLOCKS, blocks},

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
@@ -134,6 +135,12 @@ void SettingsWindow::_build_frame() {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Escape that no row took closes the window, as in any dialog.
+  if (event->type() == QEvent::KeyPress && watched == _window.data() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    _window->close();
+    return true;
+  }
   // A new interface scale reaches the window as a resize with a new factor:
   // the rows follow it at the end of the frame.
   if (event->type() == QEvent::Resize && watched == _window.data() && !_rebuild_pending &&
@@ -422,7 +429,8 @@ void SettingsWindow::_on_ui_scale(int index) {
   if (index < 0 || index >= values.size()) return;
   Settings::set_ui_scale(values[index].toDouble());
   const double effective = Settings::get_ui_scale();
-  Settings::apply_window_scale(effective);
+  // The window stays as the person sized it; only its contents scale.
+  Settings::apply_content_scale(effective);
   if (editor) editor->_apply_ui_scale_to_ui();
   print(QStringLiteral("🔍 UI scale: %1").arg(effective));
 }

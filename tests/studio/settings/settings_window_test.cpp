@@ -1,4 +1,5 @@
 #include "studio/settings_window.h"
+#include "engine/ui/windows.h"
 
 #include "engine/core/config_file.h"
 #include "engine/scene/directional_light.h"
@@ -25,6 +26,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <cmath>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,10 +244,13 @@ TEST_F(SettingsWindowTest, EachChangeIsStoredAndActsAtOnce) {
   EXPECT_DOUBLE_EQ(cycle->day_length, 600.0);
 }
 
-TEST_F(SettingsWindowTest, ScaleChoiceResizesTheMainWindow) {
+TEST_F(SettingsWindowTest, ScaleChoiceScalesTheContentsAndKeepsTheWindowsSize) {
   Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
   EditorUIBuilder* studio = open();
   ASSERT_NE(studio, nullptr);
+  // The size and place the person gave the window.
+  window->setGeometry(QRect(40, 30, 1300, 760));
+  const QRect mine = window->geometry();
   SettingsWindow* w = open_settings(studio);
   zvtest::ConsoleCapture log;
   auto* drop = control<QComboBox>(w, "UI Scale");
@@ -254,12 +259,28 @@ TEST_F(SettingsWindowTest, ScaleChoiceResizesTheMainWindow) {
   choose(drop, 2);
   EXPECT_DOUBLE_EQ(stored("ui_scale").toDouble(), 1.25);
   EXPECT_TRUE(log.has(QStringLiteral("UI scale: 1.25")));
-  EXPECT_EQ(window->size(), QSize(1440, 800));
-  EXPECT_EQ(window->geometry().center(), QRect(0, 0, 1600, 900).center());
+  EXPECT_EQ(window->geometry(), mine);
+  EXPECT_NEAR(engine::ui::Windows::content_scale(window.get()), 1.25, 1e-9);
   // An index past the list stores nothing.
   const QByteArray before = settings_bytes();
   Q_EMIT drop->activated(9);
   EXPECT_EQ(settings_bytes(), before);
+}
+
+TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_TRUE(w && w->window()->isVisible());
+  // A row that does not take Escape hands it on to the window.
+  QWidget* row = w->rows_column();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  press.ignore();
+  QApplication::sendEvent(w->window(), &press);
+  EXPECT_FALSE(w->window()->isVisible());
+  ASSERT_NE(row, nullptr);
+  studio->_open_settings();
+  EXPECT_TRUE(w->window()->isVisible());
 }
 
 TEST_F(SettingsWindowTest, CameraSectionAndItsSlider) {

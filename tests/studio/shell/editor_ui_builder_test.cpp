@@ -259,6 +259,18 @@ TEST_F(StudioShell, ClosingAsksOnlyOverChangesAndSavesOnlyWhenTold) {
   CrashGuard::expected_exit_reason.clear();
 }
 
+TEST_F(StudioShell, SaveAsRetitlesTheWindowAfterTheChosenFile) {
+  const QString path = copy_default_world("castle.zvproj");
+  EditorUIBuilder* studio = open(true, {path});
+  ASSERT_TRUE(studio && studio->is_built());
+  zvtest::pump_frames(3);
+  const QString mine = zvtest::temp_home() + "/mine.zvproj";
+  QFile::remove(mine);
+  ASSERT_TRUE(studio->project_manager->save_project_as(mine));
+  EXPECT_EQ(window->windowTitle(), "Zolvar - mine");
+  EXPECT_EQ(engine::Json::parse(bytes_of(mine)).value.toMap().value("meta").toMap().value("name").toString(), "mine");
+}
+
 TEST_F(StudioShell, TheCrashBackupFollowsEditsAndGoesWithTheSave) {
   const QString path = copy_default_world("backed.zvproj");
   EditorUIBuilder* studio = open(true, {path});
