@@ -1,7 +1,7 @@
-// Runs eight programs, written in the subset that ZolLua and Lua share with the
+// Runs ten programs, written in the subset that ZolLua and Lua share with the
 // same meaning, on our machine and on the system's lua5.4 in the same run; checks
 // both print the same result and prints the time ratio of the best runs (target:
-// at most 1.5 for every program). Every run of either side starts a fresh process,
+// at most 1.0 for every program, bar 1.2). Every run of either side starts a fresh process,
 // and all of them run on the processor the bench started on: a machine's
 // processors can differ in speed from one moment to the next, and the two sides
 // must be timed on the same one.
@@ -89,9 +89,44 @@ const Program PROGRAMS[] = {
    "for i = 1, 8000000 do acc = add(acc) end\n"
    "print(acc)\n",
    5},
+  // Two in the shape of game code: a tile grid swept every frame with integer
+  // arithmetic, and particles kept as small tables in an array.
+  {"grid sweep 256x256x20",
+   "local W = 256\n"
+   "local H = 256\n"
+   "local sum = 0\n"
+   "for frame = 1, 20 do\n"
+   "  for y = 0, H - 1 do\n"
+   "    for x = 0, W - 1 do\n"
+   "      local v = (x * 31 + y * 17 + frame) % 11\n"
+   "      if v < 5 then sum = sum + v * 2 else sum = sum - (v * 3) % 4 end\n"
+   "    end\n"
+   "  end\n"
+   "end\n"
+   "print(sum)\n",
+   5},
+  {"particles 2000x200",
+   "local ps = {}\n"
+   "for i = 1, 2000 do\n"
+   "  ps[i] = {x = i % 100, y = (i % 13) * 1.0, vx = (i % 7) - 3, vy = (i % 5) * 0.5}\n"
+   "end\n"
+   "for step = 1, 200 do\n"
+   "  for i = 1, #ps do\n"
+   "    local p = ps[i]\n"
+   "    p.vy = p.vy - 0.1\n"
+   "    p.x = p.x + p.vx * 0.016\n"
+   "    p.y = p.y + p.vy * 0.016\n"
+   "    if p.y < 0 then p.y = -p.y p.vy = -p.vy * 0.8 end\n"
+   "  end\n"
+   "end\n"
+   "local s = 0\n"
+   "for i = 1, #ps do s = s + ps[i].x + ps[i].y end\n"
+   "print(math.floor(s * 1000))\n",
+   5},
 };
 
-constexpr double TARGET = 1.5;
+constexpr double TARGET = 1.0;
+constexpr double BAR = 1.2;
 
 // Seconds for one run on our machine (processor time); the printed text goes to out.
 double run_ours(const char* source, QString& out) {
@@ -201,6 +236,7 @@ int main(int argc, char** argv) {
                 qPrintable(our_out.trimmed()),
                 same ? "" : qPrintable(QStringLiteral("  MISMATCH (lua: ") + lua_out.trimmed() + ")"));
   }
-  std::printf("worst ratio %.2f (target <= %.2f): %s\n", worst, TARGET, worst <= TARGET ? "ok" : "OVER");
+  std::printf("worst ratio %.2f (target <= %.2f, bar %.2f): %s\n", worst, TARGET, BAR,
+              worst <= TARGET ? "ok" : worst <= BAR ? "within bar" : "OVER");
   return all_ok ? 0 : 1;
 }
