@@ -220,7 +220,9 @@ QString UpdateScripts::_shell_script(const QString& install_dir_in) const {
           .arg(QLatin1String(BACKUP_PROGRAM)),
       QStringLiteral("  state=untouched"),
       QStringLiteral("  echo \"update failed: could not back up the installed files; nothing was copied\""),
-      QStringLiteral("elif ! cp -pPR \"$ZV_STAGE/.\" \"$ZV_INSTALL/\"; then"),
+      // Each replaced file is unlinked first: a program still running from the
+      // install (another window of it) keeps its old copy instead of failing the copy.
+      QStringLiteral("elif ! cp -pPR --remove-destination \"$ZV_STAGE/.\" \"$ZV_INSTALL/\"; then"),
       QStringLiteral("  state=failed"),
       QStringLiteral("  echo \"update failed: could not copy the new build into $ZV_INSTALL; restoring the installed build\""),
       QStringLiteral("  if ") + restore + QStringLiteral("; then"),
