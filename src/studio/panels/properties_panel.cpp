@@ -664,7 +664,13 @@ bool PropertiesPanel::_may_edit() {
   // The field shows what was typed; after this change's signals it shows the world again.
   QPointer<PropertiesPanel> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self) self->refresh_current();
+    if (!self) return;
+    if (self->lighting_section && self->lighting_section->isVisible()) {
+      Connector* hub = self->_resolve_connector();
+      if (hub && self->time_of_day_spin) self->_set_spin_silent(self->time_of_day_spin, hub->get_time_of_day());
+    } else if (!self->entity_mode) {
+      self->refresh_current();
+    }
   });
   return false;
 }

@@ -12,6 +12,7 @@
 #include "studio/studio_fixture.h"
 #include "studio/viewport/curve_maker.h"
 
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <functional>
@@ -109,6 +110,10 @@ TEST_F(ViewOnly, EveryEditingCommandRefusesAndSaysItOnce) {
          hub->select_block(ids[0], false);
          panel->_on_transparency_changed(0.5);
        }},
+      {"properties panel hour", [&] {
+         panel->show_lighting_props(hub->get_time_of_day());
+         panel->time_of_day_spin->setValue(hub->get_time_of_day() < 12 ? 20.0 : 3.0);
+       }},
       {"curve maker", [&] {
          hub->select_block(ids[0], false);
          curve->_build_one();
@@ -121,6 +126,7 @@ TEST_F(ViewOnly, EveryEditingCommandRefusesAndSaysItOnce) {
   };
   const Revisions before = revisions(gm);
   const QString name = gm->get_object_name(ids[0]);
+  const double hour = hub->get_time_of_day();
   const int steps = UndoHistory::step_count();
   for (const auto& c : commands) {
     SCOPED_TRACE(c.what);
@@ -133,6 +139,10 @@ TEST_F(ViewOnly, EveryEditingCommandRefusesAndSaysItOnce) {
     EXPECT_TRUE(revisions(gm) == before);
   }
   EXPECT_EQ(UndoHistory::step_count(), steps);
+  // The lighting page stays up and shows the hour the world still has.
+  EXPECT_EQ(hub->get_time_of_day(), hour);
+  EXPECT_TRUE(panel->lighting_section->isVisible());
+  EXPECT_EQ(panel->time_of_day_spin->value(), hour);
   EXPECT_EQ(gm->get_script_by_id(script)->value("Source").toString(), "print(1)");
   EXPECT_EQ(editor->code()->toPlainText(), "print(1)");
   EXPECT_EQ(gm->get_object_name(ids[0]), name);
