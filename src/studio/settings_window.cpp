@@ -83,7 +83,7 @@ void SettingsWindow::_build_frame() {
   auto* panel = new QWidget(_window);
   panel->setObjectName(QStringLiteral("SettingsPanel"));
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#SettingsPanel"), false));
+  _panel = panel;
   outer->addWidget(panel);
 
   auto* row = new QHBoxLayout(panel);
@@ -97,13 +97,6 @@ void SettingsWindow::_build_frame() {
   _sections->setFont(engine::ui::Font::font(11));
   // Focus would make the first row current before anyone picked one.
   _sections->setFocusPolicy(Qt::NoFocus);
-  _sections->setStyleSheet(
-      Stylesheet::tree_style().rule(QStringLiteral("QListWidget"), false) +
-      Stylesheet::tree_style().rule(QStringLiteral("QListWidget:focus"), false) +
-      Stylesheet::tree_item_selected().rule(QStringLiteral("QListWidget::item:selected"), false) +
-      Stylesheet::tree_item_hover().rule(QStringLiteral("QListWidget::item:hover"), false) +
-      QStringLiteral("QListWidget { color: %1; outline: none; } QListWidget::item:selected, QListWidget::item:hover { color: %2; }")
-          .arg(Stylesheet::css(Stylesheet::TREE_TEXT), Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER)));
   // No item is highlighted until the person picks one.
   _sections->setCurrentRow(-1);
   connect(_sections, &QListWidget::currentRowChanged, this, [this](int i) { select_section(i); });
@@ -111,20 +104,13 @@ void SettingsWindow::_build_frame() {
 
   auto* separator = new QFrame(panel);
   separator->setFrameShape(QFrame::VLine);
-  separator->setStyleSheet(QStringLiteral("QFrame { color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BORDER)));
+  _separator = separator;
   row->addWidget(separator);
 
   _scroll = new QScrollArea(panel);
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                     " QScrollBar:vertical { background: %1; width: 10px; margin: 0px; border: none; }"
-                     " QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
-                     " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
-                     " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-          .arg(Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BORDER_HOVER)));
   _rows = new QWidget();
   _rows->setObjectName(QStringLiteral("SettingsRows"));
   _rows_box = new QVBoxLayout(_rows);
@@ -132,6 +118,35 @@ void SettingsWindow::_build_frame() {
   _rows_box->setSpacing(6);
   _scroll->setWidget(_rows);
   row->addWidget(_scroll, 1);
+  _style_frame();
+}
+
+void SettingsWindow::_style_frame() {
+  if (_panel) _panel->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#SettingsPanel"), false));
+  if (_sections) {
+    _sections->setStyleSheet(
+        Stylesheet::tree_style().rule(QStringLiteral("QListWidget"), false) +
+        Stylesheet::tree_style().rule(QStringLiteral("QListWidget:focus"), false) +
+        Stylesheet::tree_item_selected().rule(QStringLiteral("QListWidget::item:selected"), false) +
+        Stylesheet::tree_item_hover().rule(QStringLiteral("QListWidget::item:hover"), false) +
+        QStringLiteral("QListWidget { color: %1; outline: none; } QListWidget::item:selected, QListWidget::item:hover { color: %2; }")
+            .arg(Stylesheet::css(Stylesheet::TREE_TEXT), Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER)));
+  }
+  if (_separator) _separator->setStyleSheet(QStringLiteral("QFrame { color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BORDER)));
+  if (_scroll) {
+    _scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                       " QScrollBar:vertical { background: %1; width: 10px; margin: 0px; border: none; }"
+                       " QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BORDER_HOVER)));
+  }
+}
+
+void SettingsWindow::refresh_theme() {
+  _style_frame();
+  _rebuild_rows();
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -440,6 +455,10 @@ void SettingsWindow::_on_theme(int index) {
   if (index < 0 || index >= keys.size()) return;
   Settings::set_editor_theme(keys[index]);
   if (editor) editor->apply_ui_theme();
+  // The window that made the change shows it too; its rows are built anew
+  // at the end of the frame, not under the dropdown that is still answering.
+  if (engine::SceneTree* t = tree()) t->call_deferred([this] { refresh_theme(); }, this);
+  else refresh_theme();
 }
 
 void SettingsWindow::_on_snap(bool on) {

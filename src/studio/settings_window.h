@@ -11,6 +11,7 @@
 class EditorUIBuilder;
 class SnapCheck;
 class QComboBox;
+class QFrame;
 class QHBoxLayout;
 class QScrollArea;
 class QSlider;
@@ -43,6 +44,9 @@ public:
   // 0 "General", 1 "Camera"; any other index is ignored.
   void select_section(int index);
 
+  // Restyles the frame and rebuilds the rows in the current theme.
+  void refresh_theme();
+
   // Switches shadow casting of every directional light under the tree's root.
   static void set_sun_shadows(engine::Node* root, bool enabled);
 
@@ -57,6 +61,7 @@ protected:
 
 private:
   void _build_frame();
+  void _style_frame();
   void _rebuild_rows();
   void _build_general();
   void _build_camera();
@@ -87,6 +92,8 @@ private:
   QPointer<QWidget> _window;
   QPointer<QListWidget> _sections;
   QPointer<QScrollArea> _scroll;
+  QPointer<QWidget> _panel;
+  QPointer<QFrame> _separator;
   QPointer<QWidget> _rows;
   QPointer<QVBoxLayout> _rows_box;
   QPointer<QLabel> _camera_value_label;

@@ -267,6 +267,22 @@ TEST_F(SettingsWindowTest, ScaleChoiceScalesTheContentsAndKeepsTheWindowsSize) {
   EXPECT_EQ(settings_bytes(), before);
 }
 
+TEST_F(SettingsWindowTest, AChosenThemeRestylesTheSettingsWindowItself) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(w, nullptr);
+  auto* panel = w->window()->findChild<QWidget*>(QStringLiteral("SettingsPanel"));
+  ASSERT_NE(panel, nullptr);
+  const QString dark = panel->styleSheet();
+  choose(control<QComboBox>(w, "Theme"), 1);
+  zvtest::pump_frames(1);
+  EXPECT_NE(panel->styleSheet(), dark);
+  EXPECT_TRUE(panel->styleSheet().contains(Stylesheet::css(Stylesheet::PANEL_BG)));
+  // The rows were made again in the new colours and still show the choice.
+  EXPECT_EQ(control<QComboBox>(w, "Theme")->currentIndex(), 1);
+}
+
 TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
   EditorUIBuilder* studio = open();
   ASSERT_NE(studio, nullptr);
