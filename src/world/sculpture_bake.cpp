@@ -219,18 +219,23 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
     // same block), the job is told to stop and its outcome is dropped.
     struct StopOnExit {
       std::shared_ptr<SculptureBakeJob> job;
+      QPointer<engine::SceneTree> tree;
       ~StopOnExit() {
         if (!job->done.load(std::memory_order_acquire)) job->cancelled = true;
+        if (tree) tree->progress().end(job.get());
       }
-    } stop{job};
+    } stop{job, tree};
     SculptureBakeJob::supersede(owner, job);
     SculptureBakeJob::start(job);
     const int steps = job->steps_total();
+    tree->progress().begin(job.get(), QStringLiteral("Baking sculpture (%1 operands)").arg(ops.size()), steps);
     while (!job->done.load(std::memory_order_acquire)) {
       co_await tree->next_frame(context);
       if (anchored && anchor.isNull()) co_return Result{};
       if (job->cancelled) co_return Result{};
-      if (progress) progress(job->steps_done.load(std::memory_order_relaxed), steps);
+      const int done = job->steps_done.load(std::memory_order_relaxed);
+      tree->progress().advance(job.get(), done);
+      if (progress) progress(done, steps);
     }
   }
   if (job->cancelled) co_return Result{};

@@ -2,6 +2,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/task.h"
+#include "engine/core/work_progress.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -141,6 +142,9 @@ public:
   static constexpr double IDLE_AFTER_S = 0.5;
   void set_idle_fps(int fps) { _idle_fps = fps; }
   int idle_fps() const { return _idle_fps; }
+  // How far the long work running on this tree is (shown by its views).
+  WorkProgress& progress() { return _progress; }
+
   // Something the user sees or does happened (a view drew, input came).
   void note_activity();
   bool is_idle() const;
@@ -231,6 +235,7 @@ private:
   double _physics_acc = 0.0;
   int _max_fps = 180;
   int _idle_fps = 0;
+  WorkProgress _progress;
   qint64 _last_activity_ns = 0;
   bool _running = false;
   bool _headless = false;

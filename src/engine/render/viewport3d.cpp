@@ -4,6 +4,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/viewport_gl_widget.h"
+#include "engine/ui/progress_line.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/material.h"
 #include "engine/scene/render_scene.h"
@@ -57,7 +58,11 @@ Viewport3D::Viewport3D(QWidget* parent) : QWidget(parent), _renderer(std::make_u
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     if (screen->refreshRate() >= 1.0) _max_rate = screen->refreshRate();
   }
-  if (SceneTree* tree = SceneTree::instance()) connect(tree, &SceneTree::draw_requested, this, &Viewport3D::_on_tree_frame);
+  if (SceneTree* tree = SceneTree::instance()) {
+    connect(tree, &SceneTree::draw_requested, this, &Viewport3D::_on_tree_frame);
+    // Long work of the tree shows along the view's bottom edge.
+    _progress_line = new ProgressLine(&tree->progress(), this);
+  }
 }
 
 void Viewport3D::set_max_draw_rate(double per_second) { _max_rate = per_second > 0.0 ? per_second : 60.0; }

@@ -12,6 +12,7 @@
 namespace engine {
 
 class GLRenderer;
+class ProgressLine;
 class ViewportGLWidget;
 
 // A widget that shows a RenderScene through its current camera (or the one
@@ -53,6 +54,8 @@ public:
   // Draws a second: the screen's refresh rate, or 60 where none is known.
   double max_draw_rate() const { return _max_rate; }
   void set_max_draw_rate(double per_second);
+  // The line that shows long work along the bottom edge (null without a tree).
+  ProgressLine* progress_line() const { return _progress_line; }
   // Frames this view has drawn (checks and benchmarks).
   quint64 frames_drawn() const { return _frames_drawn; }
 
@@ -81,6 +84,7 @@ private:
   QPointer<Camera3D> _camera;
   std::unique_ptr<GLRenderer> _renderer;
   ViewportGLWidget* _gl = nullptr;
+  ProgressLine* _progress_line = nullptr;
   QElapsedTimer _clock;
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace engine {
+
+class WorkProgress;
+
+// A line along the bottom of its host that shows the long work running now:
+// what it is, how much of it is done as a fraction, and a bar; hidden while
+// nothing runs. It lets the pointer through.
+class ProgressLine : public QWidget {
+  Q_OBJECT
+public:
+  ProgressLine(WorkProgress* progress, QWidget* host);
+  // The text shown, "" while hidden (checks).
+  QString text() const;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void _refresh();
+  void _place();
+  QPointer<WorkProgress> _progress;
+  QLabel* _label = nullptr;
+  QProgressBar* _bar = nullptr;
+};
+
+}  // namespace engine
