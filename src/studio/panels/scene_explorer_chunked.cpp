@@ -34,6 +34,10 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   const int generation = _generation;
   _start_world_row();
   addTopLevelItem(_world_row);
+  // World stands open with its Lighting row from the first frame on; the
+  // rest fills in below it, so no lone folded World row shows meanwhile.
+  _lighting_row = _make_lighting_row();
+  _world_row->setExpanded(true);
   // Its own index and lists: requests stored while this runs do not move them.
   auto index = std::make_shared<ExplorerIndex>();
   _index = index;
@@ -69,7 +73,6 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   }
   for (int i : ix.child_blocks(QString())) push(Job::Block, _world_row, i);
   for (int i : ix.child_scripts(QString())) push(Job::Script, _world_row, i);
-  _lighting_row = _make_lighting_row();
 
   while (!queue.empty()) {
     {

@@ -117,6 +117,26 @@ TEST(SceneExplorerTree, RowsAndOrderOfBothRebuilds) {
   }
 }
 
+TEST(SceneExplorerTree, AChunkedRebuildNeverShowsALoneFoldedWorldRow) {
+  ExplorerWorld w;
+  for (int i = 0; i < 3000; ++i) w.block(QStringLiteral("b%1").arg(i), QStringLiteral("Part %1").arg(i));
+  SceneExplorer x;
+  x.resize(300, 400);
+  x.show();
+  bool done = false;
+  x.update_all_chunked(w.entities, w.scripts, w.blocks, [&] { done = true; });
+  // Every frame of the rebuild, the first included, shows World open over at least its Lighting row.
+  int frames = 0;
+  do {
+    ASSERT_NE(x.world_row(), nullptr);
+    EXPECT_TRUE(x.world_row()->isExpanded()) << "frame " << frames;
+    EXPECT_GE(x.world_row()->childCount(), 1) << "frame " << frames;
+    zvtest::pump_frames(1);
+  } while (!done && ++frames < 200);
+  EXPECT_TRUE(done);
+  EXPECT_GT(frames, 1) << "large enough to take several frames";
+}
+
 TEST(SceneExplorerTree, EachUpdateReplacesOneListAndRebuildsWithAll) {
   ExplorerWorld w;
   w.entity("m1", "Model", "House");
