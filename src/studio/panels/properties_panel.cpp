@@ -598,7 +598,20 @@ void PropertiesPanel::process(double delta) {
   _live_poll_accum += delta;
   if (_live_poll_accum < LIVE_POLL_INTERVAL) return;
   _live_poll_accum = 0.0;
-  if (entity_mode) return;
+  if (entity_mode) {
+    // A model dissolved by Ungroup (or deleted) takes its page with it: the
+    // page shows the selection as it now stands.
+    GameMain* gm = _game_main();
+    if (gm && !current_entity_id.isEmpty() && !gm->get_entity_by_id(current_entity_id)) {
+      current_entity_id.clear();
+      entity_mode = false;
+      Connector* hub = _resolve_connector();
+      MeshNode* block = hub ? hub->get_selected_block() : nullptr;
+      _last_shown_id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
+      _populate(block);
+    }
+    return;
+  }
   if (_multi_active) {
     if (MeshNode* ref = _multi_ref_block.data()) {
       _update_pos_live(ref);

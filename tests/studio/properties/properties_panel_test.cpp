@@ -370,6 +370,22 @@ TEST_F(PropertiesTest, NameIsTrimmedAndBlanksChangeNothing) {
   EXPECT_EQ(panel->name_edit->text(), "M");
 }
 
+TEST_F(PropertiesTest, AnUngroupedModelsPageGoesWithIt) {
+  QVariantMap part = cube("a", 0.0);
+  part.insert("ParentId", "m1");
+  load({part}, {QVariantMap{{"Id", "m1"}, {"Name", "M"}, {"Type", "Model"}, {"PrimaryPart", ""}}});
+  make_panel();
+  panel->show_entity_props("m1", "M", "");
+  poll();
+  ASSERT_TRUE(panel->entity_mode);
+  ASSERT_TRUE(gm()->ungroup_entity("m1"));
+  poll();
+  EXPECT_FALSE(panel->entity_mode);
+  // Nothing is selected: the page empties instead of naming a model that is gone.
+  EXPECT_FALSE(panel->object_section->isVisibleTo(host));
+  EXPECT_FALSE(panel->primary_row->isVisibleTo(host));
+}
+
 TEST_F(PropertiesTest, ClearingTheSelectionEmptiesAndDisablesThePage) {
   load({cube("a", 0.0)});
   make_panel();
