@@ -18,6 +18,10 @@
 namespace {
 const char* const NO_SESSION = "Client session is not available.";
 const char* const NO_PORT = "Could not start a new host on this device.";
+// The transport waits ever longer between its connection tries; the new host
+// reaches the relay only once it has taken the session over, so an attempt
+// that has not connected by then starts its tries afresh once.
+constexpr double RECONNECT_RETRY_SEC = 3.0;
 }  // namespace
 
 // --- starting
@@ -203,6 +207,14 @@ void GameRoot::_reconnect_attempt(int n) {
     return;
   }
   const quint64 gen = m.generation;
+  tree()->create_timer(RECONNECT_RETRY_SEC, [this, gen] {
+    const HostMigration& now = _net.migration;
+    NetworkManager* net = _services.transport;
+    if (!now.running || now.generation != gen || is_online || !net || net->is_host()) return;
+    net->stop();
+    net->set_intentional_stop(false);
+    net->join(now.relay_host, now.relay_port);
+  }, this);
   tree()->create_timer(RECONNECT_WAIT_SEC, [this, gen, pause_then_next] {
     if (!_net.migration.running || _net.migration.generation != gen) return;
     if (is_online) {

@@ -6,6 +6,9 @@
 #include "support/http_standin.h"
 #include "zollua/zollua_runtime.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -216,6 +219,35 @@ TEST_F(MigrationTest, ANewHostLeavingRightAfterTheReconnectionStartsTheNextMigra
   EXPECT_EQ(notice(r), "Host left. Choosing a new host…");
   EXPECT_TRUE(r->net().migration.running);
   ASSERT_TRUE(frames_until([&] { return transport->is_host(); }, 5000)) << "alone now, it takes over";
+}
+
+// The new host reaches the relay only after its takeover, seconds into the
+// first attempt; the attempt's tries start afresh once, so it still connects
+// in that attempt instead of after the transport's ever longer waits.
+TEST_F(MigrationTest, ANewHostThatComesLateInTheFirstAttemptIsStillReachedInIt) {
+  GameRoot* r = open();
+  Peer host;
+  ASSERT_TRUE(join_session(r, host, 9, {1, 7}));
+  lose_host(r, host);
+  QElapsedTimer clock;
+  clock.start();
+  // Game time at the pace of the clock, as the transport's own waits go.
+  qint64 last = 0;
+  const auto live_until = [&](const std::function<bool()>& pred, qint64 until_ms) {
+    while (clock.elapsed() < until_ms) {
+      if (pred()) return true;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      const qint64 now = clock.elapsed();
+      zvtest::tree().step(double(std::max<qint64>(now - last, 1)) / 1000.0);
+      last = now;
+      QThread::msleep(5);
+    }
+    return pred();
+  };
+  live_until([] { return false; }, 4000);
+  Peer fresh;
+  ASSERT_EQ(fresh.nm->host(relay), NetworkManager::Error::Ok);
+  EXPECT_TRUE(live_until([&] { return !fresh.of("hello").isEmpty(); }, 6000)) << "within the first attempt's 6 s";
 }
 
 TEST_F(MigrationTest, TheHostKicksAndBans) {
