@@ -261,15 +261,16 @@ void SceneExplorer::_clear_rows() {
 void SceneExplorer::_take_rows_out() {
   // Taking ten thousand rows out of the view costs a frame of its own: they
   // are hidden at once and taken out and freed a slice per frame. Folded
-  // first, they leave no persistent indexes for each removal to check.
+  // (hidden first, so that folding lays out nothing), they leave no
+  // persistent indexes for each removal to check.
   clearSelection();
-  collapseAll();
   for (int i = 0; i < topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = topLevelItem(i);
     if (_old_rows.contains(row)) continue;
     row->setHidden(true);
     _old_rows << row;
   }
+  collapseAll();
   _forget_rows();
   if (!_freeing && !_old_rows.isEmpty()) _free_rows_later();
 }
