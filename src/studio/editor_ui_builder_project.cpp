@@ -101,8 +101,8 @@ void EditorUIBuilder::save_project_from_menu() {
     if (actions) actions->_on_save_project_as();
     return;
   }
+  // The title follows in _on_project_saved, as after every save.
   const bool saved = project_manager->save_project();
-  _update_window_title_from_project();
   if (!saved) {
     // The store writes through a temporary file: the project file is as it was.
     _studio_log(QStringLiteral("❌ Project could not be saved: ") + path, ConsoleLevel::ERROR);
