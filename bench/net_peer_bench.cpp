@@ -2,7 +2,9 @@
 // each way between two local peers, on the unreliable and on the reliable
 // channel, beside plain UDP sockets and plain ENet hosts carrying the same
 // traffic in the same run. The peer's delivery time is held against plain
-// ENet's on the same channel (target: at most 1.2 times).
+// ENet's on the same channel (target: at most 1.1 times). Each run is cut into
+// slices, and the peer's and ENet's slices alternate, so that a machine whose
+// load drifts during the run weighs on both alike.
 //
 //   bench_net_peer_bench [--seconds N]     (default 5 s per run)
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -27,6 +30,8 @@ namespace {
 
 constexpr int RATE = 1000;     // messages per second, each way
 constexpr int PAYLOAD = 32;    // bytes per message
+constexpr int SLICES = 6;      // alternating slices of each run
+constexpr double TARGET = 1.1; // peer p50 / plain ENet p50
 
 qint64 now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -53,10 +58,15 @@ struct Summary {
   double p50 = 0, p90 = 0, p99 = 0, max = 0, loss = 0;
 };
 
-Summary summarise(std::vector<Stats*> dirs) {
+// The directions of every slice of one kind of run.
+using Pool = std::deque<Stats>;
+
+Summary summarise(const Pool& pool) {
+  std::vector<const Stats*> dirs;
+  for (const Stats& s : pool) dirs.push_back(&s);
   std::vector<double> all;
   int sent = 0;
-  for (Stats* s : dirs) {
+  for (const Stats* s : dirs) {
     all.insert(all.end(), s->latency_ms.begin(), s->latency_ms.end());
     sent += s->sent;
   }
@@ -91,13 +101,14 @@ void drive(double seconds, const std::function<void()>& send_one_each_way, const
   }
 }
 
-Summary run_peer(double seconds, int channel) {
+void run_peer(double seconds, int channel, Pool& pool) {
   Peer host, guest;
-  Stats to_host, to_guest;
+  Stats& to_host = pool.emplace_back();
+  Stats& to_guest = pool.emplace_back();
   QObject::connect(&host, &Peer::packet_received, [&](int, const QByteArray& d, int) { to_host.record(d); });
   QObject::connect(&guest, &Peer::packet_received, [&](int, const QByteArray& d, int) { to_guest.record(d); });
-  if (host.create_server(0, 16, "127.0.0.1") != NetError::Ok) return {};
-  if (guest.create_client("127.0.0.1", host.port()) != NetError::Ok) return {};
+  if (host.create_server(0, 16, "127.0.0.1") != NetError::Ok) return;
+  if (guest.create_client("127.0.0.1", host.port()) != NetError::Ok) return;
   bool up = false;
   QObject::connect(&guest, &Peer::connected_to_server, [&] { up = true; });
   for (int i = 0; i < 5000 && !up; ++i) {
@@ -105,7 +116,7 @@ Summary run_peer(double seconds, int channel) {
     guest.poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!up) return {};
+  if (!up) return;
   const int guest_id = host.peer_ids().value(0);
   quint32 seq = 0;
   drive(
@@ -119,14 +130,14 @@ Summary run_peer(double seconds, int channel) {
         host.poll();
         guest.poll();
       });
-  return summarise({&to_host, &to_guest});
 }
 
-Summary run_udp(double seconds) {
+void run_udp(double seconds, Pool& pool) {
   QUdpSocket a, b;
   a.bind(QHostAddress::LocalHost, 0);
   b.bind(QHostAddress::LocalHost, 0);
-  Stats to_a, to_b;
+  Stats& to_a = pool.emplace_back();
+  Stats& to_b = pool.emplace_back();
   quint32 seq = 0;
   QByteArray buf(2048, '\0');
   auto drain = [&](QUdpSocket& s, Stats& st) {
@@ -146,25 +157,25 @@ Summary run_udp(double seconds) {
         drain(a, to_a);
         drain(b, to_b);
       });
-  return summarise({&to_a, &to_b});
 }
 
 // Two bare ENet hosts, polled and flushed as the peer is, without its ids,
 // envelope or signals.
-Summary run_enet(double seconds, int channel) {
-  if (enet_initialize() != 0) return {};
+void run_enet(double seconds, int channel, Pool& pool) {
+  if (enet_initialize() != 0) return;
   ENetAddress addr;
   enet_address_set_host_ip(&addr, "127.0.0.1");
   addr.port = 0;
   ENetHost* server = enet_host_create(&addr, 16, 2, 0, 0);
   ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
-  if (!server || !client) return {};
+  if (!server || !client) return;
   ENetAddress to;
   enet_address_set_host_ip(&to, "127.0.0.1");
   to.port = server->address.port;
   ENetPeer* to_server = enet_host_connect(client, &to, 2, 0);
   ENetPeer* to_client = nullptr;
-  Stats to_host, to_guest;
+  Stats& to_host = pool.emplace_back();
+  Stats& to_guest = pool.emplace_back();
   auto service = [&](ENetHost* h, Stats& st) {
     ENetEvent ev;
     while (enet_host_service(h, &ev, 0) > 0) {
@@ -181,7 +192,7 @@ Summary run_enet(double seconds, int channel) {
     service(client, to_guest);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!to_client) return {};
+  if (!to_client) return;
   const enet_uint32 flags = channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0;
   auto send = [&](ENetPeer* p, const QByteArray& b) {
     ENetPacket* packet = enet_packet_create(b.constData(), size_t(b.size()), flags);
@@ -201,7 +212,6 @@ Summary run_enet(double seconds, int channel) {
       });
   enet_host_destroy(client);
   enet_host_destroy(server);
-  return summarise({&to_host, &to_guest});
 }
 
 void print_row(const char* name, const Summary& s, const Summary& base) {
@@ -218,11 +228,25 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(0.5, std::atof(argv[i + 1]));
   }
   std::printf("%d messages/s each way, %d bytes, %.1f s per run, loopback\n", RATE, PAYLOAD, seconds);
-  const Summary udp = run_udp(seconds);
-  const Summary unreliable = run_peer(seconds, Peer::CHANNEL_UNRELIABLE);
-  const Summary reliable = run_peer(seconds, Peer::CHANNEL_RELIABLE);
-  const Summary enet_unreliable = run_enet(seconds, Peer::CHANNEL_UNRELIABLE);
-  const Summary enet_reliable = run_enet(seconds, Peer::CHANNEL_RELIABLE);
+  Pool udp_pool, peer_pool[2], enet_pool[2];
+  run_udp(seconds, udp_pool);
+  const double slice = seconds / SLICES;
+  for (int i = 0; i < SLICES; ++i) {
+    for (int channel : {Peer::CHANNEL_UNRELIABLE, Peer::CHANNEL_RELIABLE}) {
+      if (i % 2 == 0) {
+        run_peer(slice, channel, peer_pool[channel]);
+        run_enet(slice, channel, enet_pool[channel]);
+      } else {
+        run_enet(slice, channel, enet_pool[channel]);
+        run_peer(slice, channel, peer_pool[channel]);
+      }
+    }
+  }
+  const Summary udp = summarise(udp_pool);
+  const Summary unreliable = summarise(peer_pool[Peer::CHANNEL_UNRELIABLE]);
+  const Summary reliable = summarise(peer_pool[Peer::CHANNEL_RELIABLE]);
+  const Summary enet_unreliable = summarise(enet_pool[Peer::CHANNEL_UNRELIABLE]);
+  const Summary enet_reliable = summarise(enet_pool[Peer::CHANNEL_RELIABLE]);
   print_row("plain UDP (baseline)", udp, udp);
   print_row("plain ENet channel 1", enet_unreliable, udp);
   print_row("plain ENet channel 0", enet_reliable, udp);
@@ -230,7 +254,8 @@ int main(int argc, char** argv) {
   print_row("peer channel 0", reliable, udp);
   auto against = [](const char* name, const Summary& peer, const Summary& enet) {
     const double ratio = enet.p50 > 0 ? peer.p50 / enet.p50 : 0.0;
-    std::printf("%s: peer p50 / plain ENet p50 = %.2f (target 1.20: %s)\n", name, ratio, ratio <= 1.2 ? "met" : "missed");
+    std::printf("%s: peer p50 / plain ENet p50 = %.2f (target %.2f: %s)\n", name, ratio, TARGET,
+                ratio <= TARGET ? "met" : "missed");
   };
   against("channel 1", unreliable, enet_unreliable);
   against("channel 0", reliable, enet_reliable);

@@ -198,9 +198,21 @@ void Peer::poll() {
       case ENET_EVENT_TYPE_CONNECT: _handle_connect(ev.peer); break;
       case ENET_EVENT_TYPE_DISCONNECT: _handle_disconnect(ev.peer); break;
       case ENET_EVENT_TYPE_RECEIVE: {
-        const QByteArray bytes(reinterpret_cast<const char*>(ev.packet->data), int(ev.packet->dataLength));
+        // The payload is copied once, straight out of the library's packet.
+        const ENetPacket* packet = ev.packet;
+        if (packet->dataLength > 0) {
+          const quint8 kind = packet->data[0];
+          const qsizetype size = qsizetype(packet->dataLength) - 1;
+          if (size > _max_packet) {
+            print_warning(QStringLiteral("⚠️ Network: dropped a packet of %1 bytes (limit %2)").arg(size).arg(_max_packet));
+          } else {
+            const QByteArray payload(reinterpret_cast<const char*>(packet->data) + 1, size);
+            enet_packet_destroy(ev.packet);
+            _handle_receive(ev.peer, kind, payload, int(ev.channelID));
+            break;
+          }
+        }
         enet_packet_destroy(ev.packet);
-        _handle_receive(ev.peer, bytes, int(ev.channelID));
         break;
       }
       case ENET_EVENT_TYPE_NONE: break;
@@ -270,22 +282,16 @@ void Peer::_handle_disconnect(ENetPeer* p) {
   }
 }
 
-void Peer::_handle_receive(ENetPeer* p, const QByteArray& bytes, int channel) {
-  if (bytes.isEmpty()) return;
-  if (bytes.size() - 1 > _max_packet) {
-    print_warning(QStringLiteral("⚠️ Network: dropped a packet of %1 bytes (limit %2)").arg(bytes.size() - 1).arg(_max_packet));
-    return;
-  }
-  const quint8 kind = quint8(bytes[0]);
+void Peer::_handle_receive(ENetPeer* p, quint8 kind, const QByteArray& payload, int channel) {
   if (_server) {
     const int id = _ids.value(p, 0);
     if (id == 0) return;
-    if (kind == KIND_DATA) Q_EMIT packet_received(id, bytes.mid(1), channel);
+    if (kind == KIND_DATA) Q_EMIT packet_received(id, payload, channel);
     return;  // KIND_READY only confirms the handshake
   }
   if (p != _server_peer) return;
   if (kind == KIND_ASSIGN_ID) {
-    const int id = decode_id(bytes, 1);
+    const int id = decode_id(payload, 0);
     if (_status != Status::Connecting || id <= SERVER_ID) return;
     _id = id;
     _status = Status::Connected;
@@ -299,7 +305,7 @@ void Peer::_handle_receive(ENetPeer* p, const QByteArray& bytes, int channel) {
     Q_EMIT connected_to_server();
     return;
   }
-  if (kind == KIND_DATA && _status == Status::Connected) Q_EMIT packet_received(SERVER_ID, bytes.mid(1), channel);
+  if (kind == KIND_DATA && _status == Status::Connected) Q_EMIT packet_received(SERVER_ID, payload, channel);
 }
 
 bool Peer::_send_raw(ENetPeer* p, quint8 kind, const QByteArray& data, int channel) {

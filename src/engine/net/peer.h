@@ -119,7 +119,8 @@ private:
   int _new_client_id() const;
   void _handle_connect(_ENetPeer* p);
   void _handle_disconnect(_ENetPeer* p);
-  void _handle_receive(_ENetPeer* p, const QByteArray& bytes, int channel);
+  // kind: the first byte; payload: the rest.
+  void _handle_receive(_ENetPeer* p, quint8 kind, const QByteArray& payload, int channel);
   bool _send_raw(_ENetPeer* p, quint8 kind, const QByteArray& data, int channel);
   void _fail_connect();
 
