@@ -1,4 +1,5 @@
 #include "studio/editor_menu.h"
+#include "studio/design_sizes.h"
 #include "studio/online/studio_site.h"
 
 #include "engine/core/console.h"
@@ -62,6 +63,15 @@ int EditorMenu::_px(double units) const {
   return int(std::lround(units * f));
 }
 
+std::function<int(double)> EditorMenu::px() const {
+  return [this](double units) { return _px(units); };
+}
+
+void EditorMenu::apply_ui_scale() {
+  // The bar and the ribbon were sized at the scale of their start.
+  design_sizes::apply(engine::ui::Windows::main_window(), px());
+}
+
 QString EditorMenu::literal(const QString& text) {
   QString out = text;
   return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -122,8 +132,8 @@ void EditorMenu::add_menu_item(QMenu* popup, const QString& icon_name, const QSt
 
 QAbstractButton* EditorMenu::make_menu_button(const QString& label) {
   auto* button = new MenuBarButton(literal(label));
-  button->setFixedHeight(_px(MENU_BUTTON_H));
-  button->setFont(engine::ui::Font::font(_px(MENU_FONT)));
+  design_sizes::fixed_height(button, MENU_BUTTON_H, px());
+  design_sizes::font(button, MENU_FONT, px());
   button->setFocusPolicy(Qt::NoFocus);
   const QString text = css(Stylesheet::BUTTON_TEXT), hover = css(Stylesheet::BUTTON_TEXT_HOVER);
   button->setStyleSheet(Stylesheet::menu_button_style().rule(QStringLiteral("QPushButton")) +

@@ -79,6 +79,7 @@ public:
   void save_recent_projects() override;
   void add_recent_project(const QString& path) override;
   void rebuild_recent_menu() override;
+  void apply_ui_scale() override;
   void on_recent_project_pressed(int id) override;
   static QString recent_cfg_path();
   void update_account_button(bool logged, const QString& username) override;
@@ -115,6 +116,7 @@ private:
 
   // Interface pixels to device-independent pixels of the Studio window.
   int _px(double units) const;
+  std::function<int(double)> px() const;
   QString _studio_site_host() const;
 
   QList<QPointer<MenuBarButton>> _bar_buttons;

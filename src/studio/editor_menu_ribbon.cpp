@@ -5,6 +5,7 @@
 #include "shell/snap_check.h"
 #include "shell/stylesheet.h"
 #include "studio/editor_menu.h"
+#include "studio/design_sizes.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 
@@ -66,12 +67,12 @@ QAbstractButton* EditorMenu::create_tool_button(const QString& text, const QStri
   button->setText(literal(text));
   button->setCheckable(toggle);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setMinimumSize(_px(TOOL_BUTTON_W), _px(TOOL_BUTTON_H));
-  button->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  design_sizes::min_size(button, QSize(TOOL_BUTTON_W, TOOL_BUTTON_H), px());
+  design_sizes::font(button, TOOL_FONT, px());
   const QIcon icon = load_icon(icon_name);
   if (!icon.isNull()) {
     button->setIcon(icon);
-    button->setIconSize(QSize(_px(TOOL_ICON), _px(TOOL_ICON)));
+    design_sizes::icon(button, TOOL_ICON, px());
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   } else {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -85,8 +86,8 @@ QToolButton* EditorMenu::_make_drop_button(const QString& text, int width) {
   auto* button = new QToolButton();
   button->setText(literal(text));
   button->setFocusPolicy(Qt::NoFocus);
-  button->setFixedSize(_px(width), _px(TOOL_BUTTON_H));
-  button->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  design_sizes::fixed_size(button, QSize(width, TOOL_BUTTON_H), px());
+  design_sizes::font(button, TOOL_FONT, px());
   button->setPopupMode(QToolButton::InstantPopup);
   button->setStyleSheet(tool_button_sheet(QStringLiteral(" QToolButton, QToolButton:hover, QToolButton:pressed { padding: 0px; }")));
   auto* popup = new QMenu(button);
@@ -106,7 +107,7 @@ QWidget* EditorMenu::_make_group(const QString& caption, QWidget* controls) {
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  design_sizes::font(label, TOOL_FONT, px());
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(engine::Color(0.85f, 0.85f, 0.85f))));
   box->addWidget(label);
   box->addWidget(controls, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -117,7 +118,7 @@ QWidget* EditorMenu::_make_group(const QString& caption, QWidget* controls) {
 QWidget* EditorMenu::_make_group_separator() {
   auto* line = new QFrame();
   line->setObjectName(QStringLiteral("RibbonSeparator"));
-  line->setFixedSize(_px(GROUP_SEPARATOR_W), _px(GROUP_SEPARATOR_H));
+  design_sizes::fixed_size(line, QSize(GROUP_SEPARATOR_W, GROUP_SEPARATOR_H), px());
   line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(css(Stylesheet::BUTTON_BORDER_HOVER)));
   return line;
 }
@@ -126,8 +127,8 @@ QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
   auto* field = new QLineEdit(text);
   field->setMaxLength(max_length);
   field->setAlignment(Qt::AlignCenter);
-  field->setFixedSize(_px(EditorUIBuilder::SNAP_FIELD_W), _px(EditorUIBuilder::SNAP_FIELD_H));
-  field->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  design_sizes::fixed_size(field, QSize(EditorUIBuilder::SNAP_FIELD_W, EditorUIBuilder::SNAP_FIELD_H), px());
+  design_sizes::font(field, TOOL_FONT, px());
   const QString ink = css(Stylesheet::BUTTON_TEXT);
   field->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
                        QStringLiteral(" QLineEdit { color: %1; selection-background-color: %2; }")
@@ -139,9 +140,9 @@ QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
 QLabel* EditorMenu::_make_unit_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
-  label->setFixedWidth(_px(EditorUIBuilder::SNAP_UNIT_W));
+  design_sizes::fixed_width(label, EditorUIBuilder::SNAP_UNIT_W, px());
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setFont(engine::ui::Font::font(_px(TOOL_FONT)));
+  design_sizes::font(label, TOOL_FONT, px());
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(engine::Color(0.85f, 0.85f, 0.85f))));
   return label;
 }
@@ -313,7 +314,7 @@ QWidget* EditorMenu::_build_other_tools_group() {
   const QIcon add_icon = load_icon(QStringLiteral("add"));
   if (!add_icon.isNull()) {
     add_element->setIcon(add_icon);
-    add_element->setIconSize(QSize(_px(POPUP_ICON), _px(POPUP_ICON)));
+    design_sizes::icon(add_element, POPUP_ICON, px());
     add_element->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
   _fill_add_element_popup(add_element->menu());

@@ -18,6 +18,7 @@ namespace {
 
 void scale_frame_and_windows(EditorUIBuilder& b, double scale) {
   if (b.layout) b.layout->apply_ui_scale(scale);
+  if (MenuDelegate* menu = b.menu_manager.get()) menu->apply_ui_scale();
   UIScale::apply(&b, scale);
   if (engine::SceneTree* t = b.tree()) UIScale::apply_windows(t->root(), scale);
 }

@@ -31,4 +31,6 @@ public:
   virtual void rebuild_recent_menu() {}
   virtual void on_recent_project_pressed(int id) {}
   virtual void update_account_button(bool logged, const QString& username) {}
+  // Sizes the bar and the ribbon again at the current interface scale.
+  virtual void apply_ui_scale() {}
 };

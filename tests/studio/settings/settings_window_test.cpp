@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <cmath>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -281,6 +282,24 @@ TEST_F(SettingsWindowTest, AChosenThemeRestylesTheSettingsWindowItself) {
   EXPECT_TRUE(panel->styleSheet().contains(Stylesheet::css(Stylesheet::PANEL_BG)));
   // The rows were made again in the new colours and still show the choice.
   EXPECT_EQ(control<QComboBox>(w, "Theme")->currentIndex(), 1);
+}
+
+TEST_F(SettingsWindowTest, TheRibbonsButtonsScaleWithTheRest) {
+  Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  QToolButton* tool = nullptr;
+  for (QToolButton* b : window->findChildren<QToolButton*>())
+    if (b->text() == QStringLiteral("Select")) tool = b;
+  ASSERT_NE(tool, nullptr);
+  const QSize small = tool->minimumSize();
+  const int small_font = tool->font().pixelSize();
+  SettingsWindow* w = open_settings(studio);
+  choose(control<QComboBox>(w, "UI Scale"), 3);  // 150%
+  zvtest::pump_frames(3);
+  EXPECT_NEAR(tool->minimumSize().height(), small.height() * 1.5, 1.0);
+  EXPECT_NEAR(tool->minimumSize().width(), small.width() * 1.5, 1.0);
+  EXPECT_NEAR(tool->font().pixelSize(), small_font * 1.5, 1.0);
 }
 
 TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
