@@ -63,6 +63,17 @@ void ZolTable::Run::list_and_append(int32_t entry) {
 
 int64_t ZolTable::find_hashed(const ZolValue& key) const {
   const size_t mask = _index.size() - 1;
+  if (key.kind() == ZolKind::Text) {
+    // Field names, the usual text keys: mostly the very string stored, and
+    // otherwise told apart by size and hash before any bytes are compared.
+    const auto* s = static_cast<const ZolString*>(key.heap_ptr());
+    for (size_t i = s->hash() & mask;; i = (i + 1) & mask) {
+      const int32_t e = _index[i];
+      if (e < 0) return -1;
+      const ZolValue& k = _entries[size_t(e)].key;
+      if (k.kind() == ZolKind::Text && static_cast<const ZolString*>(k.heap_ptr())->equals(*s)) return e;
+    }
+  }
   const uint32_t h = key_hash(key);
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     int32_t e = _index[i];
