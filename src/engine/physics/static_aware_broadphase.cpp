@@ -61,22 +61,30 @@ btDbvtNode* join(btDbvtNode* a, btDbvtNode* b) {
   return n;
 }
 
+// A leaf with its box centre read once: the median splits compare centres
+// many times over.
+struct Leaf {
+  float centre[3];
+  btDbvtNode* node;
+};
+
 // A balanced subtree over leaves[begin, end): halves at the median centre along
 // the axis the centres spread most, so coinciding boxes split evenly too.
-btDbvtNode* build_subtree(std::vector<btDbvtNode*>& leaves, size_t begin, size_t end) {
-  if (end - begin == 1) return leaves[begin];
-  btVector3 lo = leaves[begin]->volume.Center(), hi = lo;
+btDbvtNode* build_subtree(std::vector<Leaf>& leaves, size_t begin, size_t end) {
+  if (end - begin == 1) return leaves[begin].node;
+  const float* first = leaves[begin].centre;
+  btVector3 lo(first[0], first[1], first[2]), hi = lo;
   for (size_t i = begin + 1; i < end; ++i) {
-    const btVector3 c = leaves[i]->volume.Center();
-    lo.setMin(c);
-    hi.setMax(c);
+    const float* c = leaves[i].centre;
+    const btVector3 v(c[0], c[1], c[2]);
+    lo.setMin(v);
+    hi.setMax(v);
   }
   const int axis = (hi - lo).maxAxis();
   const size_t mid = begin + (end - begin) / 2;
   std::nth_element(leaves.begin() + std::ptrdiff_t(begin), leaves.begin() + std::ptrdiff_t(mid),
-                   leaves.begin() + std::ptrdiff_t(end), [axis](const btDbvtNode* a, const btDbvtNode* b) {
-                     return a->volume.Center()[axis] < b->volume.Center()[axis];
-                   });
+                   leaves.begin() + std::ptrdiff_t(end),
+                   [axis](const Leaf& a, const Leaf& b) { return a.centre[axis] < b.centre[axis]; });
   return join(build_subtree(leaves, begin, mid), build_subtree(leaves, mid, end));
 }
 
@@ -115,10 +123,12 @@ void StaticAwareBroadphase::_settle_pending() {
   } else {
     // Inserted one by one, coinciding boxes would chain; a subtree built at
     // once stays balanced and costs a sort, and it joins the tree under a new root.
-    std::vector<btDbvtNode*> leaves(pending.size());
+    std::vector<Leaf> leaves(pending.size());
     for (size_t i = 0; i < pending.size(); ++i) {
-      leaves[i] = new_node(box_of(pending[i]), pending[i]);
-      pending[i]->leaf = leaves[i];
+      btDbvtNode* n = new_node(box_of(pending[i]), pending[i]);
+      const btVector3 c = n->volume.Center();
+      leaves[i] = Leaf{{c.x(), c.y(), c.z()}, n};
+      pending[i]->leaf = n;
     }
     btDbvtNode* sub = build_subtree(leaves, 0, leaves.size());
     fixed.m_root = fixed.m_root ? join(fixed.m_root, sub) : sub;
