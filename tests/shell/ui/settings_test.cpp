@@ -62,6 +62,9 @@ protected:
     Settings::unload();
     Settings::screen_override.reset();
     Stylesheet::apply_theme(QStringLiteral("dark"));
+    // Each case starts without the files another case wrote.
+    QFile::remove(Settings::settings_path());
+    QFile::remove(Settings::legacy_settings_path());
   }
   void TearDown() override {
     Settings::unload();
