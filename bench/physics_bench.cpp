@@ -132,6 +132,6 @@ int main(int argc, char** argv) {
   const double ours_ms = double(ours_ns) / 1e6 / STEPS;
   std::printf("[PERF] physics_bench raw_bullet ms_per_step=%.3f mean_height=%.2f\n", raw_ms, raw.mean_height());
   std::printf("[PERF] physics_bench ours ms_per_step=%.3f mean_height=%.2f\n", ours_ms, ours.mean_height());
-  std::printf("[PERF] physics_bench ratio=%.3f (target <= 1.10)\n", ours_ms / raw_ms);
+  std::printf("[PERF] physics_bench ratio=%.3f (target <= 1.03)\n", ours_ms / raw_ms);
   return 0;
 }

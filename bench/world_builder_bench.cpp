@@ -2,8 +2,9 @@
 // block nodes whose colliders then answer a ray cast down onto one block, and
 // the world is read back from the nodes. Prints milliseconds for each step, the
 // resident memory the world adds, and the ratios to the targets: file to a
-// world that answers rays under one second, at most 150 MB added. `--million`
-// builds 1,000,000 blocks instead (target under 20 s); a number builds that many.
+// world that answers rays under 300 ms, at most 75 MB added. `--million`
+// builds 1,000,000 blocks instead (targets under 5 s and 1.5 GB); a number
+// builds that many.
 
 #include <malloc.h>
 
@@ -31,9 +32,10 @@
 
 namespace {
 int N = 50000;
-constexpr double READY_TARGET_MS = 1000.0;
-constexpr double MILLION_TARGET_MS = 20000.0;
-constexpr double MEMORY_TARGET_MB = 150.0;
+constexpr double READY_TARGET_MS = 300.0;
+constexpr double MILLION_TARGET_MS = 5000.0;
+constexpr double MEMORY_TARGET_MB = 75.0;
+constexpr double MILLION_MEMORY_TARGET_MB = 1536.0;
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // Resident memory with the allocator's free pages handed back, so that growth
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
     const double build_total = read_ms + build_ms + physics_ms;
     std::printf("  1,000,000 blocks built / %.0f ms target: %.2f (%s)\n", MILLION_TARGET_MS,
                 build_total / MILLION_TARGET_MS, build_total < MILLION_TARGET_MS ? "met" : "missed");
+    std::printf("  memory added / %.0f MB target: %.2f (%s)\n", MILLION_MEMORY_TARGET_MB,
+                (rss_after - rss_before) / MILLION_MEMORY_TARGET_MB,
+                rss_after - rss_before <= MILLION_MEMORY_TARGET_MB ? "met" : "missed");
   } else {
     std::printf("  ready / %.0f ms target: %.2f (%s)\n", READY_TARGET_MS, ready_ms / READY_TARGET_MS,
                 ready_ms < READY_TARGET_MS ? "met" : "missed");
