@@ -139,6 +139,18 @@ engine::Task<bool> GameMain::_rebuild_sculpture_geometry(MeshNode* node, int ser
   const QString key = SculptureMeshCache::key(ops, single, target);
   if (node->get_meta(K_HASH).toString() == key && node->surface_count() > 0) co_return true;
 
+  // A block not yet shown baked shows its operands while a long bake runs.
+  if (node->get_meta(K_HASH).toString().isEmpty() && node->rotation() == engine::vec3(0.0f) &&
+      node->scale() == engine::vec3(1.0f) &&
+      SculptureBake::runs_apart(SculptureOperand::read_list(ops), SculptureBake::Face::Studio) &&
+      !SculptureMeshCache::load(SculptureMeshCache::path(ops, single, target))) {
+    _apply_sculpture_mesh(node, SculptureBake::preview(ops, single, target, SculptureBake::Face::Studio), !single);
+    if (single) {
+      const engine::MaterialPtr look =
+          SculptureBake::single_color_material(rec->color_text(), rec->transparency_value(), rec->material_name());
+      for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
+    }
+  }
   // A queued rebuild supersedes the one still baking for the block (whose
   // serial it overtook anyway); a command's own bake is never cut short.
   MeshPtr mesh = co_await _bake_sculpture_mesh(ops, single, target, serial >= 0 ? node : nullptr);

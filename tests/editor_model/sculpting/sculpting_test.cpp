@@ -5,7 +5,9 @@
 #include "engine/scene/mesh_node.h"
 #include "support/console_capture.h"
 #include "world/block_keys.h"
+#include "world/sculpture_bake.h"
 #include "world/sculpture_mesh_cache.h"
+#include "world/sculpture_operand.h"
 #include "world/world_builder.h"
 
 #include <QDir>
@@ -284,4 +286,24 @@ TEST_F(SculptingTest, GameTakesTheStudiosMeshFromTheCache) {
   EXPECT_NE(g->mesh(), placeholder);
   EXPECT_EQ(g->surface_count(), 1) << "the game alone would bake two parts";
   world->queue_free();
+}
+
+// A sculpture that bakes on the worker shows its uniting operands meanwhile
+// (never the carving ones), then the baked solid, centred on its pivot.
+TEST_F(SculptingTest, ALongBakeShowsTheOperandsUntilTheSolidIsIn) {
+  QVariantList ops;
+  for (int i = 0; i < 12; ++i)
+    ops << op(i % 4 == 3 ? "subtract" : "union", unit_block("Sphere", vec3(0.6f * float(i), 0, 0), vec3(1.2f)));
+  ASSERT_TRUE(SculptureBake::runs_apart(SculptureOperand::read_list(ops), SculptureBake::Face::Studio));
+  MeshNode* s = gm->apply_block_data(QVariantMap{{"Id", "s"}, {"Type", "Sculpture"}, {"SculptureOps", ops}});
+  ASSERT_TRUE(zvtest::pump_until([&] { return gm->is_sculpt_rebuild_running(); }, 5));
+  ASSERT_TRUE(zvtest::pump_until([&] { return s->surface_count() > 1 || gm->block_record(s)->x != 0.0; }, 10));
+  if (gm->is_sculpt_rebuild_running()) {
+    // The uniting spheres side by side, around the record's place.
+    EXPECT_NEAR(s->mesh()->aabb().position.x, -0.6f, 1e-3f);
+    EXPECT_NEAR(s->mesh()->aabb().end().x, 0.6f * 10 + 0.6f, 1e-3f);
+  }
+  ASSERT_TRUE(zvtest::wait_until([&] { return !gm->is_sculpt_rebuild_running(); }, 30000));
+  EXPECT_FALSE(s->get_meta("_sculpt_mesh_hash").toString().isEmpty());
+  EXPECT_NEAR(s->mesh()->aabb().center().x, 0.0f, 1e-3f) << "the baked solid, centred on its pivot";
 }
