@@ -67,6 +67,7 @@ void EditorUIBuilder::_set_window_title(const QString& title) {
 // ---------------------------------------------------------------- menu save
 
 void EditorUIBuilder::save_project_from_menu() {
+  if (ScriptEditorView* editor = script_editor.get()) editor->end_test_run();
   GameMain* gm = _get_game_main();
   QVariantList blocks, scripts;
   if (gm) {
@@ -130,6 +131,7 @@ void EditorUIBuilder::_hand_world_to_store(const QVariantList& blocks, const QVa
 }
 
 void EditorUIBuilder::_hand_world_to_store() {
+  if (ScriptEditorView* editor = script_editor.get()) editor->end_test_run();
   GameMain* gm = _get_game_main();
   if (!gm) return;
   QVariantList scripts;

@@ -40,6 +40,7 @@ public:
   // Closes the script in the editor; a test run goes on.
   void clear() override;
   void refresh_theme() override;
+  void end_test_run() override { stop(); }
   QString current_script_id() const override { return _script_id; }
 
   void save();

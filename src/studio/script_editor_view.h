@@ -13,4 +13,7 @@ public:
   virtual void open_script(const QString& script_id) {}
   // Shows no script.
   virtual void clear() {}
+  // Ends a running test run and takes back what it changed (a save never
+  // writes a test run's changes).
+  virtual void end_test_run() {}
 };

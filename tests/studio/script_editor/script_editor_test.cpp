@@ -17,6 +17,7 @@
 #include "zollua/zollua_runtime.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -204,6 +205,25 @@ TEST_F(ScriptEditorTest, ATestRunPaintsItsBlockAndStopTakesItBack) {
   EXPECT_EQ(live->get_meta(BlockKeys::COLOR), before);
   EXPECT_EQ(record(id).value("Source").toString(), QStringLiteral("-- kept"));
   EXPECT_EQ(studio->unsaved.has_changes(), changed_before);
+}
+
+TEST_F(ScriptEditorTest, ASaveEndsTheTestRunAndWritesTheWorldAsBeforeIt) {
+  Connector* hub = studio->_ensure_connector();
+  engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
+  ASSERT_NE(block, nullptr);
+  const QString block_id = block_lookup::block_id(block);
+  const QVariant before = block->get_meta(BlockKeys::COLOR);
+  ed->open_script(add(QStringLiteral("apperance.col(\"red\")"), block_id));
+  ed->run();
+  zvtest::pump_frames(2);
+  ASSERT_NE(gm->get_block_by_id(block_id)->get_meta(BlockKeys::COLOR), before);
+  studio->_hand_world_to_store();  // what Save As writes
+  EXPECT_EQ(ed->test_runtime(), nullptr);
+  EXPECT_EQ(gm->get_block_by_id(block_id)->get_meta(BlockKeys::COLOR), before);
+  QString stored;
+  for (const QVariant& b : studio->project_manager->get_blocks())
+    if (b.toMap().value("Id").toString() == block_id) stored = b.toMap().value("Color").toString();
+  EXPECT_EQ(QColor(stored.startsWith('#') ? stored : "#" + stored), QColor(before.toString().startsWith('#') ? before.toString() : "#" + before.toString()));
 }
 
 TEST_F(ScriptEditorTest, ATopLevelScriptRunsWithoutAParentWhateverIsSelected) {
