@@ -80,7 +80,9 @@ TEST_F(ScriptSceneTest, TheBlockChangedCallbackRecordsTheLookAsTheBlockShowsIt) 
   }
 }
 
-TEST_F(ScriptSceneTest, TheParentTargetChangesTheLookButNotTheRecordedFields) {
+// The parent records its new look as a found block does, so the host's
+// streams carry it to the guests.
+TEST_F(ScriptSceneTest, TheParentTargetChangesTheLookAndRecordsItLikeAFoundBlock) {
   BlockScriptServices::install();
   QVariantMap b = brick("door", {0, 1, 0});
   b.insert("color", "#112233");
@@ -90,7 +92,7 @@ TEST_F(ScriptSceneTest, TheParentTargetChangesTheLookButNotTheRecordedFields) {
   auto m = std::dynamic_pointer_cast<engine::StandardMaterial>(door->surface_override_material(0));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->albedo_color().to_hex().toLower(), "ff0000");
-  EXPECT_EQ(door->get_meta(BlockKeys::COLOR).toString().toLower(), "#112233");
+  EXPECT_EQ(door->get_meta(BlockKeys::COLOR).toString().toLower(), "#ff0000");
 }
 
 TEST_F(ScriptSceneTest, ValueEntitiesNormaliseTheirTypeAndCoerceTheirValue) {
