@@ -27,6 +27,8 @@ ProgressLine::ProgressLine(WorkProgress* progress, QWidget* host) : QWidget(host
   row->addWidget(_label);
   row->addWidget(_bar);
   host->installEventFilter(this);
+  _later.setSingleShot(true);
+  connect(&_later, &QTimer::timeout, this, &ProgressLine::_refresh);
   if (_progress) connect(_progress, &WorkProgress::changed, this, &ProgressLine::_refresh);
   _refresh();
 }
@@ -47,9 +49,15 @@ void ProgressLine::_place() {
 void ProgressLine::_refresh() {
   const WorkProgress::Entry* e = _progress ? _progress->latest() : nullptr;
   if (!e) {
+    _later.stop();
     hide();
     return;
   }
+  if (!isHidden() && _since_update.isValid() && _since_update.elapsed() < UPDATE_MS) {
+    if (!_later.isActive()) _later.start(int(UPDATE_MS - _since_update.elapsed()));
+    return;
+  }
+  _since_update.start();
   const QString text = e->total > 0 ? QStringLiteral("%1: %2 / %3").arg(e->text).arg(e->done).arg(e->total)
                                     : e->text + QStringLiteral("...");
   if (_label->text() != text) _label->setText(text);

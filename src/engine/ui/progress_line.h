@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -29,6 +31,10 @@ private:
   QPointer<WorkProgress> _progress;
   QLabel* _label = nullptr;
   QProgressBar* _bar = nullptr;
+  // Each change of the line redraws the window: at most ten a second.
+  static constexpr int UPDATE_MS = 100;
+  QElapsedTimer _since_update;
+  QTimer _later;
 };
 
 }  // namespace engine

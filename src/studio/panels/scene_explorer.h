@@ -52,6 +52,8 @@ public:
   // A rebuild asked for at once over more objects than this is spread over
   // frames, so that no frame builds tens of thousands of rows.
   static constexpr int SYNC_REBUILD_LIMIT = 20000;
+  // A spread rebuild over more objects than this shows its progress.
+  static constexpr int PROGRESS_FROM = 2000;
   static constexpr int ICON_SIZE = 16;
   // A press this close to the left of a row's fold arrow is the arrow's.
   static constexpr int FOLD_ZONE = 18;

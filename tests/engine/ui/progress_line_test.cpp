@@ -1,11 +1,25 @@
 #include "engine/core/work_progress.h"
 #include "engine/ui/progress_line.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 using engine::ProgressLine;
 using engine::WorkProgress;
+
+namespace {
+
+// The line redraws at most ten times a second: the text it shows within a second.
+QString settled(const ProgressLine& line, const QString& expected) {
+  QElapsedTimer t;
+  t.start();
+  while (line.text() != expected && t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return line.text();
+}
+
+}  // namespace
 
 // The line shows the work begun last that still runs, with its fraction, and
 // hides when nothing runs.
@@ -15,20 +29,20 @@ TEST(ProgressLine, ShowsTheLatestWorkWithItsFractionAndHidesWhenAllEnds) {
   host.show();
   WorkProgress progress;
   ProgressLine line(&progress, &host);
-  EXPECT_EQ(line.text(), "");
+  EXPECT_EQ(settled(line, ""), "");
   int a = 0, b = 0;
   progress.begin(&a, "Baking sculpture", 4);
-  EXPECT_EQ(line.text(), "Baking sculpture: 0 / 4");
+  EXPECT_EQ(settled(line, "Baking sculpture: 0 / 4"), "Baking sculpture: 0 / 4");
   progress.advance(&a, 2);
-  EXPECT_EQ(line.text(), "Baking sculpture: 2 / 4");
+  EXPECT_EQ(settled(line, "Baking sculpture: 2 / 4"), "Baking sculpture: 2 / 4");
   EXPECT_EQ(line.y() + line.height(), host.height()) << "along the bottom edge";
   progress.begin(&b, "Opening", 10);
-  EXPECT_EQ(line.text(), "Opening: 0 / 10");
+  EXPECT_EQ(settled(line, "Opening: 0 / 10"), "Opening: 0 / 10");
   progress.end(&b);
-  EXPECT_EQ(line.text(), "Baking sculpture: 2 / 4");
+  EXPECT_EQ(settled(line, "Baking sculpture: 2 / 4"), "Baking sculpture: 2 / 4");
   progress.begin(&a, "Baking sculpture", 6);  // begun again: from the start
-  EXPECT_EQ(line.text(), "Baking sculpture: 0 / 6");
+  EXPECT_EQ(settled(line, "Baking sculpture: 0 / 6"), "Baking sculpture: 0 / 6");
   progress.end(&a);
-  EXPECT_EQ(line.text(), "");
+  EXPECT_EQ(settled(line, ""), "");
   EXPECT_TRUE(progress.entries().isEmpty());
 }
