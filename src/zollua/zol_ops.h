@@ -29,6 +29,16 @@ public:
   static ZolValue unop(LuaUnOp op, const ZolValue& v);
   // The remainder of truncating division (sign of the dividend); NaN for a zero divisor.
   static inline double mod(double a, double b) {
+    // Whole operands inside 32 bits, by far the commonest: range compares
+    // instead of magnitudes, and the conversions are defined for what passes.
+    constexpr double LIM = 2147483648.0;
+    if (a > -LIM && a < LIM && b > -LIM && b < LIM) {
+      const int32_t x = int32_t(a), y = int32_t(b);
+      if (double(x) == a && double(y) == b && y != 0 && y != -1) {
+        const int32_t r = x % y;
+        return r == 0 && a < 0 ? -0.0 : double(r);
+      }
+    }
     if (b == 0) return std::nan("");
     // Whole operands (the common case) take the integer remainder, which is
     // exact and much cheaper than fmod.

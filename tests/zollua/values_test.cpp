@@ -1,6 +1,9 @@
 #include "script_harness.h"
 
 #include "zollua/zol_heap.h"
+#include "zollua/zol_ops.h"
+
+#include <cmath>
 
 using zolt::Script;
 
@@ -30,6 +33,29 @@ TEST(ZolLuaValues, OperatorResultsAndTextForms) {
     s.run();
     EXPECT_EQ(s.error().toStdString(), "") << c.expr;
     EXPECT_EQ(s.text("r"), c.text) << c.expr;
+  }
+}
+
+// The remainder keeps the dividend's sign, and its integer shortcuts agree with
+// the real remainder at every border of their ranges.
+TEST(ZolLuaValues, RemainderMatchesTheRealRemainderAtEveryBorder) {
+  const double lim = 2147483648.0;
+  const double values[] = {0.0, -0.0, 1, -1, 2, -2, 7, -7, 11, 0.5, -2.5, 3.75,
+                           lim - 1, -(lim - 1), lim, -lim, lim + 1, -lim - 1, 4294967296.0,
+                           9.0e15, -9.0e15, 9007199254740992.0, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  for (double a : values) {
+    for (double b : values) {
+      const double got = ZolOps::mod(a, b);
+      double want = std::fmod(a, b);
+      // As it always has, a negative zero over a whole divisor gives a plain zero.
+      if (a == 0 && std::signbit(a) && b != 0 && b == std::trunc(b) && std::fabs(b) < 9.0e15) want = 0.0;
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << a << " % " << b;
+      } else {
+        EXPECT_EQ(got, want) << a << " % " << b;
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << a << " % " << b;
+      }
+    }
   }
 }
 
