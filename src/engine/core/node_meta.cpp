@@ -91,8 +91,21 @@ void NodeMeta::reserve(int count) {
 const QVariant* NodeMeta::find(const QString& key) const {
   if (!_d) return nullptr;
   const Entry* own = _d->entries();
-  if (const QVariant* v = find_sorted(own, own + _d->size, key)) return v;
-  return _d->shared ? _d->shared->find(key) : nullptr;
+  const Entry* own_end = own + _d->size;
+  // The two never share a key, so both are tried by storage before any text
+  // is compared: most lookups of a block's table keys then compare none.
+  if (const QVariant* v = same_storage(own, own_end, key)) return v;
+  const std::vector<Entry>* table = _d->shared ? &_d->shared->entries() : nullptr;
+  if (table) {
+    if (const QVariant* v = same_storage(table->data(), table->data() + table->size(), key)) return v;
+  }
+  const Entry* at = lower(own, own_end, key);
+  if (at != own_end && at->key == key) return &at->value;
+  if (!table) return nullptr;
+  const Entry* t = table->data();
+  const Entry* t_end = t + table->size();
+  at = lower(t, t_end, key);
+  return at != t_end && at->key == key ? &at->value : nullptr;
 }
 
 void NodeMeta::set(const QString& key, const QVariant& value) {

@@ -154,6 +154,13 @@ TEST(Node, SharedMetaReadsAsOwnAndChangesApart) {
   expect_same_meta(a.meta(), model, -1);
   EXPECT_EQ(a.get_meta("type").toString(), "Cube") << "the table's key wins over the node's own";
   EXPECT_FALSE(a.has_meta("unset"));
+  // Asked with the table's own key texts (the storage it holds) or the node's,
+  // the answers are the ones asked by text.
+  for (auto it = common.cbegin(); it != common.cend(); ++it) {
+    EXPECT_EQ(a.has_meta(it.key()), model.contains(it.key())) << it.key().toStdString();
+    EXPECT_EQ(a.get_meta(it.key(), "none"), model.value(it.key(), "none")) << it.key().toStdString();
+  }
+  for (const QString& k : model.keys()) EXPECT_EQ(a.get_meta(k), model.value(k)) << k.toStdString();
 
   const QStringList keys{"anchored", "color", "transparency", "type", "name", "zz"};
   const QVariantList values{QVariant(true), QVariant(1), QVariant(-0.0), QVariant(0.0), QVariant("#FFFFFF"),
