@@ -153,6 +153,8 @@ public:
   // Ends the loop and the application with the code (at the end of the frame).
   void quit(int exit_code = 0);
   bool quit_requested() const { return _quit_requested; }
+  // For a tree that outlives one run of the program's start-up (the tests' tree).
+  void clear_quit_request() { _quit_requested = false; }
 
   quint64 process_frames() const { return _process_frames; }
   quint64 physics_frames() const { return _physics_frames; }

@@ -1,8 +1,10 @@
 #include "client/client_test_util.h"
 
+#include "engine/core/paths.h"
 #include "shell/bootstrap.h"
 #include "shell/crash_guard.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -18,6 +20,13 @@ protected:
     for (const char* name : {Bootstrap::CLIENT_MENU_SCENE}) {
       t.register_scene(QString::fromLatin1(name), [name] { return new engine::Node(QString::fromLatin1("Menu")); });
     }
+    // Each test starts as a fresh start would: off the menu, no quit asked, no
+    // log or config of an earlier test.
+    t.change_scene_to_node(new engine::Node(QStringLiteral("Blank")));
+    zvtest::pump_frames(1);
+    t.clear_quit_request();
+    QDir(engine::Paths::user_data()).removeRecursively();
+    QDir().mkpath(engine::Paths::user_data());
   }
   // Connects like a second Client, reads the banner and sends raw bytes.
   QByteArray send_raw(int port, const QByteArray& bytes) {
