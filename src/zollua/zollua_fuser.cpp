@@ -231,10 +231,12 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.sub = uint8_t(c(i).a);
       x.a = c(i + 1).a;
     } else if ((at(i, OP_GETL) || at(i, OP_PUSHK)) && i + 1 < n && fusable(c(i + 1))) {
-      x.op = c(i).op == OP_GETL ? X_BIN_SL : X_BIN_SK;
-      x.count = 2;
+      const bool set = at(i + 2, OP_SETL);
+      x.op = c(i).op == OP_GETL ? (set ? X_BIN_SL_SET : X_BIN_SL) : (set ? X_BIN_SK_SET : X_BIN_SK);
+      x.count = set ? 3 : 2;
       x.a = c(i).a;
       x.b = c(i).a;
+      if (set) x.c = c(i + 2).a;
       x.sub = uint8_t(c(i + 1).a);
     } else {
       continue;
@@ -254,7 +256,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
   };
   for (LuaXInstr& x : p.xfused) {
     switch (x.op) {
-      case X_BIN_LK: case X_BIN_SK: case X_BIN_LK_SET: case X_BIN_LK_JF: real_k(x.b); break;
+      case X_BIN_LK: case X_BIN_SK: case X_BIN_SK_SET: case X_BIN_LK_SET: case X_BIN_LK_JF: real_k(x.b); break;
       case X_BIN_LLK: real_k(x.c); break;
       case X_ACC_LLK: real_k(x.d); break;
       case X_BIN_LX_RET: if (x.c == 1) real_k(x.b); break;

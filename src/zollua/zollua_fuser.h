@@ -34,6 +34,8 @@ enum XOp : uint8_t {
   X_SETF_LL_BIN,        // GETL a, GETL b, GETL c, GETL/PUSHK d (e: 0/1), BINOP, SETF
   X_ACC_GETF,           // GETL a, GETL b, GETL/PUSHK c (e: 0/1), GETF, BINOP, SETL d
   X_IF_RET_L,           // GETL a, GETL/PUSHK b (e: 0/1), BINOP, JF d, GETL c, RET (false: 4 steps)
+  X_BIN_SL_SET,         // GETL a, BINOP, SETL c (left operand on the stack)
+  X_BIN_SK_SET,         // PUSHK b, BINOP, SETL c
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.

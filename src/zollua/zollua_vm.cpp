@@ -465,6 +465,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_SETF_LL_BIN] = &&L_X_SETF_LL_BIN;
   labels[X_ACC_GETF] = &&L_X_ACC_GETF;
   labels[X_IF_RET_L] = &&L_X_IF_RET_L;
+  labels[X_BIN_SL_SET] = &&L_X_BIN_SL_SET;
+  labels[X_BIN_SK_SET] = &&L_X_BIN_SK_SET;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -983,6 +985,17 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (!both_numbers(l, r)) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), l);
         pc += 2;
+        ZV_NEXT();
+      }
+      case X_BIN_SL_SET: L_X_BIN_SL_SET:
+      case X_BIN_SK_SET: L_X_BIN_SK_SET: {
+        const ZolValue& r = xi->op == X_BIN_SL_SET ? through(slots[xi->a]) : K[xi->b];
+        const ZolValue& l = sp[-1];
+        if (!both_numbers(l, r)) ZV_DEOPT();
+        const double a = l.number(), b = r.number();
+        --sp;  // a number needs no destructor
+        num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->c]));
+        pc += 3;
         ZV_NEXT();
       }
       case X_BIN_SET: L_X_BIN_SET: {

@@ -201,6 +201,10 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "for i = 1, 20 do a = add(a) end r = a",
       "local t = {} for i = 1, 10 do t[i] = i * 2 end local s = 0 for i = 1, 10 do s = s + t[i] end r = s",
       "local s = 0 local f = 2.5 for i = 1, 3 do s = s + (i * f) % 2 end r = s",
+      // A result left on the stack, combined with a constant or a local and stored:
+      // numbers, a text on the left, and a text local on the right.
+      "local s = 0 local w = 'w' for i = 1, 4 do local v = (i * 31 + 7) % 11 s = s + v local q = (v * 3) - s "
+      "s = s + q end local t = (w .. 'x') + 2 local u = (s * 1) + w r = s .. t .. u",
       "local n = 0 local t = {} while n < 7 do n = n + 1 t[n] = n end r = #t",
       "local f = tostring local x = 5 r = f(x) .. f(x + 1) .. tostring(f(x, 2))",
       "local g = function(v) return v * 2 end local x = 'a' local ok = 1 r = g(4) .. g(x .. 'b' == 'ab' and 1 or 2)",
