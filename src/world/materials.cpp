@@ -118,15 +118,28 @@ engine::TexturePtr baked_bricks(const engine::Image& brick, const engine::Image&
   const int h = std::min(brick.height(), mask.height());
   const Color& mortar = Materials::BRICK_MORTAR_COLOR;
   const float mr = mortar.r, mg = mortar.g, mb = mortar.b;
+  const float tr = tint.r, tg = tint.g, tb = tint.b;
   const uchar alpha = to_byte(tint.a);
+  // Every term that depends on one byte alone, worked out once per byte value:
+  // the same operations in the same order, so the pixels come out as before.
+  struct Joint {
+    float keep, r, g, b;
+  };
+  float unit[256];
+  Joint joint[256];
+  for (int v = 0; v < 256; ++v) {
+    unit[v] = v / 255.0f;
+    const float jm = v / 255.0f;
+    joint[v] = Joint{1.0f - jm, mr * jm, mg * jm, mb * jm};
+  }
   for (int y = 0; y < h; ++y) {
     uchar* px = out.bits() + y * out.bytes_per_line();
     const uchar* mk = mask.bits() + y * mask.bytes_per_line();
     for (int x = 0; x < w; ++x, px += 4, mk += 4) {
-      const float jm = mk[0] / 255.0f;
-      px[0] = to_byte(px[0] / 255.0f * tint.r * (1.0f - jm) + mr * jm);
-      px[1] = to_byte(px[1] / 255.0f * tint.g * (1.0f - jm) + mg * jm);
-      px[2] = to_byte(px[2] / 255.0f * tint.b * (1.0f - jm) + mb * jm);
+      const Joint& j = joint[mk[0]];
+      px[0] = to_byte(unit[px[0]] * tr * j.keep + j.r);
+      px[1] = to_byte(unit[px[1]] * tg * j.keep + j.g);
+      px[2] = to_byte(unit[px[2]] * tb * j.keep + j.b);
       px[3] = alpha;
     }
   }
