@@ -14,6 +14,7 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "support/private_home.h"
+#include "support/sculpture_cluster.h"
 #include "support/timing.h"
 #include "world/sculpture_bake.h"
 #include "world/sculpture_mesh_cache.h"
@@ -21,29 +22,6 @@
 namespace {
 
 constexpr double FRAME_TARGET_MS = 50.0;
-
-QVariantList cluster(int n) {
-  static const char* shapes[] = {"Cube", "Sphere", "Cylinder"};
-  QVariantList ops;
-  for (int i = 0; i < n; ++i) {
-    const bool carve = i % 5 == 4;
-    // A loose spiral: each operand overlaps its neighbours, the whole stays compact.
-    const double a = i * 0.7, r = 0.8 + 0.02 * i;
-    const QVariantMap b{{"type", carve ? "Sphere" : shapes[i % 3]},
-                        {"x", r * std::cos(a)},
-                        {"y", 0.15 * (i % 7)},
-                        {"z", r * std::sin(a)},
-                        {"size_x", 1.0},
-                        {"size_y", carve ? 0.7 : 1.0},
-                        {"size_z", 1.0},
-                        {"rot_y", i * 0.3},
-                        {"material", "Plastic"},
-                        {"color", "#FFFFFF"},
-                        {"transparency", 0.0}};
-    ops.append(QVariantMap{{"op", carve ? "subtract" : "union"}, {"block", b}});
-  }
-  return ops;
-}
 
 void clear_cache() {
   SculptureMeshCache::memory().clear();
@@ -70,7 +48,7 @@ int main(int argc, char** argv) {
   }
   for (int n : sizes) {
     clear_cache();
-    const QVariantList ops = cluster(n);
+    const QVariantList ops = sculpture_cluster(n);
     QElapsedTimer total;
     total.start();
     double longest = 0.0;
@@ -100,9 +78,9 @@ int main(int argc, char** argv) {
   double inline_worst = 0.0;
   for (const char* face_name : {"studio", "game"}) {
     const auto face = QByteArray(face_name) == "game" ? SculptureBake::Face::Game : SculptureBake::Face::Studio;
-    QVariantList ops = cluster(1);
+    QVariantList ops = sculpture_cluster(1);
     for (int i = 1; i < 40; ++i) {
-      QVariantList more = cluster(i + 1);
+      QVariantList more = sculpture_cluster(i + 1);
       if (SculptureBake::runs_apart(SculptureOperand::read_list(more), face)) break;
       ops = more;
     }

@@ -15,33 +15,12 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "support/private_home.h"
+#include "support/sculpture_cluster.h"
 #include "world/sculpture_mesh_cache.h"
 
 namespace {
 
 constexpr double FRAME_TARGET_MS = 50.0;
-
-// Overlapping cubes, spheres and cylinders in a loose spiral, every fifth carving.
-QVariantList cluster(int n) {
-  static const char* shapes[] = {"Cube", "Sphere", "Cylinder"};
-  QVariantList ops;
-  for (int i = 0; i < n; ++i) {
-    const bool carve = i % 5 == 4;
-    const double a = i * 0.7, r = 0.8 + 0.02 * i;
-    const QVariantMap b{{"type", carve ? "Sphere" : shapes[i % 3]},
-                        {"x", r * std::cos(a)},
-                        {"y", 0.15 * (i % 7)},
-                        {"z", r * std::sin(a)},
-                        {"size_x", 1.0},
-                        {"size_y", carve ? 0.7 : 1.0},
-                        {"size_z", 1.0},
-                        {"material", "Plastic"},
-                        {"color", i % 2 ? "#FF0000" : "#00FF00"},
-                        {"transparency", 0.0}};
-    ops.append(QVariantMap{{"op", carve ? "subtract" : "union"}, {"block", b}});
-  }
-  return ops;
-}
 
 }  // namespace
 
@@ -68,7 +47,7 @@ int main(int argc, char** argv) {
     SculptureMeshCache::memory().clear();
     QDir(SculptureMeshCache::folder()).removeRecursively();
     const QString id = QStringLiteral("partner_%1").arg(++n_block);
-    const QVariantMap record{{"Id", id}, {"Type", "Sculpture"}, {"Name", "Sculpture"}, {"SculptureOps", cluster(n)}};
+    const QVariantMap record{{"Id", id}, {"Type", "Sculpture"}, {"Name", "Sculpture"}, {"SculptureOps", sculpture_cluster(n)}};
     QElapsedTimer total;
     total.start();
     double longest = 0.0;
