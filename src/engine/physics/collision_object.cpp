@@ -181,8 +181,10 @@ void CollisionObject::_rebuild() {
   const vec3 body_scale = abs_scale(g.basis);
   _built_scale = body_scale;
   const vec3 off = _bullet_origin_offset();
-  for (CollisionShape* node : shape_nodes()) {
-    if (node->is_disabled()) continue;
+  // Walked in place: a list of the shapes would cost every rebuild an allocation.
+  for (Node* child : children()) {
+    auto* node = qobject_cast<CollisionShape*>(child);
+    if (!node || node->is_disabled()) continue;
     const Shape shape = node->shape();
     if (!shape.is_valid()) continue;
     const Transform3D& local = node->transform();
