@@ -225,6 +225,10 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.count = 3;
       x.a = c(i).a;
       x.b = c(i + 1).a;
+    } else if (fusable(c(i)) && at(i + 1, OP_SETF)) {
+      x.op = X_BIN_SETF;
+      x.count = 2;
+      x.sub = uint8_t(c(i).a);
     } else if (fusable(c(i)) && at(i + 1, OP_SETL)) {
       x.op = X_BIN_SET;
       x.count = 2;
@@ -238,6 +242,11 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.b = c(i).a;
       if (set) x.c = c(i + 2).a;
       x.sub = uint8_t(c(i + 1).a);
+    } else if (at(i, OP_GETL) && at(i + 1, OP_PUSHK)) {
+      x.op = X_PUSH_LK;
+      x.count = 2;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
     } else {
       continue;
     }

@@ -36,6 +36,8 @@ enum XOp : uint8_t {
   X_IF_RET_L,           // GETL a, GETL/PUSHK b (e: 0/1), BINOP, JF d, GETL c, RET (false: 4 steps)
   X_BIN_SL_SET,         // GETL a, BINOP, SETL c (left operand on the stack)
   X_BIN_SK_SET,         // PUSHK b, BINOP, SETL c
+  X_PUSH_LK,            // GETL a, PUSHK b (a table and a field name ahead of a store)
+  X_BIN_SETF,           // BINOP, SETF (table, key and both operands on the stack)
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.

@@ -467,6 +467,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_IF_RET_L] = &&L_X_IF_RET_L;
   labels[X_BIN_SL_SET] = &&L_X_BIN_SL_SET;
   labels[X_BIN_SK_SET] = &&L_X_BIN_SK_SET;
+  labels[X_PUSH_LK] = &&L_X_PUSH_LK;
+  labels[X_BIN_SETF] = &&L_X_BIN_SETF;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -996,6 +998,27 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         --sp;  // a number needs no destructor
         num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->c]));
         pc += 3;
+        ZV_NEXT();
+      }
+      case X_PUSH_LK: L_X_PUSH_LK:
+        ZV_PUSH(through(slots[xi->a]));
+        ZV_PUSH(K[xi->b]);
+        pc += 2;
+        ZV_NEXT();
+      case X_BIN_SETF: L_X_BIN_SETF: {
+        const ZolValue& obj = sp[-4];
+        const ZolValue& l = sp[-2];
+        const ZolValue& r = sp[-1];
+        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
+        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
+        pc += 2;
+        // The stack keeps the table and key alive through the store.
+        const bool stored = as_table(obj)->set(sp[-3], std::move(v));
+        sp -= 2;  // the operands are numbers
+        ZV_DROP();
+        ZV_DROP();
+        if (!stored) ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
       case X_BIN_SET: L_X_BIN_SET: {

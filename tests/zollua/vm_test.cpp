@@ -205,6 +205,9 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       // numbers, a text on the left, and a text local on the right.
       "local s = 0 local w = 'w' for i = 1, 4 do local v = (i * 31 + 7) % 11 s = s + v local q = (v * 3) - s "
       "s = s + q end local t = (w .. 'x') + 2 local u = (s * 1) + w r = s .. t .. u",
+      // Fields updated from other fields: numbers, a text operand, a new key.
+      "local p = {x = 1, vx = 2} for i = 1, 3 do p.x = p.x + p.vx * 0.5 p.y = (p.x * 2) + (p.vx .. '') end "
+      "p['z' .. 1] = p.x - p.vx r = p.x .. p.y .. p.z1",
       "local n = 0 local t = {} while n < 7 do n = n + 1 t[n] = n end r = #t",
       "local f = tostring local x = 5 r = f(x) .. f(x + 1) .. tostring(f(x, 2))",
       "local g = function(v) return v * 2 end local x = 'a' local ok = 1 r = g(4) .. g(x .. 'b' == 'ab' and 1 or 2)",
