@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -379,26 +380,33 @@ QSize Settings::target_window_size(double scale) {
   return size;
 }
 
+namespace {
+// The contents at the scale and the least window size for it. Returns that
+// size, or nothing when the window's state (maximized, minimized, full
+// screen) decides its size.
+std::optional<QSize> scale_contents(QWidget* win, double scale) {
+  const double s = std::clamp(scale, 0.5, 3.0);
+  engine::ui::Windows::set_content_scale(win, std::clamp(s / Settings::get_display_scale(), 0.5, 3.0));
+  const QSize design = Settings::DESIGN_SIZE;
+  const QSize min = Settings::window_size_for(QSize(design.width() / 2, design.height() / 2), s);
+  win->setMinimumSize(min);
+  if (win->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return std::nullopt;
+  return min;
+}
+}  // namespace
+
 void Settings::apply_content_scale(double scale) {
   QWidget* win = engine::ui::Windows::main_window();
   if (!win) return;
-  const double s = std::clamp(scale, 0.5, 3.0);
-  engine::ui::Windows::set_content_scale(win, std::clamp(s / get_display_scale(), 0.5, 3.0));
-  const QSize min = window_size_for(QSize(DESIGN_SIZE.width() / 2, DESIGN_SIZE.height() / 2), s);
-  win->setMinimumSize(min);
-  if (!(win->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-    win->resize(win->size().expandedTo(min));
+  if (const auto min = scale_contents(win, scale)) win->resize(win->size().expandedTo(*min));
 }
 
 void Settings::apply_window_scale(double scale) {
   QWidget* win = engine::ui::Windows::main_window();
   if (!win) return;
-  const double s = std::clamp(scale, 0.5, 3.0);
-  engine::ui::Windows::set_content_scale(win, std::clamp(s / get_display_scale(), 0.5, 3.0));
-  const QSize min = window_size_for(QSize(DESIGN_SIZE.width() / 2, DESIGN_SIZE.height() / 2), s);
-  win->setMinimumSize(min);
-  if (win->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
-  const QSize target = target_window_size(s).expandedTo(min);
+  const auto min = scale_contents(win, scale);
+  if (!min) return;
+  const QSize target = target_window_size(scale).expandedTo(*min);
   win->resize(target);
   const QRect area = screen_info().usable;
   win->move(area.topLeft() + QPoint((area.width() - target.width()) / 2, (area.height() - target.height()) / 2));
