@@ -4,6 +4,7 @@
 
 #include "engine/platform/http_request.h"
 #include "support/resident_memory.h"
+#include "support/web_standin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -59,17 +59,9 @@ int main(int argc, char** argv) {
   QFile::remove(package);
 
   QProcess server;
-  server.start(standin, {QStringLiteral("--data=") + data, QStringLiteral("--port=0")});
-  QString first_line;
-  QElapsedTimer wait;
-  wait.start();
-  while (!first_line.contains(QLatin1Char('\n')) && wait.elapsed() < 20000) {
-    server.waitForReadyRead(100);
-    first_line += QString::fromUtf8(server.readAllStandardOutput());
-  }
-  const auto m = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)")).match(first_line);
-  if (!m.hasMatch()) return fail("the web service did not start");
-  const QUrl url(m.captured(0) + url_path);
+  const WebStandin web = start_web_standin(server, standin, data);
+  if (web.base.isEmpty()) return fail("the web service did not start");
+  const QUrl url(web.base + url_path);
 
   const QString target = dir.filePath(QStringLiteral("downloaded.zip"));
   const qint64 before = resident_bytes();

@@ -3,6 +3,8 @@
 // same search alone), and a new sign-in while 1,100 idle connections are
 // held open (against a 2 s target).
 
+#include "support/web_standin.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -49,27 +50,19 @@ int main(int argc, char** argv) {
   const QString standin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/web/zolvar-web-standin");
   if (!QFileInfo(standin).isExecutable()) return fail("the web service program is not built");
   QTemporaryDir dir;
-  const QString data = QStringLiteral("--data=") + dir.filePath(QStringLiteral("web.sqlite"));
+  const QString data = dir.filePath(QStringLiteral("web.sqlite"));
   for (const char* name : {"ann", "eve"}) {
     QProcess add;
-    add.start(standin, {data, QStringLiteral("add-user"), QString::fromLatin1(name)});
+    add.start(standin, {QStringLiteral("--data=") + data, QStringLiteral("add-user"), QString::fromLatin1(name)});
     add.write(QByteArray("pw-") + name + "\n");
     add.closeWriteChannel();
     if (!add.waitForFinished(30000) || add.exitCode() != 0) return fail("add-user failed");
   }
   QProcess server;
-  server.start(standin, {data, QStringLiteral("--port=0")});
-  QString first_line;
-  QElapsedTimer wait;
-  wait.start();
-  while (!first_line.contains(QLatin1Char('\n')) && wait.elapsed() < 20000) {
-    server.waitForReadyRead(100);
-    first_line += QString::fromUtf8(server.readAllStandardOutput());
-  }
-  const auto m = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)")).match(first_line);
-  if (!m.hasMatch()) return fail("the web service did not start");
-  const QString base = m.captured(0);
-  const quint16 port = quint16(m.captured(1).toUInt());
+  const WebStandin web = start_web_standin(server, standin, data);
+  if (web.base.isEmpty()) return fail("the web service did not start");
+  const QString base = web.base;
+  const quint16 port = web.port;
   QObject::connect(&server, &QProcess::readyReadStandardOutput, &server, [&] { server.readAllStandardOutput(); });
 
   QNetworkAccessManager user;
