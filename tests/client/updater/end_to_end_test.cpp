@@ -5,10 +5,7 @@
 #include "support/web_service_process.h"
 #include "updater_fixture.h"
 
-#include <QDirIterator>
 #include <QProcessEnvironment>
-
-#include <csignal>
 
 using namespace updtest;
 
@@ -45,16 +42,7 @@ protected:
   // the install folder afterwards (the new build, or the old one restarted after
   // a failed update) is ended here, so no Client outlives the test.
   void TearDown() override {
-    const QString prefix = QFileInfo(install).canonicalFilePath() + QLatin1Char('/');
-    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (procs.hasNext()) {
-      procs.next();
-      bool numeric = false;
-      const int pid = procs.fileName().toInt(&numeric);
-      if (!numeric) continue;
-      const QString exe = QFileInfo(procs.filePath() + QStringLiteral("/exe")).symLinkTarget();
-      if (exe.startsWith(prefix)) ::kill(pid, SIGKILL);
-    }
+    kill_started_from(install);
   }
 
   QString data() const { return dir.filePath(QStringLiteral("web.sqlite")); }

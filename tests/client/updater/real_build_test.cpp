@@ -9,7 +9,6 @@
 #include <QDirIterator>
 #include <QProcessEnvironment>
 
-#include <csignal>
 #include <sys/stat.h>
 
 using namespace updtest;
@@ -59,16 +58,7 @@ protected:
 
   void TearDown() override {
     // Whatever the apply script started from the install folder ends with the test.
-    const QString prefix = QFileInfo(install).canonicalFilePath() + QLatin1Char('/');
-    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (procs.hasNext()) {
-      procs.next();
-      bool numeric = false;
-      const int pid = procs.fileName().toInt(&numeric);
-      if (!numeric) continue;
-      const QString exe = QFileInfo(procs.filePath() + QStringLiteral("/exe")).symLinkTarget();
-      if (exe.startsWith(prefix)) ::kill(pid, SIGKILL);
-    }
+    kill_started_from(install);
   }
 
   int tool(const QStringList& args) {

@@ -13,9 +13,12 @@
 #include "update_signer/package_signer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <zip.h>
@@ -84,6 +87,21 @@ inline qint64 finished_pid() {
   const qint64 pid = p.processId();
   p.waitForFinished();
   return pid;
+}
+
+// Ends every process whose program lies under `folder`: the apply script
+// starts builds detached from the test, so none may outlive it.
+inline void kill_started_from(const QString& folder) {
+  const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+  QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (procs.hasNext()) {
+    procs.next();
+    bool numeric = false;
+    const int pid = procs.fileName().toInt(&numeric);
+    if (!numeric) continue;
+    const QString exe = QFileInfo(procs.filePath() + QStringLiteral("/exe")).symLinkTarget();
+    if (exe.startsWith(prefix)) ::kill(pid, SIGKILL);
+  }
 }
 
 inline QByteArray manifest(const QString& version, const QString& linux_url, const QString& windows_size = "1234") {
