@@ -272,9 +272,12 @@ std::vector<Poly> flipped(std::vector<Poly> polys) {
   return polys;
 }
 
-// The polygons clear of `box` and those that may meet it.
-void sort_by_reach(const std::vector<Poly>& polys, const AABB& box, std::vector<Poly>& far, std::vector<Poly>& near) {
-  for (const Poly& p : polys) (overlaps(bounds(p), box) ? near : far).push_back(p);
+// The polygons that may meet `box`, and into `far` (unless null) those clear of it.
+void sort_by_reach(const std::vector<Poly>& polys, const AABB& box, std::vector<Poly>* far, std::vector<Poly>& near) {
+  for (const Poly& p : polys) {
+    if (overlaps(bounds(p), box)) near.push_back(p);
+    else if (far) far->push_back(p);
+  }
 }
 
 void append(std::vector<Poly>& to, std::vector<Poly>&& from) {
@@ -301,8 +304,8 @@ CsgMesh CsgMesh::united(const CsgMesh& other) const {
     return out;
   }
   std::vector<Poly> a_far, a_near, b_far, b_near;
-  sort_by_reach(_polys, box_b, a_far, a_near);
-  sort_by_reach(other._polys, box_a, b_far, b_near);
+  sort_by_reach(_polys, box_b, &a_far, a_near);
+  sort_by_reach(other._polys, box_a, &b_far, b_near);
   const Bsp a(_polys), b(other._polys);
   // A outside B; B outside A, without its faces lying on A's.
   out._polys = std::move(a_far);
@@ -317,9 +320,9 @@ CsgMesh CsgMesh::subtracted(const CsgMesh& other) const {
   if (is_empty() || other.is_empty()) return *this;
   const AABB box_a = aabb(), box_b = other.aabb();
   if (!overlaps(box_a, box_b)) return *this;
-  std::vector<Poly> a_far, a_near, b_far, b_near;
-  sort_by_reach(_polys, box_b, a_far, a_near);
-  sort_by_reach(other._polys, box_a, b_far, b_near);  // B's far part is outside A: it leaves no trace
+  std::vector<Poly> a_far, a_near, b_near;
+  sort_by_reach(_polys, box_b, &a_far, a_near);
+  sort_by_reach(other._polys, box_a, nullptr, b_near);  // B's far part is outside A: it leaves no trace
   Bsp a(_polys);
   a.invert();
   const Bsp b(other._polys);
@@ -336,9 +339,9 @@ CsgMesh CsgMesh::intersected(const CsgMesh& other) const {
   if (is_empty() || other.is_empty()) return CsgMesh();
   const AABB box_a = aabb(), box_b = other.aabb();
   if (!overlaps(box_a, box_b)) return CsgMesh();
-  std::vector<Poly> a_far, a_near, b_far, b_near;
-  sort_by_reach(_polys, box_b, a_far, a_near);  // the far parts lie outside the other: dropped
-  sort_by_reach(other._polys, box_a, b_far, b_near);
+  std::vector<Poly> a_near, b_near;
+  sort_by_reach(_polys, box_b, nullptr, a_near);  // the far parts lie outside the other: dropped
+  sort_by_reach(other._polys, box_a, nullptr, b_near);
   Bsp a(_polys), b(other._polys);
   a.invert();
   b.invert();
