@@ -141,14 +141,16 @@ engine::Task<bool> GameMain::_rebuild_sculpture_geometry(MeshNode* node, int ser
 
   // A block not yet shown baked shows its operands while a long bake runs.
   if (node->get_meta(K_HASH).toString().isEmpty() && node->rotation() == engine::vec3(0.0f) &&
-      node->scale() == engine::vec3(1.0f) &&
-      SculptureBake::runs_apart(SculptureOperand::read_list(ops), SculptureBake::Face::Studio) &&
-      !SculptureMeshCache::load(SculptureMeshCache::path(ops, single, target))) {
-    _apply_sculpture_mesh(node, SculptureBake::preview(ops, single, target, SculptureBake::Face::Studio), !single);
-    if (single) {
-      const engine::MaterialPtr look =
-          SculptureBake::single_color_material(rec->color_text(), rec->transparency_value(), rec->material_name());
-      for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
+      node->scale() == engine::vec3(1.0f)) {
+    const std::vector<SculptureOperand> parsed = SculptureOperand::read_list(ops);
+    if (SculptureBake::runs_apart(parsed, SculptureBake::Face::Studio) &&
+        !SculptureMeshCache::load(SculptureMeshCache::path(ops, single, target))) {
+      _apply_sculpture_mesh(node, SculptureBake::preview(parsed, single, target, SculptureBake::Face::Studio), !single);
+      if (single) {
+        const engine::MaterialPtr look =
+            SculptureBake::single_color_material(rec->color_text(), rec->transparency_value(), rec->material_name());
+        for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
+      }
     }
   }
   // A queued rebuild supersedes the one still baking for the block (whose

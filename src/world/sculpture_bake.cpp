@@ -142,10 +142,11 @@ bool SculptureBake::runs_apart(const std::vector<SculptureOperand>& ops, Face fa
   return triangles > INLINE_TRIANGLES;
 }
 
-MeshPtr SculptureBake::preview(const QVariantList& ops_list, bool single_color, glm::dvec3 pivot, Face face) {
+MeshPtr SculptureBake::preview(const std::vector<SculptureOperand>& ops, bool single_color, glm::dvec3 pivot,
+                               Face face) {
   const vec3 shift = -vec3(pivot);
   std::vector<engine::Mesh::Surface> surfaces;
-  for (const SculptureOperand& op : SculptureOperand::read_list(ops_list)) {
+  for (const SculptureOperand& op : ops) {
     if (op.subtract) continue;
     const engine::Transform3D xf = op.transform();
     const engine::mat3 normals = glm::transpose(glm::inverse(xf.basis));

@@ -73,7 +73,8 @@ public:
 
   // What a block shows while its bake runs: its uniting operands side by side,
   // each in its own look (none in single-colour mode), local to the pivot.
-  static engine::MeshPtr preview(const QVariantList& ops, bool single_color, glm::dvec3 pivot, Face face);
+  static engine::MeshPtr preview(const std::vector<SculptureOperand>& ops, bool single_color, glm::dvec3 pivot,
+                                  Face face);
 
   // A copy with every surface given `material` (null: none).
   static engine::MeshPtr with_one_material(const engine::MeshPtr& mesh, const engine::MaterialPtr& material);

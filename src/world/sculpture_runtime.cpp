@@ -69,8 +69,9 @@ engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {
   }
   QPointer<engine::Node> anchor(node.data());
   // Its operands meanwhile; the collider stays the placeholder's until the bake is in.
-  const MeshPtr preview = SculptureBake::runs_apart(SculptureOperand::read_list(ops), SculptureBake::Face::Game)
-                              ? SculptureBake::preview(ops, single, pivot, SculptureBake::Face::Game)
+  const std::vector<SculptureOperand> parsed = SculptureOperand::read_list(ops);
+  const MeshPtr preview = SculptureBake::runs_apart(parsed, SculptureBake::Face::Game)
+                              ? SculptureBake::preview(parsed, single, pivot, SculptureBake::Face::Game)
                               : nullptr;
   if (preview && preview->surface_count() > 0) {
     node->set_mesh(preview);
