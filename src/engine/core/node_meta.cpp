@@ -22,10 +22,14 @@ const QVariant* same_storage(const NodeMeta::Entry* begin, const NodeMeta::Entry
   return nullptr;
 }
 
-const QVariant* find_sorted(const NodeMeta::Entry* begin, const NodeMeta::Entry* end, const QString& key) {
-  if (const QVariant* v = same_storage(begin, end, key)) return v;
+const QVariant* find_text(const NodeMeta::Entry* begin, const NodeMeta::Entry* end, const QString& key) {
   const NodeMeta::Entry* at = lower(begin, end, key);
   return at != end && at->key == key ? &at->value : nullptr;
+}
+
+const QVariant* find_sorted(const NodeMeta::Entry* begin, const NodeMeta::Entry* end, const QString& key) {
+  if (const QVariant* v = same_storage(begin, end, key)) return v;
+  return find_text(begin, end, key);
 }
 
 const QVariant* find_in(const std::vector<NodeMeta::Entry>& entries, const QString& key) {
@@ -96,16 +100,11 @@ const QVariant* NodeMeta::find(const QString& key) const {
   // is compared: most lookups of a block's table keys then compare none.
   if (const QVariant* v = same_storage(own, own_end, key)) return v;
   const std::vector<Entry>* table = _d->shared ? &_d->shared->entries() : nullptr;
-  if (table) {
-    if (const QVariant* v = same_storage(table->data(), table->data() + table->size(), key)) return v;
-  }
-  const Entry* at = lower(own, own_end, key);
-  if (at != own_end && at->key == key) return &at->value;
-  if (!table) return nullptr;
-  const Entry* t = table->data();
-  const Entry* t_end = t + table->size();
-  at = lower(t, t_end, key);
-  return at != t_end && at->key == key ? &at->value : nullptr;
+  const Entry* t = table ? table->data() : nullptr;
+  const Entry* t_end = table ? t + table->size() : nullptr;
+  if (const QVariant* v = same_storage(t, t_end, key)) return v;
+  if (const QVariant* v = find_text(own, own_end, key)) return v;
+  return find_text(t, t_end, key);
 }
 
 void NodeMeta::set(const QString& key, const QVariant& value) {
