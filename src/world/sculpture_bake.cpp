@@ -75,10 +75,6 @@ MeshPtr SculptureBake::shape_mesh(const QString& type, Face face) {
   return m;
 }
 
-engine::CsgMesh SculptureBake::operand_csg(const SculptureOperand& op, Face face, int tag) {
-  return engine::CsgMesh::from_mesh(*shape_mesh(op.type, face), op.transform(), tag);
-}
-
 engine::StandardMaterialPtr SculptureBake::operand_material(const SculptureOperand& op, Face face) {
   const vec3 size = face == Face::Game ? vec3(op.size) : vec3(1.0f);
   return looks().material(op.material_name(), engine::ColorText::parse(op.color_text()), 1.0 - op.transparency(), size);

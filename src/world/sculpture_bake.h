@@ -39,7 +39,6 @@ public:
 
   // The unit shape of an operand type, shared; never change it.
   static engine::MeshPtr shape_mesh(const QString& type, Face face);
-  static engine::CsgMesh operand_csg(const SculptureOperand& op, Face face, int tag = 0);
   // The operand's own look; the game scales its texture by the operand's size.
   static engine::StandardMaterialPtr operand_material(const SculptureOperand& op, Face face);
   static QString material_signature(const SculptureOperand& op, Face face);
