@@ -286,6 +286,8 @@ private:
   double _foot_offset() const;
   void _place_local_player(const engine::vec3& point);
   // leaving
+  // The world as it stands here, for the next scene.
+  void _hand_over_world();
   void _stop_transport();
   void _release_mouse();
   void _switch_scene(const QString& scene);

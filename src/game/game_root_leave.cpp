@@ -15,9 +15,7 @@
 
 void GameRoot::disconnect_to_offline() {
   // The fresh scene plays on the world as it stands here.
-  WorldBuilder::pending_world_blocks = WorldBuilder::collect_blocks_from_nodes(world_root());
-  WorldBuilder::pending_world_scripts = engine::deep_copy(QVariant(_world_scripts)).toList();
-  WorldBuilder::pending_world_entities = engine::deep_copy(QVariant(_world_entities)).toList();
+  _hand_over_world();
   _stop_transport();
   ClientSession* session = _services.session;
   if (session) session->stop_session(true);
@@ -77,15 +75,19 @@ void GameRoot::back_to_editor() {
     snapshot.clear();
     engine::print(QStringLiteral("🎮 Returning pre-play snapshot: %1 blocks").arg(WorldBuilder::pending_world_blocks.size()));
   } else {
-    WorldBuilder::pending_world_blocks = WorldBuilder::collect_blocks_from_nodes(world_root());
-    WorldBuilder::pending_world_scripts = engine::deep_copy(QVariant(_world_scripts)).toList();
-    WorldBuilder::pending_world_entities = engine::deep_copy(QVariant(_world_entities)).toList();
+    _hand_over_world();
   }
   engine::print(QStringLiteral("🎮 Returning %1 blocks, %2 scripts, %3 entities to editor")
                     .arg(WorldBuilder::pending_world_blocks.size())
                     .arg(WorldBuilder::pending_world_scripts.size())
                     .arg(WorldBuilder::pending_world_entities.size()));
   _switch_scene(QString::fromLatin1(Bootstrap::STUDIO_SCENE));
+}
+
+void GameRoot::_hand_over_world() {
+  WorldBuilder::pending_world_blocks = WorldBuilder::collect_blocks_from_nodes(world_root());
+  WorldBuilder::pending_world_scripts = engine::deep_copy(QVariant(_world_scripts)).toList();
+  WorldBuilder::pending_world_entities = engine::deep_copy(QVariant(_world_entities)).toList();
 }
 
 void GameRoot::_stop_transport() {
