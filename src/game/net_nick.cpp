@@ -31,6 +31,15 @@ bool hidden(QChar c) {
          c == QChar::ParagraphSeparator;
 }
 
+QString visible(const QString& raw) {
+  QString s;
+  s.reserve(raw.size());
+  for (const QChar c : raw) {
+    if (!hidden(c)) s += c;
+  }
+  return s;
+}
+
 bool clashes(const QString& nick, const QStringList& taken) {
   const QString mine = NetNick::folded(nick);
   for (const char* r : NetNick::RESERVED) {
@@ -44,21 +53,12 @@ bool clashes(const QString& nick, const QStringList& taken) {
 }  // namespace
 
 QString NetNick::clean(const QString& raw) {
-  QString s;
-  s.reserve(raw.size());
-  for (const QChar c : raw) {
-    if (!hidden(c)) s += c;
-  }
-  s = cut(s.trimmed(), MAX_CHARS).trimmed();
+  const QString s = cut(visible(raw).trimmed(), MAX_CHARS).trimmed();
   return s.isEmpty() ? QString::fromLatin1(FALLBACK) : s;
 }
 
 QString NetNick::folded(const QString& nick) {
-  QString s;
-  for (const QChar c : nick) {
-    if (!hidden(c)) s += c;
-  }
-  s = s.normalized(QString::NormalizationForm_KC).toCaseFolded();
+  QString s = visible(nick).normalized(QString::NormalizationForm_KC).toCaseFolded();
   for (QChar& c : s) c = QChar(look_alikes().value(c.unicode(), c.unicode()));
   return s.simplified();
 }
