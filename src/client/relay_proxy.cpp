@@ -102,7 +102,8 @@ void RelayProxy::_to_relay(int guest_id, Guest& g) {
   QByteArray id(2, '\0');
   id[0] = char((guest_id >> 8) & 0xff);
   id[1] = char(guest_id & 0xff);
-  const QHostAddress loopback(QHostAddress::LocalHost);
+  // Built once: this runs for every guest on every frame.
+  static const QHostAddress loopback(QHostAddress::LocalHost);
   Sockets::Datagram d;
   while (Sockets::take_datagram(*g.socket, d)) {
     // Only the game port's answers go out through the relay.
