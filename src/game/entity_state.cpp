@@ -29,6 +29,12 @@ QString value_text(const QVariant& v) {
   }
   return v.toString();
 }
+
+// The properties the host streams for a Light (else a Value), defaults included.
+QVariantMap sent_props(const QVariantMap& e) {
+  if (engine::vget_string(e, K_TYPE) == QLatin1String("Light")) return light_props(e);
+  return {{QStringLiteral("Value"), value_text(e.value(QStringLiteral("Value")))}};
+}
 }  // namespace
 
 namespace EntityState {
@@ -38,11 +44,8 @@ QVariantList items_of(const QVariantList& entities) {
   for (const QVariant& v : entities) {
     const QVariantMap e = v.toMap();
     const QString type = engine::vget_string(e, K_TYPE);
-    QVariantMap p;
-    if (type == QLatin1String("Light")) p = light_props(e);
-    else if (type == QLatin1String("Value")) p = {{QStringLiteral("Value"), value_text(e.value(QStringLiteral("Value")))}};
-    else continue;
-    items << QVariantMap{{QStringLiteral("id"), engine::vget_string(e, K_ID)}, {QStringLiteral("p"), p}};
+    if (type != QLatin1String("Light") && type != QLatin1String("Value")) continue;
+    items << QVariantMap{{QStringLiteral("id"), engine::vget_string(e, K_ID)}, {QStringLiteral("p"), sent_props(e)}};
   }
   return items;
 }
@@ -62,9 +65,7 @@ QList<int> apply(QVariantList& entities, const QVariantMap& data) {
       if (engine::vget_string(e, K_ID) != id) continue;
       const QVariantMap props = p.toMap();
       // Compared with what the record means, defaults included, as the host sends it.
-      const QVariantMap shown = engine::vget_string(e, K_TYPE) == QLatin1String("Light")
-                                    ? light_props(e)
-                                    : QVariantMap{{QStringLiteral("Value"), value_text(e.value(QStringLiteral("Value")))}};
+      const QVariantMap shown = sent_props(e);
       bool differs = false;
       for (auto it = props.constBegin(); it != props.constEnd(); ++it) {
         if (shown.value(it.key(), e.value(it.key())) == it.value()) continue;
