@@ -12,6 +12,7 @@
 namespace zvtest {
 void set_tree(engine::SceneTree* t);
 void set_temp_home(const QString& h);
+void share_shader_cache();
 }  // namespace zvtest
 
 int main(int argc, char** argv) {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   qputenv("ZOLVAR_NO_METRICS", "1");
   // Programs started by tests never ask the web service for a newer build.
   qputenv("ZOLVAR_NO_UPDATE", "1");
+  zvtest::share_shader_cache();
 #ifndef ZV_TEST_GL
   qputenv("QT_QPA_PLATFORM", "offscreen");
 #else

@@ -14,6 +14,11 @@ QString g_home;
 void set_tree(engine::SceneTree* t) { g_tree = t; }
 void set_temp_home(const QString& h) { g_home = h; }
 
+// The software GL driver compiles every shader again in each fresh home,
+// which is most of the cost of opening a 3D view; the test processes of one
+// build share one compiled-shader cache instead.
+void share_shader_cache() { qputenv("MESA_SHADER_CACHE_DIR", QByteArrayLiteral(ZV_TEST_SHADER_CACHE)); }
+
 engine::SceneTree& tree() {
   if (!g_tree) g_tree = new engine::SceneTree();
   return *g_tree;
