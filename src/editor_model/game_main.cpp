@@ -194,6 +194,10 @@ void GameMain::update_block_property(MeshNode* block, const QString& key, const 
   if (_blocks.set_field(block, key, value)) _count_block_change();
 }
 
+void GameMain::set_block_field(MeshNode* block, BlockRecord::Field field, const QVariant& value) {
+  update_block_property(block, BlockRecord::metadata_key(field), value);
+}
+
 void GameMain::save_block_to_json(MeshNode* block) {
   if (_blocks.keep_transform(block)) _count_block_change();
 }

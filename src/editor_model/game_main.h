@@ -70,6 +70,7 @@ public:
   engine::MeshNode* add_gap_fill_block(const QList<engine::vec3>& points, const QString& color = QStringLiteral("#FF8C00"),
                                        const QString& material = QStringLiteral("Plastic"));
   void update_block_property(engine::MeshNode* block, const QString& key, const QVariant& value);
+  void set_block_field(engine::MeshNode* block, BlockRecord::Field field, const QVariant& value);
   void save_block_to_json(engine::MeshNode* block);
   void rename_block(engine::MeshNode* block, const QString& name);
   engine::MeshNode* duplicate_block(engine::MeshNode* block, bool in_place = false,

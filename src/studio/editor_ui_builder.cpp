@@ -6,6 +6,7 @@
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
+#include "studio/edit/edits.h"
 #include "engine/core/console.h"
 #include "engine/input/input_filter.h"
 #include "engine/platform/os.h"
@@ -35,7 +36,12 @@
 
 using engine::print;
 
-EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilder")) {}
+EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilder")) {
+  Edits::Undo undo;
+  undo.open = [this](const QString& label) { _push_undo(label); };
+  undo.close = [this] { _finish_undo(); };
+  edits = std::make_unique<Edits>([this] { return _get_game_main(); }, std::move(undo));
+}
 
 EditorUIBuilder::~EditorUIBuilder() = default;
 

@@ -36,6 +36,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <array>
+#include <memory>
 #include <optional>
 
 class AccessoryPublishing;
@@ -44,6 +45,7 @@ class Connector;
 class DiscordPresence;
 class DayCycle;
 class EditorUndoManager;
+class Edits;
 class GameMain;
 class Layout;
 class LeaveGuard;
@@ -139,6 +141,8 @@ public:
   DelegateRef<ScriptEditorView> script_editor;
   QPointer<engine::Node> _crash_guard;
   QPointer<EditorUndoManager> undo_manager;
+  // The one door for edits; the hub shares its selection.
+  std::unique_ptr<Edits> edits;
   DelegateRef<TransformBarDelegate> transform_bar;
   DelegateRef<ClipboardDelegate> clipboard_ops;
   DelegateRef<ViewportInteractionDelegate> viewport_interaction;

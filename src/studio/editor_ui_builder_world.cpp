@@ -17,6 +17,7 @@
 #include "studio/layout.h"
 #include "studio/studio_subview.h"
 #include "studio/viewport/camera_controller.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/connector.h"
 #include "world/atmosphere.h"
 
@@ -83,6 +84,7 @@ void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* c
   if (auto* hub = qobject_cast<Connector*>(scene)) hub->setup_camera(camera);
 
   connector_ref = _find_connector();
+  if (connector_ref) connector_ref->use_selection_state(&edits->selection());
   if (connector_ref) {
     print(QStringLiteral("✅ Connector found and saved!"));
     _setup_day_cycle();
@@ -142,6 +144,7 @@ Connector* EditorUIBuilder::_find_connector() {
 Connector* EditorUIBuilder::_ensure_connector() {
   if (connector_ref && !connector_ref->is_queued_for_deletion()) return connector_ref;
   connector_ref = _find_connector();
+  if (connector_ref) connector_ref->use_selection_state(&edits->selection());
   return connector_ref;
 }
 

@@ -25,7 +25,7 @@ public:
   GameMain* game_main() override { return hub() ? hub()->get_game_main() : nullptr; }
   QString get_selected_id() override { return hub() ? hub()->get_selected_id() : QString(); }
   QStringList get_multi_selection() override { return hub() ? hub()->get_multi_selection() : QStringList(); }
-  bool select_whole_model() const override { return hub() ? hub()->select_whole_model : true; }
+  bool select_whole_model() const override { return hub() ? hub()->selection_state().whole_model : true; }
   bool is_whole_model_selection(const QString& id) override { return hub() && hub()->is_whole_model_selection(id); }
   bool has_block_clipboard() override { return hub() && hub()->has_block_clipboard(); }
   void copy_block_params(const QString& id) override {

@@ -6,6 +6,7 @@
 #include "engine/scene/material.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/world_environment.h"
+#include "studio/edit/selection_state.h"
 #include "studio/viewport/explorer_view.h"
 #include "studio/viewport/gizmo_tool.h"
 #include "studio/viewport/outline_drawer.h"
@@ -80,8 +81,6 @@ public:
   QPointer<OutlineDrawer> selection;
   // The first outline node, as the outline drawer reports it.
   QPointer<engine::Node3D> outline_mesh;
-  // Primary selected id ("" for none).
-  QString selected_id;
   // Hour of day the sun and sky show, always within 0..24.
   double time_of_day = DEFAULT_TIME_OF_DAY;
   // Night blend of the last environment rebuild (-1 before the first).
@@ -131,15 +130,20 @@ public:
   void remove_tool_handles();
 
   // --- selection (connector_selection.cpp)
-  // The ids of the last multi-selecting call, in the caller's order; empty
-  // after a single-block selection. Ids naming no block stay, unoutlined.
-  QStringList multi_selected_ids;
-  // A click on a block takes its whole model.
-  bool select_whole_model = true;
-  QString get_selected_id() const { return selected_id; }
+  // What is selected: the primary id ("" for none), the ids of the last
+  // multi-selecting call (ids naming no block stay, unoutlined) and the
+  // whole-model switch. The Studio hands in its edits door's selection;
+  // until then the hub keeps its own.
+  SelectionState& selection_state() { return _shared_selection ? *_shared_selection : _own_selection; }
+  const SelectionState& selection_state() const {
+    return _shared_selection ? *_shared_selection : _own_selection;
+  }
+  // The given selection takes over what the hub held.
+  void use_selection_state(SelectionState* shared);
+  QString get_selected_id() const { return selection_state().primary; }
   // Only the field: no outline, explorer or handle change.
-  void set_selected_id(const QString& id) { selected_id = id; }
-  void set_select_mode(bool whole_model) { select_whole_model = whole_model; }
+  void set_selected_id(const QString& id) { selection_state().set_primary(id); }
+  void set_select_mode(bool whole_model) { selection_state().whole_model = whole_model; }
   // Whether the whole model of the id ("" = the selected id) is selected.
   bool is_whole_model_selection(const QString& id = QString());
   void select_block(const QString& block_id, bool keep_multi = true);
@@ -148,7 +152,7 @@ public:
   // Several blocks, outlined in their model's frame, mirrored to the explorer.
   void set_multi_selection(const QStringList& ids);
   // The list itself, not a copy.
-  QStringList& get_multi_selection() { return multi_selected_ids; }
+  QStringList& get_multi_selection() { return selection_state().ids; }
   // Outline only, for an explorer click; a request that no longer matches
   // the selection is dropped.
   void highlight_blocks(const QStringList& ids);
@@ -327,6 +331,8 @@ private:
   // then kept while it lives.
   QWidget* _view_container();
 
+  SelectionState _own_selection;
+  QPointer<SelectionState> _shared_selection;
   QPointer<engine::StaticBody> _ground;
   QPointer<engine::WorldEnvironment> _environment;
   QPointer<QObject> _explorer_owner;

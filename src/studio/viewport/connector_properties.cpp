@@ -19,10 +19,10 @@ void Connector::update_block_property(const QString& key, const QVariant& value)
   if (!game_main) return;
   QList<engine::MeshNode*> targets;
   const int axis = key == QLatin1String("x") ? 0 : key == QLatin1String("y") ? 1 : key == QLatin1String("z") ? 2 : -1;
-  if (multi_selected_ids.size() > 1) {
+  if (selection_state().ids.size() > 1) {
     // A model row or a stale id among the entries: the panel shows a mixed
     // selection, and a half-applied change would be worse than none.
-    for (const QString& id : multi_selected_ids) {
+    for (const QString& id : selection_state().ids) {
       if (id.isEmpty() || id.startsWith(ENTITY_PREFIX) || game_main->_is_entity_id(id)) return;
       engine::MeshNode* block = game_main->get_block_by_id(id);
       if (!block || block->is_queued_for_deletion()) return;

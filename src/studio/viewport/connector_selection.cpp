@@ -81,7 +81,7 @@ bool Connector::_ids_without_parents(const QStringList& ids, const QVariantList&
 }
 
 QStringList Connector::_explorer_ids_for(const QStringList& ids) const {
-  if (!select_whole_model || !game_main) return ids;
+  if (!selection_state().whole_model || !game_main) return ids;
   const QVariantList entities = game_main->get_entities();
   if (_ids_without_parents(ids, entities)) return explorer_ids_for(ids, {}, entities);
   QList<BlockParent> parents;
@@ -102,18 +102,27 @@ void Connector::_place_handles(const engine::vec3& center, const engine::vec3& h
   }
 }
 
+void Connector::use_selection_state(SelectionState* shared) {
+  if (!shared || shared == _shared_selection) return;
+  SelectionState& held = selection_state();
+  shared->whole_model = held.whole_model;
+  shared->set(held.primary, held.ids);
+  _shared_selection = shared;
+}
+
 bool Connector::is_whole_model_selection(const QString& id) {
-  const QString sel = id.isEmpty() ? selected_id : id;
+  const QString sel = id.isEmpty() ? selection_state().primary : id;
   if (sel.isEmpty() || !game_main) return false;
   const QString root = game_main->_is_entity_id(sel) ? sel : game_main->get_root_entity_id(sel);
   if (root.isEmpty()) return false;
   if (ExplorerView* ex = explorer(); ex && ex->selected_entity_id() == root) return true;
   const QStringList members = game_main->get_entity_member_ids(root);
-  if (members.size() <= 1 || multi_selected_ids.size() <= 1 || members.size() != multi_selected_ids.size()) {
+  const QStringList& selected = selection_state().ids;
+  if (members.size() <= 1 || selected.size() <= 1 || members.size() != selected.size()) {
     return false;
   }
   const QSet<QString> member_set(members.begin(), members.end());
-  for (const QString& m : multi_selected_ids) {
+  for (const QString& m : selection_state().ids) {
     if (!member_set.contains(m)) return false;
   }
   return true;
@@ -123,12 +132,11 @@ void Connector::select_block(const QString& block_id, bool keep_multi) {
   print(QStringLiteral("🔍 Connector.select_block() CALLED with id: ") + block_id);
   ExplorerView* ex = explorer();
   if (ex && ex->offers("focus_object") && !ex->came_from_explorer_click()) ex->focus_object(block_id);
-  if (keep_multi && multi_selected_ids.contains(block_id)) {
-    selected_id = block_id;
+  if (keep_multi && selection_state().ids.contains(block_id)) {
+    selection_state().set_primary(block_id);
     return;
   }
-  multi_selected_ids.clear();
-  selected_id = block_id;
+  selection_state().set(block_id);
   if (get_blocks().isEmpty()) {
     print(QStringLiteral("🔍 Blocks is EMPTY!"));
     return;
@@ -157,8 +165,7 @@ void Connector::select_block_ids(const QStringList& ids, bool sync_explorer) {
     clear_selection();
     return;
   }
-  selected_id = ids.first();
-  multi_selected_ids = ids;
+  selection_state().set(ids.first(), ids);
 
   const GroupBounds bounds = GroupBounds::of(nodes);
   const double bounds_ms = ms_since(stage);
@@ -195,13 +202,12 @@ void Connector::set_multi_selection(const QStringList& ids) {
     clear_selection();
     return;
   }
-  multi_selected_ids = ids;
   const QList<engine::MeshNode*> nodes = _block_nodes(ids);
   if (nodes.isEmpty()) {
     clear_selection();
     return;
   }
-  selected_id = ids.first();
+  selection_state().set(ids.first(), ids);
   if (selection) {
     if (nodes.size() > 1) selection->select_blocks_unified(nodes, _frame_reference(ids), std::nullopt);
     else selection->select_blocks(nodes);
@@ -214,34 +220,34 @@ void Connector::set_multi_selection(const QStringList& ids) {
 
 void Connector::highlight_blocks(const QStringList& ids) {
   const QString want = ids.value(0);
-  if (!want.isEmpty() && !selected_id.isEmpty() && want != selected_id && !multi_selected_ids.contains(want)) {
-    print(QStringLiteral("🔍 highlight_blocks: stale, skip (want=%1, selected=%2)").arg(want, selected_id));
+  const SelectionState& now = selection_state();
+  if (!want.isEmpty() && !now.primary.isEmpty() && want != now.primary && !now.ids.contains(want)) {
+    print(QStringLiteral("🔍 highlight_blocks: stale, skip (want=%1, selected=%2)").arg(want, now.primary));
     return;
   }
   const QList<engine::MeshNode*> nodes = _block_nodes(ids);
   if (!nodes.isEmpty() && selection) {
-    selected_id = want;
+    selection_state().set_primary(want);
     if (nodes.size() > 1) selection->select_blocks_unified(nodes, _frame_reference(ids), std::nullopt);
     else selection->select_blocks(nodes);
     print(QStringLiteral("🔍 highlight_blocks: %1 outline(s)").arg(nodes.size()));
     return;
   }
   print(QStringLiteral("🔍 highlight_blocks: no blocks found"));
-  if (selected_id.isEmpty() || selected_id == want || ids.isEmpty()) clear_selection();
+  if (selection_state().primary.isEmpty() || selection_state().primary == want || ids.isEmpty()) clear_selection();
 }
 
 void Connector::clear_selection() {
-  selected_id.clear();
-  multi_selected_ids.clear();
+  selection_state().clear();
   if (selection) selection->clear_selection();
   if (ExplorerView* ex = explorer()) ex->select_block(QString());
   remove_tool_handles();
 }
 
 engine::MeshNode* Connector::get_selected_block() const {
-  if (selected_id.isEmpty()) return nullptr;
+  if (selection_state().primary.isEmpty()) return nullptr;
   for (const auto& block : get_blocks()) {
-    if (block && !block->is_queued_for_deletion() && block_lookup::block_id(block) == selected_id) return block;
+    if (block && !block->is_queued_for_deletion() && block_lookup::block_id(block) == selection_state().primary) return block;
   }
   return nullptr;
 }
@@ -275,8 +281,7 @@ bool Connector::select_entity_outline(const QString& entity_id) {
 
 bool Connector::_outline_component(const QString& entity_id, engine::Node3D* node,
                                    const std::optional<OutlineFrame>& box) {
-  selected_id.clear();
-  multi_selected_ids.clear();
+  selection_state().clear();
   remove_tool_handles();
   if (box) {
     if (selection) selection->select_entity_box(box->xf, box->size, node);
@@ -321,7 +326,8 @@ bool Connector::_outline_component(const QString& entity_id, engine::Node3D* nod
 }
 
 void Connector::refresh_tool_handles() {
-  const QStringList ids = multi_selected_ids.isEmpty() ? QStringList{selected_id} : multi_selected_ids;
+  const SelectionState& now = selection_state();
+  const QStringList ids = now.ids.isEmpty() ? QStringList{now.primary} : now.ids;
   const QList<engine::MeshNode*> nodes = _block_nodes(ids);
   if (nodes.isEmpty()) return;
   if (move_tool && move_tool->is_active()) {
@@ -369,7 +375,7 @@ void Connector::select_block_by_collider(engine::Node* collider) {
     return;
   }
   const QString id = block_lookup::block_id(block);
-  const QString root = select_whole_model && game_main ? game_main->get_root_entity_id(id) : QString();
+  const QString root = selection_state().whole_model && game_main ? game_main->get_root_entity_id(id) : QString();
   const QStringList members = root.isEmpty() ? QStringList() : game_main->get_entity_member_ids(root);
   if (members.isEmpty()) {
     select_block(id);

@@ -54,7 +54,7 @@ CurveSource CurveMaker::_selection_info() {
   };
 
   const QString sel = hub->get_selected_id();
-  const bool whole = hub->select_whole_model;
+  const bool whole = hub->selection_state().whole_model;
 
   const QList<CurveExplorerRow> rows = _builder->explorer_rows();
   if (rows.size() == 1) {

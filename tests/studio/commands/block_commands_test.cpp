@@ -36,8 +36,8 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load({cube("a", 2, 0.5, 0, "M"), cube("b", 4, 0.5, 1, "M"), cube("c", -1, 0.5, 3)}, {model("M", "a")});
-    hub->multi_selected_ids = c.selection;
-    hub->selected_id = c.selection.first();
+    hub->selection_state().ids = c.selection;
+    hub->selection_state().primary = c.selection.first();
     hub->update_block_property(c.prop, c.value);
     EXPECT_DOUBLE_EQ(rec("a").x, c.ax);
     EXPECT_DOUBLE_EQ(rec("b").x, c.bx);
@@ -52,12 +52,12 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
 
 TEST_F(BlockCommandsTest, PropertySetterWithoutSelectionOrWithAPrimaryThatIsNoBlock) {
   hub->update_block_property("x", 7.0);
-  hub->selected_id = "ghost";
-  hub->multi_selected_ids = {"ghost", "a"};
+  hub->selection_state().primary = "ghost";
+  hub->selection_state().ids = {"ghost", "a"};
   hub->update_block_property("x", 7.0);  // the offset counts from 0
   EXPECT_DOUBLE_EQ(rec("a").x, 2.0);     // the stale entry stops it anyway
-  hub->multi_selected_ids = {"c", "a"};
-  hub->selected_id = "ghost";
+  hub->selection_state().ids = {"c", "a"};
+  hub->selection_state().primary = "ghost";
   hub->update_block_property("z", 1.0);
   EXPECT_DOUBLE_EQ(rec("c").z, 4.0);
   EXPECT_DOUBLE_EQ(rec("a").z, 1.0);

@@ -39,7 +39,7 @@ TEST_F(StudioTransformBar, StartUpHandsTheRibbonsStepsToTheHub) {
   EXPECT_TRUE(console.has("📏 Grid snap: true, step: 0.5 m"));
   EXPECT_TRUE(console.has("📐 Rotate snap: true, step: 15°"));
   ASSERT_TRUE(studio->connector_ref);
-  EXPECT_TRUE(studio->connector_ref->select_whole_model);
+  EXPECT_TRUE(studio->connector_ref->selection_state().whole_model);
   EXPECT_EQ(control<QLabel>(studio, "snap_unit_label")->text(), "cm");
   EXPECT_EQ(studio->_get_snap_text(), "50");
 }

@@ -263,11 +263,11 @@ TEST_F(ProjectFile, RestoreBringsTheBackupBackAsOneUndoStepWithoutWritingTheFile
   ASSERT_EQ(studio->_get_game_main()->blocks.size(), 41);
 
   studio->connector_ref->select_block_ids({studio->_get_game_main()->blocks.first()->get_meta("id").toString()});
-  ASSERT_FALSE(studio->connector_ref->selected_id.isEmpty());
+  ASSERT_FALSE(studio->connector_ref->selection_state().primary.isEmpty());
   zvtest::ConsoleCapture console;
   studio->recovery_prompt()->restore_button()->click();
   EXPECT_EQ(studio->_get_game_main()->blocks.size(), 5);
-  EXPECT_TRUE(studio->connector_ref->selected_id.isEmpty());
+  EXPECT_TRUE(studio->connector_ref->selection_state().primary.isEmpty());
   EXPECT_FALSE(console.lines.filter(QRegularExpression("Recovered world from autosave$")).isEmpty());
   EXPECT_EQ(UndoHistory::step_count(), 1);
   EXPECT_TRUE(console.has("📚 history: step \"recover autosave\" (blocks: 41 -> 5)"));

@@ -178,7 +178,7 @@ TEST_F(ExplorerWiring, MultiSelectionExpandsModelRowsAndKeepsTheRowsPicked) {
 TEST_F(ExplorerWiring, ThePageOfTheHubsSelection) {
   PageSpy* spy = spy_pages();
   const QString model = gm->group_blocks({ids[1], ids[2]});
-  hub->select_whole_model = true;
+  hub->selection_state().whole_model = true;
   struct Case {
     QStringList selection;
     QString page;

@@ -1,0 +1,84 @@
+#include "studio/edit/edits.h"
+
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
+#include "engine/scene/mesh_node.h"
+
+Edits::Undo Edits::Undo::of(EditorUndoManager* manager) {
+  const QPointer<EditorUndoManager> m(manager);
+  Undo u;
+  u.open = [m](const QString& label) {
+    if (m) m->push_undo(label);
+  };
+  u.close = [m] {
+    if (m) m->finish_undo();
+  };
+  return u;
+}
+
+Edits::Edits(std::function<GameMain*()> model, Undo undo, QObject* parent)
+    : QObject(parent), _model(std::move(model)), _undo(std::move(undo)) {
+  qRegisterMetaType<EditChange>();
+}
+
+bool Edits::set_field(const QStringList& ids, BlockRecord::Field field, const QVariant& value) {
+  GameMain* gm = model();
+  if (!gm || ids.isEmpty()) return false;
+  QList<engine::MeshNode*> blocks;
+  blocks.reserve(ids.size());
+  for (const QString& id : ids) {
+    // A half-applied change would be worse than none.
+    if (id.isEmpty() || id.startsWith(QLatin1String("E:")) || gm->_is_entity_id(id)) return false;
+    engine::MeshNode* block = gm->get_block_by_id(id);
+    if (!block || block->is_queued_for_deletion()) return false;
+    blocks.append(block);
+  }
+  for (engine::MeshNode* block : blocks) gm->set_block_field(block, field, value);
+  EditChange change;
+  change.changed = ids;
+  change.add_field(field);
+  change.parts = EditChange::Blocks;
+  announce(change);
+  return true;
+}
+
+void Edits::announce(const EditChange& change) {
+  if (_depth > 0) {
+    _pending.merge(change);
+    return;
+  }
+  Q_EMIT changed(change);
+}
+
+Edits::Revisions Edits::_revisions() const {
+  GameMain* gm = model();
+  if (!gm) return {};
+  return {gm->blocks_revision(), gm->entities_revision(), gm->scripts_revision()};
+}
+
+void Edits::_open(const QString& label) {
+  if (_depth++ > 0) return;
+  _pending = EditChange();
+  _pending.label = label;
+  _opened_at = _revisions();
+  if (_undo.open) _undo.open(label);
+}
+
+void Edits::_close() {
+  if (--_depth > 0) return;
+  if (_undo.close) _undo.close();
+  EditChange change = std::move(_pending);
+  _pending = EditChange();
+  const Revisions now = _revisions();
+  quint8 moved = 0;
+  if (now.blocks != _opened_at.blocks) moved |= EditChange::Blocks;
+  if (now.entities != _opened_at.entities) moved |= EditChange::Entities;
+  if (now.scripts != _opened_at.scripts) moved |= EditChange::Scripts;
+  // Not every change raises a revision (a new block does not): an edit that
+  // told nothing may have changed any part.
+  if (change.parts == 0) moved = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+  const quint8 untold = moved & ~change.parts;
+  change.parts |= untold;
+  change.untold |= untold;
+  Q_EMIT changed(change);
+}
