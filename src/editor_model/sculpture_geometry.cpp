@@ -1,7 +1,6 @@
 #include "editor_model/sculpture_geometry.h"
 
 #include "engine/core/variant_util.h"
-#include "engine/physics/collision_shape.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
@@ -85,12 +84,7 @@ void SculptureGeometry::apply_mesh(engine::MeshNode* node, const engine::MeshPtr
     return;
   }
   for (engine::Node* c : node->children()) {
-    auto* body = qobject_cast<engine::StaticBody*>(c);
-    if (!body) continue;
-    for (engine::CollisionShape* cs : body->shape_nodes()) {
-      cs->set_shape(engine::Shape::box(engine::vec3(1.0f)));
-      cs->set_transform(engine::Transform3D());
-    }
+    if (auto* body = qobject_cast<engine::StaticBody*>(c)) body->set_own_shape(engine::Shape::box(engine::vec3(1.0f)));
   }
 }
 

@@ -3,7 +3,6 @@
 #include "engine/core/resources.h"
 #include "engine/core/variant_util.h"
 #include "engine/math/color_text.h"
-#include "engine/physics/collision_shape.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
@@ -23,13 +22,11 @@ using Field = BlockRecord::Field;
 
 namespace {
 
-void for_each_shape_of_first_body(MeshNode* block, const std::function<void(engine::CollisionShape*)>& fn) {
+engine::StaticBody* first_body(MeshNode* block) {
   for (engine::Node* c : block->children()) {
-    auto* body = qobject_cast<engine::StaticBody*>(c);
-    if (!body) continue;
-    for (engine::CollisionShape* cs : body->shape_nodes()) fn(cs);
-    return;
+    if (auto* body = qobject_cast<engine::StaticBody*>(c)) return body;
   }
+  return nullptr;
 }
 
 // A gap fill carries its own prism.
@@ -42,28 +39,25 @@ void apply_prism(MeshNode* block, const BlockRecord& r) {
   if (!hull.is_valid()) hull = engine::Shape::box(vec3(1.0f));
   hull.set_margin(BlockShapes::COLLISION_MARGIN);
   for (engine::Node* c : block->children()) {
-    auto* body = qobject_cast<engine::StaticBody*>(c);
-    if (!body) continue;
-    for (engine::CollisionShape* cs : body->shape_nodes()) cs->set_shape(hull);
+    if (auto* body = qobject_cast<engine::StaticBody*>(c)) body->set_own_shape(hull);
   }
 }
 
 // Collision follows the node's scale from a unit shape.
 void reset_unit_shapes(MeshNode* block) {
-  for_each_shape_of_first_body(block, [](engine::CollisionShape* cs) {
-    engine::Shape s = cs->shape();
-    switch (s.type()) {
-      case engine::Shape::Type::Box: s.set_size(vec3(1.0f)); break;
-      case engine::Shape::Type::Sphere: s.set_radius(0.5f); break;
-      case engine::Shape::Type::Cylinder:
-        s.set_radius(0.5f);
-        s.set_height(1.0f);
-        break;
-      default: break;
-    }
-    if (s != cs->shape()) cs->set_shape(s);
-    if (cs->transform() != engine::Transform3D()) cs->set_transform(engine::Transform3D());
-  });
+  engine::StaticBody* body = first_body(block);
+  if (!body) return;
+  engine::Shape s = body->own_shape();
+  switch (s.type()) {
+    case engine::Shape::Type::Box: s.set_size(vec3(1.0f)); break;
+    case engine::Shape::Type::Sphere: s.set_radius(0.5f); break;
+    case engine::Shape::Type::Cylinder:
+      s.set_radius(0.5f);
+      s.set_height(1.0f);
+      break;
+    default: break;
+  }
+  if (s != body->own_shape()) body->set_own_shape(s);
 }
 
 bool is_negated_look(const MeshNode& block) {
@@ -270,7 +264,8 @@ void BlockNodeFactory::add_collider(MeshNode* block, const QString& shape_name, 
   body->set_collision_layer(collides ? BlockKeys::BLOCK_LAYER : 0u);
   body->set_collision_mask(collides ? BlockKeys::BLOCK_LAYER : 0u);
   if (!collides) body->set_meta(BlockKeys::PHYSICS_DISABLED, true);
-  body->add_child(new engine::CollisionShape(BlockShapes::create_collision_shape(shape_name, block->mesh())));
+  // Held by the body: a shape node per block would cost every block another node.
+  body->set_own_shape(BlockShapes::create_collision_shape(shape_name, block->mesh()));
   block->add_child(body);
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
-#include "engine/physics/collision_shape.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
@@ -42,12 +41,7 @@ void SculptureRuntime::refresh_collision(MeshNode* node) {
   engine::Shape shape = engine::Shape::triangle_mesh(*node->mesh());
   if (!shape.is_valid()) return;
   for (engine::Node* c : node->children()) {
-    auto* body = qobject_cast<engine::StaticBody*>(c);
-    if (!body) continue;
-    for (engine::CollisionShape* cs : body->shape_nodes()) {
-      cs->set_shape(shape);
-      cs->set_transform(engine::Transform3D());
-    }
+    if (auto* body = qobject_cast<engine::StaticBody*>(c)) body->set_own_shape(shape);
   }
   // A loose sculpture falls on the hull of what it now looks like, not on its placeholder.
   BlockPhysics::refit_moving_shape(node);

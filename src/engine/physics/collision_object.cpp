@@ -65,6 +65,11 @@ QList<CollisionShape*> CollisionObject::shape_nodes() const {
   return out;
 }
 
+void CollisionObject::set_own_shape(const Shape& shape) {
+  _own_shape = shape;
+  _shapes_changed();
+}
+
 void CollisionObject::enter_tree() {
   Node3D::enter_tree();
   PhysicsWorld* w = PhysicsWorld::find(this);
@@ -181,20 +186,14 @@ void CollisionObject::_rebuild() {
   const vec3 body_scale = abs_scale(g.basis);
   _built_scale = body_scale;
   const vec3 off = _bullet_origin_offset();
-  // Walked in place: a list of the shapes would cost every rebuild an allocation.
-  for (Node* child : children()) {
-    auto* node = qobject_cast<CollisionShape*>(child);
-    if (!node || node->is_disabled()) continue;
-    const Shape shape = node->shape();
-    if (!shape.is_valid()) continue;
-    const Transform3D& local = node->transform();
+  const auto add = [&](const Shape& shape, const Transform3D& local) {
     const mat3 m = mat3(body_scale.x, 0, 0, 0, body_scale.y, 0, 0, 0, body_scale.z) * local.basis;
     const vec3 origin = body_scale * local.origin - off;
     // Objects of one kind with one shape at one size share a Bullet shape (as
     // moving bodies do Bullet's work through it, fewer copies stay in the cache);
     // nothing changes a built shape.
     std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m), int(_kind));
-    if (!shared) continue;
+    if (!shared) return;
     const btTransform pose(to_bt(orthonormalized(m)), to_bt(origin));
     if (_built.empty()) {
       first_local = pose;
@@ -202,6 +201,15 @@ void CollisionObject::_rebuild() {
       more_locals.push_back(pose);
     }
     _built.push_back(std::move(shared));
+  };
+  if (_own_shape.is_valid()) add(_own_shape, Transform3D());
+  // Walked in place: a list of the shapes would cost every rebuild an allocation.
+  for (Node* child : children()) {
+    auto* node = qobject_cast<CollisionShape*>(child);
+    if (!node || node->is_disabled()) continue;
+    const Shape shape = node->shape();
+    if (!shape.is_valid()) continue;
+    add(shape, node->transform());
   }
 
   btCollisionShape* root = nullptr;

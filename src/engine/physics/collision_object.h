@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/physics/physics_material.h"
+#include "engine/physics/shape.h"
 #include "engine/scene/node3d.h"
 
 #include <QPointer>
@@ -46,6 +47,10 @@ public:
   // The world this object is in (null outside the tree).
   PhysicsWorld* physics_world() const;
   QList<CollisionShape*> shape_nodes() const;
+  // A shape held by the object itself at its origin, before those of its
+  // shape nodes: an object with one plain shape (a block) needs no node for it.
+  const Shape& own_shape() const { return _own_shape; }
+  void set_own_shape(const Shape& shape);
 
   // The object that a Bullet object belongs to (physics internals).
   static CollisionObject* from_bullet(const btCollisionObject* o);
@@ -105,6 +110,7 @@ private:
   uint32_t _mask = 1;
   bool _ray_pickable = true;
   PhysicsMaterial _material;
+  Shape _own_shape;
   // Cleared by the world when it goes (it takes every object out first).
   PhysicsWorld* _world = nullptr;
   std::unique_ptr<btCollisionObject> _bt;

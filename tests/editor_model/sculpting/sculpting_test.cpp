@@ -93,8 +93,8 @@ TEST_F(SculptingTest, UnionOfTwoCubes) {
   EXPECT_TRUE(console.has("[PERF] _bake_sculpture_mesh uniform: ops=2 bake_ms="));
   // The collider is the carved shape, not the cube's box.
   auto* body = qobject_cast<engine::StaticBody*>(a->find_child("BlockBody", false));
-  ASSERT_TRUE(body && !body->shape_nodes().isEmpty());
-  EXPECT_EQ(body->shape_nodes()[0]->shape().type(), engine::Shape::Type::TriangleMesh);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::TriangleMesh);
   // The project gets the sculpture.
   zvtest::pump_frames(1);
   const QVariantList blocks = pm->get_blocks();

@@ -55,8 +55,8 @@ TEST_F(Store, NewBlocksGetTheirDefaults) {
   EXPECT_EQ(body->collision_layer(), 1u);
   EXPECT_EQ(body->collision_mask(), 1u);
   EXPECT_TRUE(body->is_ray_pickable());
-  ASSERT_EQ(body->shape_nodes().size(), 1);
-  EXPECT_EQ(body->shape_nodes()[0]->shape().size(), vec3(1.0f));
+  EXPECT_TRUE(body->shape_nodes().isEmpty());
+  EXPECT_EQ(body->own_shape().size(), vec3(1.0f));
 
   MeshNode* pad = gm->add_block("SpawnBlock");
   EXPECT_EQ(pad->scale(), vec3(1, 0.1f, 1));
@@ -358,7 +358,7 @@ TEST_F(Store, GapFillPrism) {
   EXPECT_EQ(g->mesh()->surface(0).positions.size(), 24u);
   EXPECT_NE(g->mesh(), BlockShapes::create_mesh("Cube"));
   auto* body = qobject_cast<engine::StaticBody*>(g->find_child("BlockBody", false));
-  EXPECT_EQ(body->shape_nodes()[0]->shape().type(), engine::Shape::Type::ConvexHull);
+  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::ConvexHull);
   // Written out and read back, the prism survives under _meta.
   const QVariantMap out = gm->get_block_data(g->get_meta("id").toString());
   EXPECT_EQ(out["_meta"].toMap()["gap_points"].toList(), gap);

@@ -200,6 +200,40 @@ TEST_F(PhysicsTest, AShapeMovedInsideItsBodyCountsAndTheBodysOwnMovesRebuildNoth
   EXPECT_NEAR(world->intersect_ray(down)->position.y, 3.0f + 0.7071f, 0.01f);
 }
 
+// A body's own shape collides like a shape node at its origin, follows the
+// body's scale, is rebuilt when replaced or cleared, and sits beside shape nodes.
+TEST_F(PhysicsTest, ABodysOwnShapeStandsInForAShapeNodeAtItsOrigin) {
+  auto* block = add(new Node3D("Block"));
+  block->set_scale(vec3(4, 1, 2));
+  auto* body = new StaticBody();
+  body->set_own_shape(Shape::box(vec3(1)));
+  add(body, block);
+  const auto hit_z = [this](float x) {
+    RayQuery q;
+    q.from = vec3(x, 0.2f, 10);
+    q.to = vec3(x, 0.2f, -10);
+    const auto hit = world->intersect_ray(q);
+    return hit ? hit->position.z : -100.0f;
+  };
+  EXPECT_NEAR(hit_z(0), 1.0f, 0.01f);
+  EXPECT_EQ(world->intersect_ray({vec3(0, 0.2f, 10), vec3(0, 0.2f, -10)})->collider, body);
+  EXPECT_TRUE(body->shape_nodes().isEmpty());
+
+  body->set_own_shape(Shape::box(vec3(2)));
+  EXPECT_NEAR(hit_z(0), 2.0f, 0.01f);
+
+  // A shape node beside it at x = 10 (x 4 in the body's frame: 40 in the world).
+  auto* extra = new CollisionShape(Shape::box(vec3(1)));
+  extra->set_position(vec3(10, 0, 0));
+  body->add_child(extra);
+  EXPECT_NEAR(hit_z(40), 1.0f, 0.01f);
+  EXPECT_NEAR(hit_z(0), 2.0f, 0.01f);
+
+  body->set_own_shape(Shape());
+  EXPECT_EQ(hit_z(0), -100.0f);
+  EXPECT_NEAR(hit_z(40), 1.0f, 0.01f);
+}
+
 // Bodies waiting for their build or filter are held by plain pointers: one freed
 // before the flush is passed over, and the ones queued beside it still arrive.
 TEST_F(PhysicsTest, BodiesFreedWhileWaitingForTheFlushArePassedOver) {

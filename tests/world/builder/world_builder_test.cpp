@@ -126,8 +126,10 @@ TEST_F(WorldBuilderTest, MetadataDefaultsAndTheColliderOfADefaultBlock) {
   ASSERT_TRUE(body);
   EXPECT_TRUE(body->is_ray_pickable());
   EXPECT_EQ(body->collision_layer(), 1u);
-  ASSERT_EQ(body->shape_nodes().size(), 1);
-  EXPECT_EQ(body->shape_nodes()[0]->transform(), engine::Transform3D());
+  // One shape, held by the body at its origin.
+  EXPECT_TRUE(body->shape_nodes().isEmpty());
+  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::Box);
+  EXPECT_EQ(body->own_shape().size(), engine::vec3(1.0f));
   EXPECT_EQ(build({{"Type", "Wedge"}})->get_meta("name").toString(), "Wedge");
 
   // A name no shape knows draws a unit box and keeps the name.

@@ -243,8 +243,7 @@ TEST_F(SculptureTest, GameShowsOperandsUnturnedAtUnitScale) {
   EXPECT_TRUE(engine::is_equal_approx(s->mesh()->aabb().size, vec3(2, 1, 1), 1e-4f));
   auto* body = qobject_cast<engine::StaticBody*>(s->find_child(QStringLiteral("BlockBody"), false));
   ASSERT_TRUE(body);
-  ASSERT_FALSE(body->shape_nodes().isEmpty());
-  EXPECT_EQ(body->shape_nodes()[0]->shape().type(), engine::Shape::Type::TriangleMesh);
+  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::TriangleMesh);
   EXPECT_TRUE(QFile::exists(WorldBuilder::sculpture_cache_path(ops, false, {5, 0, 0})));
 }
 
@@ -344,7 +343,7 @@ TEST_F(SculptureTest, GameShowsTheOperandsWhileTheBakeRuns) {
   const MeshPtr placeholder = s->mesh();
   auto* body = qobject_cast<engine::StaticBody*>(s->find_child(QStringLiteral("BlockBody"), false));
   ASSERT_TRUE(body);
-  auto baked = [&] { return body->shape_nodes()[0]->shape().type() == engine::Shape::Type::TriangleMesh; };
+  auto baked = [&] { return body->own_shape().type() == engine::Shape::Type::TriangleMesh; };
   ASSERT_TRUE(zvtest::pump_until([&] { return s->mesh() != placeholder; }, 30));
   if (!baked()) {
     // The uniting spheres side by side: from the first to the last (the tenth).
