@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <optional>
 
 using engine::MeshNode;
 using engine::print;
@@ -336,7 +337,10 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
   if (payload.isEmpty() || payload.value(S_TYPE).toString().isEmpty()) co_return QString();
   QPointer<GameMain> self(this);
   engine::SceneTree* tree = engine::SceneTree::instance();
+  // The window shows the import too, whoever started it.
+  std::optional<engine::ProgressScope> shown;
   auto report = [&](int done, int total) {
+    if (shown) shown->advance(done);
     if (on_progress) on_progress(done, total);
   };
 
@@ -370,6 +374,7 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
     for (const QVariant& v : t.tree.value(K_BLOCKS).toList()) total += engine::is_map(v) ? 1 : 0;
   }
   print(QStringLiteral("[PERF] import_model_data: tasks=%1 blocks=%2 prep_ms=%3").arg(tasks.size()).arg(total).arg(step.elapsed()));
+  if (tree) shown.emplace(&tree->progress(), QStringLiteral("Inserting \"%1\"").arg(text_or(payload, S_NAME, S_MODEL)), total);
   report(0, total);
 
   const int saved_paste = _entity_paste_offset;

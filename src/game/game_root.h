@@ -331,6 +331,8 @@ private:
   void _on_script_event(int sender, const QVariantMap& data);
   void _on_sound_event(int sender, const QVariantMap& data);
   void _on_world_chunk(const QVariantMap& data);
+  // The window shows how much of the host's world has come (nothing once none is awaited).
+  void _show_world_receipt();
   void _apply_host_world(const QVariantMap& world);
   void _reload_world(const QVariantMap& world);
   int _replace_world(const NetWorldSnapshot& world, QVariantList* built_records = nullptr);

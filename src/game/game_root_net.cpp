@@ -70,6 +70,8 @@ void GameRoot::_disconnect_transport() {
 
 void GameRoot::exit_tree() {
   _stop_join_timer();
+  // A scene left half-way through a transfer leaves no line behind.
+  if (tree()) tree()->progress().end(&_net.chunks);
   _disconnect_transport();
   // The dialog hangs off the window, which outlives the scene.
   if (QObject* dialog = _world_dialog.data()) dialog->deleteLater();
@@ -211,6 +213,7 @@ bool GameRoot::_switch_to_relay() {
   // below would see the scene still online and do nothing.
   _net.awaiting_world = false;
   _net.chunks.reset();
+  _show_world_receipt();
   is_online = false;
   _show_notice(QStringLiteral("Switching to the relay…"));
   join_game(host, port);
@@ -222,6 +225,7 @@ void GameRoot::_go_offline() {
   _stop_join_timer();
   _net.awaiting_world = false;
   _net.chunks.reset();
+  _show_world_receipt();
   is_online = false;
   refresh_presence();
 }
@@ -231,6 +235,7 @@ void GameRoot::_on_join_timeout() {
   if (is_online && _net.awaiting_world) {
     _net.awaiting_world = false;
     _net.chunks.reset();
+    _show_world_receipt();
     is_online = false;
     _log(QStringLiteral("Join: connected, but no world snapshot arrived\n"));
     if (_services.transport) _services.transport->stop();

@@ -65,7 +65,9 @@ void GameRoot::_on_world_chunk(const QVariantMap& data) {
   const int total = int(engine::to_int(data.value(QStringLiteral("total")), 0));
   const int index = int(engine::to_int(data.value(QStringLiteral("index")), -1));
   QString text;
-  if (_net.chunks.add(id, index, total, engine::vget_string(data, QStringLiteral("data")), &text) != ChunkAssembly::Result::Complete) return;
+  const ChunkAssembly::Result got = _net.chunks.add(id, index, total, engine::vget_string(data, QStringLiteral("data")), &text);
+  _show_world_receipt();
+  if (got != ChunkAssembly::Result::Complete) return;
   const engine::Json::ParseResult parsed = engine::Json::parse(text);
   if (!parsed.ok || !engine::is_map(parsed.value)) {
     // Still awaiting: the snapshot timeout reports it.
@@ -75,8 +77,20 @@ void GameRoot::_on_world_chunk(const QVariantMap& data) {
   _apply_host_world(parsed.value.toMap());
 }
 
+void GameRoot::_show_world_receipt() {
+  if (!tree()) return;
+  engine::WorkProgress& progress = tree()->progress();
+  if (_net.chunks.is_empty()) {
+    progress.end(&_net.chunks);
+    return;
+  }
+  progress.show(&_net.chunks, QStringLiteral("Receiving the world from the host"), _net.chunks.filled_count(),
+                _net.chunks.slot_count());
+}
+
 void GameRoot::_apply_host_world(const QVariantMap& world) {
   _net.chunks.reset();
+  _show_world_receipt();
   _stop_join_timer();
   _net.awaiting_world = false;
   const NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);

@@ -17,6 +17,20 @@ void WorkProgress::advance(const void* key, int done) {
   }
 }
 
+void WorkProgress::show(const void* key, const QString& text, int done, int total) {
+  for (Entry& e : _entries) {
+    if (e.key != key) continue;
+    if (e.text == text && e.done == done && e.total == total) return;
+    e.text = text;
+    e.done = done;
+    e.total = total;
+    Q_EMIT changed();
+    return;
+  }
+  _entries.append(Entry{key, text, done, total});
+  Q_EMIT changed();
+}
+
 void WorkProgress::end(const void* key) {
   for (qsizetype i = 0; i < _entries.size(); ++i) {
     if (_entries[i].key != key) continue;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace engine {
@@ -21,6 +22,8 @@ public:
 
   void begin(const void* key, const QString& text, int total);
   void advance(const void* key, int done);
+  // Begins the entry when it is not running, else moves it on (the total may grow).
+  void show(const void* key, const QString& text, int done, int total);
   void end(const void* key);
   const QList<Entry>& entries() const { return _entries; }
   // The work begun last that still runs, or null.
@@ -31,6 +34,26 @@ Q_SIGNALS:
 
 private:
   QList<Entry> _entries;
+};
+
+// One piece of work shown while this lives: begun when made, ended when
+// gone, also when a coroutine holding it is dropped half-way.
+class ProgressScope {
+public:
+  ProgressScope(WorkProgress* progress, const QString& text, int total) : _progress(progress) {
+    if (_progress) _progress->begin(this, text, total);
+  }
+  ~ProgressScope() {
+    if (_progress) _progress->end(this);
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  void advance(int done) {
+    if (_progress) _progress->advance(this, done);
+  }
+
+private:
+  QPointer<WorkProgress> _progress;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "editor_model/world_model_fixture.h"
 #include "engine/core/json.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
 #include "support/console_capture.h"
@@ -229,14 +230,19 @@ TEST_F(EntityUnitsTest, PlacementMeasuresTheBlocks) {
 TEST_F(EntityUnitsTest, ALargeImportIsSpreadOverFramesAndSurvivesADeletion) {
   QVariantList blocks;
   for (int i = 0; i < 200; ++i) blocks.append(block_md(QString("b%1").arg(i), i, 0, 0, "m"));
-  const QVariantMap tree{{"Id", "m"}, {"Type", "Model"}, {"blocks", blocks}};
+  const QVariantMap tree{{"Id", "m"}, {"Type", "Model"}, {"Name", "Car"}, {"blocks", blocks}};
   zvtest::ConsoleCapture console;
   QList<QPair<int, int>> progress;
   QList<int> block_counts;
+  // The window's progress line is told the same as the caller.
+  engine::WorkProgress& window = engine::SceneTree::instance()->progress();
+  QStringList shown;
   const int before = gm->block_count();
   engine::Task<QString> task = gm->import_model_data(tree, dvec3(0.0), "", [&](int done, int total) {
     progress.append({done, total});
     block_counts.append(gm->block_count() - before);
+    const engine::WorkProgress::Entry* e = window.latest();
+    shown.append(e ? QString("%1 %2/%3").arg(e->text).arg(e->done).arg(e->total) : QString());
   });
   EXPECT_EQ(gm->_entity_paste_offset, 0);
   // A block of the model removed while the import runs.
@@ -247,6 +253,9 @@ TEST_F(EntityUnitsTest, ALargeImportIsSpreadOverFramesAndSurvivesADeletion) {
   EXPECT_FALSE(task.await_resume().isEmpty());
   const QList<QPair<int, int>> want = {{0, 200}, {96, 200}, {192, 200}, {200, 200}, {200, 200}};
   EXPECT_EQ(progress, want);
+  EXPECT_EQ(shown, (QStringList{"Inserting \"Car\" 0/200", "Inserting \"Car\" 96/200", "Inserting \"Car\" 192/200",
+                                "Inserting \"Car\" 200/200", "Inserting \"Car\" 200/200"}));
+  EXPECT_TRUE(window.entries().isEmpty()) << "the line goes when the import ends";
   EXPECT_EQ(block_counts.mid(0, 3), (QList<int>{0, 96, 192}));
   EXPECT_EQ(gm->block_count(), before + 199);
   EXPECT_EQ(gm->_entity_paste_offset, 1);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 using engine::ProgressLine;
 using engine::WorkProgress;
@@ -45,4 +46,33 @@ TEST(ProgressLine, ShowsTheLatestWorkWithItsFractionAndHidesWhenAllEnds) {
   progress.end(&a);
   EXPECT_EQ(settled(line, ""), "");
   EXPECT_TRUE(progress.entries().isEmpty());
+}
+
+// `show` begins an entry or moves it on; a scope's entry ends with it, and a
+// scope outliving its progress does nothing.
+TEST(ProgressLine, ShowBeginsOrMovesOnAndAScopeEndsItsEntry) {
+  WorkProgress progress;
+  int changes = 0;
+  QObject::connect(&progress, &WorkProgress::changed, [&] { ++changes; });
+  int key = 0;
+  progress.show(&key, "Receiving", 1, 4);
+  progress.show(&key, "Receiving", 3, 6);
+  progress.show(&key, "Receiving", 3, 6);
+  ASSERT_EQ(progress.entries().size(), 1);
+  EXPECT_EQ(progress.latest()->done, 3);
+  EXPECT_EQ(progress.latest()->total, 6);
+  EXPECT_EQ(changes, 2) << "an unchanged entry tells nobody";
+  progress.end(&key);
+  {
+    engine::ProgressScope scope(&progress, "Inserting", 10);
+    scope.advance(4);
+    ASSERT_NE(progress.latest(), nullptr);
+    EXPECT_EQ(progress.latest()->text, "Inserting");
+    EXPECT_EQ(progress.latest()->done, 4);
+  }
+  EXPECT_TRUE(progress.entries().isEmpty());
+  auto gone = std::make_unique<WorkProgress>();
+  engine::ProgressScope orphan(gone.get(), "Building", 3);
+  gone.reset();
+  orphan.advance(2);  // no crash
 }

@@ -67,6 +67,7 @@ TEST_F(GuestTest, GreetsTheHostAndPlaysTheWorldFromReversedChunks) {
   EXPECT_TRUE(console.has("🌍 World snapshot received: 500 blocks, 1 scripts"));
   EXPECT_FALSE(r->net().awaiting_world);
   EXPECT_FALSE(r->net().join_timer->is_active());
+  EXPECT_TRUE(r->tree()->progress().entries().isEmpty()) << "no transfer line once the world is there";
   zvtest::pump_frames(2);
   EXPECT_EQ(block_count(r), 500) << "the default world is gone";
   EXPECT_EQ(r->world_scripts().size(), 1);
@@ -96,6 +97,29 @@ TEST_F(GuestTest, ACorruptedWorldIsReportedThenTheSnapshotTimeoutEndsTheJoin) {
   EXPECT_FALSE(r->is_online);
   EXPECT_FALSE(transport->is_networked());
   EXPECT_EQ(block_count(r), before) << "a failure leaves the world";
+}
+
+TEST_F(GuestTest, TheWindowShowsHowMuchOfTheWorldHasComeUntilTheJoinGivesUp) {
+  GameRoot* r = open();
+  const engine::WorkProgress& window = r->tree()->progress();
+  Peer host;
+  const int me = join(r, host);
+  ASSERT_GT(me, 1);
+  const QStringList pieces = NetWorldChunks::split(world_text(300), 4000);
+  ASSERT_GE(pieces.size(), 4);
+  const int total = int(pieces.size());
+  for (int i : {0, 2}) {
+    host.nm->send_to(me, NetProtocol::MSG_WORLD_CHUNK, {{"id", "4_2"}, {"index", i}, {"total", total}, {"data", pieces[i]}});
+  }
+  auto shown = [&] {
+    const engine::WorkProgress::Entry* e = window.latest();
+    return e ? QString("%1 %2/%3").arg(e->text).arg(e->done).arg(e->total) : QString();
+  };
+  const QString want = QString("Receiving the world from the host 2/%1").arg(total);
+  ASSERT_TRUE(frames_until([&] { return shown() == want; })) << shown().toStdString();
+  run_seconds(16);
+  EXPECT_EQ(notice(r), NO_WORLD);
+  EXPECT_EQ(shown(), "") << "a join given up leaves no line";
 }
 
 TEST_F(GuestTest, HostOnlyMessagesFromAnyoneElseAreIgnored) {
