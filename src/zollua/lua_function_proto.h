@@ -21,7 +21,9 @@ struct LuaXInstr {
   uint8_t sub = 0;
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
   int32_t line = 0;
-  int32_t unused = 0;  // pads to 32 bytes: instruction indexes then scale by a shift
+  // The entry a table access found its key at last time (a guess the table checks).
+  // It also pads to 32 bytes: instruction indexes then scale by a shift.
+  int32_t hint = -1;
 };
 static_assert(sizeof(LuaXInstr) == 32);
 

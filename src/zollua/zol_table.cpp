@@ -101,7 +101,13 @@ void ZolTable::rehash(size_t cap) {
 
 bool ZolTable::set(const char* key, ZolValue v) { return set(ZolValue::text(key), std::move(v)); }
 
-bool ZolTable::set_other(const ZolValue& key, ZolValue v) {
+bool ZolTable::set_missed(const ZolValue& key, ZolValue v, int32_t& hint) {
+  const int64_t i = set_other(key, std::move(v));
+  if (i >= 0 && key.is_heap()) hint = int32_t(i);
+  return i >= 0;
+}
+
+int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
   _holds_heap |= v.is_heap() || key.is_heap();
   int64_t n;
   // A table filled as an array: the key extends its run and no other key is
@@ -111,26 +117,27 @@ bool ZolTable::set_other(const ZolValue& key, ZolValue v) {
     const int64_t at = r.at(n);
     if (at >= 0) {
       _entries[size_t(at)].value = std::move(v);
-      return true;
+      return at;
     }
     if (r.count == 0 || n == r.base + r.count) {
       if (ZolHeap* hp = heap()) {
-        if (!hp->allows_entry()) return false;
+        if (!hp->allows_entry()) return -1;
         hp->add_entries(1);
       }
       if (r.count == 0) r.base = n;
-      r.append(int32_t(_entries.size()));
+      const int64_t e = int64_t(_entries.size());
+      r.append(int32_t(e));
       _entries.emplace_back(key, std::move(v));
-      return true;
+      return e;
     }
   }
   const int64_t found = find(key);
   if (found >= 0) {
     _entries[size_t(found)].value = std::move(v);
-    return true;
+    return found;
   }
   if (ZolHeap* hp = heap()) {
-    if (!hp->allows_entry()) return false;
+    if (!hp->allows_entry()) return -1;
     hp->add_entries(1);
   }
   const int32_t e = int32_t(_entries.size());
@@ -143,7 +150,7 @@ bool ZolTable::set_other(const ZolValue& key, ZolValue v) {
       if (r.count == 0) r.base = n;
       r.append(e);
       _entries.emplace_back(key, std::move(v));
-      return true;
+      return e;
     }
   }
   const uint32_t h = key_hash(key);
@@ -157,7 +164,7 @@ bool ZolTable::set_other(const ZolValue& key, ZolValue v) {
     while (_index[i] >= 0) i = (i + 1) & mask;
     _index[i] = e;
   }
-  return true;
+  return e;
 }
 
 void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const {

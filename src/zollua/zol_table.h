@@ -62,7 +62,25 @@ public:
         return true;
       }
     }
-    return set_other(key, std::move(v));
+    return set_other(key, std::move(v)) >= 0;
+  }
+  // Field access at a call site that remembers where it found its key: a heap key
+  // (a field name) sitting at entry hint is taken without hashing; otherwise the
+  // usual lookup runs and hint moves to the key's entry. Results are those of
+  // lookup and set.
+  [[gnu::always_inline]] const ZolValue* lookup_hinted(const ZolValue& key, int32_t& hint) const {
+    if (hint_hits(key, hint)) return &_entries[size_t(hint)].value;
+    const int64_t i = find(key);
+    if (i < 0) return nullptr;
+    if (key.is_heap()) hint = int32_t(i);
+    return &_entries[size_t(i)].value;
+  }
+  [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
+    if (hint_hits(key, hint)) {
+      set_at(hint, std::move(v));
+      return true;
+    }
+    return set_missed(key, std::move(v), hint);
   }
   // Convenience for texts keys.
   ZolValue get(const char* key) const { return get(ZolValue::text(key)); }
@@ -111,7 +129,13 @@ private:
     }
     return false;
   }
-  bool set_other(const ZolValue& key, ZolValue v);
+  // Only a heap key's identity decides a key (numbers compare by value: -0.0, NaN).
+  bool hint_hits(const ZolValue& key, int32_t hint) const {
+    return key.is_heap() && uint32_t(hint) < _entries.size() && _entries[size_t(hint)].key.identical(key);
+  }
+  bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
+  // The entry the key now sits at; -1 when the entry limit stopped a new key.
+  int64_t set_other(const ZolValue& key, ZolValue v);
   int64_t find_hashed(const ZolValue& key) const;
   Run& run_for(const ZolValue& key) { return key.kind() == ZolKind::Int ? _int_run : _real_run; }
   const Run& run_for(const ZolValue& key) const {

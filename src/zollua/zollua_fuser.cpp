@@ -234,6 +234,11 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.count = 2;
       x.sub = uint8_t(c(i).a);
       x.a = c(i + 1).a;
+    } else if (at(i, OP_PUSHK) && i + 1 < n && fusable(c(i + 1)) && at(i + 2, OP_SETF)) {
+      x.op = X_BIN_K_SETF;
+      x.count = 3;
+      x.b = c(i).a;
+      x.sub = uint8_t(c(i + 1).a);
     } else if ((at(i, OP_GETL) || at(i, OP_PUSHK)) && i + 1 < n && fusable(c(i + 1))) {
       const bool set = at(i + 2, OP_SETL);
       x.op = c(i).op == OP_GETL ? (set ? X_BIN_SL_SET : X_BIN_SL) : (set ? X_BIN_SK_SET : X_BIN_SK);
@@ -242,6 +247,12 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.b = c(i).a;
       if (set) x.c = c(i + 2).a;
       x.sub = uint8_t(c(i + 1).a);
+    } else if (at(i, OP_GETL) && at(i + 1, OP_PUSHK) && at(i + 2, OP_GETL) && c(i + 2).a == c(i).a &&
+               at(i + 3, OP_PUSHK) && c(i + 3).a == c(i + 1).a && at(i + 4, OP_GETF)) {
+      x.op = X_FIELD_SELF;
+      x.count = 5;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
     } else if (at(i, OP_GETL) && at(i + 1, OP_PUSHK)) {
       x.op = X_PUSH_LK;
       x.count = 2;
@@ -265,7 +276,9 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
   };
   for (LuaXInstr& x : p.xfused) {
     switch (x.op) {
-      case X_BIN_LK: case X_BIN_SK: case X_BIN_SK_SET: case X_BIN_LK_SET: case X_BIN_LK_JF: real_k(x.b); break;
+      case X_BIN_LK: case X_BIN_SK: case X_BIN_SK_SET: case X_BIN_LK_SET: case X_BIN_LK_JF: case X_BIN_K_SETF:
+        real_k(x.b);
+        break;
       case X_BIN_LLK: real_k(x.c); break;
       case X_ACC_LLK: real_k(x.d); break;
       case X_BIN_LX_RET: if (x.c == 1) real_k(x.b); break;

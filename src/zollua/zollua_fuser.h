@@ -38,6 +38,8 @@ enum XOp : uint8_t {
   X_BIN_SK_SET,         // PUSHK b, BINOP, SETL c
   X_PUSH_LK,            // GETL a, PUSHK b (a table and a field name ahead of a store)
   X_BIN_SETF,           // BINOP, SETF (table, key and both operands on the stack)
+  X_FIELD_SELF,         // GETL a, PUSHK b, GETL a, PUSHK b, GETF (t.k = t.k ...: table, key, value)
+  X_BIN_K_SETF,         // PUSHK b, BINOP, SETF (table, key and left operand on the stack)
 };
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.

@@ -469,6 +469,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_BIN_SK_SET] = &&L_X_BIN_SK_SET;
   labels[X_PUSH_LK] = &&L_X_PUSH_LK;
   labels[X_BIN_SETF] = &&L_X_BIN_SETF;
+  labels[X_FIELD_SELF] = &&L_X_FIELD_SELF;
+  labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -521,7 +523,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZolValue& obj = sp[-1];
         ++pc;
         if (obj.kind() == ZolKind::Table) {
-          const ZolValue* v = as_table(obj)->lookup(key);
+          const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
           obj = v ? *v : ZolValue();
         } else {
           ZolValue r = field_read(obj, key);
@@ -539,7 +541,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_DROP();
         ++pc;
         if (obj.kind() == ZolKind::Table) {
-          if (!as_table(obj)->set(key, std::move(value))) ZV_FAIL(xi->line, _heap->limit_message());
+          if (!as_table(obj)->set_hinted(key, std::move(value), xi->hint)) ZV_FAIL(xi->line, _heap->limit_message());
         } else if (!field_write(obj, key, std::move(value)) || _heap->over_limit()) {
           ZV_FAIL(xi->line, _heap->limit_message());
         }
@@ -1005,6 +1007,34 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_PUSH(K[xi->b]);
         pc += 2;
         ZV_NEXT();
+      case X_FIELD_SELF: L_X_FIELD_SELF: {
+        const ZolValue& obj = through(slots[xi->a]);
+        if (obj.kind() != ZolKind::Table) ZV_DEOPT();
+        const ZolValue& key = K[xi->b];
+        const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
+        ZV_PUSH(obj);
+        ZV_PUSH(key);
+        if (v) ZV_PUSH(*v);
+        else new (sp++) ZolValue();
+        pc += 5;
+        ZV_NEXT();
+      }
+      case X_BIN_K_SETF: L_X_BIN_K_SETF: {
+        const ZolValue& obj = sp[-3];
+        const ZolValue& l = sp[-1];
+        const ZolValue& r = K[xi->b];
+        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
+        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
+        pc += 3;
+        // The stack keeps the table and key alive through the store.
+        const bool stored = as_table(obj)->set_hinted(sp[-2], std::move(v), xi->hint);
+        --sp;  // the operand is a number
+        ZV_DROP();
+        ZV_DROP();
+        if (!stored) ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
+        ZV_NEXT();
+      }
       case X_BIN_SETF: L_X_BIN_SETF: {
         const ZolValue& obj = sp[-4];
         const ZolValue& l = sp[-2];
@@ -1014,7 +1044,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
         pc += 2;
         // The stack keeps the table and key alive through the store.
-        const bool stored = as_table(obj)->set(sp[-3], std::move(v));
+        const bool stored = as_table(obj)->set_hinted(sp[-3], std::move(v), xi->hint);
         sp -= 2;  // the operands are numbers
         ZV_DROP();
         ZV_DROP();
@@ -1056,7 +1086,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& obj = through(slots[xi->a]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         const ZolValue& key = xi->op == X_GETF_LL ? through(slots[xi->b]) : K[xi->b];
-        const ZolValue* v = as_table(obj)->lookup(key);
+        const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
         if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         pc += 3;
@@ -1068,7 +1098,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& v = xi->e ? K[xi->c] : through(slots[xi->c]);
         pc += 4;
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!as_table(obj)->set(through(slots[xi->b]), ZolValue(v)))
+        if (!as_table(obj)->set_hinted(through(slots[xi->b]), ZolValue(v), xi->hint))
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
@@ -1080,7 +1110,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
         pc += 6;
-        if (!as_table(obj)->set(through(slots[xi->b]), std::move(v)))
+        if (!as_table(obj)->set_hinted(through(slots[xi->b]), std::move(v), xi->hint))
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
@@ -1088,7 +1118,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table || !l.is_number()) ZV_DEOPT();
-        const ZolValue* r = as_table(obj)->lookup(xi->e ? K[xi->c] : through(slots[xi->c]));
+        const ZolValue* r = as_table(obj)->lookup_hinted(xi->e ? K[xi->c] : through(slots[xi->c]), xi->hint);
         if (!r || !r->is_number()) ZV_DEOPT();
         num_op(LuaBinOp(xi->sub), l.number(), r->number(), slot_ref(slots[xi->d]));
         pc += 6;

@@ -236,6 +236,18 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local a = 0 for i = 1, 5 do a = addk(a) k = k * 2 a = sq(a) % 1000 end local s = '5' r = a .. addk(s)",
       "local function lo(x) if x < 3 then return x end return -x end local function hi(x) if x > 2 then return x end "
       "return 0 end local a = 0 for i = 1, 5 do a = a + lo(i) * 10 + hi(i) end local s = 'b' r = a .. lo(s == 'b' and 1 or 9) .. lo(s == 'c' and 1 or 9)",
+      // Field updates where a site meets tables of other shapes, a key stored under a name
+      // built at run time, new keys, nil stores and keys 2 and 2.0: values, order and steps.
+      "local a = {x = 1, y = 2} local b = {y = 3, x = 4} local c = {z = 0} local s = '' "
+      "for i = 1, 6 do local p = a if i % 3 == 1 then p = b elseif i % 3 == 2 then p = c end "
+      "p.x = (p.x or 0) + 1 p.y = (p.y or 1) * 2 p.w = p.x - 0.5 s = s .. p.x .. p.y .. p.w end "
+      "for _, t in ipairs({a, b, c}) do for k, v in pairs(t) do s = s .. k .. v end end r = s",
+      "local t = {} t['f' .. 'x'] = 1 local u = {fx = 5} for i = 1, 3 do t.fx = t.fx + 1 u.fx = u.fx - 1 "
+      "t[i] = i t[2.0] = 'r' u.fx = nil u.fx = i * 1.5 end local s = '' "
+      "for k, v in pairs(t) do s = s .. k .. '=' .. v .. ';' end "
+      "for k, v in pairs(u) do s = s .. k .. v end r = s .. tostring(t[2]) .. t[2.0]",
+      "local p = {x = 'a', y = 2} local q = {x = 1} local s = '' for i = 1, 3 do p.y = p.y - 1 p.x = p.x .. i "
+      "q.x = q.x * 2 q.y = q.x - q.x s = s .. p.x .. p.y .. q.y end r = s .. q.x",
   };
   for (const char* src : programs) {
     std::string expected;
@@ -264,6 +276,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local function g(v)\nlocal t = v + 1\nreturn t\nend\nlocal x = {}\nr = g(x)", ""},
       {"local function inc(x)\nreturn x + 1\nend\nlocal t = {}\nr = inc(t)", ""},
       {"local function m(a, b)\nif a > b then return a end\nreturn b\nend\nlocal x = 1\nr = m(x)", ""},
+      {"local p = {x = 1}\np.x = p.x - 1\np.x = {}\np.x = p.x - 1", ""},
+      {"local p = {x = 1}\nlocal q = 5\np.x = p.x + 1\nq.x = q.x + 1", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
@@ -275,6 +289,44 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       ASSERT_STREQ(end, "error") << src << " budget " << budget;
       if (expected.empty()) expected = m.vm.error().toStdString();
       EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
+    }
+  }
+}
+
+// Field and array access against results and step counts recorded before their
+// fast paths: values, the order pairs gives, keys 2 and 2.0 kept apart.
+TEST(ZolLuaVM, TableAccessKeepsResultsOrderAndSteps) {
+  struct Case {
+    const char* src;
+    const char* result;
+    int64_t steps;
+  };
+  const Case cases[] = {
+      {"local a = {x = 1, y = 2} local b = {y = 3, x = 4} local s = '' for i = 1, 4 do local p = a "
+       "if i % 2 == 0 then p = b end p.x = p.x + 1 p.y = p.y * 2 p.n = i s = s .. p.x .. p.y end "
+       "for k, v in pairs(a) do s = s .. k .. v end for k, v in pairs(b) do s = s .. k .. v end r = s",
+       "245638612x3y8n3y12x6n4", 348},
+      {"local t = {} for i = 1, 5 do t[i] = i * 2 end t[2.0] = 'r' t[7] = 7 t.k = 'k' t[6] = 6 t[3] = nil "
+       "local s = '' for k, v in pairs(t) do s = s .. k .. '=' .. tostring(v) .. ';' end r = s .. #t .. tostring(t[2])",
+       "1=2;2=r;3=6;4=8;5=10;7=7;k=k;6=6;3=nil;9nil", 321},
+      {"local t = {} for i = 1, 4 do t[i + 0.5] = i t[-i] = i t[i] = -i end local s = 0 "
+       "for i = 1, 4 do s = s + t[i] * t[-i] + t[i + 0.5] end local o = '' "
+       "for k, v in pairs(t) do o = o .. k .. ',' end r = s .. o",
+       "-201.5,-1,1,2.5,-2,2,3.5,-3,3,4.5,-4,4,", 427},
+      {"local ps = {} for i = 1, 3 do ps[i] = {x = i, vy = i % 3} end for n = 1, 2 do for i = 1, #ps do "
+       "local p = ps[i] p.vy = p.vy - 0.5 p.x = p.x + p.vy * 2 if p.x < 0 then p.x = -p.x end end end "
+       "local s = '' for i = 1, #ps do s = s .. ps[i].x .. ';' end r = s",
+       "2;7;0;", 456},
+  };
+  for (const Case& c : cases) {
+    for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
+      Machine m(c.src);
+      m.vm.steps_per_tick = budget;
+      const char* end = "running";
+      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+      ASSERT_STREQ(end, "done") << c.src << ": " << m.vm.error().toStdString();
+      EXPECT_EQ(m.text("r"), c.result) << c.src << " budget " << budget;
+      EXPECT_EQ(m.vm.total_steps(), c.steps) << c.src << " budget " << budget;
     }
   }
 }
