@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -105,15 +106,30 @@ protected:
   }
 };
 
-TEST_F(SettingsWindowTest, OpeningShowsTheRowsAndStoresNothing) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
+// The window alone in the tree, over a plain main window: what it shows and
+// stores needs no Studio behind it.
+class SettingsWindowAlone : public SettingsWindowTest {
+protected:
+  void TearDown() override {
+    delete alone.data();
+    SettingsWindowTest::TearDown();
+  }
+  SettingsWindow* open_alone() {
+    if (!alone) {
+      alone = new SettingsWindow();
+      zvtest::tree().root()->add_child(alone);
+    }
+    alone->open_window();
+    return alone;
+  }
+  QPointer<SettingsWindow> alone;
+};
+
+TEST_F(SettingsWindowAlone, OpeningShowsTheRowsAndStoresNothing) {
   Settings::set_fps_counter(false);  // a file to compare against
   const QByteArray before = settings_bytes();
 
-  SettingsWindow* w = open_settings(studio);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->parent_node(), studio);
+  SettingsWindow* w = open_alone();
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_EQ(w->window()->windowTitle(), QStringLiteral("Settings"));
   EXPECT_EQ(w->window()->size(), QSize(460, 420));
@@ -137,12 +153,44 @@ TEST_F(SettingsWindowTest, OpeningShowsTheRowsAndStoresNothing) {
   EXPECT_EQ(settings_bytes(), before);
 
   // The close button hides the window and keeps it for the next opening.
+  QWidget* frame = w->window();
+  frame->close();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(open_alone()->window(), frame);
+  EXPECT_TRUE(frame->isVisible());
+}
+
+// The Studio keeps one window under its root: closed or hidden it comes back
+// as it was; freed, a new one is made at General.
+TEST_F(SettingsWindowTest, TheStudioKeepsOneWindowAndMakesItAnewOnceFreed) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->parent_node(), studio);
+  EXPECT_EQ(w->editor.data(), studio);
+  EXPECT_TRUE(w->window()->isVisible());
   w->window()->close();
   EXPECT_FALSE(w->window()->isVisible());
   EXPECT_EQ(open_settings(studio), w);
+  EXPECT_TRUE(w->window()->isVisible());
+
+  w->select_section(1);
+  w->window()->hide();
+  EXPECT_EQ(open_settings(studio), w);
+  EXPECT_EQ(w->_current_section, QStringLiteral("Camera"));
+  EXPECT_EQ(row_labels(w), (QStringList{"Sensitivity", "Invert X", "Invert Y"}));
+
+  w->queue_free();
+  zvtest::pump_frames(1);
+  SettingsWindow* fresh = open_settings(studio);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->parent_node(), studio);
+  EXPECT_EQ(fresh->_current_section, QStringLiteral("General"));
+  EXPECT_TRUE(row_labels(fresh).contains(QStringLiteral("Units")));
 }
 
-TEST_F(SettingsWindowTest, StoredValuesShowWithoutBeingRewritten) {
+TEST_F(SettingsWindowAlone, StoredValuesShowWithoutBeingRewritten) {
   struct Case {
     QVariantMap file;
     const char* row;
@@ -155,13 +203,10 @@ TEST_F(SettingsWindowTest, StoredValuesShowWithoutBeingRewritten) {
       {{{"editor_theme", "purple"}}, "Theme", "Dark"},
       {{{"editor_theme", "forest"}}, "Theme", "Forest"},
   };
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
   for (const Case& c : cases) {
     write_general(c.file);
     const QByteArray before = settings_bytes();
-    SettingsWindow* w = open_settings(studio);
-    ASSERT_NE(w, nullptr);
+    SettingsWindow* w = open_alone();
     auto* drop = control<QComboBox>(w, c.row);
     ASSERT_NE(drop, nullptr) << c.row;
     EXPECT_EQ(drop->currentText(), c.shown) << c.row << " " << c.file.first().toString().toStdString();
@@ -172,7 +217,7 @@ TEST_F(SettingsWindowTest, StoredValuesShowWithoutBeingRewritten) {
   // Sensitivity 1.23 sits on the slider's steps of 5.
   write_general({{"camera_sensitivity", 1.23}});
   const QByteArray before = settings_bytes();
-  SettingsWindow* w = open_settings(studio);
+  SettingsWindow* w = open_alone();
   w->select_section(1);
   auto* slider = control<QSlider>(w, "Sensitivity");
   ASSERT_NE(slider, nullptr);
@@ -268,11 +313,8 @@ TEST_F(SettingsWindowTest, ScaleChoiceScalesTheContentsAndKeepsTheWindowsSize) {
   EXPECT_EQ(settings_bytes(), before);
 }
 
-TEST_F(SettingsWindowTest, AChosenThemeRestylesTheSettingsWindowItself) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  SettingsWindow* w = open_settings(studio);
-  ASSERT_NE(w, nullptr);
+TEST_F(SettingsWindowAlone, AChosenThemeRestylesTheSettingsWindowItself) {
+  SettingsWindow* w = open_alone();
   auto* panel = w->window()->findChild<QWidget*>(QStringLiteral("SettingsPanel"));
   ASSERT_NE(panel, nullptr);
   const QString dark = panel->styleSheet();
@@ -302,11 +344,9 @@ TEST_F(SettingsWindowTest, TheRibbonsButtonsScaleWithTheRest) {
   EXPECT_NEAR(tool->font().pixelSize(), small_font * 1.5, 1.0);
 }
 
-TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  SettingsWindow* w = open_settings(studio);
-  ASSERT_TRUE(w && w->window()->isVisible());
+TEST_F(SettingsWindowAlone, EscapeClosesTheWindow) {
+  SettingsWindow* w = open_alone();
+  ASSERT_TRUE(w->window()->isVisible());
   // A row that does not take Escape hands it on to the window.
   QWidget* row = w->rows_column();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -314,17 +354,15 @@ TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
   QApplication::sendEvent(w->window(), &press);
   EXPECT_FALSE(w->window()->isVisible());
   ASSERT_NE(row, nullptr);
-  studio->_open_settings();
+  open_alone();
   EXPECT_TRUE(w->window()->isVisible());
 }
 
-TEST_F(SettingsWindowTest, CameraSectionAndItsSlider) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  SettingsWindow* w = open_settings(studio);
+TEST_F(SettingsWindowAlone, CameraSectionAndItsSlider) {
+  SettingsWindow* w = open_alone();
   w->select_section(1);
   w->window()->hide();
-  w = open_settings(studio);
+  w = open_alone();
   EXPECT_EQ(row_labels(w), (QStringList{"Sensitivity", "Invert X", "Invert Y"}));
   w->select_section(7);  // ignored
   EXPECT_EQ(w->_current_section, QStringLiteral("Camera"));
@@ -345,14 +383,6 @@ TEST_F(SettingsWindowTest, CameraSectionAndItsSlider) {
   control<SnapCheck>(w, "Invert X")->toggle();
   EXPECT_TRUE(stored("camera_invert_x").toBool());
   EXPECT_TRUE(log.has(QStringLiteral("Camera invert X: true")));
-
-  // A freed window is made anew, at General.
-  w->queue_free();
-  zvtest::pump_frames(1);
-  SettingsWindow* fresh = open_settings(studio);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->_current_section, QStringLiteral("General"));
-  EXPECT_TRUE(row_labels(fresh).contains(QStringLiteral("Units")));
 }
 
 TEST_F(SettingsWindowTest, WithoutTheStudioValuesAreStillStored) {

@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -234,10 +233,10 @@ TEST_F(StudioTabs, FrameCounterIsQuietFirstThenShowsTheWholeRate) {
   zvtest::pump_frames(3);
   EXPECT_TRUE(label->text().isEmpty());
   tabs->_fps_start_ms -= 2000;
-  QThread::msleep(1100);
-  zvtest::pump_frames(3);
+  // The rate shows once the counter has a whole second of frames behind it.
   const QRegularExpression shape(QStringLiteral("^\\d+ FPS\\n"));
-  EXPECT_TRUE(shape.match(label->text()).hasMatch()) << label->text().toStdString();
+  EXPECT_TRUE(zvtest::wait_until([&] { return shape.match(label->text()).hasMatch(); }, 5000))
+      << label->text().toStdString();
   // Hiding and showing again does not start the quiet time again.
   studio->_set_fps_counter_visible(false);
   EXPECT_TRUE(label->isHidden());
