@@ -236,6 +236,9 @@ public:
   QString get_physicsmove_entity_for_parent(const QString& parent_id) override;
   QString get_weld_entity_for_parent(const QString& parent_id) override;
   QString get_value_entity_for_parent(const QString& parent_id) override;
+  // A field of any component kind, by the record's own type; false for no
+  // component. The typed updates below are the script host's.
+  bool update_component_property(const QString& id, const QString& key, const QVariant& value);
   bool update_light_property(const QString& id, const QString& key, const QVariant& value) override;
   bool update_sound_property(const QString& id, const QString& key, const QVariant& value) override;
   bool update_text_property(const QString& id, const QString& key, const QVariant& value) override;

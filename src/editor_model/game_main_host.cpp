@@ -7,6 +7,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
+#include "world/component_kinds.h"
 #include "world/project_sounds.h"
 #include "world/sound_node.h"
 
@@ -125,6 +126,13 @@ bool GameMain::_update_component(const QString& type, const QString& id, const Q
   _nodes.sync_entity_node(*e);
   _sync_entities_to_project();
   return true;
+}
+
+bool GameMain::update_component_property(const QString& id, const QString& key, const QVariant& value) {
+  const QVariantMap* e = get_entity_by_id(id);
+  if (!e) return false;
+  const QString type = e->value(S_TYPE).toString();
+  return component_kinds::find(type) && _update_component(type, id, key, value);
 }
 
 bool GameMain::update_light_property(const QString& id, const QString& key, const QVariant& value) {

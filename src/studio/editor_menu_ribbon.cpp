@@ -8,6 +8,7 @@
 #include "studio/design_sizes.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
+#include "world/component_kinds.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -338,18 +339,10 @@ void EditorMenu::_fill_add_element_popup(QMenu* popup) {
   const Element elements[] = {
       {EditorUIBuilder::AE_SCRIPT, "Script", "script"},
       {EditorUIBuilder::AE_MODEL, "Model", "model"},
-      {EditorUIBuilder::AE_LIGHT, "Light", "light"},
-      {EditorUIBuilder::AE_SOUND, "Sound", "sound"},
-      {EditorUIBuilder::AE_TEXT, "TextLabel", "textlabel"},
-      {EditorUIBuilder::AE_CLICK, "ClickDetector", "clickdetector"},
-      {EditorUIBuilder::AE_TOUCH, "TouchDetector", "clickdetector"},
-      {EditorUIBuilder::AE_DECAL, "Decal", "decal"},
-      {EditorUIBuilder::AE_PHYSICSMOVE, "PhysicsMove", "physicsmove"},
-      {EditorUIBuilder::AE_WELD, "Weld", "weld"},
-      {EditorUIBuilder::AE_VALUE, "Value", "value"},
   };
   for (const Element& e : elements)
     add_menu_item(popup, QString::fromLatin1(e.icon), QString::fromLatin1(e.label), e.id);
+  for (const ComponentKind& k : component_kinds::all()) add_menu_item(popup, k.icon, k.type, k.menu_id);
 }
 
 QWidget* EditorMenu::_build_sculpting_group() {

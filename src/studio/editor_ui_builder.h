@@ -82,15 +82,7 @@ public:
   static constexpr int AE_BASE = 100;
   static constexpr int AE_SCRIPT = 200;
   static constexpr int AE_MODEL = 201;
-  static constexpr int AE_LIGHT = 203;
-  static constexpr int AE_SOUND = 204;
-  static constexpr int AE_TEXT = 205;
-  static constexpr int AE_CLICK = 206;
-  static constexpr int AE_DECAL = 207;
-  static constexpr int AE_PHYSICSMOVE = 208;
-  static constexpr int AE_WELD = 209;
-  static constexpr int AE_VALUE = 210;
-  static constexpr int AE_TOUCH = 211;
+  // The component kinds take their own menu ids (world/component_kinds.h).
   static constexpr int AE_UNION = 220;
   static constexpr int AE_NEGATE = 221;
   static constexpr int AE_SEPARATE = 222;
@@ -106,14 +98,6 @@ public:
   static constexpr int VCTX_ADD_BASE = 100;
   static constexpr int VCTX_SCRIPT = 200;
   static constexpr int VCTX_MODEL = 201;
-  static constexpr int VCTX_LIGHT = 203;
-  static constexpr int VCTX_SOUND = 204;
-  static constexpr int VCTX_TEXT = 205;
-  static constexpr int VCTX_CLICK = 206;
-  static constexpr int VCTX_DECAL = 207;
-  static constexpr int VCTX_PHYSICSMOVE = 208;
-  static constexpr int VCTX_WELD = 209;
-  static constexpr int VCTX_TOUCH = 211;
 
   // The world scene loaded into the 3D view; its root is the hub.
   static constexpr const char* WORLD_SCENE = "scenes/studio_world";

@@ -10,6 +10,7 @@
 #include "studio/panels/explorer_index.h"
 #include "studio/panels/explorer_records.h"
 #include "studio/viewport/connector.h"
+#include "world/component_kinds.h"
 
 #include "studio/panels/scene_explorer.h"
 
@@ -28,19 +29,12 @@ QVariantList script_list(GameMain* gm) {
   return out;
 }
 
-// The page of a light or component, by its type; false for the other types
-// (a TouchDetector shows its Object section alone).
+// The component's page when its kind has one; false for the others (a
+// TouchDetector shows its Object section alone).
 bool show_component_page(PropertiesView& panel, const QString& id, const QVariantMap& entity) {
-  const QString type = entity.value(QStringLiteral("Type")).toString();
-  if (type == QLatin1String("Light")) panel.show_light_props(id, entity);
-  else if (type == QLatin1String("Sound")) panel.show_sound_props(id, entity);
-  else if (type == QLatin1String("TextLabel")) panel.show_text_props(id, entity);
-  else if (type == QLatin1String("ClickDetector")) panel.show_click_props(id, entity);
-  else if (type == QLatin1String("Decal")) panel.show_decal_props(id, entity);
-  else if (type == QLatin1String("PhysicsMove")) panel.show_physicsmove_props(id, entity);
-  else if (type == QLatin1String("Weld")) panel.show_weld_props(id, entity);
-  else if (type == QLatin1String("Value")) panel.show_value_props(id, entity);
-  else return false;
+  const ComponentKind* kind = component_kinds::find(entity.value(QStringLiteral("Type")).toString());
+  if (!kind || !kind->has_page()) return false;
+  panel.show_component_props(id, entity);
   return true;
 }
 
@@ -203,7 +197,7 @@ void EditorUIBuilder::_on_entity_selected(const QString& entity_id) {
   const QString name = entity.value(QStringLiteral("Name")).toString();
   const QString parent = entity.value(QStringLiteral("ParentId")).toString();
   QString parent_label = parent.isEmpty() || !gm ? QString() : gm->get_object_name(parent);
-  if (type == QLatin1String("TouchDetector")) {
+  if (component) {
     if (parent_label.isEmpty()) parent_label = parent;
     panel->show_entity_props(entity_id, name.isEmpty() ? type : name, parent_label);
   } else {

@@ -11,6 +11,7 @@
 #include "studio/panels/explorer_index.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/viewport/connector.h"
+#include "world/component_kinds.h"
 
 using engine::print;
 
@@ -19,10 +20,6 @@ namespace {
 const QString S_ID = QStringLiteral("Id");
 const QString S_NAME = QStringLiteral("Name");
 const QString S_TYPE = QStringLiteral("Type");
-
-// The entity types of the Add Element ids 203 to 211, in id order.
-const char* const COMPONENT_BY_ID[] = {"Light", "Sound",       "TextLabel", "ClickDetector", "Decal",
-                                       "PhysicsMove", "Weld", "Value",     "TouchDetector"};
 
 }  // namespace
 
@@ -165,8 +162,8 @@ void EditorUIBuilder::_on_add_element_selected(int id) {
     _on_script_new(QString());
   } else if (id == AE_MODEL) {
     _on_entity_add(QStringLiteral("Model"));
-  } else if (id >= AE_LIGHT && id <= AE_TOUCH) {
-    _on_entity_add(QString::fromLatin1(COMPONENT_BY_ID[id - AE_LIGHT]));
+  } else if (const ComponentKind* k = component_kinds::by_menu_id(id)) {
+    _on_entity_add(k->type);
   } else if (id == AE_UNION) {
     _sculpt_union();
   } else if (id == AE_NEGATE) {

@@ -29,14 +29,7 @@ static_assert(EditorUIBuilder::VCTX_COPY == viewport_menu::COPY && EditorUIBuild
               EditorUIBuilder::VCTX_ADD_MENU == viewport_menu::ADD_MENU &&
               EditorUIBuilder::VCTX_ADD_BASE == viewport_menu::ADD_BASE &&
               EditorUIBuilder::VCTX_SCRIPT == viewport_menu::SCRIPT &&
-              EditorUIBuilder::VCTX_MODEL == viewport_menu::MODEL &&
-              EditorUIBuilder::VCTX_LIGHT == viewport_menu::LIGHT &&
-              EditorUIBuilder::VCTX_SOUND == viewport_menu::SOUND && EditorUIBuilder::VCTX_TEXT == viewport_menu::TEXT &&
-              EditorUIBuilder::VCTX_CLICK == viewport_menu::CLICK &&
-              EditorUIBuilder::VCTX_DECAL == viewport_menu::DECAL &&
-              EditorUIBuilder::VCTX_PHYSICSMOVE == viewport_menu::PHYSICSMOVE &&
-              EditorUIBuilder::VCTX_WELD == viewport_menu::WELD &&
-              EditorUIBuilder::VCTX_TOUCH == viewport_menu::TOUCH);
+              EditorUIBuilder::VCTX_MODEL == viewport_menu::MODEL);
 static_assert(same_shapes());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/file_util.h"
 #include "engine/platform/http_request.h"
 #include "engine/scene/camera3d.h"
+#include "world/component_kinds.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@
 #include <QPointer>
 
 namespace {
-
-const QStringList COMPONENT_KINDS = {QStringLiteral("Light"),         QStringLiteral("Sound"),
-                                     QStringLiteral("TextLabel"),     QStringLiteral("ClickDetector"),
-                                     QStringLiteral("TouchDetector"), QStringLiteral("Decal"),
-                                     QStringLiteral("PhysicsMove"),   QStringLiteral("Weld"),
-                                     QStringLiteral("Value")};
 
 double ms_since(qint64 start_usec) { return (engine::Clock::usec() - start_usec) / 1000.0; }
 
@@ -181,7 +176,7 @@ void AssetBox::_attach(const AssetRecord& record, const QString& type) {
   if (target.isEmpty() && _shell.hub_selected_id) target = _shell.hub_selected_id();
   const QString target_type =
       (!target.isEmpty() && _shell.get_entity) ? _shell.get_entity(target).value(QStringLiteral("Type")).toString() : QString();
-  if (target.isEmpty() || COMPONENT_KINDS.contains(target_type)) {
+  if (target.isEmpty() || component_kinds::find(target_type)) {
     _set_status(QStringLiteral("Select a block or model first, then click the ") +
                 (sound ? QStringLiteral("sound") : QStringLiteral("decal")) + QLatin1Char('.'));
     return;

@@ -1,6 +1,7 @@
 #include "studio/panels/explorer_index.h"
 
 #include "world/block_keys.h"
+#include "world/component_kinds.h"
 
 namespace {
 
@@ -16,13 +17,7 @@ QString meta_or(const engine::MeshNode* n, const QString& key, const QString& fa
 
 }  // namespace
 
-bool is_component_type(const QString& type) {
-  static const QSet<QString> kinds = {
-      QStringLiteral("Light"),     QStringLiteral("Sound"),       QStringLiteral("TextLabel"),
-      QStringLiteral("ClickDetector"), QStringLiteral("TouchDetector"), QStringLiteral("Decal"),
-      QStringLiteral("PhysicsMove"), QStringLiteral("Weld"),      QStringLiteral("Value")};
-  return kinds.contains(type);
-}
+bool is_component_type(const QString& type) { return component_kinds::find(type) != nullptr; }
 
 const QVector<int>& ExplorerIndex::_find(const QHash<QString, QVector<int>>& map, const QString& key) {
   static const QVector<int> none;

@@ -175,6 +175,18 @@ void PropertiesPanel::_begin_component_page(const QString& kind, const QString& 
 
 // ------------------------------------------------------------ pages
 
+void PropertiesPanel::show_component_props(const QString& entity_id, const QVariantMap& data) {
+  const QString type = vget_string(data, S_TYPE);
+  if (type == QLatin1String("Light")) show_light_props(entity_id, data);
+  else if (type == QLatin1String("Sound")) show_sound_props(entity_id, data);
+  else if (type == QLatin1String("TextLabel")) show_text_props(entity_id, data);
+  else if (type == QLatin1String("ClickDetector")) show_click_props(entity_id, data);
+  else if (type == QLatin1String("Decal")) show_decal_props(entity_id, data);
+  else if (type == QLatin1String("PhysicsMove")) show_physicsmove_props(entity_id, data);
+  else if (type == QLatin1String("Weld")) show_weld_props(entity_id, data);
+  else if (type == QLatin1String("Value")) show_value_props(entity_id, data);
+}
+
 void PropertiesPanel::show_light_props(const QString& entity_id, const QVariantMap& data) {
   _begin_component_page(QStringLiteral("light"), entity_id, data, QStringLiteral("Light"));
   const QString type = vget_string(data, QStringLiteral("LightType"), QStringLiteral("Point"));
@@ -299,15 +311,7 @@ void PropertiesPanel::_apply_component_prop(const QString& kind, const QString& 
   if (id.isEmpty()) return;
   _undoable(key, [&] {
     Connector* hub = _resolve_connector();
-    if (!hub) return;
-    if (kind == QLatin1String("light")) hub->update_light_property(id, key, value);
-    else if (kind == QLatin1String("sound")) hub->update_sound_property(id, key, value);
-    else if (kind == QLatin1String("text")) hub->update_text_property(id, key, value);
-    else if (kind == QLatin1String("click")) hub->update_click_property(id, key, value);
-    else if (kind == QLatin1String("decal")) hub->update_decal_property(id, key, value);
-    else if (kind == QLatin1String("physicsmove")) hub->update_physicsmove_property(id, key, value);
-    else if (kind == QLatin1String("weld")) hub->update_weld_property(id, key, value);
-    else if (kind == QLatin1String("value")) hub->update_value_property(id, key, value);
+    if (hub) hub->update_component_property(id, key, value);
   });
   if (kind == QLatin1String("light") && builder.refresh_light_gizmo) builder.refresh_light_gizmo(current_light_id);
 }
@@ -380,7 +384,7 @@ void PropertiesPanel::_on_weld_pick(const QString& field) {
 void PropertiesPanel::apply_weld_pick(const QString& field, const QString& picked_id) {
   // The caller holds the undo step "weld" around this.
   Connector* hub = _resolve_connector();
-  if (hub && !current_weld_id.isEmpty()) hub->update_weld_property(current_weld_id, field, picked_id);
+  if (hub && !current_weld_id.isEmpty()) hub->update_component_property(current_weld_id, field, picked_id);
   _set_weld_label(field == QLatin1String("C0") ? weld_c0_label.data() : weld_c1_label.data(), picked_id);
 }
 

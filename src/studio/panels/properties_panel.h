@@ -140,14 +140,15 @@ public:
 
   // --- component and lighting pages (properties_components.cpp; built by
   // properties_components_build.cpp)
-  void show_light_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_sound_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_text_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_click_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_decal_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_physicsmove_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_weld_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_value_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_component_props(const QString& entity_id, const QVariantMap& data) override;
+  void show_light_props(const QString& entity_id, const QVariantMap& data);
+  void show_sound_props(const QString& entity_id, const QVariantMap& data);
+  void show_text_props(const QString& entity_id, const QVariantMap& data);
+  void show_click_props(const QString& entity_id, const QVariantMap& data);
+  void show_decal_props(const QString& entity_id, const QVariantMap& data);
+  void show_physicsmove_props(const QString& entity_id, const QVariantMap& data);
+  void show_weld_props(const QString& entity_id, const QVariantMap& data);
+  void show_value_props(const QString& entity_id, const QVariantMap& data);
   void show_lighting_props(double hour) override;
   // Ends a weld pick: writes the field on the current weld and shows the pick.
   void apply_weld_pick(const QString& field, const QString& picked_id) override;

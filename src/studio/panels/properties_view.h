@@ -16,15 +16,8 @@ public:
   virtual void show_block_props(engine::MeshNode* block) {}
   virtual void show_entity_props(const QString& entity_id, const QString& name, const QString& parent_name) {}
   virtual void show_lighting_props(double hour) {}
-  // A component's page: its id and its entity record.
-  virtual void show_light_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_sound_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_text_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_click_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_decal_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_physicsmove_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_weld_props(const QString& entity_id, const QVariantMap& data) {}
-  virtual void show_value_props(const QString& entity_id, const QVariantMap& data) {}
+  // The page of a component kind that has one: its id and its entity record.
+  virtual void show_component_props(const QString& entity_id, const QVariantMap& data) {}
   virtual void _set_multi_mode(const QStringList& ids) {}
   virtual void clear_selection_ui() {}
   virtual void refresh_current() {}

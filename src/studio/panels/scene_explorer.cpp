@@ -4,6 +4,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_tree.h"
 #include "shell/stylesheet.h"
+#include "world/component_kinds.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -152,8 +153,8 @@ QString SceneExplorer::shape_icon_name(const QString& shape) {
 }
 
 QString SceneExplorer::entity_icon_name(const QString& type) {
-  const QString lower = type.toLower();
-  return lower == QLatin1String("touchdetector") ? QStringLiteral("clickdetector") : lower;
+  if (const ComponentKind* k = component_kinds::find(type)) return k->icon;
+  return type.toLower();
 }
 
 QTreeWidgetItem* SceneExplorer::_new_row(QTreeWidgetItem* parent, const QString& text, const QString& icon) {

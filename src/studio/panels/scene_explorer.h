@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+struct ComponentKind;
 class QMenu;
 
 // The Studio's Explorer: the edited world as a tree under a "World" row, with
@@ -78,17 +79,12 @@ public:
     M_ADD_SCRIPT = 40,
     M_ADD_SHAPE = 41,  // plus the position in ADD_SHAPES
     M_ADD_MODEL = 50,
-    M_ADD_LIGHT = 52,
-    M_ADD_SOUND = 53,
-    M_ADD_TEXT = 54,
-    M_ADD_CLICK = 55,
-    M_ADD_DECAL = 56,
-    M_ADD_PHYSICSMOVE = 57,
-    M_ADD_WELD = 58,
-    M_ADD_VALUE = 59,
-    M_ADD_TOUCH = 60,
+    // Plus the kind's place among the menu ids (component_item_id).
+    M_ADD_COMPONENT = 52,
   };
   static const QStringList ADD_SHAPES;
+  // The Add Element item of a component kind.
+  static int component_item_id(const ComponentKind& kind);
 
   explicit SceneExplorer(QWidget* parent = nullptr);
   ~SceneExplorer() override;

@@ -3,6 +3,7 @@
 
 #include "shell/stylesheet.h"
 #include "studio/panels/scene_explorer.h"
+#include "world/component_kinds.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -17,26 +18,6 @@ namespace {
 const QString K_BLOCK = QStringLiteral("block");
 const QString K_ENTITY = QStringLiteral("entity");
 const QString K_SCRIPT = QStringLiteral("script");
-
-struct AddKind {
-  int id;
-  const char* caption;
-  const char* icon;
-};
-
-// "Model" and the component kinds of "Add Element"; the caption is the type requested.
-constexpr AddKind ADD_KINDS[] = {
-    {SceneExplorer::M_ADD_MODEL, "Model", "model"},
-    {SceneExplorer::M_ADD_LIGHT, "Light", "light"},
-    {SceneExplorer::M_ADD_SOUND, "Sound", "sound"},
-    {SceneExplorer::M_ADD_TEXT, "TextLabel", "textlabel"},
-    {SceneExplorer::M_ADD_CLICK, "ClickDetector", "clickdetector"},
-    {SceneExplorer::M_ADD_TOUCH, "TouchDetector", "clickdetector"},
-    {SceneExplorer::M_ADD_DECAL, "Decal", "decal"},
-    {SceneExplorer::M_ADD_PHYSICSMOVE, "PhysicsMove", "physicsmove"},
-    {SceneExplorer::M_ADD_WELD, "Weld", "weld"},
-    {SceneExplorer::M_ADD_VALUE, "Value", "value"},
-};
 
 void style_menu(QMenu* menu) {
   using S = Stylesheet;
@@ -57,6 +38,10 @@ void style_menu(QMenu* menu) {
 }
 
 }  // namespace
+
+int SceneExplorer::component_item_id(const ComponentKind& kind) {
+  return M_ADD_COMPONENT + kind.menu_id - component_kinds::FIRST_MENU_ID;
+}
 
 void SceneExplorer::_build_context_menu() {
   _context_menu = new QMenu(this);
@@ -81,9 +66,8 @@ void SceneExplorer::_build_context_menu() {
     item(add, M_ADD_SHAPE + i, ADD_SHAPES[i], shape_icon_name(ADD_SHAPES[i]));
   }
   add->addSeparator();
-  for (const AddKind& k : ADD_KINDS) {
-    item(add, k.id, QString::fromLatin1(k.caption), QString::fromLatin1(k.icon));
-  }
+  item(add, M_ADD_MODEL, QStringLiteral("Model"), QStringLiteral("model"));
+  for (const ComponentKind& k : component_kinds::all()) item(add, component_item_id(k), k.type, k.icon);
   _context_menu->addSeparator();
   item(_context_menu, M_COPY, QStringLiteral("Copy"), QStringLiteral("copy"), QStringLiteral("Ctrl+C"));
   item(_context_menu, M_PASTE, QStringLiteral("Paste"), QStringLiteral("paste"), QStringLiteral("Ctrl+V"));
@@ -172,11 +156,13 @@ void SceneExplorer::_on_context_menu_id_pressed(int id) {
     Q_EMIT script_new_requested(_context_parent_id);
     return;
   }
-  for (const AddKind& k : ADD_KINDS) {
-    if (k.id == id) {
-      Q_EMIT entity_add_requested(QString::fromLatin1(k.caption));
-      return;
-    }
+  if (id == M_ADD_MODEL) {
+    Q_EMIT entity_add_requested(QStringLiteral("Model"));
+    return;
+  }
+  if (const ComponentKind* k = component_kinds::by_menu_id(id - M_ADD_COMPONENT + component_kinds::FIRST_MENU_ID)) {
+    Q_EMIT entity_add_requested(k->type);
+    return;
   }
   if (id == M_GROUP) {
     if (_group_allowed(row)) Q_EMIT group_selection_requested();

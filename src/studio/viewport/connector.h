@@ -265,14 +265,8 @@ public:
 
   // --- forwarding to the world model's component operations
   // (connector_forwarding.cpp): false while the model does not offer them.
-  bool update_light_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_sound_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_text_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_click_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_decal_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_physicsmove_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_weld_property(const QString& entity_id, const QString& property, const QVariant& value);
-  bool update_value_property(const QString& entity_id, const QString& property, const QVariant& value);
+  // A field of any component kind, by the record's own type.
+  bool update_component_property(const QString& entity_id, const QString& property, const QVariant& value);
   bool sound_play(const QString& entity_id);
   bool sound_preview(const QString& entity_id);
   bool sound_stop(const QString& entity_id);

@@ -11,14 +11,7 @@
 #define FORWARD_SOUND(op) \
   bool Connector::op(const QString& entity_id) { return call_if_offered(game_main.data(), OFFERED_CALL(op(entity_id))); }
 
-FORWARD_PROPERTY(update_light_property)
-FORWARD_PROPERTY(update_sound_property)
-FORWARD_PROPERTY(update_text_property)
-FORWARD_PROPERTY(update_click_property)
-FORWARD_PROPERTY(update_decal_property)
-FORWARD_PROPERTY(update_physicsmove_property)
-FORWARD_PROPERTY(update_weld_property)
-FORWARD_PROPERTY(update_value_property)
+FORWARD_PROPERTY(update_component_property)
 FORWARD_SOUND(sound_play)
 FORWARD_SOUND(sound_preview)
 FORWARD_SOUND(sound_stop)

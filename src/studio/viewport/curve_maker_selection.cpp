@@ -6,24 +6,13 @@
 #include "studio/viewport/block_lookup.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/curve_maker.h"
-
-#include <QSet>
-
-namespace {
-
-const QSet<QString>& component_types() {
-  static const QSet<QString> types{"Light", "Sound",       "TextLabel", "ClickDetector", "TouchDetector",
-                                   "Decal", "PhysicsMove", "Weld",      "Value"};
-  return types;
-}
-
-}  // namespace
+#include "world/component_kinds.h"
 
 bool CurveMaker::_is_curvable(const QString& entity_id) {
   GameMain* gm = _builder ? _builder->game_main() : nullptr;
   if (!gm || entity_id.isEmpty()) return false;
   const QVariantMap* e = gm->get_entity_by_id(entity_id);
-  return e && !component_types().contains(e->value(QStringLiteral("Type")).toString());
+  return e && !component_kinds::find(e->value(QStringLiteral("Type")).toString());
 }
 
 CurveSource CurveMaker::_selection_info() {

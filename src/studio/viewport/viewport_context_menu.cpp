@@ -12,6 +12,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/editor_viewport_interaction.h"
 #include "studio/viewport/viewport_menu_commands.h"
+#include "world/component_kinds.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -46,28 +47,10 @@ constexpr Item MAIN_ITEMS[] = {
     {vm::GROUP, "Group as Model", "group", CTRL | Qt::Key_G, true},
 };
 
-struct Component {
-  int id;
-  const char* kind;
-  const char* icon;
-};
-
-constexpr Component COMPONENTS[] = {
-    {vm::LIGHT, "Light", "light"},
-    {vm::SOUND, "Sound", "sound"},
-    {vm::TEXT, "TextLabel", "textlabel"},
-    {vm::CLICK, "ClickDetector", "clickdetector"},
-    {vm::TOUCH, "TouchDetector", "clickdetector"},
-    {vm::DECAL, "Decal", "decal"},
-    {vm::PHYSICSMOVE, "PhysicsMove", "physicsmove"},
-    {vm::WELD, "Weld", "weld"},
-};
-
-const char* component_kind(int id) {
-  for (const Component& c : COMPONENTS) {
-    if (c.id == id) return c.kind;
-  }
-  return nullptr;
+// The component kinds the Add sub-menu offers for the block under the mouse.
+const ComponentKind* block_menu_kind(int id) {
+  const ComponentKind* k = component_kinds::by_menu_id(id);
+  return k && k->on_block_menu ? k : nullptr;
 }
 
 }  // namespace
@@ -112,8 +95,8 @@ QMenu* EditorViewportInteraction::_ensure_add_submenu(QMenu* popup) {
   sub->addSeparator();
   _add_menu_action(sub, vm::SCRIPT, QStringLiteral("Script"), QStringLiteral("script"), 0);
   _add_menu_action(sub, vm::MODEL, QStringLiteral("Model"), QStringLiteral("model"), 0);
-  for (const Component& c : COMPONENTS) {
-    _add_menu_action(sub, c.id, QString::fromLatin1(c.kind), QString::fromLatin1(c.icon), 0);
+  for (const ComponentKind& k : component_kinds::all()) {
+    if (k.on_block_menu) _add_menu_action(sub, k.menu_id, k.type, k.icon, 0);
   }
   sub->menuAction()->setData(vm::ADD_MENU);
   add_submenu = sub;
@@ -207,5 +190,5 @@ void EditorViewportInteraction::on_viewport_menu_pressed(int id) {
     commands->add_block(QString::fromLatin1(vm::SHAPES[size_t(id - vm::ADD_BASE)]));
     return;
   }
-  if (const char* kind = component_kind(id); kind && target) commands->on_component_add(QString::fromLatin1(kind), t);
+  if (const ComponentKind* k = block_menu_kind(id); k && target) commands->on_component_add(k->type, t);
 }

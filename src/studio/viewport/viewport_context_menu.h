@@ -18,14 +18,7 @@ inline constexpr int ADD_MENU = 999;
 inline constexpr int ADD_BASE = 100;
 inline constexpr int SCRIPT = 200;
 inline constexpr int MODEL = 201;
-inline constexpr int LIGHT = 203;
-inline constexpr int SOUND = 204;
-inline constexpr int TEXT = 205;
-inline constexpr int CLICK = 206;
-inline constexpr int DECAL = 207;
-inline constexpr int PHYSICSMOVE = 208;
-inline constexpr int WELD = 209;
-inline constexpr int TOUCH = 211;
+// The component kinds take their own menu ids (world/component_kinds.h).
 
 // The shapes the editor inserts, in the order of their ids.
 inline constexpr std::array<const char*, 8> SHAPES{"Cube",  "Sphere",     "Cylinder",  "Wedge",

@@ -2,6 +2,7 @@
 // and the request each choice sends by the kind of the row pressed.
 
 #include "explorer_input_fixture.h"
+#include "world/component_kinds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -131,8 +132,8 @@ TEST_F(ExplorerMenu, EachChoiceSendsTheRequestOfItsRowKind) {
       {"Lamp", X::M_ADD_SHAPE + 5, "block_add(Sculpture, l1)"},
       {"Door", X::M_ADD_SCRIPT, "script_new(b1)"},
       {"Lighting", X::M_ADD_SCRIPT, "script_new()"},
-      {"Wall", X::M_ADD_LIGHT, "entity_add(Light)"},
-      {"World", X::M_ADD_TOUCH, "entity_add(TouchDetector)"},
+      {"Wall", X::component_item_id(*component_kinds::find("Light")), "entity_add(Light)"},
+      {"World", X::component_item_id(*component_kinds::find("TouchDetector")), "entity_add(TouchDetector)"},
       {"Door", X::M_ADD_MODEL, "entity_add(Model)"},
       // block rows
       {"Wall", X::M_COPY, "block_copy(b1)"},

@@ -275,8 +275,8 @@ TEST(ModelForwarding, CallsTheModelOnlyWhenItOffersTheOperation) {
 TEST_F(HubTest, ForwardingWithoutTheModelsOperationsGivesFalse) {
   enter();
   const QVariant v(1.0);
-  EXPECT_FALSE(hub->update_light_property("e", "Range", v));
-  EXPECT_FALSE(hub->update_weld_property("e", "Part1", v));
+  EXPECT_FALSE(hub->update_component_property("e", "Range", v));
+  EXPECT_FALSE(hub->update_component_property("e", "Part1", v));
   EXPECT_FALSE(hub->sound_play("e"));
   EXPECT_FALSE(hub->sound_stop("e"));
 }

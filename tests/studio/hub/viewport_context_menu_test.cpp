@@ -8,6 +8,7 @@
 #include "studio/viewport/editor_viewport_interaction.h"
 #include "studio/viewport/viewport_menu_commands.h"
 #include "world/block_keys.h"
+#include "world/component_kinds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,6 +20,8 @@ namespace {
 
 using engine::vec3;
 namespace vm = viewport_menu;
+
+int kind_id(const char* type) { return component_kinds::find(QString::fromLatin1(type))->menu_id; }
 
 // The controller's commands written down; the clipboards hold what the test says.
 class RecordingCommands : public ViewportMenuCommands {
@@ -227,14 +230,14 @@ TEST_F(ContextMenuTest, EachItemReachesItsCommandWithTheTarget) {
       {vm::ADD_BASE + 7, "add block Sculpture"},
       {vm::SCRIPT, "script under 'a'"},
       {vm::MODEL, "add entity Model"},
-      {vm::LIGHT, "add Light to a"},
-      {vm::SOUND, "add Sound to a"},
-      {vm::TEXT, "add TextLabel to a"},
-      {vm::CLICK, "add ClickDetector to a"},
-      {vm::TOUCH, "add TouchDetector to a"},
-      {vm::DECAL, "add Decal to a"},
-      {vm::PHYSICSMOVE, "add PhysicsMove to a"},
-      {vm::WELD, "add Weld to a"},
+      {kind_id("Light"), "add Light to a"},
+      {kind_id("Sound"), "add Sound to a"},
+      {kind_id("TextLabel"), "add TextLabel to a"},
+      {kind_id("ClickDetector"), "add ClickDetector to a"},
+      {kind_id("TouchDetector"), "add TouchDetector to a"},
+      {kind_id("Decal"), "add Decal to a"},
+      {kind_id("PhysicsMove"), "add PhysicsMove to a"},
+      {kind_id("Weld"), "add Weld to a"},
   };
   for (const Case& c : cases) {
     host.commands.calls.clear();
@@ -250,7 +253,8 @@ TEST_F(ContextMenuTest, EachItemReachesItsCommandWithTheTarget) {
 TEST_F(ContextMenuTest, WithoutATargetOnlyPasteAndTheCreatingItemsAct) {
   load({cube("a", 0, 0.5, 0)});
   open(SKY);
-  for (int id : {vm::COPY, vm::CUT, vm::DUPLICATE, vm::RENAME, vm::REMOVE, vm::LIGHT, vm::WELD, vm::TOUCH}) {
+  for (int id :
+       {vm::COPY, vm::CUT, vm::DUPLICATE, vm::RENAME, vm::REMOVE, kind_id("Light"), kind_id("Weld"), kind_id("TouchDetector")}) {
     ui->on_viewport_menu_pressed(id);
   }
   EXPECT_TRUE(host.commands.calls.isEmpty());

@@ -22,7 +22,9 @@ public:
     pages << QStringLiteral("entity %1 %2 [%3]").arg(id, name, parent);
   }
   void show_lighting_props(double hour) override { pages << QStringLiteral("lighting %1").arg(hour); }
-  void show_light_props(const QString& id, const QVariantMap&) override { pages << QStringLiteral("light ") + id; }
+  void show_component_props(const QString& id, const QVariantMap& data) override {
+    pages << data.value(QStringLiteral("Type")).toString().toLower() + QLatin1Char(' ') + id;
+  }
   void _set_multi_mode(const QStringList& ids) override { pages << QStringLiteral("multi ") + ids.join(','); }
   void clear_selection_ui() override { pages << QStringLiteral("empty"); }
 };

@@ -8,6 +8,7 @@
 #include "studio/object_save_dialog.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/studio_fixture.h"
+#include "world/component_kinds.h"
 #include "support/console_capture.h"
 #include "zollua/zol_value.h"
 
@@ -83,7 +84,7 @@ TEST_F(ObjectCommands, AComponentNeedsAContainerAndAModelGoesToTheTopLevel) {
   {
     UndoSteps steps;
     const int before = entity_count();
-    studio->_on_add_element_selected(EditorUIBuilder::AE_SOUND);
+    studio->_on_add_element_selected(component_kinds::find("Sound")->menu_id);
     EXPECT_TRUE(steps.has("Sound needs a parent object — select a block or model first"));
     EXPECT_TRUE(steps.labels().isEmpty());
     EXPECT_EQ(entity_count(), before);
@@ -92,7 +93,7 @@ TEST_F(ObjectCommands, AComponentNeedsAContainerAndAModelGoesToTheTopLevel) {
   QString light;
   {
     UndoSteps steps;
-    studio->_on_add_element_selected(EditorUIBuilder::AE_LIGHT);
+    studio->_on_add_element_selected(component_kinds::find("Light")->menu_id);
     EXPECT_EQ(steps.labels(), QStringList{"add Light"});
     const QString line = steps.first("➕ Light created: Light (");
     ASSERT_FALSE(line.isEmpty());

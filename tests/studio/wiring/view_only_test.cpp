@@ -10,6 +10,7 @@
 #include "studio/panels/scene_explorer.h"
 #include "studio/script_editor.h"
 #include "studio/studio_fixture.h"
+#include "world/component_kinds.h"
 #include "studio/viewport/curve_maker.h"
 
 #include <QDoubleSpinBox>
@@ -85,7 +86,7 @@ TEST_F(ViewOnly, EveryEditingCommandRefusesAndSaysItOnce) {
   } commands[] = {
       {"ribbon Add", [&] { studio->_on_add_cube_pressed(); }},
       {"ribbon Add shape", [&] { studio->_on_add_shape_selected(1); }},
-      {"Add Element > Light", [&] { studio->_on_add_element_selected(EditorUIBuilder::AE_LIGHT); }},
+      {"Add Element > Light", [&] { studio->_on_add_element_selected(component_kinds::find("Light")->menu_id); }},
       {"Add Element > Model", [&] { studio->_on_add_element_selected(EditorUIBuilder::AE_MODEL); }},
       {"paste", [&] { studio->_on_block_paste(); }},
       {"duplicate", [&] { studio->_on_block_duplicate(ids[0], false); }},
