@@ -4,7 +4,7 @@
 
 #include "support/timing.h"
 #include "support/world_model_world.h"
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 

@@ -41,6 +41,8 @@ EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilde
   undo.open = [this](const QString& label) { _push_undo(label); };
   undo.close = [this] { _finish_undo(); };
   edits = std::make_unique<Edits>([this] { return _get_game_main(); }, std::move(undo));
+  edits->may_edit = [this] { return !_refuses_edit(); };
+  edits->paste_point = [this] { return std::optional<engine::vec3>(_paste_target()); };
 }
 
 EditorUIBuilder::~EditorUIBuilder() = default;

@@ -6,7 +6,7 @@
 
 #include "studio/editor_ui_builder.h"
 
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/ui/windows.h"

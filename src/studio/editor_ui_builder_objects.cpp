@@ -4,7 +4,7 @@
 
 #include "studio/editor_ui_builder.h"
 
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "studio/group_target.h"

@@ -84,7 +84,7 @@ void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* c
   if (auto* hub = qobject_cast<Connector*>(scene)) hub->setup_camera(camera);
 
   connector_ref = _find_connector();
-  if (connector_ref) connector_ref->use_selection_state(&edits->selection());
+  if (connector_ref) connector_ref->use_edits(edits.get());
   if (connector_ref) {
     print(QStringLiteral("✅ Connector found and saved!"));
     _setup_day_cycle();
@@ -144,7 +144,7 @@ Connector* EditorUIBuilder::_find_connector() {
 Connector* EditorUIBuilder::_ensure_connector() {
   if (connector_ref && !connector_ref->is_queued_for_deletion()) return connector_ref;
   connector_ref = _find_connector();
-  if (connector_ref) connector_ref->use_selection_state(&edits->selection());
+  if (connector_ref) connector_ref->use_edits(edits.get());
   return connector_ref;
 }
 

@@ -1,6 +1,7 @@
 #include "studio/scene_explorer_mount.h"
 
 #include "shell/stylesheet.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/panels/scene_explorer.h"
 
@@ -23,9 +24,13 @@ void connect_explorer_block_signals(EditorUIBuilder& builder, SceneExplorer* exp
   using X = SceneExplorer;
   using B = EditorUIBuilder;
   QObject::connect(explorer, &X::block_selected, b, &B::_on_block_selected);
-  QObject::connect(explorer, &X::block_copy_requested, b, &B::_on_block_copy);
-  QObject::connect(explorer, &X::block_cut_requested, b, &B::_on_block_cut);
-  QObject::connect(explorer, &X::block_paste_requested, b, &B::_on_block_paste);
+  // The clipboard rows go to the edits door itself.
+  Edits* edits = builder.edits.get();
+  QObject::connect(explorer, &X::block_copy_requested, edits, [edits](const QString& id) { edits->copy_blocks({id}); });
+  QObject::connect(explorer, &X::block_cut_requested, edits, [edits](const QString& id) {
+    if (!id.isEmpty()) edits->cut_blocks({id});
+  });
+  QObject::connect(explorer, &X::block_paste_requested, edits, &Edits::paste_here);
   QObject::connect(explorer, &X::block_duplicate_requested, b, &B::_on_block_duplicate);
   QObject::connect(explorer, &X::block_remove_requested, b, &B::_on_block_remove);
   QObject::connect(explorer, &X::object_save_json_requested, b, &B::_on_object_save_json);

@@ -1,7 +1,8 @@
 #include "studio/studio_commands.h"
 
-#include "editor_model/editor_clipboard_ops.h"
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_clipboard_ops.h"
+#include "studio/edit/editor_model_ops.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/scene_explorer.h"
@@ -122,7 +123,7 @@ StudioCommands::StudioCommands(EditorUIBuilder* builder)
   _ops = new EditorModelOps();
   _ops->setParent(this);
   _ops->init(this);
-  _clipboard = new EditorClipboardOps(this);
+  _clipboard = new EditorClipboardOps(this, builder ? builder->edits.get() : nullptr);
   _clipboard->setParent(this);
 }
 

@@ -5,7 +5,7 @@
 // explorer and properties panel through their small views. The controller
 // holds it as its clipboard-and-picks delegate.
 
-#include "editor_model/command_views.h"
+#include "studio/edit/command_views.h"
 #include "studio/clipboard_delegate.h"
 
 #include <QObject>

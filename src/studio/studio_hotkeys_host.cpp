@@ -1,6 +1,6 @@
 #include "studio/studio_hotkeys_host.h"
 
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "studio/editor_hotkeys.h"
 #include "studio/editor_ui_builder.h"

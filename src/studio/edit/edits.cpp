@@ -2,7 +2,10 @@
 
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
+#include "studio/edit/edit_step.h"
 #include "engine/scene/mesh_node.h"
+
+#include <algorithm>
 
 Edits::Undo Edits::Undo::of(EditorUndoManager* manager) {
   const QPointer<EditorUndoManager> m(manager);
@@ -40,6 +43,56 @@ bool Edits::set_field(const QStringList& ids, BlockRecord::Field field, const QV
   change.parts = EditChange::Blocks;
   announce(change);
   return true;
+}
+
+void Edits::copy_blocks(const QStringList& ids) {
+  if (const GameMain* gm = model()) _clipboard.copy(*gm, ids);
+}
+
+bool Edits::cut_blocks(const QStringList& ids) {
+  GameMain* gm = model();
+  if (!gm || ids.isEmpty() || !_allowed()) return false;
+  const bool any = std::any_of(ids.begin(), ids.end(), [gm](const QString& id) { return gm->get_block_by_id(id); });
+  if (!any) {
+    _clipboard.copy(*gm, ids);
+    return false;
+  }
+  EditChange change;
+  {
+    EditStep step(*this, QStringLiteral("cut"));
+    _clipboard.copy(*gm, ids);
+    for (const QString& id : ids) {
+      engine::MeshNode* block = gm->get_block_by_id(id);
+      if (!block) continue;
+      gm->remove_block(block);
+      change.removed << id;
+    }
+    change.parts = EditChange::Blocks;
+    step.told(change);
+  }
+  if (change.removed.contains(_selection.primary)) select({});
+  return !change.removed.isEmpty();
+}
+
+QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
+  GameMain* gm = model();
+  if (!gm || _clipboard.empty() || !_allowed()) return {};
+  QStringList made;
+  {
+    EditStep step(*this, QStringLiteral("paste"));
+    made = _clipboard.paste(*gm, target);
+    EditChange change;
+    change.added = made;
+    change.parts = EditChange::Blocks;
+    step.told(change);
+  }
+  if (!made.isEmpty()) select(made);
+  return made;
+}
+
+void Edits::select(const QStringList& ids) {
+  _selection.set(ids.value(0), ids);
+  Q_EMIT select_requested(ids);
 }
 
 void Edits::announce(const EditChange& change) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/math/math.h"
+#include "studio/edit/block_clipboard.h"
 #include "studio/edit/edit_change.h"
 #include "studio/edit/selection_state.h"
 #include "world/block_record.h"
@@ -10,13 +12,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class EditorUndoManager;
 class GameMain;
 
 // The one door for edits of the Studio's world: typed field edits on sets of
-// ids, the undo bracket (EditStep) and the selection state. After each edit
-// it announces what changed, so views listen instead of polling.
+// ids, the block clipboard's copy, cut and paste, the undo bracket
+// (EditStep) and the selection state. After each edit it announces what
+// changed, so views listen instead of polling.
 class Edits : public QObject {
   Q_OBJECT
 public:
@@ -34,6 +38,14 @@ public:
   GameMain* model() const { return _model ? _model() : nullptr; }
   SelectionState& selection() { return _selection; }
   const SelectionState& selection() const { return _selection; }
+  BlockClipboard& clipboard() { return _clipboard; }
+  const BlockClipboard& clipboard() const { return _clipboard; }
+
+  // Handed in by the Studio; unset means yes, and none.
+  // False when the world may not be edited now (the Studio says why).
+  std::function<bool()> may_edit;
+  // Where a paste from a menu lands (under the mouse, or the view's middle).
+  std::function<std::optional<engine::vec3>()> paste_point;
 
   // True while an EditStep is open; an inner step joins the outer one.
   bool step_open() const { return _depth > 0; }
@@ -44,11 +56,28 @@ public:
   // bracket holds it.
   bool set_field(const QStringList& ids, BlockRecord::Field field, const QVariant& value);
 
+  // --- the block clipboard; each command that changes the world is one
+  // undo step, and nothing meant takes none.
+  void copy_blocks(const QStringList& ids);
+  // Copies the blocks, then removes them; the selection goes with its
+  // primary block. False when no block was removed.
+  bool cut_blocks(const QStringList& ids);
+  // The copies, selected; their ids.
+  QStringList paste_blocks(const std::optional<engine::vec3>& target);
+  // A paste at the handed-in paste point.
+  QStringList paste_here() { return paste_blocks(paste_point ? paste_point() : std::nullopt); }
+
+  // Sets the selection and asks the views to show it (none: clear it).
+  void select(const QStringList& ids);
+
   // Tells the listeners now, or at the end of the open step.
   void announce(const EditChange& change);
 
 Q_SIGNALS:
   void changed(const EditChange& change);
+  // An edit chose a new selection (a paste selects its copies); the hub
+  // draws it.
+  void select_requested(const QStringList& ids);
 
 private:
   friend class EditStep;
@@ -58,10 +87,12 @@ private:
     qint64 blocks = -1, entities = -1, scripts = -1;
   };
   Revisions _revisions() const;
+  bool _allowed() const { return !may_edit || may_edit(); }
 
   std::function<GameMain*()> _model;
   Undo _undo;
   SelectionState _selection;
+  BlockClipboard _clipboard;
   int _depth = 0;
   EditChange _pending;
   Revisions _opened_at;

@@ -41,6 +41,9 @@ ProjectManager* search_project_manager(engine::Node* node) {
 }  // namespace
 
 Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {
+  _own_edits = std::make_unique<Edits>([this] { return game_main.data(); }, Edits::Undo{});
+  connect(_own_edits.get(), &Edits::select_requested, this, &Connector::_on_select_requested);
+  connect(_own_edits.get(), &Edits::changed, this, &Connector::_on_edit);
   set_process(true);
   set_process_input(true);
 }

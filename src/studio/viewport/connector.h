@@ -6,7 +6,7 @@
 #include "engine/scene/material.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/world_environment.h"
-#include "studio/edit/selection_state.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/explorer_view.h"
 #include "studio/viewport/gizmo_tool.h"
 #include "studio/viewport/outline_drawer.h"
@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -130,16 +131,18 @@ public:
   void remove_tool_handles();
 
   // --- selection (connector_selection.cpp)
+  // The edits door: the Studio hands in its own; until then the hub keeps
+  // one over its world model, without undo steps. The hub draws the door's
+  // selection and refreshes the explorer when an edit adds or removes blocks.
+  Edits& edits() { return _shared_edits ? *_shared_edits : *_own_edits; }
+  const Edits& edits() const { return _shared_edits ? *_shared_edits : *_own_edits; }
+  // The given door takes over the selection and clipboard the hub held.
+  void use_edits(Edits* shared);
   // What is selected: the primary id ("" for none), the ids of the last
   // multi-selecting call (ids naming no block stay, unoutlined) and the
-  // whole-model switch. The Studio hands in its edits door's selection;
-  // until then the hub keeps its own.
-  SelectionState& selection_state() { return _shared_selection ? *_shared_selection : _own_selection; }
-  const SelectionState& selection_state() const {
-    return _shared_selection ? *_shared_selection : _own_selection;
-  }
-  // The given selection takes over what the hub held.
-  void use_selection_state(SelectionState* shared);
+  // whole-model switch.
+  SelectionState& selection_state() { return edits().selection(); }
+  const SelectionState& selection_state() const { return edits().selection(); }
   QString get_selected_id() const { return selection_state().primary; }
   // Only the field: no outline, explorer or handle change.
   void set_selected_id(const QString& id) { selection_state().set_primary(id); }
@@ -199,21 +202,16 @@ public:
                                     bool refresh_explorer = true);
   void rename_block(const QString& id, const QString& new_name);
 
-  // --- block clipboard (connector_clipboard.cpp): internal-form records,
-  // kept across project loads, replaced by every copy and cut.
-  QList<QVariantMap> block_clipboard;
-  // Metres a paste without a target moves the copies in x and z.
-  int _paste_offset = 1;
+  // --- block clipboard (connector_clipboard.cpp): the door's, without
+  // undo steps of its own (the caller's bracket holds them).
   void copy_block_params(const QString& id);
   void copy_blocks_params(const QStringList& ids);
-  bool has_block_clipboard() const { return !block_clipboard.isEmpty(); }
+  bool has_block_clipboard() const { return !edits().clipboard().empty(); }
   void cut_block(const QString& id);
   void cut_blocks(const QStringList& ids);
   // With a target the group lands centred over it, its lowest bottom at the
   // target's height; the first new block, or null.
   engine::MeshNode* paste_block_from_clipboard(const std::optional<engine::vec3>& target = std::nullopt);
-  // What a paste at the target adds to every copied position.
-  static engine::vec3 _paste_target_offset(const QList<QVariantMap>& records, const engine::vec3& target);
 
   // --- new blocks under the mouse (connector_spawn.cpp)
   static constexpr float SPAWN_RAY_LENGTH = 100000.0f;
@@ -325,8 +323,10 @@ private:
   // then kept while it lives.
   QWidget* _view_container();
 
-  SelectionState _own_selection;
-  QPointer<SelectionState> _shared_selection;
+  void _on_select_requested(const QStringList& ids);
+  void _on_edit(const EditChange& change);
+  std::unique_ptr<Edits> _own_edits;
+  QPointer<Edits> _shared_edits;
   QPointer<engine::StaticBody> _ground;
   QPointer<engine::WorldEnvironment> _environment;
   QPointer<QObject> _explorer_owner;

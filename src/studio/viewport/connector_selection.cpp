@@ -102,12 +102,29 @@ void Connector::_place_handles(const engine::vec3& center, const engine::vec3& h
   }
 }
 
-void Connector::use_selection_state(SelectionState* shared) {
-  if (!shared || shared == _shared_selection) return;
-  SelectionState& held = selection_state();
-  shared->whole_model = held.whole_model;
-  shared->set(held.primary, held.ids);
-  _shared_selection = shared;
+void Connector::use_edits(Edits* shared) {
+  if (!shared || shared == _shared_edits) return;
+  Edits& held = edits();
+  shared->selection().whole_model = held.selection().whole_model;
+  shared->selection().set(held.selection().primary, held.selection().ids);
+  if (!held.clipboard().empty()) shared->clipboard() = held.clipboard();
+  disconnect(&held, nullptr, this, nullptr);
+  _shared_edits = shared;
+  connect(shared, &Edits::select_requested, this, &Connector::_on_select_requested);
+  connect(shared, &Edits::changed, this, &Connector::_on_edit);
+}
+
+void Connector::_on_select_requested(const QStringList& ids) {
+  if (ids.isEmpty()) {
+    clear_selection();
+    return;
+  }
+  set_multi_selection(ids);
+  refresh_tool_handles();
+}
+
+void Connector::_on_edit(const EditChange& change) {
+  if (change.touches(EditChange::Blocks) && (!change.added.isEmpty() || !change.removed.isEmpty())) _update_explorer();
 }
 
 bool Connector::is_whole_model_selection(const QString& id) {

@@ -77,7 +77,7 @@ TEST_F(ClipboardTest, TargetOffsetReadsMissingFieldsAsTheirDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_TRUE(near(Connector::_paste_target_offset(c.records, c.target), c.offset));
+    EXPECT_TRUE(near(BlockClipboard::target_offset(c.records, c.target), c.offset));
   }
 }
 
@@ -138,9 +138,9 @@ TEST_F(ClipboardTest, CutBlocksCopiesInIdOrderThenRemovesEach) {
   hub->cut_blocks({"c", "ghost", "b"});
   EXPECT_EQ(node("b"), nullptr);
   EXPECT_EQ(node("c"), nullptr);
-  EXPECT_EQ(hub->block_clipboard.size(), 2);
-  EXPECT_EQ(hub->block_clipboard.first().value("id").toString(), "c");
-  EXPECT_EQ(hub->block_clipboard.last().value("id").toString(), "b");
+  EXPECT_EQ(hub->edits().clipboard().records.size(), 2);
+  EXPECT_EQ(hub->edits().clipboard().records.first().value("id").toString(), "c");
+  EXPECT_EQ(hub->edits().clipboard().records.last().value("id").toString(), "b");
 }
 
 }  // namespace

@@ -91,3 +91,64 @@ TEST_F(EditsFixture, StepTellsTheIdsItKnowsAndMarksOtherMovedPartsUntold) {
   EXPECT_TRUE(heard[0].all_of(EditChange::Entities));
   EXPECT_FALSE(heard[0].touches(EditChange::Scripts));
 }
+
+// The clipboard commands: each world change one step and one announcement,
+// the copies selected and asked to be shown, nothing meant no step.
+TEST_F(EditsFixture, CutAndPasteAreAStepEachAndTellWhatCameAndWent) {
+  block("a", "#112233");
+  block("b");
+  QList<QStringList> asked;
+  QObject::connect(edits.get(), &Edits::select_requested, [&](const QStringList& ids) { asked.append(ids); });
+  edits->selection().set("a");
+  const int steps = UndoHistory::step_count();
+
+  ASSERT_TRUE(edits->cut_blocks({"a", "ghost"}));
+  EXPECT_EQ(gm->get_block_by_id("a"), nullptr);
+  EXPECT_EQ(edits->clipboard().records.size(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].removed, QStringList{"a"});
+  EXPECT_TRUE(edits->selection().empty()) << "the cut block's selection goes with it";
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].isEmpty());
+
+  const QStringList made = edits->paste_blocks(engine::vec3(10.0f, 0.0f, 0.0f));
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(color_of(made.first()), "#112233");
+  EXPECT_NEAR(gm->block_record(gm->get_block_by_id(made.first()))->x, 10.0, 1e-4);
+  ASSERT_EQ(heard.size(), 2);
+  EXPECT_EQ(heard[1].added, made);
+  EXPECT_EQ(edits->selection().ids, made);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[1], made);
+  EXPECT_EQ(UndoHistory::step_count(), steps + 2);
+
+  // Ghosts only: the clipboard empties, and nothing is pasted or stepped.
+  EXPECT_FALSE(edits->cut_blocks({"ghost"}));
+  EXPECT_TRUE(edits->clipboard().empty());
+  EXPECT_TRUE(edits->paste_blocks(std::nullopt).isEmpty());
+  EXPECT_EQ(UndoHistory::step_count(), steps + 2);
+  EXPECT_EQ(heard.size(), 2);
+}
+
+TEST_F(EditsFixture, ARefusedEditChangesNothing) {
+  block("a");
+  edits->copy_blocks({"a"});
+  edits->may_edit = [] { return false; };
+  EXPECT_TRUE(edits->paste_blocks(std::nullopt).isEmpty());
+  EXPECT_FALSE(edits->cut_blocks({"a"}));
+  EXPECT_NE(gm->get_block_by_id("a"), nullptr);
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+  EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST_F(EditsFixture, PasteHereLandsOnTheHandedInPoint) {
+  gm->add_block_from_metadata(QVariantMap{{"id", "a"}, {"x", 1.0}, {"y", 0.5}, {"z", 1.0}});
+  edits->copy_blocks({"a"});
+  edits->paste_point = [] { return std::optional<engine::vec3>(engine::vec3(5.0f, 2.0f, -3.0f)); };
+  const QStringList made = edits->paste_here();
+  ASSERT_EQ(made.size(), 1);
+  const BlockRecord* r = gm->block_record(gm->get_block_by_id(made.first()));
+  EXPECT_NEAR(r->x, 5.0, 1e-4);
+  EXPECT_NEAR(r->y, 2.5, 1e-4);
+  EXPECT_NEAR(r->z, -3.0, 1e-4);
+}

@@ -3,8 +3,9 @@
 // The world model in a 3D world under a hub, and the model commands on a
 // root of stand-ins; each test starts with an empty undo history.
 
-#include "editor_model/commands/studio_fakes.h"
+#include "studio/edit_commands/studio_fakes.h"
 #include "editor_model/project_manager.h"
+#include "studio/edit/edits.h"
 #include "support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,7 @@ protected:
   FakePanel panel;
   FakeRoot root;
   EditorModelOps ops;
+  // The door over the same model, its steps through the root's bracket.
+  Edits edits{[this] { return gm; }, Edits::Undo{[this](const QString& l) { root._push_undo(l); },
+                                                 [this] { root._finish_undo(); }}};
 };

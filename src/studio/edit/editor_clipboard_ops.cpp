@@ -1,6 +1,7 @@
-#include "editor_model/editor_clipboard_ops.h"
+#include "studio/edit/editor_clipboard_ops.h"
 
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
+#include "studio/edit/edits.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
@@ -43,24 +44,15 @@ void EditorClipboardOps::_later(std::function<void()> fn) {
 // ---------------------------------------------------------------- one block
 
 void EditorClipboardOps::on_block_copy(const QString& block_id) {
-  if (CommandHub* hub = _hub()) hub->copy_block_params(block_id);
+  if (edits) edits->copy_blocks({block_id});
 }
 
 void EditorClipboardOps::on_block_cut(const QString& block_id) {
-  CommandHub* hub = _hub();
-  if (!hub || !builder || block_id.isEmpty()) return;
-  builder->_push_undo(QStringLiteral("cut"));
-  hub->cut_block(block_id);
-  builder->_finish_undo();
+  if (edits && !block_id.isEmpty()) edits->cut_blocks({block_id});
 }
 
 void EditorClipboardOps::on_block_paste() {
-  CommandHub* hub = _hub();
-  if (!hub || !builder) return;
-  const vec3 target = paste_target();
-  builder->_push_undo(QStringLiteral("paste"));
-  hub->paste_block_from_clipboard(target);
-  builder->_finish_undo();
+  if (edits) edits->paste_blocks(paste_target());
 }
 
 vec3 EditorClipboardOps::paste_target() {

@@ -1,4 +1,4 @@
-#include "editor_model/command_views.h"
+#include "studio/edit/command_views.h"
 
 #include "engine/scene/mesh_node.h"
 

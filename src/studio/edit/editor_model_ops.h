@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor_model/command_views.h"
+#include "studio/edit/command_views.h"
 #include "engine/math/aabb.h"
 #include "engine/math/math.h"
 

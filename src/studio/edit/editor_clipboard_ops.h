@@ -1,25 +1,29 @@
 #pragma once
 
-#include "editor_model/command_views.h"
+#include "studio/edit/command_views.h"
 #include "engine/math/math.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class Edits;
+
 // The Studio's single-block clipboard commands, grouping, and the three pick
 // modes in which the next chosen object answers a question (the parent, a
 // model's PrimaryPart, a Weld's part). Block clipboard work goes to the
-// world-scene hub, grouping to the world model, model and selection commands
-// to the root's EditorModelOps.
+// edits door, duplicate and remove to the world-scene hub, grouping to the
+// world model, model and selection commands to the root's EditorModelOps.
 class EditorClipboardOps : public QObject {
 public:
   static constexpr float PASTE_RAY_LENGTH = 100000.0f;
   // Where a paste into empty sky lands, along the mouse ray.
   static constexpr float SKY_PASTE_DISTANCE = 12.0f;
 
-  explicit EditorClipboardOps(CommandRoot* root) : builder(root) {}
+  EditorClipboardOps(CommandRoot* root, Edits* door) : builder(root), edits(door) {}
   CommandRoot* builder = nullptr;
+  // The block clipboard's copy, cut and paste go through the door.
+  Edits* edits = nullptr;
 
   // --- the running pick ("" when not running); one at a time
   QString picking_parent_for;

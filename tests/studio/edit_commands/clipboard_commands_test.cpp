@@ -1,4 +1,4 @@
-#include "editor_model/commands/commands_fixture.h"
+#include "studio/edit_commands/commands_fixture.h"
 #include "engine/core/json.h"
 #include "engine/scene/camera3d.h"
 #include "support/console_capture.h"
@@ -13,7 +13,7 @@ using engine::vec3;
 
 class ClipboardCommandsTest : public CommandsFixture {
 protected:
-  EditorClipboardOps clip{&root};
+  EditorClipboardOps clip{&root, &edits};
 };
 
 TEST_F(ClipboardCommandsTest, PastesLandOnTheBlockUnderTheMouseOrOnTheGround) {
@@ -51,8 +51,16 @@ TEST_F(ClipboardCommandsTest, PastesLandOnTheBlockUnderTheMouseOrOnTheGround) {
     EXPECT_NEAR(p.y, c.want.y, 0.001f) << c.what;
     EXPECT_NEAR(p.z, c.want.z, 0.01f) << c.what;
   }
+  // The copy lands on the last target, its bottom on the box's top.
+  edits.copy_blocks({"box"});
   clip.on_block_paste();
-  ASSERT_EQ(hub.pastes.size(), 1);
+  const QStringList pasted = edits.selection().ids;
+  ASSERT_EQ(pasted.size(), 1);
+  const BlockRecord* copy = gm->block_record(gm->get_block_by_id(pasted.first()));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NEAR(copy->x, 0.0, 0.01);
+  EXPECT_NEAR(copy->y, 3.0, 0.001);
+  EXPECT_NEAR(copy->z, 0.0, 0.01);
   root.camera = nullptr;
   EXPECT_EQ(clip.paste_target(), vec3(0.0f));
 }

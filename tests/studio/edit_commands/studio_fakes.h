@@ -4,8 +4,8 @@
 // a hub over the real world model, an explorer selection, a properties panel
 // and a root that wires them and opens undo steps through UndoHistory.
 
-#include "editor_model/editor_clipboard_ops.h"
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_clipboard_ops.h"
+#include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
 #include "engine/scene/mesh_node.h"

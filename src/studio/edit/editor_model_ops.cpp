@@ -1,4 +1,4 @@
-#include "editor_model/editor_model_ops.h"
+#include "studio/edit/editor_model_ops.h"
 
 #include "editor_model/entity_records.h"
 #include "editor_model/game_main.h"

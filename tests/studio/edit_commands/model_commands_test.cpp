@@ -1,4 +1,4 @@
-#include "editor_model/commands/commands_fixture.h"
+#include "studio/edit_commands/commands_fixture.h"
 #include "engine/core/json.h"
 #include "engine/scene/camera3d.h"
 #include "support/console_capture.h"
