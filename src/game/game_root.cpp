@@ -65,6 +65,15 @@ void GameRoot::ready() {
     engine::PerfTimer t(QStringLiteral("GameRoot._load_world:"));
     _load_world();
   }
+  // A big world stands a few frames later: the rest waits for it.
+  if (_building_world) {
+    _start_up_waits = true;
+    return;
+  }
+  _finish_start_up();
+}
+
+void GameRoot::_finish_start_up() {
   {
     engine::PerfTimer t(QStringLiteral("GameRoot._build_components:"));
     _build_components();

@@ -80,6 +80,9 @@ public:
   static constexpr float SAFETY_GROUND_HEIGHT = 40.0f;
   static constexpr unsigned SAFETY_GROUND_LAYER = 1;
   static constexpr const char* BROKEN_WORLD_NOTICE = "⚠️ This game's world file is broken — showing an empty world.";
+  // A world of more blocks than this is built over frames, this many a
+  // frame, with its progress in the window; a smaller one at once.
+  static constexpr int BUILD_SLICE = 2000;
 
   explicit GameRoot(GameServices services = GameServices());
   ~GameRoot() override;
@@ -258,9 +261,21 @@ private:
   bool _load_editor_world();
   bool _load_argument_world();
   void _load_default_world();
-  int _play_world(const WorldDocument& world);
-  int _build_blocks(const QVariantList& records);
+  // Builds the world's blocks, then its entities, lights, lighting and
+  // scripts, then calls done with the blocks built.
+  void _play_world(WorldDocument world, std::function<void(int built)> done);
   int _build_blocks(QVariantList&& records);
+  // Builds the records under the world root, then calls done with the count:
+  // at once for a small world, else over frames. A newer build drops an older
+  // one that still runs (its done is never called).
+  void _build_blocks_then(QVariantList records, std::function<void(int built)> done);
+  engine::Task<> _build_in_slices(QVariantList records, std::function<void(int built)> done, quint64 generation);
+  quint64 _build_generation = 0;
+  bool _building_world = false;
+  // The rest of the start-up, run once the world stands.
+  void _finish_start_up();
+  bool _start_up_waits = false;
+  void _world_built(int built, const std::function<void(int built)>& done);
   void _build_light_set();
   void _start_scripts(const QVariantList& scripts);
   // Starts one script record; false when it does not compile.
@@ -335,7 +350,8 @@ private:
   void _show_world_receipt();
   void _apply_host_world(const QVariantMap& world);
   void _reload_world(const QVariantMap& world);
-  int _replace_world(const NetWorldSnapshot& world, QVariantList* built_records = nullptr);
+  // The old world's blocks go at the end of the frame; done follows the new one's build.
+  void _replace_world(const NetWorldSnapshot& world, std::function<void(int built)> done);
   void _reindex_blocks();
   engine::MeshNode* _indexed_block(const QString& id) const;
   void _broadcast_player_states();

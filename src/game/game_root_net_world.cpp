@@ -94,44 +94,41 @@ void GameRoot::_apply_host_world(const QVariantMap& world) {
   _stop_join_timer();
   _net.awaiting_world = false;
   const NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);
-  const int built = _replace_world(snapshot);
-  engine::print(QStringLiteral("🌍 World snapshot received: %1 blocks, %2 scripts").arg(built).arg(snapshot.scripts.size()));
-  _log(QStringLiteral("Join: world snapshot received (%1 blocks)\n").arg(built));
-  request_respawn();
-  _show_notice(QStringLiteral("World loaded from host (%1 blocks)").arg(built));
-  // Back with the new host: a migration is over now, so that this host's
-  // leaving, however soon, starts one of its own.
-  if (_net.migration.running) {
-    _end_migration();
-    _say(QStringLiteral("Reconnected to the new host."));
-  }
+  const qsizetype scripts = snapshot.scripts.size();
+  _replace_world(snapshot, [this, scripts](int built) {
+    engine::print(QStringLiteral("🌍 World snapshot received: %1 blocks, %2 scripts").arg(built).arg(scripts));
+    _log(QStringLiteral("Join: world snapshot received (%1 blocks)\n").arg(built));
+    request_respawn();
+    _show_notice(QStringLiteral("World loaded from host (%1 blocks)").arg(built));
+    // Back with the new host: a migration is over now, so that this host's
+    // leaving, however soon, starts one of its own.
+    if (_net.migration.running) {
+      _end_migration();
+      _say(QStringLiteral("Reconnected to the new host."));
+    }
+  });
 }
 
 void GameRoot::_reload_world(const QVariantMap& world) {
   if (!engine::to_bool(world.value(QStringLiteral("keep_players")), true)) remove_all_remote_players();
-  const int built = _replace_world(NetWorldSnapshot::from_map(world));
-  request_respawn();
-  _show_notice(QStringLiteral("World reloaded (%1 blocks)").arg(built));
+  _replace_world(NetWorldSnapshot::from_map(world), [this](int built) {
+    request_respawn();
+    _show_notice(QStringLiteral("World reloaded (%1 blocks)").arg(built));
+  });
 }
 
-// The old world's blocks go at the end of the frame; the new one is built at once.
-int GameRoot::_replace_world(const NetWorldSnapshot& world, QVariantList* built_records) {
-  engine::Node3D* root = world_root();
-  WorldBuilder::clear_world(root);
-  int built = 0;
-  if (root) {
-    const QList<engine::MeshNode*> nodes = WorldBuilder::build_world_from_data(root, world.blocks);
-    built = int(nodes.size());
-    if (built_records) {
-      for (engine::MeshNode* m : nodes) built_records->append(WorldBuilder::block_to_data(m));
-    }
-  }
-  _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
-  _build_light_set();
-  _start_scripts(world.scripts);
-  apply_world_lighting(world.lighting);
-  _build_components();
-  return built;
+void GameRoot::_replace_world(const NetWorldSnapshot& world, std::function<void(int built)> done) {
+  WorldBuilder::clear_world(world_root());
+  NetWorldSnapshot rest = world;
+  QVariantList blocks = std::exchange(rest.blocks, QVariantList());
+  _build_blocks_then(std::move(blocks), [this, rest = std::move(rest), done = std::move(done)](int built) {
+    _world_entities = engine::deep_copy(QVariant(rest.entities)).toList();
+    _build_light_set();
+    _start_scripts(rest.scripts);
+    apply_world_lighting(rest.lighting);
+    _build_components();
+    if (done) done(built);
+  });
 }
 
 // --- world files
@@ -170,14 +167,16 @@ bool GameRoot::load_world_file(const QString& path) {
   world.entities = doc.entities;
   world.scripts = doc.scripts;
   world.lighting = doc.lighting.toMap();
-  QVariantList built_records;
-  const int built = _replace_world(world, &built_records);
-  request_respawn();
-  if (is_online && _hosting()) {
-    QVariantMap reload = NetWorldSnapshot{built_records, _world_scripts, _world_entities, _world_lighting}.to_map();
-    reload.insert(QStringLiteral("keep_players"), true);
-    _services.transport->broadcast(NetProtocol::MSG_WORLD_RELOAD, reload);
-  }
-  _show_notice(QStringLiteral("World loaded: %1 (%2 blocks)").arg(QFileInfo(path).fileName()).arg(built));
+  const QString name = QFileInfo(path).fileName();
+  _replace_world(world, [this, name](int built) {
+    request_respawn();
+    if (is_online && _hosting()) {
+      QVariantMap reload =
+          NetWorldSnapshot{live_block_records(world_root()), _world_scripts, _world_entities, _world_lighting}.to_map();
+      reload.insert(QStringLiteral("keep_players"), true);
+      _services.transport->broadcast(NetProtocol::MSG_WORLD_RELOAD, reload);
+    }
+    _show_notice(QStringLiteral("World loaded: %1 (%2 blocks)").arg(name).arg(built));
+  });
   return true;
 }

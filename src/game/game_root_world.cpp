@@ -50,8 +50,9 @@ bool GameRoot::_load_session_world() {
     WorldBuilder::pending_project_path = world.project_path;
     engine::print(QStringLiteral("🎮 Client: project sounds from ") + QFileInfo(world.project_path).absolutePath());
   }
-  const int built = _play_world(world);
-  engine::print(QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(built));
+  _play_world(world, [path](int built) {
+    engine::print(QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(built));
+  });
   return true;
 }
 
@@ -64,11 +65,13 @@ bool GameRoot::_load_editor_world() {
   world.entities = std::exchange(WorldBuilder::pending_world_entities, QVariantList());
   world.lighting = std::exchange(WorldBuilder::pending_world_lighting, QVariantMap());
   // The project path and the pre-play snapshot stay for the components and the way back.
-  const int built = _play_world(world);
-  engine::print(QStringLiteral("🎮 World loaded from editor: %1 blocks, %2 scripts, %3 entities")
-                    .arg(built)
-                    .arg(world.scripts.size())
-                    .arg(world.entities.size()));
+  const qsizetype scripts = world.scripts.size(), entities = world.entities.size();
+  _play_world(std::move(world), [scripts, entities](int built) {
+    engine::print(QStringLiteral("🎮 World loaded from editor: %1 blocks, %2 scripts, %3 entities")
+                      .arg(built)
+                      .arg(scripts)
+                      .arg(entities));
+  });
   return true;
 }
 
@@ -77,8 +80,9 @@ bool GameRoot::_load_argument_world() {
     if (!arg.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) continue;
     const WorldDocument world = WorldDocument::from_map(WorldDocument::read_file(arg));
     if (!world.has_blocks) continue;
-    const int built = _play_world(world);
-    engine::print(QStringLiteral("🎮 World loaded from file: %1 (%2 blocks)").arg(arg).arg(built));
+    _play_world(world, [arg](int built) {
+      engine::print(QStringLiteral("🎮 World loaded from file: %1 (%2 blocks)").arg(arg).arg(built));
+    });
     return true;
   }
   return false;
@@ -98,19 +102,50 @@ void GameRoot::_load_default_world() {
 }
 
 // Every loading branch: blocks, entities, lights, lighting, scripts, in that order.
-int GameRoot::_play_world(const WorldDocument& world) {
-  const int built = _build_blocks(world.blocks);
-  _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
-  _build_light_set();
-  apply_world_lighting(world.lighting);
-  _start_scripts(world.scripts);
-  return built;
+void GameRoot::_play_world(WorldDocument world, std::function<void(int built)> done) {
+  QVariantList blocks = std::exchange(world.blocks, QVariantList());
+  _build_blocks_then(std::move(blocks), [this, world = std::move(world), done = std::move(done)](int built) {
+    _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
+    _build_light_set();
+    apply_world_lighting(world.lighting);
+    _start_scripts(world.scripts);
+    if (done) done(built);
+  });
 }
 
-int GameRoot::_build_blocks(const QVariantList& records) {
-  engine::Node3D* root = world_root();
-  if (!root) return 0;
-  return int(WorldBuilder::build_world_from_data(root, records).size());
+void GameRoot::_build_blocks_then(QVariantList records, std::function<void(int built)> done) {
+  const quint64 generation = ++_build_generation;
+  if (records.size() <= BUILD_SLICE || !tree()) {
+    _world_built(_build_blocks(std::move(records)), done);
+    return;
+  }
+  _building_world = true;
+  _build_in_slices(std::move(records), std::move(done), generation);
+}
+
+engine::Task<> GameRoot::_build_in_slices(QVariantList records, std::function<void(int built)> done, quint64 generation) {
+  const int total = int(records.size());
+  engine::ProgressScope shown(&tree()->progress(), QStringLiteral("Building the world"), total);
+  int built = 0;
+  for (int at = 0; at < total; at += BUILD_SLICE) {
+    if (generation != _build_generation) co_return;
+    engine::Node3D* root = world_root();
+    if (!root) break;
+    QVariantList slice = records.mid(at, BUILD_SLICE);
+    // Each record goes once it is built, as a whole build does.
+    for (int i = at; i < std::min(total, at + BUILD_SLICE); ++i) records[i] = QVariant();
+    built += int(WorldBuilder::build_world_from_data(root, std::move(slice)).size());
+    shown.advance(std::min(total, at + BUILD_SLICE));
+    co_await tree()->next_frame(this);
+  }
+  if (generation != _build_generation) co_return;
+  _world_built(built, done);
+}
+
+void GameRoot::_world_built(int built, const std::function<void(int built)>& done) {
+  _building_world = false;
+  if (done) done(built);
+  if (std::exchange(_start_up_waits, false)) _finish_start_up();
 }
 
 // The file's records are not needed once their blocks stand.

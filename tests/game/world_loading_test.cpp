@@ -219,3 +219,42 @@ TEST_F(GameSceneTest, APlayTestFindsTheSoundsBesideItsProject) {
     zvtest::pump_frames(1);
   }
 }
+
+// A world of several slices stands over frames with its progress in the
+// window; its lighting, scripts, components and the spawn follow it.
+TEST_F(GameSceneTest, ABigWorldIsBuiltOverFramesAndTheStartUpFollowsIt) {
+  const int total = GameRoot::BUILD_SLICE * 2 + 500;
+  QVariantList blocks;
+  for (int i = 0; i < total; ++i) blocks.append(block(QString("b%1").arg(i), i % 100, 0, i / 100));
+  const QString path = write_world("big.json", QVariantMap{{"blocks", blocks},
+                                                           {"scripts", QVariantList{QVariantMap{{"Id", "s1"}, {"Source", ""}}}},
+                                                           {"lighting", QVariantMap{{"time", 15}}}});
+  play_file(path);
+  GameRoot* r = open();
+  ASSERT_TRUE(r);
+  const engine::WorkProgress& window = r->tree()->progress();
+  ASSERT_NE(window.latest(), nullptr);
+  EXPECT_EQ(window.latest()->text, "Building the world");
+  EXPECT_EQ(window.latest()->done, GameRoot::BUILD_SLICE);
+  EXPECT_EQ(window.latest()->total, total);
+  EXPECT_EQ(block_count(r), GameRoot::BUILD_SLICE) << "one slice a frame";
+  EXPECT_TRUE(r->world_scripts().isEmpty()) << "scripts wait for their blocks";
+  EXPECT_FALSE(console.has(QStringLiteral("🎮 Player spawned at: ")));
+
+  ASSERT_TRUE(zvtest::pump_until([&] { return console.has(QStringLiteral("🎮 Player spawned at: ")); }, 30));
+  EXPECT_EQ(block_count(r), total);
+  EXPECT_TRUE(window.entries().isEmpty());
+  EXPECT_EQ(r->world_scripts().size(), 1);
+  EXPECT_EQ(r->world_lighting().value("time").toInt(), 15);
+  const QStringList steps{QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(total),
+                          QStringLiteral("[PERF] GameRoot._build_components: ms="), QStringLiteral("🎮 Player spawned at: ")};
+  int at = -1;
+  for (const QString& step : steps) {
+    const int found = int(std::find_if(console.lines.begin(), console.lines.end(),
+                                       [&](const QString& l) { return l.startsWith(step); }) -
+                          console.lines.begin());
+    ASSERT_LT(found, console.lines.size()) << step.toStdString();
+    EXPECT_GT(found, at) << step.toStdString();
+    at = found;
+  }
+}

@@ -122,6 +122,28 @@ TEST_F(GuestTest, TheWindowShowsHowMuchOfTheWorldHasComeUntilTheJoinGivesUp) {
   EXPECT_EQ(shown(), "") << "a join given up leaves no line";
 }
 
+// A big world from the host stands over frames; a reload that comes while it
+// is built replaces it, and only the newer world is noticed.
+TEST_F(GuestTest, ABigWorldFromTheHostIsBuiltOverFramesAndANewerOneWins) {
+  GameRoot* r = open();
+  const engine::WorkProgress& window = r->tree()->progress();
+  Peer host;
+  const int me = join(r, host);
+  ASSERT_GT(me, 1);
+  const int total = GameRoot::BUILD_SLICE * 3;
+  host.nm->send_to(me, NetProtocol::MSG_WORLD_SNAPSHOT, NetWorldSnapshot{world_blocks(total, "h"), {}, {}, {}}.to_map());
+  ASSERT_TRUE(frames_until([&] { return window.latest() && window.latest()->text == "Building the world"; }));
+  EXPECT_LT(block_count(r), total);
+  EXPECT_FALSE(r->net().awaiting_world);
+  host.nm->send_to(me, NetProtocol::MSG_WORLD_RELOAD, NetWorldSnapshot{world_blocks(4, "r"), {}, {}, {}}.to_map());
+  ASSERT_TRUE(frames_until([&] { return notice(r).startsWith("World reloaded"); }));
+  EXPECT_EQ(notice(r), "World reloaded (4 blocks)");
+  zvtest::pump_frames(5);
+  EXPECT_EQ(block_count(r), 4) << "the older build stopped";
+  EXPECT_TRUE(window.entries().isEmpty());
+  EXPECT_FALSE(console.has("World loaded from host")) << "the dropped build tells nothing";
+}
+
 TEST_F(GuestTest, HostOnlyMessagesFromAnyoneElseAreIgnored) {
   GameRoot* r = open();
   Peer host;
