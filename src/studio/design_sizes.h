@@ -12,7 +12,9 @@ namespace design_sizes {
 
 using Px = std::function<int(double)>;
 
-void min_size(QWidget* w, QSize design, const Px& px);
+// For a button, caption_pad >= 0 also keeps it wide enough for its caption
+// (or icon) plus caption_pad pixels of its style's padding and border.
+void min_size(QWidget* w, QSize design, const Px& px, int caption_pad = -1);
 void fixed_size(QWidget* w, QSize design, const Px& px);
 void fixed_width(QWidget* w, int design, const Px& px);
 void fixed_height(QWidget* w, int design, const Px& px);

@@ -8,6 +8,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/online/studio_window_view.h"
@@ -135,33 +136,36 @@ QAbstractButton* EditorMenu::make_menu_button(const QString& label) {
   design_sizes::fixed_height(button, MENU_BUTTON_H, px());
   design_sizes::font(button, MENU_FONT, px());
   button->setFocusPolicy(Qt::NoFocus);
-  const QString text = css(Stylesheet::BUTTON_TEXT), hover = css(Stylesheet::BUTTON_TEXT_HOVER);
-  button->setStyleSheet(Stylesheet::menu_button_style().rule(QStringLiteral("QPushButton")) +
-                        QStringLiteral(" QPushButton { color: %1; }").arg(text) +
-                        Stylesheet::menu_button_style(true).rule(QStringLiteral(" QPushButton:hover")) +
-                        QStringLiteral(" QPushButton:hover { color: %1; }").arg(hover) +
-                        Stylesheet::menu_button_style(false, true).rule(QStringLiteral(" QPushButton:pressed")) +
-                        QStringLiteral(" QPushButton:pressed { color: %1; }").arg(hover));
+  themed_sheet::set(button, [] {
+    const QString text = css(Stylesheet::BUTTON_TEXT), hover = css(Stylesheet::BUTTON_TEXT_HOVER);
+    return Stylesheet::menu_button_style().rule(QStringLiteral("QPushButton")) +
+           QStringLiteral(" QPushButton { color: %1; }").arg(text) +
+           Stylesheet::menu_button_style(true).rule(QStringLiteral(" QPushButton:hover")) +
+           QStringLiteral(" QPushButton:hover { color: %1; }").arg(hover) +
+           Stylesheet::menu_button_style(false, true).rule(QStringLiteral(" QPushButton:pressed")) +
+           QStringLiteral(" QPushButton:pressed { color: %1; }").arg(hover);
+  });
   style_popup_menu(button->get_popup());
   return button;
 }
 
 void EditorMenu::style_popup_menu(QMenu* popup) {
   if (!popup) return;
-  const LineStyle sep = Stylesheet::popup_separator();
-  const QString text = css(Stylesheet::POPUP_TEXT_COLOR);
-  popup->setStyleSheet(
-      Stylesheet::popup_menu_style().rule(QStringLiteral("QMenu")) +
-      QStringLiteral(" QMenu { color: %1; icon-size: %2px; padding: 2px; }").arg(text).arg(POPUP_ICON) +
-      Stylesheet::popup_item_normal().rule(QStringLiteral(" QMenu::item"), false) +
-      QStringLiteral(" QMenu::item { color: %1; padding: 4px 18px 4px 8px; }").arg(text) +
-      Stylesheet::popup_item_hover().rule(QStringLiteral(" QMenu::item:selected"), false) +
-      QStringLiteral(" QMenu::item:selected { color: %1; }").arg(css(Stylesheet::POPUP_TEXT_HOVER)) +
-      Stylesheet::popup_item_pressed().rule(QStringLiteral(" QMenu::item:pressed"), false) +
-      QStringLiteral(" QMenu::item:disabled { color: %1; }").arg(css(engine::Color(0.45f, 0.45f, 0.45f))) +
-      QStringLiteral(" QMenu::separator { height: %1px; background: %2; margin: 3px 4px; }")
-          .arg(std::max(sep.thickness, 1))
-          .arg(css(sep.color)));
+  themed_sheet::set(popup, [] {
+    const LineStyle sep = Stylesheet::popup_separator();
+    const QString text = css(Stylesheet::POPUP_TEXT_COLOR);
+    return Stylesheet::popup_menu_style().rule(QStringLiteral("QMenu")) +
+          QStringLiteral(" QMenu { color: %1; icon-size: %2px; padding: 2px; }").arg(text).arg(POPUP_ICON) +
+          Stylesheet::popup_item_normal().rule(QStringLiteral(" QMenu::item"), false) +
+          QStringLiteral(" QMenu::item { color: %1; padding: 4px 18px 4px 8px; }").arg(text) +
+          Stylesheet::popup_item_hover().rule(QStringLiteral(" QMenu::item:selected"), false) +
+          QStringLiteral(" QMenu::item:selected { color: %1; }").arg(css(Stylesheet::POPUP_TEXT_HOVER)) +
+          Stylesheet::popup_item_pressed().rule(QStringLiteral(" QMenu::item:pressed"), false) +
+          QStringLiteral(" QMenu::item:disabled { color: %1; }").arg(css(engine::Color(0.45f, 0.45f, 0.45f))) +
+          QStringLiteral(" QMenu::separator { height: %1px; background: %2; margin: 3px 4px; }")
+              .arg(std::max(sep.thickness, 1))
+              .arg(css(sep.color));
+  });
 }
 
 // ---------------------------------------------------------------- build

@@ -4,6 +4,7 @@
 #include "shell/popup_fade.h"
 #include "shell/snap_check.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/editor_menu.h"
 #include "studio/design_sizes.h"
 #include "studio/editor_ui_builder.h"
@@ -68,7 +69,9 @@ QAbstractButton* EditorMenu::create_tool_button(const QString& text, const QStri
   button->setText(literal(text));
   button->setCheckable(toggle);
   button->setFocusPolicy(Qt::NoFocus);
-  design_sizes::min_size(button, QSize(TOOL_BUTTON_W, TOOL_BUTTON_H), px());
+  // Room for the caption inside the button look's padding and border, which do not scale.
+  design_sizes::min_size(button, QSize(TOOL_BUTTON_W, TOOL_BUTTON_H), px(),
+                         2 * (Stylesheet::BTN_PAD_H + Stylesheet::PANEL_BORDER_WIDTH) + 2);
   design_sizes::font(button, TOOL_FONT, px());
   const QIcon icon = load_icon(icon_name);
   if (!icon.isNull()) {
@@ -78,7 +81,7 @@ QAbstractButton* EditorMenu::create_tool_button(const QString& text, const QStri
   } else {
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   }
-  button->setStyleSheet(tool_button_sheet());
+  themed_sheet::set(button, [] { return tool_button_sheet(); });
   PopupFade::install_button_hover_anim(button);
   return button;
 }
@@ -90,7 +93,9 @@ QToolButton* EditorMenu::_make_drop_button(const QString& text, int width) {
   design_sizes::fixed_size(button, QSize(width, TOOL_BUTTON_H), px());
   design_sizes::font(button, TOOL_FONT, px());
   button->setPopupMode(QToolButton::InstantPopup);
-  button->setStyleSheet(tool_button_sheet(QStringLiteral(" QToolButton, QToolButton:hover, QToolButton:pressed { padding: 0px; }")));
+  themed_sheet::set(button, [] {
+    return tool_button_sheet(QStringLiteral(" QToolButton, QToolButton:hover, QToolButton:pressed { padding: 0px; }"));
+  });
   auto* popup = new QMenu(button);
   style_popup_menu(popup);
   button->setMenu(popup);
@@ -120,7 +125,9 @@ QWidget* EditorMenu::_make_group_separator() {
   auto* line = new QFrame();
   line->setObjectName(QStringLiteral("RibbonSeparator"));
   design_sizes::fixed_size(line, QSize(GROUP_SEPARATOR_W, GROUP_SEPARATOR_H), px());
-  line->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(css(Stylesheet::BUTTON_BORDER_HOVER)));
+  themed_sheet::set(line, [] {
+    return QStringLiteral("background-color: %1; border: none;").arg(css(Stylesheet::BUTTON_BORDER_HOVER));
+  });
   return line;
 }
 
@@ -130,11 +137,12 @@ QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
   field->setAlignment(Qt::AlignCenter);
   design_sizes::fixed_size(field, QSize(EditorUIBuilder::SNAP_FIELD_W, EditorUIBuilder::SNAP_FIELD_H), px());
   design_sizes::font(field, TOOL_FONT, px());
-  const QString ink = css(Stylesheet::BUTTON_TEXT);
-  field->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
-                       QStringLiteral(" QLineEdit { color: %1; selection-background-color: %2; }")
-                           .arg(ink, css(Stylesheet::BUTTON_BORDER_HOVER)) +
-                       Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus")));
+  themed_sheet::set(field, [] {
+    return Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
+           QStringLiteral(" QLineEdit { color: %1; selection-background-color: %2; }")
+               .arg(css(Stylesheet::BUTTON_TEXT), css(Stylesheet::BUTTON_BORDER_HOVER)) +
+           Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus"));
+  });
   return field;
 }
 

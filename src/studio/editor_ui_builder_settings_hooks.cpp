@@ -4,7 +4,9 @@
 #include "studio/editor_ui_builder.h"
 
 #include "engine/core/console.h"
+#include "engine/ui/windows.h"
 #include "shell/settings.h"
+#include "shell/themed_sheet.h"
 #include "shell/ui_scale.h"
 #include "studio/layout.h"
 #include "studio/new_window_scaler.h"
@@ -33,6 +35,8 @@ engine::Task<> scale_again_later(EditorUIBuilder* b) {
 
 void EditorUIBuilder::apply_ui_theme() {
   scale_frame_and_windows(*this, Settings::get_ui_content_scale());
+  // The frame, ribbon, properties and console, with their popups and windows.
+  themed_sheet::restyle(_window ? _window.data() : engine::ui::Windows::main_window());
   if (ExplorerView* e = my_explorer.get()) e->refresh_theme();
   if (ScriptEditorView* s = script_editor.get()) s->refresh_theme();
   _show_toast(QStringLiteral("Theme: ") + Settings::get_editor_theme());

@@ -2,6 +2,7 @@
 
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/layout_splitter.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ QWidget* Layout::_make_panel(const QString& name, QWidget* parent) {
   auto* panel = name == QLatin1String("ScriptViewPanel") ? new MouseStopPanel(parent) : new QWidget(parent);
   panel->setObjectName(name);
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(Stylesheet::panel_style().rule(QLatin1Char('#') + name, false));
+  themed_sheet::set(panel, [name] { return Stylesheet::panel_style().rule(QLatin1Char('#') + name, false); });
   return panel;
 }
 
@@ -80,7 +81,7 @@ QLabel* Layout::_make_title(const QString& text, QWidget* panel) {
   auto* label = new QLabel(text, panel);
   label->setObjectName(text + QStringLiteral("Title"));
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(Stylesheet::css(Stylesheet::LABEL_COLOR)));
+  themed_sheet::set(label, [] { return QStringLiteral("color: %1;").arg(Stylesheet::css(Stylesheet::LABEL_COLOR)); });
   _titles << label;
   return label;
 }
@@ -120,8 +121,16 @@ void Layout::build_layout() {
   _tool_bar = new QScrollArea(root);
   _tool_bar->setObjectName(QStringLiteral("ToolBar"));
   _tool_bar->setAttribute(Qt::WA_StyledBackground);
-  _tool_bar->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#ToolBar"), false) +
-                           QStringLiteral(" #ToolBarContainer { background: transparent; }"));
+  // The sideways scroll bar of a ribbon wider than the window is square and in the panel's colours.
+  themed_sheet::set(_tool_bar, [] {
+    return Stylesheet::panel_style().rule(QStringLiteral("#ToolBar"), false) +
+           QStringLiteral(" #ToolBarContainer { background: transparent; }"
+                          " QScrollBar:horizontal { background: %1; height: 8px; margin: 0px; border: none; }"
+                          " QScrollBar::handle:horizontal { background: %2; min-width: 20px; }"
+                          " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; border: none; }"
+                          " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+               .arg(Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BG_HOVER));
+  });
   _tool_bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _tool_bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   _tool_bar->setWidgetResizable(true);

@@ -3,6 +3,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 
@@ -93,14 +94,18 @@ void ZolLuaConsole::_build() {
   _window->setWindowTitle(QStringLiteral("Output"));
   _window->setMinimumSize(WINDOW_MIN);
   _window->resize(WINDOW_SIZE);
-  _window->setStyleSheet(QStringLiteral("#OutputWindow { background-color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BG)));
+  themed_sheet::set(_window, [] {
+    return QStringLiteral("#OutputWindow { background-color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BG));
+  });
   auto* window_box = new QVBoxLayout(_window);
   window_box->setContentsMargins(0, 0, 0, 0);
 
   _content = new QWidget(_window);
   _content->setObjectName(QStringLiteral("OutputContent"));
   _content->setAttribute(Qt::WA_StyledBackground);
-  _content->setStyleSheet(Stylesheet::window_panel_style().rule(QStringLiteral("#OutputContent"), false) + scroll_bar_sheet());
+  themed_sheet::set(_content, [] {
+    return Stylesheet::window_panel_style().rule(QStringLiteral("#OutputContent"), false) + scroll_bar_sheet();
+  });
   auto* rows = new QVBoxLayout(_content);
   rows->setContentsMargins(8, 8, 8, 6);
   rows->setSpacing(6);
@@ -113,12 +118,14 @@ void ZolLuaConsole::_build() {
   _menu_button->setText(QStringLiteral("⋮"));
   _menu_button->setFocusPolicy(Qt::NoFocus);
   _menu_button->setPopupMode(QToolButton::InstantPopup);
-  _menu_button->setStyleSheet(Stylesheet::menu_button_style().rule(QStringLiteral("QToolButton")) +
-                              Stylesheet::menu_button_style(true).rule(QStringLiteral(" QToolButton:hover")) +
-                              Stylesheet::menu_button_style(false, true).rule(QStringLiteral(" QToolButton:pressed")) +
-                              QStringLiteral(" QToolButton { color: %1; font-size: 15px; }"
-                                             " QToolButton::menu-indicator { image: none; width: 0px; }")
-                                  .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(_menu_button, [] {
+    return Stylesheet::menu_button_style().rule(QStringLiteral("QToolButton")) +
+           Stylesheet::menu_button_style(true).rule(QStringLiteral(" QToolButton:hover")) +
+           Stylesheet::menu_button_style(false, true).rule(QStringLiteral(" QToolButton:pressed")) +
+           QStringLiteral(" QToolButton { color: %1; font-size: 15px; }"
+                          " QToolButton::menu-indicator { image: none; width: 0px; }")
+               .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT));
+  });
   header->addWidget(_menu_button);
   header->addStretch(1);
   rows->addLayout(header);

@@ -1,6 +1,7 @@
 #include "studio/scene_explorer_mount.h"
 
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/panels/scene_explorer.h"
@@ -13,9 +14,11 @@ QLineEdit* make_explorer_search_field(QWidget* panel) {
   field->setObjectName(QStringLiteral("ExplorerSearchEdit"));
   field->setPlaceholderText(QStringLiteral("Search explorer..."));
   field->setClearButtonEnabled(true);
-  field->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
-                       Stylesheet::line_edit_focus().rule(QStringLiteral("QLineEdit:focus")) +
-                       QStringLiteral(" QLineEdit { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(field, [] {
+    return Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
+           Stylesheet::line_edit_focus().rule(QStringLiteral("QLineEdit:focus")) +
+           QStringLiteral(" QLineEdit { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT));
+  });
   return field;
 }
 

@@ -343,7 +343,7 @@ void SettingsWindow::_build_general() {
     _theme_dropdown = _add_dropdown(row, names, std::max(0, int(keys.indexOf(Settings::get_editor_theme()))));
     _theme_dropdown->setProperty("theme_keys", keys);
     connect(_theme_dropdown, qOverload<int>(&QComboBox::activated), this, &SettingsWindow::_on_theme);
-    _add_hint(QStringLiteral("Editor color theme. Applies after reopen/rebuild of some panels."));
+    _add_hint(QStringLiteral("Editor color theme."));
   }
   _add_switch_row(QStringLiteral("Snap to objects"), SnapModes::is_snap_to_objects(), &SettingsWindow::_on_snap,
                   QStringLiteral("Blocks stick to edges, slopes and sizes of neighbours.\n"

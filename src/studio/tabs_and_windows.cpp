@@ -7,6 +7,7 @@
 #include "engine/ui/outline_effect.h"
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/output_console.h"
@@ -62,12 +63,14 @@ QAbstractButton* EditorTabsAndWindows::make_tab_button(const QString& text) {
   b->setFocusPolicy(Qt::NoFocus);
   b->setMinimumSize(TAB_MIN_W, TAB_MIN_H);
   b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-  b->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QPushButton")) +
-                   Stylesheet::button_normal().rule(QStringLiteral(" QPushButton:focus")) +
-                   Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
-                   Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
-                   Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:checked")) +
-                   QStringLiteral(" QPushButton { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(b, [] {
+    return Stylesheet::button_normal().rule(QStringLiteral("QPushButton")) +
+           Stylesheet::button_normal().rule(QStringLiteral(" QPushButton:focus")) +
+           Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
+           Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
+           Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:checked")) +
+           QStringLiteral(" QPushButton { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT));
+  });
   return b;
 }
 

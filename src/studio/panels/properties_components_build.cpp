@@ -2,6 +2,7 @@
 // hidden, below the block page; each control writes its key at once.
 
 #include "shell/snap_check.h"
+#include "shell/themed_sheet.h"
 #include "studio/panels/number_field.h"
 #include "studio/panels/properties_panel.h"
 
@@ -85,7 +86,7 @@ QLineEdit* PropertiesPanel::_section_line(QWidget* section, const QString& capti
   auto* edit = new QLineEdit(section);
   edit->setPlaceholderText(placeholder);
   edit->setMinimumWidth(48);
-  edit->setStyleSheet(name_edit->styleSheet());
+  themed_sheet::set_like(edit, name_edit);
   _section_row(section, caption, edit);
   return edit;
 }
@@ -102,7 +103,7 @@ QPushButton* PropertiesPanel::_section_swatch(QWidget* section, const QString& c
 QPushButton* PropertiesPanel::_plain_button(QWidget* parent, const QString& text) {
   auto* btn = new QPushButton(text, parent);
   btn->setFocusPolicy(Qt::NoFocus);
-  btn->setStyleSheet(parent_pick_btn->styleSheet());
+  themed_sheet::set_like(btn, parent_pick_btn);
   return btn;
 }
 

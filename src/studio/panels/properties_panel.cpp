@@ -7,6 +7,7 @@
 #include "shell/settings.h"
 #include "shell/snap_check.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "shell/ui_scale.h"
 #include "shell/units.h"
 #include "studio/panels/number_field.h"
@@ -102,7 +103,7 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   }
   column = new QWidget();
   column->setObjectName(QStringLiteral("PropertiesColumn"));
-  column->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Stylesheet::css(Stylesheet::LABEL_COLOR)));
+  themed_sheet::set(column, [] { return QStringLiteral("QLabel { color: %1; }").arg(Stylesheet::css(Stylesheet::LABEL_COLOR)); });
   _caption_w = std::max(CAPTION_MIN_W, column->fontMetrics().horizontalAdvance(QStringLiteral("Transparency")) + 8);
   _column_box = new QVBoxLayout(column);
   _column_box->setContentsMargins(4, 4, 4, 4);
@@ -118,9 +119,11 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   name_edit = new QLineEdit(object_section);
   name_edit->setProperty(RENAME_FIELD_FLAG, true);
   name_edit->setMinimumWidth(CONTROL_MIN_W);
-  name_edit->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit"), false) +
-                           Stylesheet::line_edit_focus().rule(QStringLiteral("QLineEdit:focus"), false) +
-                           QStringLiteral("QLineEdit { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(name_edit, [] {
+    return Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit"), false) +
+           Stylesheet::line_edit_focus().rule(QStringLiteral("QLineEdit:focus"), false) +
+           QStringLiteral("QLineEdit { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT));
+  });
   // Names come from project files: shown and edited as plain text only.
   connect(name_edit, &QLineEdit::returnPressed, this, [this] { _on_name_submitted(name_edit->text()); });
   obj_box->addWidget(_make_row(object_section, QStringLiteral("Name"), name_edit));
@@ -133,11 +136,13 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: rgb(140, 140, 140);"));
     btn = new QPushButton(QStringLiteral("Pick"), holder);
-    btn->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QPushButton"), false) +
-                       Stylesheet::button_hover().rule(QStringLiteral("QPushButton:hover"), false) +
-                       Stylesheet::button_pressed().rule(QStringLiteral("QPushButton:pressed"), false) +
-                       QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                           .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT), QStringLiteral("rgb(110, 110, 110)")));
+    themed_sheet::set(btn, [] {
+      return Stylesheet::button_normal().rule(QStringLiteral("QPushButton"), false) +
+             Stylesheet::button_hover().rule(QStringLiteral("QPushButton:hover"), false) +
+             Stylesheet::button_pressed().rule(QStringLiteral("QPushButton:pressed"), false) +
+             QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                 .arg(Stylesheet::css(Stylesheet::BUTTON_TEXT), QStringLiteral("rgb(110, 110, 110)"));
+    });
     btn->setFocusPolicy(Qt::NoFocus);
     // A long name shrinks; the button keeps its room at any panel width.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -290,9 +295,11 @@ void PropertiesPanel::_style_spin(QDoubleSpinBox* spin) {
   spin->setKeyboardTracking(false);
   spin->setMinimumWidth(CONTROL_MIN_W);
   spin->installEventFilter(this);
-  spin->setStyleSheet(Stylesheet::line_edit_normal().rule(QStringLiteral("QDoubleSpinBox"), false) +
-                      Stylesheet::line_edit_focus().rule(QStringLiteral("QDoubleSpinBox:focus"), false) +
-                      QStringLiteral("QDoubleSpinBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(spin, [] {
+    return Stylesheet::line_edit_normal().rule(QStringLiteral("QDoubleSpinBox"), false) +
+           Stylesheet::line_edit_focus().rule(QStringLiteral("QDoubleSpinBox:focus"), false) +
+           QStringLiteral("QDoubleSpinBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT));
+  });
   if (QLineEdit* edit = spin->findChild<QLineEdit*>()) {
     edit->setCursorMoveStyle(Qt::LogicalMoveStyle);
     connect(edit, &QLineEdit::returnPressed, spin, [spin] { spin->clearFocus(); });
@@ -303,11 +310,13 @@ void PropertiesPanel::_style_option_button(QComboBox* option) {
   option->setMinimumWidth(CONTROL_MIN_W);
   option->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   option->installEventFilter(this);
-  option->setStyleSheet(Stylesheet::button_normal().rule(QStringLiteral("QComboBox"), false) +
-                        Stylesheet::button_hover().rule(QStringLiteral("QComboBox:hover"), false) +
-                        Stylesheet::popup_menu_style().rule(QStringLiteral("QComboBox QAbstractItemView"), false) +
-                        QStringLiteral("QComboBox, QComboBox QAbstractItemView { color: %1; }")
-                            .arg(Stylesheet::css(Stylesheet::POPUP_TEXT_COLOR)));
+  themed_sheet::set(option, [] {
+    return Stylesheet::button_normal().rule(QStringLiteral("QComboBox"), false) +
+           Stylesheet::button_hover().rule(QStringLiteral("QComboBox:hover"), false) +
+           Stylesheet::popup_menu_style().rule(QStringLiteral("QComboBox QAbstractItemView"), false) +
+           QStringLiteral("QComboBox, QComboBox QAbstractItemView { color: %1; }")
+               .arg(Stylesheet::css(Stylesheet::POPUP_TEXT_COLOR));
+  });
 }
 
 void PropertiesPanel::_set_button_color(QPushButton* button, const engine::Color& c) {

@@ -8,6 +8,9 @@
 #include "shell/stylesheet.h"
 #include "shell/units.h"
 #include "studio/editor_ui_builder.h"
+#include "studio/layout.h"
+#include "studio/menu_bar_button.h"
+#include "studio/output_console.h"
 #include "studio/studio_fixture.h"
 #include "studio/studio_toast.h"
 #include "studio/tabs_and_windows.h"
@@ -18,6 +21,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,6 +348,93 @@ TEST_F(SettingsWindowTest, TheRibbonsButtonsScaleWithTheRest) {
   EXPECT_NEAR(tool->minimumSize().height(), small.height() * 1.5, 1.0);
   EXPECT_NEAR(tool->minimumSize().width(), small.width() * 1.5, 1.0);
   EXPECT_NEAR(tool->font().pixelSize(), small_font * 1.5, 1.0);
+}
+
+// The ribbon buttons narrower than their captions need ("Un...up"): the
+// caption within the look's padding and border; the drop-downs have no
+// padding and one of them shows its caption beside the icon.
+std::string cut_ribbon_buttons(QWidget* window) {
+  QStringList cut;
+  auto* ribbon = window->findChild<QWidget*>(QStringLiteral("ToolBarContainer"));
+  if (!ribbon) return "<no ribbon>";
+  for (QToolButton* b : ribbon->findChildren<QToolButton*>()) {
+    const int caption = b->fontMetrics().horizontalAdvance(b->text());
+    const bool drop_down = b->popupMode() == QToolButton::InstantPopup;
+    const int beside = b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? b->iconSize().width() + 4 : 0;
+    const int need = caption + beside + 2 * ((drop_down ? 0 : Stylesheet::BTN_PAD_H) + Stylesheet::PANEL_BORDER_WIDTH);
+    if (b->width() < need) cut << QStringLiteral("%1 %2 < %3").arg(b->text()).arg(b->width()).arg(need);
+  }
+  return cut.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(SettingsWindowTest, RibbonCaptionsStayWholeAtEveryScaleAndInANarrowWindow) {
+  Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_settings(studio);
+  ASSERT_NE(control<QComboBox>(w, "UI Scale"), nullptr);
+  const QVariantList scales = control<QComboBox>(w, "UI Scale")->property("ui_values").toList();
+  for (int i = 0; i < scales.size(); ++i) {
+    if (scales[i].toDouble() < 0) continue;  // automatic: one of the others
+    for (const int width : {1152, 700}) {
+      SCOPED_TRACE(QStringLiteral("%1 at %2 px").arg(scales[i].toDouble()).arg(width).toStdString());
+      window->resize(width, 640);
+      // The rows are built again at each new scale.
+      choose(control<QComboBox>(w, "UI Scale"), i);
+      zvtest::pump_frames(3);
+      QApplication::processEvents();
+      EXPECT_EQ(cut_ribbon_buttons(window.get()), "");
+    }
+  }
+}
+
+TEST_F(SettingsWindowTest, AChosenThemeReachesEveryPanelAtOnce) {
+  EditorUIBuilder* studio = open();
+  ASSERT_NE(studio, nullptr);
+  auto* tabs = qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object());
+  ASSERT_TRUE(tabs && tabs->console);
+  QWidget* props = studio->layout->props_container;
+  auto named = [&](const char* name) { return window->findChild<QWidget*>(QString::fromLatin1(name)); };
+  QToolButton* select = nullptr;
+  for (QToolButton* b : window->findChildren<QToolButton*>())
+    if (b->text() == QStringLiteral("Select")) select = b;
+  MenuBarButton* file = nullptr;
+  for (MenuBarButton* b : window->findChildren<MenuBarButton*>())
+    if (b->text() == QStringLiteral("File")) file = b;
+  ASSERT_TRUE(select && file);
+  const std::vector<std::pair<const char*, QWidget*>> parts = {
+      {"frame: explorer panel", named("ExplorerPanel")},
+      {"frame: properties panel", named("PropertiesPanel")},
+      {"frame: tool bar", named("ToolBar")},
+      {"frame: explorer search", named("ExplorerSearchEdit")},
+      {"ribbon: Select", select},
+      {"ribbon: separator", named("RibbonSeparator")},
+      {"menu bar: File", file},
+      {"menu bar: File popup", file->get_popup()},
+      {"properties: a number field", props->findChild<QDoubleSpinBox*>()},
+      {"properties: a choice", props->findChild<QComboBox*>()},
+      {"properties: the name", props->findChild<QLineEdit*>()},
+      {"console: content", tabs->console->content()},
+      {"console: window", tabs->console->window()},
+      {"console: menu button", tabs->console->menu_button()},
+      {"console: menu", tabs->console->header_menu()},
+  };
+  QStringList dark;
+  for (const auto& [what, widget] : parts) {
+    ASSERT_NE(widget, nullptr) << what;
+    dark << widget->styleSheet();
+  }
+  SettingsWindow* w = open_settings(studio);
+  choose(control<QComboBox>(w, "Theme"), 1);  // Mint
+  const QStringList mint_colours = {Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BG),
+                                    Stylesheet::css(Stylesheet::BUTTON_TEXT), Stylesheet::css(Stylesheet::BUTTON_BORDER_HOVER),
+                                    Stylesheet::css(Stylesheet::POPUP_BG), Stylesheet::css(Stylesheet::POPUP_TEXT)};
+  for (int i = 0; i < int(parts.size()); ++i) {
+    const QString sheet = parts[i].second->styleSheet();
+    EXPECT_NE(sheet, dark[i]) << parts[i].first;
+    EXPECT_TRUE(std::any_of(mint_colours.begin(), mint_colours.end(), [&](const QString& c) { return sheet.contains(c); }))
+        << parts[i].first << ": " << sheet.toStdString();
+  }
 }
 
 TEST_F(SettingsWindowAlone, EscapeClosesTheWindow) {
