@@ -20,6 +20,19 @@ bool fusable(const LuaInstruction& in) {
          LuaBinOp(in.a) != LuaBinOp::Or;
 }
 
+// An operator's place in the list of arithmetic (Add, Sub, Mul, Mod) or
+// comparison operators (Eq, Ne, Lt, Gt, Le, Ge) with variants of their own; -1 if none.
+int arith_index(LuaBinOp op, bool compare) {
+  static constexpr LuaBinOp arith_ops[] = {LuaBinOp::Add, LuaBinOp::Sub, LuaBinOp::Mul, LuaBinOp::Mod};
+  static constexpr LuaBinOp compare_ops[] = {LuaBinOp::Eq, LuaBinOp::Ne, LuaBinOp::Lt,
+                                             LuaBinOp::Gt, LuaBinOp::Le, LuaBinOp::Ge};
+  const LuaBinOp* list = compare ? compare_ops : arith_ops;
+  const int n = compare ? 6 : 4;
+  for (int i = 0; i < n; ++i)
+    if (list[i] == op) return i;
+  return -1;
+}
+
 int stack_effect(const LuaInstruction& in) {
   switch (in.op) {
     case OP_PUSHK: case OP_GETG: case OP_GETL: case OP_NEWTBL: case OP_DUP: case OP_SELF:
@@ -145,6 +158,23 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.e = (c(i + 5).a << 8) | c(i + 6).a;
       p.xfused[size_t(i)] = x;
       continue;
+    }
+    // x = x op2 (a op1 k) and x = x op3 ((a op1 k) op2 k2).
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_PUSHK) && arith(c(i + 3))) {
+      const bool two = at(i + 4, OP_PUSHK) && arith(c(i + 5));
+      const int last = two ? i + 6 : i + 4;
+      if (last < n && fusable(c(last)) && at(last + 1, OP_SETL) && c(last + 1).a == c(i).a) {
+        x.op = two ? X_ACC_LKK : X_ACC_LK;
+        x.count = uint8_t(last + 2 - i);
+        x.c = c(i).a;
+        x.a = c(i + 1).a;
+        x.b = c(i + 2).a;
+        x.sub = uint8_t(c(i + 3).a);
+        x.d = two ? c(i + 4).a : 0;
+        x.e = two ? (c(i + 5).a << 8) | c(last).a : c(last).a;
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
     }
     if (at(i, OP_GETL) && at(i + 1, OP_GETL) && arith(c(i + 2)) && at(i + 3, OP_PUSHK) && arith(c(i + 4))) {
       x.op = X_BIN_LLK;
@@ -281,12 +311,41 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         break;
       case X_BIN_LLK: real_k(x.c); break;
       case X_ACC_LLK: real_k(x.d); break;
+      case X_ACC_LKK: real_k(x.b); real_k(x.d); break;
+      case X_ACC_LK: real_k(x.b); break;
       case X_BIN_LX_RET: if (x.c == 1) real_k(x.b); break;
       case X_CALL1: if (x.c >= 0) real_k(x.c); break;
       case X_SETF_LL_BIN: if (x.e) real_k(x.d); break;
       case X_IF_RET_L: if (x.e) real_k(x.b); break;
       default: break;
     }
+  }
+  // Runs with a common operator take its own variant.
+  for (LuaXInstr& x : p.xfused) {
+    int form = -1;
+    switch (x.op) {
+      case X_BIN_LL: form = XA_BIN_LL; break;
+      case X_BIN_LK: form = XA_BIN_LK; break;
+      case X_BIN_SL: form = XA_BIN_SL; break;
+      case X_BIN_SK: form = XA_BIN_SK; break;
+      case X_BIN_LL_SET: form = XA_BIN_LL_SET; break;
+      case X_BIN_LK_SET: form = XA_BIN_LK_SET; break;
+      case X_BIN_SET: form = XA_BIN_SET; break;
+      case X_BIN_SL_SET: form = XA_BIN_SL_SET; break;
+      case X_BIN_SK_SET: form = XA_BIN_SK_SET; break;
+      case X_BIN_SETF: form = XA_BIN_SETF; break;
+      case X_BIN_K_SETF: form = XA_BIN_K_SETF; break;
+      case X_SETF_LL_BIN: form = XA_SETF_LL_BIN; break;
+      case X_ACC_GETF: form = XA_ACC_GETF; break;
+      case X_BIN_LK_JF: case X_BIN_LL_JF: {
+        const int c = arith_index(LuaBinOp(x.sub), true);
+        if (c >= 0) x.op = uint8_t(X_CMP_BASE + (x.op == X_BIN_LL_JF ? X_CMP_OPS : 0) + c);
+        continue;
+      }
+      default: continue;
+    }
+    const int i = arith_index(LuaBinOp(x.sub), false);
+    if (i >= 0) x.op = uint8_t(X_ARITH_BASE + form * X_ARITH_OPS + i);
   }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);

@@ -40,7 +40,24 @@ enum XOp : uint8_t {
   X_BIN_SETF,           // BINOP, SETF (table, key and both operands on the stack)
   X_FIELD_SELF,         // GETL a, PUSHK b, GETL a, PUSHK b, GETF (t.k = t.k ...: table, key, value)
   X_BIN_K_SETF,         // PUSHK b, BINOP, SETF (table, key and left operand on the stack)
+  X_ACC_LKK,            // GETL c, GETL a, PUSHK b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
+  X_ACC_LK,             // GETL c, GETL a, PUSHK b, BINOP sub, BINOP e&255, SETL c
+  X_ARITH_BASE,         // first of the variants below
 };
+
+// The runs with one operator also come in a variant for each common operator,
+// which the machine runs without choosing the operator at run time. A run of
+// form F with the i-th operator of the list is X_ARITH_BASE + F * X_ARITH_OPS + i.
+enum XArithForm : uint8_t {
+  XA_BIN_LL, XA_BIN_LK, XA_BIN_SL, XA_BIN_SK, XA_BIN_LL_SET, XA_BIN_LK_SET, XA_BIN_SET, XA_BIN_SL_SET,
+  XA_BIN_SK_SET, XA_BIN_SETF, XA_BIN_K_SETF, XA_SETF_LL_BIN, XA_ACC_GETF, XA_COUNT,
+};
+constexpr int X_ARITH_OPS = 4;  // Add, Sub, Mul, Mod
+// Compare-and-branch runs by comparison (Eq, Ne, Lt, Gt, Le, Ge): X_BIN_LK_JF's at
+// X_CMP_BASE + i, X_BIN_LL_JF's at X_CMP_BASE + X_CMP_OPS + i.
+constexpr int X_CMP_BASE = X_ARITH_BASE + XA_COUNT * X_ARITH_OPS;
+constexpr int X_CMP_OPS = 6;
+
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
 constexpr int64_t MAX_FUSED = 9;

@@ -318,6 +318,18 @@ namespace {
   }
 }
 
+// An arithmetic operator on two numbers.
+[[gnu::always_inline]] inline double num_arith(LuaBinOp op, double a, double b) {
+  switch (op) {
+    case LuaBinOp::Add: return a + b;
+    case LuaBinOp::Sub: return a - b;
+    case LuaBinOp::Mul: return a * b;
+    case LuaBinOp::Div: return ZolOps::div(a, b);
+    case LuaBinOp::Mod: return ZolOps::mod(a, b);
+    default: return std::pow(a, b);
+  }
+}
+
 [[gnu::always_inline]] inline ZolValue& slot_ref(ZolValue& s) { return s.kind() == ZolKind::Cell ? s.cell()->v : s; }
 
 [[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
@@ -441,36 +453,70 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[OP_CLOSURE] = &&L_OP_CLOSURE;
   labels[OP_GETU] = &&L_OP_GETU;
   labels[OP_SETU] = &&L_OP_SETU;
-  labels[X_BIN_LL] = &&L_X_BIN_LL;
-  labels[X_BIN_LK] = &&L_X_BIN_LK;
+  labels[X_BIN_LL] = &&L_X_BIN_LL_Gen;
+  labels[X_BIN_LK] = &&L_X_BIN_LK_Gen;
   labels[X_BIN_LLK] = &&L_X_BIN_LLK;
   labels[X_ACC_LLK] = &&L_X_ACC_LLK;
+  labels[X_ACC_LKK] = &&L_X_ACC_LKK;
+  labels[X_ACC_LK] = &&L_X_ACC_LK;
   labels[X_BIN_LU] = &&L_X_BIN_LU;
   labels[X_RET_L] = &&L_X_RET_L;
   labels[X_BIN_RET] = &&L_X_BIN_RET;
   labels[X_BIN_LX_RET] = &&L_X_BIN_LX_RET;
   labels[X_CALL1] = &&L_X_CALL1;
-  labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET;
-  labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET;
-  labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF;
-  labels[X_BIN_LL_JF] = &&L_X_BIN_LL_JF;
-  labels[X_BIN_SL] = &&L_X_BIN_SL;
-  labels[X_BIN_SK] = &&L_X_BIN_SK;
-  labels[X_BIN_SET] = &&L_X_BIN_SET;
+  labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET_Gen;
+  labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET_Gen;
+  labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF_Gen;
+  labels[X_BIN_LL_JF] = &&L_X_BIN_LL_JF_Gen;
+  labels[X_BIN_SL] = &&L_X_BIN_SL_Gen;
+  labels[X_BIN_SK] = &&L_X_BIN_SK_Gen;
+  labels[X_BIN_SET] = &&L_X_BIN_SET_Gen;
   labels[X_FORCHECK_L] = &&L_X_FORCHECK_L;
   labels[X_FORLOOP] = &&L_X_FORLOOP;
   labels[X_GETF_LK] = &&L_X_GETF_LK;
   labels[X_GETF_LL] = &&L_X_GETF_LL;
   labels[X_SETF_LLV] = &&L_X_SETF_LLV;
-  labels[X_SETF_LL_BIN] = &&L_X_SETF_LL_BIN;
-  labels[X_ACC_GETF] = &&L_X_ACC_GETF;
+  labels[X_SETF_LL_BIN] = &&L_X_SETF_LL_BIN_Gen;
+  labels[X_ACC_GETF] = &&L_X_ACC_GETF_Gen;
   labels[X_IF_RET_L] = &&L_X_IF_RET_L;
-  labels[X_BIN_SL_SET] = &&L_X_BIN_SL_SET;
-  labels[X_BIN_SK_SET] = &&L_X_BIN_SK_SET;
+  labels[X_BIN_SL_SET] = &&L_X_BIN_SL_SET_Gen;
+  labels[X_BIN_SK_SET] = &&L_X_BIN_SK_SET_Gen;
   labels[X_PUSH_LK] = &&L_X_PUSH_LK;
-  labels[X_BIN_SETF] = &&L_X_BIN_SETF;
+  labels[X_BIN_SETF] = &&L_X_BIN_SETF_Gen;
   labels[X_FIELD_SELF] = &&L_X_FIELD_SELF;
-  labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF;
+  labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF_Gen;
+  // The variants of the runs with one operator, in the order XArithForm and the operators list them.
+#define ZV_FORMS(SFX, I) \
+  labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_LK * X_ARITH_OPS + I] = &&L_X_BIN_LK_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SL * X_ARITH_OPS + I] = &&L_X_BIN_SL_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SK * X_ARITH_OPS + I] = &&L_X_BIN_SK_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_LL_SET * X_ARITH_OPS + I] = &&L_X_BIN_LL_SET_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_LK_SET * X_ARITH_OPS + I] = &&L_X_BIN_LK_SET_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SET * X_ARITH_OPS + I] = &&L_X_BIN_SET_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SL_SET * X_ARITH_OPS + I] = &&L_X_BIN_SL_SET_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SK_SET * X_ARITH_OPS + I] = &&L_X_BIN_SK_SET_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_SETF * X_ARITH_OPS + I] = &&L_X_BIN_SETF_##SFX; \
+  labels[X_ARITH_BASE + XA_BIN_K_SETF * X_ARITH_OPS + I] = &&L_X_BIN_K_SETF_##SFX; \
+  labels[X_ARITH_BASE + XA_SETF_LL_BIN * X_ARITH_OPS + I] = &&L_X_SETF_LL_BIN_##SFX; \
+  labels[X_ARITH_BASE + XA_ACC_GETF * X_ARITH_OPS + I] = &&L_X_ACC_GETF_##SFX;
+  ZV_FORMS(Add, 0)
+  ZV_FORMS(Sub, 1)
+  ZV_FORMS(Mul, 2)
+  ZV_FORMS(Mod, 3)
+#undef ZV_FORMS
+  labels[X_CMP_BASE + 0] = &&L_X_BIN_LK_JF_Eq;
+  labels[X_CMP_BASE + X_CMP_OPS + 0] = &&L_X_BIN_LL_JF_Eq;
+  labels[X_CMP_BASE + 1] = &&L_X_BIN_LK_JF_Ne;
+  labels[X_CMP_BASE + X_CMP_OPS + 1] = &&L_X_BIN_LL_JF_Ne;
+  labels[X_CMP_BASE + 2] = &&L_X_BIN_LK_JF_Lt;
+  labels[X_CMP_BASE + X_CMP_OPS + 2] = &&L_X_BIN_LL_JF_Lt;
+  labels[X_CMP_BASE + 3] = &&L_X_BIN_LK_JF_Gt;
+  labels[X_CMP_BASE + X_CMP_OPS + 3] = &&L_X_BIN_LL_JF_Gt;
+  labels[X_CMP_BASE + 4] = &&L_X_BIN_LK_JF_Le;
+  labels[X_CMP_BASE + X_CMP_OPS + 4] = &&L_X_BIN_LL_JF_Le;
+  labels[X_CMP_BASE + 5] = &&L_X_BIN_LK_JF_Ge;
+  labels[X_CMP_BASE + X_CMP_OPS + 5] = &&L_X_BIN_LL_JF_Ge;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -796,18 +842,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
 
       // Fused runs: the common number and table cases; anything else runs the plain code.
-      case X_BIN_LL: L_X_BIN_LL:
-      case X_BIN_LK: L_X_BIN_LK: {
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& r = xi->op == X_BIN_LL ? through(slots[xi->b]) : K[xi->b];
-        if (!both_numbers(l, r)) ZV_DEOPT();
-        const double a = l.number(), b = r.number();
-        new (sp) ZolValue();
-        num_op(LuaBinOp(xi->sub), a, b, *sp);
-        ++sp;
-        pc += 3;
-        ZV_NEXT();
-      }
       case X_BIN_LLK: L_X_BIN_LLK: {
         const ZolValue& l = through(slots[xi->a]);
         const ZolValue& r = through(slots[xi->b]);
@@ -826,12 +860,30 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& r = through(slots[xi->b]);
         const ZolValue& k = K[xi->d];
         if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
-        const double s0 = acc.number();
-        ZolValue t;  // a number: nothing to destroy when the dispatch jumps away
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), t);
-        num_op(LuaBinOp(xi->e >> 8), t.as_real(), k.number(), t);
-        num_op(LuaBinOp(xi->e & 255), s0, t.as_real(), acc);
+        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
+        num_op(LuaBinOp(xi->e & 255), acc.number(), num_arith(LuaBinOp(xi->e >> 8), t, k.number()), acc);
         pc += 8;
+        ZV_NEXT();
+      }
+      case X_ACC_LKK: L_X_ACC_LKK: {
+        ZolValue& acc = slot_ref(slots[xi->c]);
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = K[xi->b];
+        const ZolValue& k = K[xi->d];
+        if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
+        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
+        num_op(LuaBinOp(xi->e & 255), acc.number(), num_arith(LuaBinOp(xi->e >> 8), t, k.number()), acc);
+        pc += 8;
+        ZV_NEXT();
+      }
+      case X_ACC_LK: L_X_ACC_LK: {
+        ZolValue& acc = slot_ref(slots[xi->c]);
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = K[xi->b];
+        if (!both_numbers(l, r) || !acc.is_number()) ZV_DEOPT();
+        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
+        num_op(LuaBinOp(xi->e & 255), acc.number(), t, acc);
+        pc += 6;
         ZV_NEXT();
       }
       case X_BIN_LU: L_X_BIN_LU: {
@@ -965,43 +1017,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         sp -= 2;  // numbers need no destructor
         goto do_return;
       }
-      case X_BIN_LL_SET: L_X_BIN_LL_SET:
-      case X_BIN_LK_SET: L_X_BIN_LK_SET: {
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& r = xi->op == X_BIN_LL_SET ? through(slots[xi->b]) : K[xi->b];
-        if (!both_numbers(l, r)) ZV_DEOPT();
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), slot_ref(slots[xi->c]));
-        pc += 4;
-        ZV_NEXT();
-      }
-      case X_BIN_LK_JF: L_X_BIN_LK_JF:
-      case X_BIN_LL_JF: L_X_BIN_LL_JF: {
-        const ZolValue& r = xi->op == X_BIN_LL_JF ? through(slots[xi->b]) : K[xi->b];
-        bool t;
-        if (!fast_truth(LuaBinOp(xi->sub), through(slots[xi->a]), r, t)) ZV_DEOPT();
-        pc = t ? pc + 4 : fbase + xi->d;
-        ZV_NEXT();
-      }
-      case X_BIN_SL: L_X_BIN_SL:
-      case X_BIN_SK: L_X_BIN_SK: {
-        const ZolValue& r = xi->op == X_BIN_SL ? through(slots[xi->a]) : K[xi->b];
-        ZolValue& l = sp[-1];
-        if (!both_numbers(l, r)) ZV_DEOPT();
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), l);
-        pc += 2;
-        ZV_NEXT();
-      }
-      case X_BIN_SL_SET: L_X_BIN_SL_SET:
-      case X_BIN_SK_SET: L_X_BIN_SK_SET: {
-        const ZolValue& r = xi->op == X_BIN_SL_SET ? through(slots[xi->a]) : K[xi->b];
-        const ZolValue& l = sp[-1];
-        if (!both_numbers(l, r)) ZV_DEOPT();
-        const double a = l.number(), b = r.number();
-        --sp;  // a number needs no destructor
-        num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->c]));
-        pc += 3;
-        ZV_NEXT();
-      }
       case X_PUSH_LK: L_X_PUSH_LK:
         ZV_PUSH(through(slots[xi->a]));
         ZV_PUSH(K[xi->b]);
@@ -1017,48 +1032,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         pc += 5;
-        ZV_NEXT();
-      }
-      case X_BIN_K_SETF: L_X_BIN_K_SETF: {
-        const ZolValue& obj = sp[-3];
-        const ZolValue& l = sp[-1];
-        const ZolValue& r = K[xi->b];
-        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
-        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
-        pc += 3;
-        // The stack keeps the table and key alive through the store.
-        const bool stored = as_table(obj)->set_hinted(sp[-2], std::move(v), xi->hint);
-        --sp;  // the operand is a number
-        ZV_DROP();
-        ZV_DROP();
-        if (!stored) ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
-        ZV_NEXT();
-      }
-      case X_BIN_SETF: L_X_BIN_SETF: {
-        const ZolValue& obj = sp[-4];
-        const ZolValue& l = sp[-2];
-        const ZolValue& r = sp[-1];
-        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
-        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
-        pc += 2;
-        // The stack keeps the table and key alive through the store.
-        const bool stored = as_table(obj)->set_hinted(sp[-3], std::move(v), xi->hint);
-        sp -= 2;  // the operands are numbers
-        ZV_DROP();
-        ZV_DROP();
-        if (!stored) ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
-        ZV_NEXT();
-      }
-      case X_BIN_SET: L_X_BIN_SET: {
-        const ZolValue& l = sp[-2];
-        const ZolValue& r = sp[-1];
-        if (!both_numbers(l, r)) ZV_DEOPT();
-        const double a = l.number(), b = r.number();
-        sp -= 2;  // numbers need no destructor
-        num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->a]));
-        pc += 2;
         ZV_NEXT();
       }
       case X_FORCHECK_L: L_X_FORCHECK_L: {
@@ -1102,28 +1075,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
-      case X_SETF_LL_BIN: L_X_SETF_LL_BIN: {
-        const ZolValue& obj = through(slots[xi->a]);
-        const ZolValue& l = through(slots[xi->c]);
-        const ZolValue& r = xi->e ? K[xi->d] : through(slots[xi->d]);
-        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
-        ZolValue v;  // a number: nothing to destroy when the dispatch jumps away
-        num_op(LuaBinOp(xi->sub), l.number(), r.number(), v);
-        pc += 6;
-        if (!as_table(obj)->set_hinted(through(slots[xi->b]), std::move(v), xi->hint))
-          ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
-        ZV_NEXT();
-      }
-      case X_ACC_GETF: L_X_ACC_GETF: {
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& obj = through(slots[xi->b]);
-        if (obj.kind() != ZolKind::Table || !l.is_number()) ZV_DEOPT();
-        const ZolValue* r = as_table(obj)->lookup_hinted(xi->e ? K[xi->c] : through(slots[xi->c]), xi->hint);
-        if (!r || !r->is_number()) ZV_DEOPT();
-        num_op(LuaBinOp(xi->sub), l.number(), r->number(), slot_ref(slots[xi->d]));
-        pc += 6;
-        ZV_NEXT();
-      }
       case X_IF_RET_L: L_X_IF_RET_L: {
         const ZolValue& r = xi->e ? K[xi->b] : through(slots[xi->b]);
         bool t;
@@ -1136,6 +1087,63 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ret_value = through(slots[xi->c]);
         goto do_return;
       }
+      // Runs with one operator: a variant for each common operator, one for any other.
+#define ZV_OP LuaBinOp(xi->sub)
+#define ZV_SFX Gen
+#include "zollua/zollua_vm_arith_runs.inc"
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Add
+#define ZV_SFX Add
+#include "zollua/zollua_vm_arith_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Sub
+#define ZV_SFX Sub
+#include "zollua/zollua_vm_arith_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Mul
+#define ZV_SFX Mul
+#include "zollua/zollua_vm_arith_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Mod
+#define ZV_SFX Mod
+#include "zollua/zollua_vm_arith_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Eq
+#define ZV_SFX Eq
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Ne
+#define ZV_SFX Ne
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Lt
+#define ZV_SFX Lt
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Gt
+#define ZV_SFX Gt
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Le
+#define ZV_SFX Le
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
+#define ZV_OP LuaBinOp::Ge
+#define ZV_SFX Ge
+#include "zollua/zollua_vm_compare_runs.inc"
+#undef ZV_OP
+#undef ZV_SFX
       default: L_default:
         ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));
     }

@@ -266,6 +266,38 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
     }
   }
+  // Every operator in every run that has a variant per operator, on integers and reals.
+  const char* arith_shape =
+      "local s = 0 local a = A local b = 2.5 local t = {x = 3, y = 1} for i = 1, 4 do local v = a OP i "
+      "local w = i OP 3 s = s + v s = (s OP b) % 1000 s = s + (w OP 2) t.x = t.x OP 2 t.y = t.y - (i OP b) "
+      "t[i] = v OP w s = s - t.x OP 1 s = s + i * 2 OP 3 s = s - (i OP 2) % 5 end r = s .. ';' .. t.x .. ';' .. t[2]";
+  const char* compare_shape =
+      "local s = 0 local a = A local b = 2.5 for i = 1, 4 do if a OP i then s = s + 1 end if i OP b then s = s + 10 end "
+      "if i OP 3 then s = s + 100 end local c = i OP a if c then s = s + 1000 end end r = s";
+  std::vector<std::string> by_operator;
+  for (const char* op : {"+", "-", "*", "/", "%", "^"})
+    for (const char* a : {"7", "7.5"})
+      by_operator.push_back(QString::fromLatin1(arith_shape).replace("OP", op).replace("A", a).toStdString());
+  for (const char* op : {"==", "~=", "<", ">", "<=", ">="})
+    for (const char* a : {"2", "2.5"})
+      by_operator.push_back(QString::fromLatin1(compare_shape).replace("OP", op).replace("A", a).toStdString());
+  for (const std::string& src : by_operator) {
+    std::string expected;
+    int64_t expected_steps = -1;
+    for (int64_t budget : {int64_t(8), int64_t(11), int64_t(1000000)}) {
+      Machine m(src);
+      m.vm.steps_per_tick = budget;
+      const char* end = "running";
+      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+      ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
+      if (expected_steps < 0) {
+        expected = m.text("r");
+        expected_steps = m.vm.total_steps();
+      }
+      EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
+      EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
+    }
+  }
   // Failures inside fused runs report what the plain code reports.
   const std::pair<const char*, const char*> failing[] = {
       {"local f = 5 local x = 1\nlocal y = f(x - 1)", "script 'm' line 2: attempt to call a number value"},
