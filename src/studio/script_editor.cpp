@@ -6,7 +6,6 @@
 #include "engine/core/variant_util.h"
 #include "shell/stylesheet.h"
 #include "studio/code_field.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/script_check.h"
 #include "studio/script_highlighter.h"
 #include "studio/tabs_delegate.h"
@@ -55,8 +54,8 @@ QFont ZolLuaScriptEditor::code_font(int pixel_size) {
   return f;
 }
 
-void ZolLuaScriptEditor::init(EditorUIBuilder* builder) {
-  _builder = builder;
+void ZolLuaScriptEditor::init(ScriptEditorHost host) {
+  _host = std::move(host);
   if (!_view) _build();
   _set_enabled(false);
   set_process(true);
@@ -98,7 +97,7 @@ void ZolLuaScriptEditor::_build() {
   del->setData(int(MENU_DELETE));
   del->setShortcut(QKeySequence(Qt::Key_Delete));
   del->setShortcutContext(Qt::WidgetShortcut);
-  if (_builder) _builder->_style_popup_menu(_menu);
+  if (_host.style_menu) _host.style_menu(_menu);
   connect(_menu, &QMenu::triggered, this, [this](QAction* a) { on_menu_id(a->data().toInt()); });
   _menu_button->setMenu(_menu);
   header->addWidget(_menu_button);
@@ -179,7 +178,7 @@ void ZolLuaScriptEditor::_set_enabled(bool open) {
 // ------------------------------------------------------------ records
 
 std::optional<QVariantMap> ZolLuaScriptEditor::_find_record(const QString& id) const {
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   if (!gm) return std::nullopt;
   for (const QVariantMap& rec : gm->get_scripts()) {
     if (rec.value(QStringLiteral("Id")).toString() == id) return rec;
@@ -194,7 +193,7 @@ QString ZolLuaScriptEditor::_name_of(const QVariantMap& rec) {
 QString ZolLuaScriptEditor::runs_on_text(const QVariantMap& rec) const {
   const QString parent_id = engine::vget_string(rec, QStringLiteral("ParentId"));
   if (parent_id.isEmpty()) return QStringLiteral("runs on: nothing (top level)");
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   const std::optional<QVariantMap> parent = gm ? gm->zollua_get_instance(parent_id) : std::nullopt;
   const QString name = parent ? engine::vget_string(*parent, QStringLiteral("Name")) : QString();
   return QStringLiteral("runs on: ") + (name.isEmpty() ? parent_id : name);
@@ -248,7 +247,7 @@ void ZolLuaScriptEditor::_on_text_changed() {
   const QString text = _code->toPlainText();
   // Formats (colouring, line spacing) change no text.
   if (text == _written) return;
-  if (_builder && _builder->_refuses_edit()) {
+  if (_refuses_edit()) {
     // The script stays as the world holds it.
     _loading = true;
     _code->setPlainText(_written);
@@ -261,7 +260,7 @@ void ZolLuaScriptEditor::_on_text_changed() {
 
 void ZolLuaScriptEditor::_write_back(const QString& text) {
   if (_script_id.isEmpty()) return;
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   if (!gm) return;
   _written = text;
   gm->update_script(_script_id, {{QStringLiteral("Source"), text}});
@@ -279,13 +278,13 @@ void ZolLuaScriptEditor::_live_check(const QString& text) {
 
 void ZolLuaScriptEditor::_on_server_toggled(bool on) {
   if (_loading || _script_id.isEmpty()) return;
-  if (_builder && _builder->_refuses_edit()) {
+  if (_refuses_edit()) {
     _loading = true;
     if (_server) _server->setChecked(!on);
     _loading = false;
     return;
   }
-  if (GameMain* gm = _builder ? _builder->_get_game_main() : nullptr) {
+  if (GameMain* gm = _game_main()) {
     gm->update_script(_script_id, {{QStringLiteral("Server"), on}});
   }
 }
@@ -298,8 +297,8 @@ void ZolLuaScriptEditor::_show_error(const QString& text) {
 void ZolLuaScriptEditor::_hide_error() { _error_panel->hide(); }
 
 void ZolLuaScriptEditor::_log(const QString& text, int level) {
-  if (_builder) {
-    _builder->_console_log_level(text, level);
+  if (_host.log) {
+    _host.log(text, level);
   } else {
     print(QStringLiteral("[ZolLua] ") + text);
   }
@@ -322,7 +321,7 @@ void ZolLuaScriptEditor::save() {
   _write_back(_code->toPlainText());
   const std::optional<QVariantMap> rec = _find_record(_script_id);
   _log(QStringLiteral("Saved '%1'").arg(rec ? _name_of(*rec) : QStringLiteral("Script")), ConsoleLevel::INFO);
-  if (_builder) _builder->_refresh_scripts_in_explorer();
+  if (_host.scripts_changed) _host.scripts_changed();
 }
 
 void ZolLuaScriptEditor::run() {
@@ -335,16 +334,16 @@ void ZolLuaScriptEditor::run() {
   // Each run starts from the world as it was before any test run.
   _take_back_run();
 
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   const QString parent_id = engine::vget_string(*rec, QStringLiteral("ParentId"));
   // The parent the game gives it: its block, or nothing for a top-level script
   // (never the block that happens to be selected).
   ZolValue target;
-  if (_builder && !parent_id.isEmpty()) target = _builder->_get_block_for_script(parent_id);
+  if (_host.block_for_script && !parent_id.isEmpty()) target = _host.block_for_script(parent_id);
   if (target.is_nil() && gm && !parent_id.isEmpty()) target = ZolLuaAPI::create_instance_for_host(gm, parent_id);
   if (gm) {
     _world_before_run = gm->get_world_snapshot();
-    _unchanged_before_run = _builder && !_builder->unsaved.has_changes();
+    _unchanged_before_run = _host.has_unsaved_changes && !_host.has_unsaved_changes();
   }
 
   auto runtime = std::make_unique<ZolLuaRuntime>();
@@ -396,7 +395,7 @@ void ZolLuaScriptEditor::_take_back_run() {
   if (!_world_before_run) return;
   QVariantMap before = std::move(*_world_before_run);
   _world_before_run.reset();
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   if (!gm) return;
   // Blocks and entities go back; the scripts stay as they are now, so code
   // typed during the run is kept.
@@ -404,28 +403,24 @@ void ZolLuaScriptEditor::_take_back_run() {
   for (const QVariantMap& sc : gm->get_scripts()) scripts << sc;
   before.insert(QStringLiteral("scripts"), scripts);
   gm->restore_world_snapshot(before);
-  if (_builder) {
-    _builder->_resync_after_restore(nullptr);
-    if (_unchanged_before_run) _builder->_mark_world_clean();
-  }
+  if (_host.world_restored) _host.world_restored();
+  if (_unchanged_before_run && _host.mark_world_clean) _host.mark_world_clean();
   _log(QStringLiteral("--- test run taken back: the world is as before the run ---"), ConsoleLevel::INFO);
 }
 
 void ZolLuaScriptEditor::delete_script() {
   if (_script_id.isEmpty()) return;
-  GameMain* gm = _builder ? _builder->_get_game_main() : nullptr;
+  GameMain* gm = _game_main();
   if (!gm) return;
   // The user's code comes back with Undo.
-  if (_builder) _builder->_push_undo(QStringLiteral("delete script"));
+  if (_host.open_undo_step) _host.open_undo_step(QStringLiteral("delete script"));
   gm->remove_script(_script_id);
-  if (_builder) _builder->_finish_undo();
+  if (_host.close_undo_step) _host.close_undo_step();
   clear();
-  if (_builder) {
-    _builder->_refresh_scripts_in_explorer();
-    _builder->_close_script_tab();
-  }
+  if (_host.scripts_changed) _host.scripts_changed();
+  if (_host.close_tab) _host.close_tab();
 }
 
 void ZolLuaScriptEditor::close_tab() {
-  if (_builder) _builder->_close_script_tab();
+  if (_host.close_tab) _host.close_tab();
 }

@@ -4,6 +4,7 @@
 #include "studio/code_field.h"
 #include "studio/script_editor_view.h"
 #include "studio/script_highlighter.h"
+#include "zollua/zol_value.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,11 +15,33 @@
 #include <QString>
 #include <QToolButton>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
-class EditorUIBuilder;
+class GameMain;
 class ZolLuaRuntime;
+
+// What the editor asks of the Studio around it, handed in by whoever mounts
+// it. A hook left empty is a Studio without that part.
+struct ScriptEditorHost {
+  std::function<GameMain*()> game_main;
+  // True when the Studio refuses edits now (it says so itself).
+  std::function<bool()> refuses_edit;
+  // Empty: lines go to standard output.
+  std::function<void(const QString& text, int level)> log;
+  std::function<void()> scripts_changed;
+  // The block a script parented to `parent_id` runs on, nil when unknown.
+  std::function<ZolValue(const QString& parent_id)> block_for_script;
+  std::function<bool()> has_unsaved_changes;
+  // After the world model was put back as it was before a test run.
+  std::function<void()> world_restored;
+  std::function<void()> mark_world_clean;
+  std::function<void(const QString& action)> open_undo_step;
+  std::function<void()> close_undo_step;
+  std::function<void()> close_tab;
+  std::function<void(QMenu* menu)> style_menu;
+};
 
 // The content of the Studio's Script tab: edits one world script of the
 // world model at a time, writes every change back into its record, checks it
@@ -34,8 +57,8 @@ public:
   ZolLuaScriptEditor();
   ~ZolLuaScriptEditor() override;
 
-  // Stores the controller (may be null) and builds the view.
-  void init(EditorUIBuilder* builder);
+  // Stores the services of the Studio around it and builds the view.
+  void init(ScriptEditorHost host);
   void open_script(const QString& script_id) override;
   // Closes the script in the editor; a test run goes on.
   void clear() override;
@@ -89,7 +112,9 @@ private:
   // Puts back the blocks and entities as they were before the test run.
   void _take_back_run();
 
-  QPointer<EditorUIBuilder> _builder;
+  ScriptEditorHost _host;
+  GameMain* _game_main() const { return _host.game_main ? _host.game_main() : nullptr; }
+  bool _refuses_edit() const { return _host.refuses_edit && _host.refuses_edit(); }
   QString _script_id;
   std::unique_ptr<ZolLuaRuntime> _runtime;
   // The world before the test run, put back when it stops.

@@ -1,7 +1,10 @@
 #include "studio/script_editor.h"
 
+#include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
+#include "engine/scene/world3d.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/code_field.h"
 #include "studio/editor_ui_builder.h"
@@ -43,21 +46,13 @@ QColor colour_at(ZolLuaScriptEditor* ed, int pos) {
   return ScriptHighlighter::colour_of(Kind::Plain);
 }
 
-class ScriptEditorTest : public StudioTest {
+// What a test does with the editor and the world model, whichever fixture
+// made them.
+class ScriptEditorCalls {
 protected:
-  EditorUIBuilder* studio = nullptr;
   ZolLuaScriptEditor* ed = nullptr;
   GameMain* gm = nullptr;
 
-  void SetUp() override {
-    StudioTest::SetUp();
-    studio = open();
-    ASSERT_NE(studio, nullptr);
-    ed = qobject_cast<ZolLuaScriptEditor*>(studio->script_editor.object());
-    ASSERT_NE(ed, nullptr);
-    gm = studio->_get_game_main();
-    ASSERT_NE(gm, nullptr);
-  }
   QString add(const QString& source, const QString& parent = QString(), const QString& name = QStringLiteral("New Script")) {
     return gm->add_script(name, parent, source).value(QStringLiteral("Id")).toString();
   }
@@ -73,9 +68,73 @@ protected:
   }
 };
 
-TEST_F(ScriptEditorTest, MountedEmptyAndOpeningAnUnknownIdChangesNothing) {
-  EXPECT_EQ(ed->parent_node(), studio);
-  EXPECT_EQ(ed->view()->parentWidget(), studio->layout->script_view_panel.data());
+// The editor over the world model alone, with a real undo manager and a
+// record of what it asked of the Studio; no Studio window.
+class ScriptEditorTest : public ::testing::Test, public ScriptEditorCalls {
+protected:
+  void SetUp() override {
+    UndoHistory::clear();
+    world = new engine::World3D();
+    zvtest::tree().root()->add_child(world);
+    auto* hub = new engine::Node3D("Hub");
+    world->add_child(hub);
+    auto* pm = new ProjectManager();
+    hub->add_child(pm);
+    gm = new GameMain();
+    hub->add_child(gm);
+    gm->init(hub, nullptr, pm, pm->file_io);
+    EditorUndoManager::Shell shell;
+    EditorUndoManager::bind_world_model(shell, gm);
+    undo = new EditorUndoManager(nullptr, std::move(shell));
+    world->add_child(undo);
+
+    ScriptEditorHost host;
+    host.game_main = [this] { return gm; };
+    host.scripts_changed = [this] { asked << "scripts changed"; };
+    host.open_undo_step = [this](const QString& action) {
+      asked << "open " + action;
+      undo->push_undo(action);
+    };
+    host.close_undo_step = [this] {
+      asked << "close";
+      undo->finish_undo();
+    };
+    host.close_tab = [this] { asked << "close tab"; };
+    ed = new ZolLuaScriptEditor();
+    world->add_child(ed);
+    ed->init(std::move(host));
+    ed->view()->resize(640, 420);
+    ed->view()->show();
+  }
+  void TearDown() override {
+    delete ed->view();
+    world->queue_free();
+    zvtest::pump_frames(1);
+    UndoHistory::clear();
+  }
+
+  engine::World3D* world = nullptr;
+  EditorUndoManager* undo = nullptr;
+  QStringList asked;
+};
+
+// The editor the Studio mounts in its Script tab.
+class ScriptEditorInStudio : public StudioTest, public ScriptEditorCalls {
+protected:
+  EditorUIBuilder* studio = nullptr;
+
+  void SetUp() override {
+    StudioTest::SetUp();
+    studio = open();
+    ASSERT_NE(studio, nullptr);
+    ed = qobject_cast<ZolLuaScriptEditor*>(studio->script_editor.object());
+    ASSERT_NE(ed, nullptr);
+    gm = studio->_get_game_main();
+    ASSERT_NE(gm, nullptr);
+  }
+};
+
+TEST_F(ScriptEditorTest, EmptyAndOpeningAnUnknownIdChangesNothing) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(ed->current_script_id(), QString());
     EXPECT_EQ(ed->name_label()->text(), QStringLiteral("-"));
@@ -93,11 +152,35 @@ TEST_F(ScriptEditorTest, MountedEmptyAndOpeningAnUnknownIdChangesNothing) {
   EXPECT_EQ(items, (QStringList{"Save", "Run", "Stop", "|", "Delete"}));
 }
 
+// The Studio mounts the editor in its Script tab; picking a script shows the
+// tab, closing and deleting go back to the view, and Undo brings a deleted
+// script back.
+TEST_F(ScriptEditorInStudio, MountedInTheScriptTabWhichItsCommandsOpenAndClose) {
+  EXPECT_EQ(ed->parent_node(), studio);
+  EXPECT_EQ(ed->view()->parentWidget(), studio->layout->script_view_panel.data());
+  EXPECT_EQ(ed->current_script_id(), QString());
+
+  const QString id = add(QStringLiteral("local a"));
+  studio->_on_script_selected(id);
+  EXPECT_EQ(studio->_active_tab(), QStringLiteral("script"));
+  EXPECT_EQ(ed->current_script_id(), id);
+  ed->close_button()->click();
+  EXPECT_EQ(studio->_active_tab(), QStringLiteral("view"));
+  EXPECT_EQ(ed->current_script_id(), id);
+
+  studio->_on_script_selected(id);
+  EXPECT_EQ(studio->_active_tab(), QStringLiteral("script"));
+  ed->on_menu_id(ZolLuaScriptEditor::MENU_DELETE);
+  EXPECT_TRUE(record(id).isEmpty());
+  EXPECT_EQ(studio->_active_tab(), QStringLiteral("view"));
+  studio->undo_last();
+  EXPECT_EQ(record(id).value(QStringLiteral("Source")).toString(), QStringLiteral("local a"));
+}
+
 TEST_F(ScriptEditorTest, OpeningWritesNothingAndEachChangeIsWrittenAndChecked) {
   const QString id = add(QStringLiteral("local a = 1"));
   ASSERT_FALSE(record(id).contains(QStringLiteral("Server")));
-  studio->_on_script_selected(id);
-  EXPECT_EQ(studio->_active_tab(), QStringLiteral("script"));
+  ed->open_script(id);
   EXPECT_EQ(ed->current_script_id(), id);
   EXPECT_EQ(ed->name_label()->text(), QStringLiteral("New Script"));
   EXPECT_EQ(ed->code()->toPlainText(), QStringLiteral("local a = 1"));
@@ -179,7 +262,7 @@ TEST_F(ScriptEditorTest, RunStopAndTheirConsoleLines) {
   EXPECT_EQ(log.count(QStringLiteral("--- stopped ---")), 1);
 }
 
-TEST_F(ScriptEditorTest, ATestRunPaintsItsBlockAndStopTakesItBack) {
+TEST_F(ScriptEditorInStudio, ATestRunPaintsItsBlockAndStopTakesItBack) {
   Connector* hub = studio->_ensure_connector();
   engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
   ASSERT_NE(block, nullptr);
@@ -207,7 +290,7 @@ TEST_F(ScriptEditorTest, ATestRunPaintsItsBlockAndStopTakesItBack) {
   EXPECT_EQ(studio->unsaved.has_changes(), changed_before);
 }
 
-TEST_F(ScriptEditorTest, ASaveEndsTheTestRunAndWritesTheWorldAsBeforeIt) {
+TEST_F(ScriptEditorInStudio, ASaveEndsTheTestRunAndWritesTheWorldAsBeforeIt) {
   Connector* hub = studio->_ensure_connector();
   engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
   ASSERT_NE(block, nullptr);
@@ -226,7 +309,7 @@ TEST_F(ScriptEditorTest, ASaveEndsTheTestRunAndWritesTheWorldAsBeforeIt) {
   EXPECT_EQ(QColor(stored.startsWith('#') ? stored : "#" + stored), QColor(before.toString().startsWith('#') ? before.toString() : "#" + before.toString()));
 }
 
-TEST_F(ScriptEditorTest, ATopLevelScriptRunsWithoutAParentWhateverIsSelected) {
+TEST_F(ScriptEditorInStudio, ATopLevelScriptRunsWithoutAParentWhateverIsSelected) {
   Connector* hub = studio->_ensure_connector();
   engine::MeshNode* block = hub->add_block(QStringLiteral("Cube"));
   ASSERT_NE(block, nullptr);
@@ -270,22 +353,24 @@ TEST_F(ScriptEditorTest, KeysInTheCodeFieldSaveRunAndDeleteText) {
 }
 
 TEST_F(ScriptEditorTest, DeleteFromTheMenuClosesTheTabAndCanBeUndone) {
+  gm->add_block_from_metadata(QVariantMap{{"id", "b1"}});  // history keeps no step of a world without blocks
   const QString id = add(QStringLiteral("-- keep me"));
-  studio->_on_script_selected(id);
+  ed->open_script(id);
   ed->on_menu_id(ZolLuaScriptEditor::MENU_DELETE);
   EXPECT_TRUE(record(id).isEmpty());
   EXPECT_EQ(ed->current_script_id(), QString());
-  EXPECT_EQ(studio->_active_tab(), QStringLiteral("view"));
+  EXPECT_EQ(asked, (QStringList{"open delete script", "close", "scripts changed", "close tab"}));
   EXPECT_FALSE(ed->menu_button()->isEnabled());
-  studio->undo_last();
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  undo->undo_last();
   EXPECT_EQ(record(id).value(QStringLiteral("Source")).toString(), QStringLiteral("-- keep me"));
 }
 
 TEST_F(ScriptEditorTest, CloseLeavesTheScriptOpen) {
   const QString id = add(QStringLiteral("local a"));
-  studio->_on_script_selected(id);
+  ed->open_script(id);
   ed->close_button()->click();
-  EXPECT_EQ(studio->_active_tab(), QStringLiteral("view"));
+  EXPECT_EQ(asked, QStringList{"close tab"});
   EXPECT_EQ(ed->current_script_id(), id);
   EXPECT_EQ(ed->code()->toPlainText(), QStringLiteral("local a"));
 }
