@@ -1,5 +1,6 @@
 #include "studio/properties_panel_mount.h"
 
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/properties_panel.h"
@@ -22,6 +23,7 @@ PropertiesPanel* mount_properties_panel(EditorUIBuilder& builder) {
   calls.refresh_light_gizmo = [b](const QString& id) { b->_refresh_light_gizmo(id); };
   calls.start_weld_pick = [b](const QString& id, const QString& field) { b->_start_weld_pick(id, field); };
   calls.may_edit = [b] { return !b->_refuses_edit(); };
+  calls.edits = [b] { return b->edits.get(); };
   auto* panel = new PropertiesPanel();
   builder.add_child(panel);
   panel->init(calls, area);

@@ -180,10 +180,10 @@ void PropertiesPanel::_build_ui(QWidget* parent) {
   connect(anchored_check, &SnapCheck::toggled, this, [this](bool on) { _on_anchored_toggled(on); });
   can_collide_check = _make_check_row(column, QStringLiteral("Can Collide"));
   connect(can_collide_check, &SnapCheck::toggled, this,
-          [this](bool on) { _on_check_toggled(BlockKeys::CAN_COLLIDE, on); });
+          [this](bool on) { _on_check_toggled(BlockRecord::CanCollide, on); });
   locked_check = _make_check_row(column, QStringLiteral("Locked"));
   locked_check->set_checked(false);
-  connect(locked_check, &SnapCheck::toggled, this, [this](bool on) { _on_check_toggled(BlockKeys::LOCKED, on); });
+  connect(locked_check, &SnapCheck::toggled, this, [this](bool on) { _on_check_toggled(BlockRecord::Locked, on); });
   single_color_check = _make_check_row(column, QStringLiteral("Use Single Color"));
   single_color_check->set_checked(false);
   // The row (caption and switch) comes and goes as one.
@@ -711,6 +711,16 @@ void PropertiesPanel::_apply_property(const QString& key, const QVariant& value)
   if (Connector* hub = _resolve_connector()) hub->update_block_property(key, value);
 }
 
+Edits* PropertiesPanel::_edits() {
+  if (builder.edits) return builder.edits();
+  Connector* hub = _resolve_connector();
+  return hub ? &hub->edits() : nullptr;
+}
+
+void PropertiesPanel::_apply_field(BlockRecord::Field field, const QVariant& value) {
+  if (Edits* edits = _edits()) edits->set_field(edits->selection().targets(), field, value);
+}
+
 void PropertiesPanel::_on_color_changed(const engine::Color& color) {
   if (!_may_edit()) return;
   _current_color = engine::Color(color.r, color.g, color.b, 1.0f);
@@ -721,7 +731,7 @@ void PropertiesPanel::_on_color_changed(const engine::Color& color) {
     builder.push_undo(QStringLiteral("color"));
     _color_step_open = true;
   }
-  _undoable(QStringLiteral("color"), [&] { _apply_property(BlockKeys::COLOR, _current_color.to_hex(false)); });
+  _undoable(QStringLiteral("color"), [&] { _apply_field(BlockRecord::Color, _current_color.to_hex(false)); });
 }
 
 void PropertiesPanel::_end_color_session() {
@@ -731,20 +741,20 @@ void PropertiesPanel::_end_color_session() {
 }
 
 void PropertiesPanel::_on_transparency_changed(double value) {
-  _undoable(QStringLiteral("transparency"), [&] { _apply_property(BlockKeys::TRANSPARENCY, value); });
+  _undoable(QStringLiteral("transparency"), [&] { _apply_field(BlockRecord::Transparency, value); });
 }
 
 void PropertiesPanel::_on_material_selected(int index) {
   if (index < 0 || index >= Materials::LIST.size()) return;
-  _undoable(QStringLiteral("material"), [&] { _apply_property(BlockKeys::MATERIAL, Materials::LIST.at(index)); });
+  _undoable(QStringLiteral("material"), [&] { _apply_field(BlockRecord::Material, Materials::LIST.at(index)); });
 }
 
 void PropertiesPanel::_on_anchored_toggled(bool on) {
-  _undoable(QStringLiteral("anchor"), [&] { _apply_property(BlockKeys::ANCHORED, on); });
+  _undoable(QStringLiteral("anchor"), [&] { _apply_field(BlockRecord::Anchored, on); });
 }
 
-void PropertiesPanel::_on_check_toggled(const QString& key, bool on) {
-  _undoable(key, [&] { _apply_property(key, on); });
+void PropertiesPanel::_on_check_toggled(BlockRecord::Field field, bool on) {
+  _undoable(BlockRecord::metadata_key(field), [&] { _apply_field(field, on); });
 }
 
 void PropertiesPanel::_on_sculpture_use_single_color_toggled(bool on) {

@@ -68,6 +68,8 @@ public:
     std::function<void(const QString&, const QString&)> start_weld_pick;
     // False when the world may not be edited here (the shell says why).
     std::function<bool()> may_edit;
+    // The edits door the block fields are written through; unset: the hub's.
+    std::function<Edits*()> edits;
   };
   // The six faces of the Face and Facing drop-downs, in their order.
   static const QStringList& faces();
@@ -239,11 +241,14 @@ public:
   // --- edits (the controls' handlers; public so the controller's tests and
   // callers can drive them as the controls do)
   void _apply_property(const QString& key, const QVariant& value);
+  // A field of every selected block, through the edits door.
+  void _apply_field(BlockRecord::Field field, const QVariant& value);
+  Edits* _edits();
   void _on_color_changed(const engine::Color& color);
   void _on_transparency_changed(double value);
   void _on_material_selected(int index);
   void _on_anchored_toggled(bool on);
-  void _on_check_toggled(const QString& key, bool on);
+  void _on_check_toggled(BlockRecord::Field field, bool on);
   void _on_sculpture_use_single_color_toggled(bool on);
   static engine::Task<> _rebake_sculpture(QPointer<PropertiesPanel> self, QPointer<GameMain> gm,
                                           QPointer<engine::MeshNode> block);

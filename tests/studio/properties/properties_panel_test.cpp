@@ -332,6 +332,32 @@ TEST_F(PropertiesTest, EachEditWritesItsKeyInsideOneUndoStep) {
   EXPECT_TRUE(undo.isEmpty());
 }
 
+// A block field goes panel -> edits door -> model: every selected block at
+// once, told to the door's listeners with its ids and field, and nothing
+// when the selection holds a model row.
+TEST_F(PropertiesTest, BlockFieldEditsGoThroughTheDoorAndAreAnnounced) {
+  load({cube("a", 0.0), cube("b", 2.0), cube("c", 4.0)},
+       {QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "m"}, {"ParentId", ""}}});
+  make_panel();
+  QList<EditChange> heard;
+  QObject::connect(&hub->edits(), &Edits::changed, [&](const EditChange& c) { heard.append(c); });
+  hub->select_block_ids({"a", "b"});
+  panel->_set_multi_mode(QStringList{"a", "b"});
+  panel->_on_color_changed(engine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+  EXPECT_EQ(rec("a")->color_text(), "00ff00");
+  EXPECT_EQ(rec("b")->color_text(), "00ff00");
+  EXPECT_NE(rec("c")->color_text(), "00ff00");
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].changed, (QStringList{"a", "b"}));
+  EXPECT_TRUE(heard[0].has_field(BlockRecord::Color));
+
+  heard.clear();
+  hub->selection_state().set("a", {"a", "E:m"});
+  panel->_on_transparency_changed(0.5);
+  EXPECT_DOUBLE_EQ(rec("a")->transparency_value(), 0.0);
+  EXPECT_TRUE(heard.isEmpty());
+}
+
 TEST_F(PropertiesTest, UnknownMaterialShowsTheFirstAndWritesNothing) {
   QVariantMap odd = cube("a", 0.0);
   odd.insert("Material", "Unobtainium");
