@@ -91,7 +91,8 @@ void CollisionObject::_remove_from_world() {
   _rebuild_pending = false;
   _bt.reset();
   _root_shape = nullptr;
-  _built.clear();
+  _built_first.reset();
+  _built_more.reset();
   _compound.reset();
 }
 
@@ -159,9 +160,9 @@ btConvexShape* CollisionObject::_first_convex_shape(btTransform* local) const {
     }
     return nullptr;
   }
-  if (_built.empty() || !_built[0]->isConvex()) return nullptr;
+  if (!_built_first || !_built_first->isConvex()) return nullptr;
   if (local) local->setIdentity();
-  return static_cast<btConvexShape*>(_built[0].get());
+  return static_cast<btConvexShape*>(_built_first.get());
 }
 
 void CollisionObject::_rebuild() {
@@ -174,8 +175,8 @@ void CollisionObject::_rebuild() {
   }
   // The old shapes stay alive until the Bullet object holds the new ones.
   std::unique_ptr<btCollisionShape> old_compound = std::move(_compound);
-  std::vector<std::shared_ptr<btCollisionShape>> old_built;
-  old_built.swap(_built);
+  std::shared_ptr<btCollisionShape> old_first = std::move(_built_first);
+  std::unique_ptr<std::vector<std::shared_ptr<btCollisionShape>>> old_more = std::move(_built_more);
   // Each built shape's pose in the Bullet object's frame; most objects have one.
   btTransform first_local;
   std::vector<btTransform> more_locals;
@@ -195,12 +196,14 @@ void CollisionObject::_rebuild() {
     std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m), int(_kind));
     if (!shared) return;
     const btTransform pose(to_bt(orthonormalized(m)), to_bt(origin));
-    if (_built.empty()) {
+    if (!_built_first) {
       first_local = pose;
+      _built_first = std::move(shared);
     } else {
       more_locals.push_back(pose);
+      if (!_built_more) _built_more = std::make_unique<std::vector<std::shared_ptr<btCollisionShape>>>();
+      _built_more->push_back(std::move(shared));
     }
-    _built.push_back(std::move(shared));
   };
   if (_own_shape.is_valid()) add(_own_shape, Transform3D());
   // Walked in place: a list of the shapes would cost every rebuild an allocation.
@@ -213,7 +216,8 @@ void CollisionObject::_rebuild() {
   }
 
   btCollisionShape* root = nullptr;
-  if (_built.size() == 1) {
+  const size_t count = _built_count();
+  if (count == 1) {
     // A lone shape at the origin needs no compound around it.
     const btTransform& l = first_local;
     bool identity = l.getOrigin().length2() < 1e-12;
@@ -222,11 +226,11 @@ void CollisionObject::_rebuild() {
         if (std::abs(l.getBasis()[r][c] - (r == c ? 1.0 : 0.0)) > 1e-6) identity = false;
       }
     }
-    if (identity) root = _built[0].get();
+    if (identity) root = _built_first.get();
   }
   if (!root) {
-    auto* compound = new btCompoundShape(_built.size() > 1);
-    for (size_t i = 0; i < _built.size(); ++i) compound->addChildShape(local_of(i), _built[i].get());
+    auto* compound = new btCompoundShape(count > 1);
+    for (size_t i = 0; i < count; ++i) compound->addChildShape(local_of(i), _built_at(i));
     _compound.reset(compound);
     root = compound;
   }

@@ -60,7 +60,7 @@ public:
   }
 
 protected:
-  enum class Kind { Static, Rigid, Character, Area };
+  enum class Kind : uint8_t { Static, Rigid, Character, Area };
   CollisionObject(Kind kind, const QString& name);
 
   Kind kind() const { return _kind; }
@@ -86,7 +86,7 @@ protected:
 
   btCollisionObject* _bt_object() const { return _bt.get(); }
   btCollisionShape* _bt_root_shape() const { return _root_shape; }
-  bool _has_shapes() const { return !_built.empty(); }
+  bool _has_shapes() const { return _built_first != nullptr; }
   // The first convex shape and its pose in the Bullet object's frame (character sweeps).
   btConvexShape* _first_convex_shape(btTransform* local) const;
   // Re-inserts the Bullet object so that flags, mass or filters take effect.
@@ -105,11 +105,12 @@ private:
   void _apply_material();
   void _sync_filter();
 
-  Kind _kind;
+  // Ordered so that the many objects of a world of blocks pack without gaps.
   uint32_t _layer = 1;
   uint32_t _mask = 1;
-  bool _ray_pickable = true;
   PhysicsMaterial _material;
+  // Places in the world's lists of objects, of rebuilds and of filter syncs (-1: none).
+  int _world_slot = -1;
   Shape _own_shape;
   // Cleared by the world when it goes (it takes every object out first).
   PhysicsWorld* _world = nullptr;
@@ -118,8 +119,17 @@ private:
   // The shapes in use, in the order of the shape nodes; their poses in the
   // object are the compound's (a lone shape without one sits at the origin).
   std::unique_ptr<btCollisionShape> _compound;
-  std::vector<std::shared_ptr<btCollisionShape>> _built;
+  // The first apart: most objects have one shape, and a list would cost each
+  // of them an allocation.
+  std::shared_ptr<btCollisionShape> _built_first;
+  std::unique_ptr<std::vector<std::shared_ptr<btCollisionShape>>> _built_more;
+  size_t _built_count() const { return _built_first ? 1 + (_built_more ? _built_more->size() : 0) : 0; }
+  btCollisionShape* _built_at(size_t i) const { return i == 0 ? _built_first.get() : (*_built_more)[i - 1].get(); }
   vec3 _built_scale{1.0f};
+  int _pending_slot = -1;
+  int _filter_slot = -1;
+  Kind _kind;
+  bool _ray_pickable = true;
   bool _in_bt_world = false;
   bool _rebuild_pending = false;
   bool _applying_physics = false;

@@ -205,7 +205,10 @@ void PhysicsWorld::_on_tree_step(double delta) {
 
 void PhysicsWorld::_register(CollisionObject* o) {
   _connect_tree(o->tree());
-  _objects.insert(o);
+  if (o->_world_slot < 0) {
+    o->_world_slot = int(_objects.size());
+    _objects.push_back(o);
+  }
   if (auto* a = qobject_cast<Area*>(o)) _areas.push_back(a);
 }
 
@@ -214,7 +217,16 @@ void PhysicsWorld::_unregister(CollisionObject* o) {
     _impl->world.removeCollisionObject(o->_bt.get());
     o->_in_bt_world = false;
   }
-  _objects.remove(o);
+  if (o->_world_slot >= 0) {
+    CollisionObject* last = _objects.back();
+    _objects[size_t(o->_world_slot)] = last;
+    last->_world_slot = o->_world_slot;
+    _objects.pop_back();
+    o->_world_slot = -1;
+  }
+  if (o->_pending_slot >= 0) _pending[size_t(o->_pending_slot)] = nullptr;
+  if (o->_filter_slot >= 0) _filter_pending[size_t(o->_filter_slot)] = nullptr;
+  o->_pending_slot = o->_filter_slot = -1;
   if (auto* b = qobject_cast<RigidBody*>(o)) {
     // The write-back may be running: leave a hole rather than shifting.
     std::replace(_moved.begin(), _moved.end(), b, static_cast<RigidBody*>(nullptr));
@@ -222,9 +234,17 @@ void PhysicsWorld::_unregister(CollisionObject* o) {
   if (auto* a = qobject_cast<Area*>(o)) std::replace(_areas.begin(), _areas.end(), a, static_cast<Area*>(nullptr));
 }
 
-void PhysicsWorld::_queue_rebuild(CollisionObject* o) { _pending.emplace_back(o); }
+void PhysicsWorld::_queue_rebuild(CollisionObject* o) {
+  if (o->_pending_slot >= 0) return;
+  o->_pending_slot = int(_pending.size());
+  _pending.push_back(o);
+}
 
-void PhysicsWorld::_queue_filter(CollisionObject* o) { _filter_pending.emplace_back(o); }
+void PhysicsWorld::_queue_filter(CollisionObject* o) {
+  if (o->_filter_slot >= 0) return;
+  o->_filter_slot = int(_filter_pending.size());
+  _filter_pending.push_back(o);
+}
 
 std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape, const vec3& scale, int group) {
   auto& cache = _impl->shared_shapes;
@@ -247,20 +267,24 @@ std::shared_ptr<btCollisionShape> PhysicsWorld::_shared_shape(const Shape& shape
 }
 
 void PhysicsWorld::flush() {
-  while (!_pending.empty()) {
-    std::vector<CollisionObject*> pending;
-    pending.swap(_pending);
-    for (CollisionObject* o : pending) {
-      if (_objects.contains(o) && o->_world == this && o->_rebuild_pending) o->_rebuild();
-    }
+  // Walked by index: a rebuild may queue more, and an object that leaves
+  // clears its own entry.
+  for (size_t i = 0; i < _pending.size(); ++i) {
+    CollisionObject* o = _pending[i];
+    if (!o) continue;
+    _pending[i] = nullptr;
+    o->_pending_slot = -1;
+    if (o->_world == this && o->_rebuild_pending) o->_rebuild();
   }
-  if (!_filter_pending.empty()) {
-    std::vector<CollisionObject*> pending;
-    pending.swap(_filter_pending);
-    for (CollisionObject* o : pending) {
-      if (_objects.contains(o) && o->_world == this) o->_sync_filter();
-    }
+  _pending.clear();
+  for (size_t i = 0; i < _filter_pending.size(); ++i) {
+    CollisionObject* o = _filter_pending[i];
+    if (!o) continue;
+    _filter_pending[i] = nullptr;
+    o->_filter_slot = -1;
+    if (o->_world == this) o->_sync_filter();
   }
+  _filter_pending.clear();
 }
 
 void PhysicsWorld::step(double delta) {

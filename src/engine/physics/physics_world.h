@@ -110,9 +110,9 @@ private:
   std::unique_ptr<Impl> _impl;
   QPointer<SceneTree> _tree;
   vec3 _gravity{0.0f, -DEFAULT_GRAVITY, 0.0f};
-  QSet<CollisionObject*> _objects;
-  // Plain pointers, checked against _objects when flushed: a guarded pointer
-  // would leave every block a block of Qt's reference counts for its lifetime.
+  // Each object knows its place in these lists, and leaving the world clears
+  // it: a set or guarded pointers would cost every block memory of its own.
+  std::vector<CollisionObject*> _objects;
   std::vector<CollisionObject*> _pending;
   std::vector<CollisionObject*> _filter_pending;
   std::vector<RigidBody*> _moved;

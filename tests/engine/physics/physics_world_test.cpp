@@ -259,6 +259,37 @@ TEST_F(PhysicsTest, BodiesFreedWhileWaitingForTheFlushArePassedOver) {
   EXPECT_FALSE(world->intersect_ray(at_gone));
 }
 
+// Bodies leaving in any order, one moving to another world while queued,
+// leave the world knowing exactly the ones still in it.
+TEST_F(PhysicsTest, BodiesLeavingInAnyOrderLeaveTheOthersInTheWorld) {
+  std::vector<RigidBody*> bodies;
+  for (int i = 0; i < 5; ++i) bodies.push_back(body_with<RigidBody>(Shape::box(vec3(1)), vec3(float(i) * 3, 0, 0)));
+  world->flush();
+  delete bodies[0];
+  delete bodies[4];
+  bodies[2]->set_collision_layer(2);  // queued for its filter, then moved away
+  auto* other_root = add(new Node3D("Other"));
+  PhysicsWorld* other = PhysicsWorld::attach(other_root);
+  bodies[2]->reparent(other_root);
+  world->flush();
+  other->flush();
+  world->set_gravity(vec3(0, 0, 0));
+  other->set_gravity(vec3(0, 0, 0));
+  // Only the bodies still in this world take its new gravity.
+  world->set_gravity(vec3(0, 20, 0));
+  steps(10);
+  EXPECT_GT(bodies[1]->global_position().y, 0.2f);
+  EXPECT_GT(bodies[3]->global_position().y, 0.2f);
+  EXPECT_NEAR(bodies[2]->global_position().y, 0.0f, 0.01f);
+  EXPECT_EQ(bodies[2]->physics_world(), other);
+  delete other_root;
+  delete bodies[1];
+  const float before = bodies[3]->global_position().y;
+  world->set_gravity(vec3(0, 40, 0));
+  steps(2);
+  EXPECT_GT(bodies[3]->global_position().y, before + 0.05f);
+}
+
 // Unmoving bodies of one shape at one scale share one Bullet shape; a body that
 // is rescaled gets its own and leaves the others' size alone.
 TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
