@@ -55,9 +55,17 @@ ComponentField asset(const char* placeholder) {
   return f;
 }
 
-ComponentKind kind(const char* type, int menu_id, const char* icon, QList<ComponentField> fields) {
+ComponentField only_when(ComponentField f, const char* key, const char* value, bool negate = false) {
+  f.when_key = QString::fromLatin1(key);
+  f.when_values = {QString::fromLatin1(value)};
+  f.when_not = negate;
+  return f;
+}
+
+ComponentKind kind(const char* type, const char* short_name, int menu_id, const char* icon, QList<ComponentField> fields) {
   ComponentKind k;
   k.type = QString::fromLatin1(type);
+  k.short_name = QString::fromLatin1(short_name);
   k.menu_id = menu_id;
   k.icon = QString::fromLatin1(icon);
   k.fields = std::move(fields);
@@ -69,6 +77,16 @@ ComponentKind on_block(ComponentKind k) {
   return k;
 }
 
+ComponentKind marked(ComponentKind k) {
+  k.has_marker = true;
+  return k;
+}
+
+ComponentKind playable(ComponentKind k) {
+  k.plays = true;
+  return k;
+}
+
 ComponentKind off_block_menu(ComponentKind k) {
   k.on_block_menu = false;
   return k;
@@ -77,27 +95,28 @@ ComponentKind off_block_menu(ComponentKind k) {
 QList<ComponentKind> build() {
   const QVariantMap up{{"x", 0.0}, {"y", 1.0}, {"z", 0.0}};
   return {
-      kind("Light", 203, "light",
-           {choice("LightType", {"Point", "Spot"}, QStringLiteral("Point"), "Type"),
-            field("Range", T::Number, 10.0, "Range", 0.5, 200.0, 0.5),
-            field("Brightness", T::Number, 2.0, "Brightness", 0.0, 10.0, 0.1),
-            field("Color", T::Color, QStringLiteral("#FFFFFF"), "Color"),
-            field("Angle", T::Number, 89.0, "Angle", 1.0, 89.0, 1.0),
-            choice("Facing", FACES, QStringLiteral("Top"), "Facing"),
-            field("RotX", T::Number, 0.0, "Rot X", -90.0, 90.0, 1.0),
-            field("RotY", T::Number, 0.0, "Rot Y", -180.0, 180.0, 1.0)}),
-      kind("Sound", 204, "sound",
+      marked(kind("Light", "Light", 203, "light",
+                  {choice("LightType", {"Point", "Spot"}, QStringLiteral("Point"), "Type"),
+                   field("Range", T::Number, 10.0, "Range", 0.5, 200.0, 0.5),
+                   field("Brightness", T::Number, 2.0, "Brightness", 0.0, 10.0, 0.1),
+                   field("Color", T::Color, QStringLiteral("#FFFFFF"), "Color"),
+                   only_when(field("Angle", T::Number, 89.0, "Angle", 1.0, 89.0, 1.0), "LightType", "Spot"),
+                   only_when(choice("Facing", FACES, QStringLiteral("Top"), "Facing"), "LightType", "Point", true),
+                   only_when(field("RotX", T::Number, 0.0, "Rot X", -90.0, 90.0, 1.0), "LightType", "Point", true),
+                   only_when(field("RotY", T::Number, 0.0, "Rot Y", -180.0, 180.0, 1.0), "LightType", "Point", true)})),
+      playable(kind("Sound", "Sound", 204, "sound",
            {hidden("Path", T::Text, QString()), optional(asset("astid:900001")),
             field("Volume", T::Number, 1.0, "Volume", 0.0, 1.0, 0.05),
             field("Range", T::Number, 30.0, "Range", 0.0, 500.0, 1.0), field("Enabled", T::Flag, true, "Enabled"),
-            field("Looped", T::Flag, false, "Looped"), hidden("Playing", T::Flag, false)}),
+            field("Looped", T::Flag, false, "Looped"), hidden("Playing", T::Flag, false)})),
       on_block(kind(
-          "TextLabel", 205, "textlabel",
+          "TextLabel", "Text", 205, "textlabel",
           {field("Text", T::Text, QStringLiteral("Text"), "Text"), choice("Face", FACES, QStringLiteral("Top"), "Face"),
            field("Color", T::Color, QStringLiteral("#FFFFFF"), "Color"),
            [] {
              ComponentField f = field("Font", T::Font, QStringLiteral("default"), "Font");
              f.choices = {"Default", "Mono", "Serif", "Handwritten", "Arial"};
+             f.stored = {"default", "mono", "serif", "hand", "arial"};
              return f;
            }(),
            field("FontSize", T::Integer, 48, "Font Size", 8.0, 100000.0, 1.0), field("Bold", T::Flag, false, "Bold"),
@@ -111,17 +130,17 @@ QList<ComponentKind> build() {
            shown_as(field("Offset", T::Number, 0.02, "Offset", 0.0, 10.0, 0.05), 0.1),
            field("Rotation", T::Number, 0.0, "Rotation", -360.0, 360.0, 1.0),
            field("Visible", T::Flag, true, "Visible")})),
-      on_block(kind("ClickDetector", 206, "clickdetector",
+      on_block(kind("ClickDetector", "Click", 206, "clickdetector",
                     {field("LeftClick", T::Flag, true, "Left Click"), field("RightClick", T::Flag, true, "Right Click"),
                      field("WheelClick", T::Flag, false, "Wheel Click"),
                      field("MaxDistance", T::Number, 50.0, "Max Distance", 1.0, 500.0, 1.0)})),
-      kind("TouchDetector", 211, "clickdetector", {hidden("Enabled", T::Flag, true)}),
-      on_block(kind("Decal", 207, "decal",
+      kind("TouchDetector", "Touch", 211, "clickdetector", {hidden("Enabled", T::Flag, true)}),
+      on_block(kind("Decal", "Decal", 207, "decal",
                     {asset("astid:900002"), choice("Face", FACES, QStringLiteral("Front"), "Face"),
                      field("Size", T::Number, 1.0, "Size", 0.05, 1.0, 0.05), field("Stretch", T::Flag, true, "Stretch"),
                      field("Transparency", T::Number, 0.0, "Transparency", 0.0, 1.0, 0.05),
                      hidden("Offset", T::Number, 0.005), field("Visible", T::Flag, true, "Visible")})),
-      kind("PhysicsMove", 208, "physicsmove",
+      kind("PhysicsMove", "Move", 208, "physicsmove",
            {field("LookVector", T::Direction, up, "Look", -100.0, 100.0, 0.01),
             field("Force", T::Number, 50.0, "Force", -100000.0, 100000.0, 0.5),
             field("Speed", T::Number, 10.0, "Speed", 0.0, 10000.0, 0.1), field("Enabled", T::Flag, true, "Enabled"),
@@ -130,11 +149,14 @@ QList<ComponentKind> build() {
             optional(field("AntiGravity", T::Flag, false, "Anti Gravity")),
             optional(field("IgnoreWorld", T::Flag, false, "Ignore World")),
             optional(field("AlignToDirection", T::Flag, false, "Align To Direction"))}),
-      kind("Weld", 209, "weld",
+      kind("Weld", "Weld", 209, "weld",
            {field("C0", T::Reference, QString(), "C0 (attach to)"), field("C1", T::Reference, QString(), "C1 (attached)")}),
-      off_block_menu(kind("Value", 210, "value",
-                          {choice("ValueType", {"Bool", "Int", "String"}, QStringLiteral("Bool"), "Type"),
-                           field("Value", T::Variant, false, "Value")})),
+      off_block_menu(kind("Value", "Value", 210, "value",
+                          {choice("ValueType", {"Bool", "Int", "String"}, QStringLiteral("Bool"), "Type"), [] {
+                             ComponentField f = field("Value", T::Variant, false, "Value");
+                             f.type_key = QStringLiteral("ValueType");
+                             return f;
+                           }()})),
   };
 }
 

@@ -32,16 +32,31 @@ struct ComponentField {
   QString label;
   double min = 0.0, max = 0.0, step = 1.0;
   QStringList choices;
+  // Font: the stored value of each choice.
+  QStringList stored;
   QString placeholder;
   QString tooltip;
+  // Shown only while the field `when_key` holds one of `when_values` (or,
+  // with `when_not`, none of them).
+  QString when_key;
+  QStringList when_values;
+  bool when_not = false;
+  // Variant: the field naming the value's type (Bool, Int or String).
+  QString type_key;
 };
 
 // One component kind the editor offers: the record's keys and the places
 // it appears (Add Element menus, explorer rows, properties page).
 struct ComponentKind {
   QString type;  // the record's Type
+  // The start of its editors' object names ("LightColorButton").
+  QString short_name;
   int menu_id = 0;
   QString icon;  // resource icons/<icon>.svg
+  // The 3D view marks the selected one; its page follows each write.
+  bool has_marker = false;
+  // Its page offers to play it (Preview, Stop).
+  bool plays = false;
   bool needs_block = false;
   // Offered in the 3D view's Add sub-menu too.
   bool on_block_menu = true;

@@ -1,12 +1,13 @@
 // The component and lighting pages of the properties panel: showing an
-// entity's record in its section and writing each control's key through the
-// hub, one undo step per field interaction.
+// entity's record in its kind's section and writing each control's key
+// through the hub, one undo step per field interaction.
 
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
 #include "engine/math/color_text.h"
 #include "shell/snap_check.h"
+#include "studio/panels/component_page.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/viewport/connector.h"
 #include "world/asset_loader.h"
@@ -30,10 +31,11 @@ using engine::vget_string;
 
 namespace {
 
+using T = ComponentFieldType;
+
 const QString S_NAME = QStringLiteral("Name");
 const QString S_TYPE = QStringLiteral("Type");
 const QString S_PARENT = QStringLiteral("ParentId");
-const QStringList FONT_KEYS = {"default", "mono", "serif", "hand", "arial"};
 
 void select_silent(QComboBox* option, int index) {
   if (!option) return;
@@ -54,10 +56,12 @@ void set_text_silent(QLineEdit* edit, const QString& text) {
   edit->setModified(false);
 }
 
-int font_index(const QString& font) {
+// The choice of a stored font (letter case ignored, the old "ariel" kept as
+// Arial), else the first.
+int font_index(const QStringList& stored, const QString& font) {
   const QString f = font.toLower();
-  if (f == QLatin1String("ariel")) return 4;
-  return std::max(0, int(FONT_KEYS.indexOf(f)));
+  if (f == QLatin1String("ariel")) return std::max(0, int(stored.indexOf(QStringLiteral("arial"))));
+  return std::max(0, int(stored.indexOf(f)));
 }
 
 // A look vector from {x, y, z} (or {X, Y, Z}), or three numbers; else up.
@@ -119,182 +123,106 @@ QString value_as_text(const QVariant& v) {
 
 }  // namespace
 
-QString PropertiesPanel::font_key(int index) { return FONT_KEYS.value(index, FONT_KEYS.first()); }
-
 // ------------------------------------------------------------ page frame
 
-QString& PropertiesPanel::_current_id_of(const QString& kind) {
-  if (kind == QLatin1String("light")) return current_light_id;
-  if (kind == QLatin1String("sound")) return current_sound_id;
-  if (kind == QLatin1String("text")) return current_text_id;
-  if (kind == QLatin1String("click")) return current_click_id;
-  if (kind == QLatin1String("decal")) return current_decal_id;
-  if (kind == QLatin1String("physicsmove")) return current_physicsmove_id;
-  if (kind == QLatin1String("weld")) return current_weld_id;
-  return current_value_id;
+ComponentPage* PropertiesPanel::component_page(const QString& type) {
+  for (const auto& p : _component_pages) {
+    if (p->kind->type == type) return p.get();
+  }
+  return nullptr;
 }
 
-void PropertiesPanel::_hide_component_sections(const QString& keep) {
-  const struct {
-    const char* kind;
-    QWidget* section;
-    QString* id;
-  } kinds[] = {{"sound", sound_section, &current_sound_id},
-               {"text", text_section, &current_text_id},
-               {"click", click_section, &current_click_id},
-               {"decal", decal_section, &current_decal_id},
-               {"physicsmove", physicsmove_section, &current_physicsmove_id},
-               {"weld", weld_section, &current_weld_id},
-               {"value", value_section, &current_value_id}};
-  for (const auto& k : kinds) {
-    if (keep == QLatin1String(k.kind)) continue;
-    if (k.section) k.section->setVisible(false);
-    k.id->clear();
+ComponentEditor* PropertiesPanel::component_editor(const QString& type, const QString& key) {
+  ComponentPage* page = component_page(type);
+  return page ? page->editor(key) : nullptr;
+}
+
+void PropertiesPanel::_hide_component_sections(const ComponentPage* keep) {
+  for (const auto& p : _component_pages) {
+    if (p.get() == keep) continue;
+    if (p->section) p->section->setVisible(false);
+    // A kind marked in the view keeps its entity until the Lighting page.
+    if (!p->kind->has_marker) p->current_id.clear();
   }
-  if (light_section) light_section->setVisible(false);
   if (lighting_section) lighting_section->setVisible(false);
 }
 
-void PropertiesPanel::_begin_component_page(const QString& kind, const QString& entity_id, const QVariantMap& data,
-                                            const QString& type) {
+void PropertiesPanel::_hide_component_sections() { _hide_component_sections(nullptr); }
+
+// ------------------------------------------------------------ pages
+
+void PropertiesPanel::show_component_props(const QString& entity_id, const QVariantMap& data) {
+  ComponentPage* page = component_page(vget_string(data, S_TYPE));
+  if (!page) return;
   current_entity_id = entity_id;
-  _current_id_of(kind) = entity_id;
+  page->current_id = entity_id;
   entity_mode = true;
   _multi_active = false;
   _multi_ref_block = nullptr;
-  _hide_component_sections(kind == QLatin1String("light") ? QString() : kind);
+  _hide_component_sections(page);
   const QString name = vget_string(data, S_NAME);
   name_edit->setReadOnly(false);
-  _set_name_text(name.isEmpty() ? type : name);
+  _set_name_text(name.isEmpty() ? page->kind->type : name);
   parent_label->setText(_parent_name_for(vget_string(data, S_PARENT)));
   parent_pick_btn->setEnabled(true);
   object_section->setVisible(true);
   _hide_primary_row();
   _set_transform_sections_visible(false);
+  for (ComponentEditor& ed : page->editors) _fill_component_editor(*page, ed, data);
+  _update_component_rows(*page, data);
+  page->section->setVisible(true);
 }
 
-// ------------------------------------------------------------ pages
-
-void PropertiesPanel::show_component_props(const QString& entity_id, const QVariantMap& data) {
-  const QString type = vget_string(data, S_TYPE);
-  if (type == QLatin1String("Light")) show_light_props(entity_id, data);
-  else if (type == QLatin1String("Sound")) show_sound_props(entity_id, data);
-  else if (type == QLatin1String("TextLabel")) show_text_props(entity_id, data);
-  else if (type == QLatin1String("ClickDetector")) show_click_props(entity_id, data);
-  else if (type == QLatin1String("Decal")) show_decal_props(entity_id, data);
-  else if (type == QLatin1String("PhysicsMove")) show_physicsmove_props(entity_id, data);
-  else if (type == QLatin1String("Weld")) show_weld_props(entity_id, data);
-  else if (type == QLatin1String("Value")) show_value_props(entity_id, data);
+void PropertiesPanel::_fill_component_editor(ComponentPage& page, ComponentEditor& ed, const QVariantMap& data) {
+  const ComponentField& f = *ed.field;
+  const QVariant v = data.value(f.key, f.shown);
+  switch (f.type) {
+    case T::Number:
+    case T::Integer: _set_spin_silent(ed.spin(), vget_double(data, f.key, f.shown.toDouble())); break;
+    case T::Flag: ed.check->set_checked(vget_bool(data, f.key, f.shown.toBool())); break;
+    case T::Choice:
+      select_silent(ed.option, index_or(f.choices, vget_string(data, f.key), std::max(0, int(f.choices.indexOf(f.shown.toString())))));
+      break;
+    case T::Font: select_silent(ed.option, font_index(f.stored, vget_string(data, f.key, f.shown.toString()))); break;
+    case T::Text: set_text_silent(ed.line, vget_string(data, f.key, f.shown.toString())); break;
+    case T::Asset: set_text_silent(ed.line, vget_string(data, f.key)); break;
+    case T::Color:
+      ed.color = engine::ColorText::parse(vget_string(data, f.key, f.shown.toString()));
+      ed.color.a = 1.0f;
+      _set_button_color(ed.button, ed.color);
+      break;
+    case T::Direction: {
+      const engine::vec3 look = read_look(v);
+      for (int i = 0; i < 3; ++i) _set_spin_silent(ed.spins[i], double(look[i]));
+      break;
+    }
+    case T::Reference: _set_reference_label(ed.label, vget_string(data, f.key)); break;
+    case T::Variant: _refresh_variant_editor(page, ed, data); break;
+  }
 }
 
-void PropertiesPanel::show_light_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("light"), entity_id, data, QStringLiteral("Light"));
-  const QString type = vget_string(data, QStringLiteral("LightType"), QStringLiteral("Point"));
-  select_silent(light_type_option, type == QLatin1String("Spot") ? 1 : 0);
-  _set_spin_silent(light_range_spin, vget_double(data, QStringLiteral("Range"), 10.0));
-  _set_spin_silent(light_brightness_spin, vget_double(data, QStringLiteral("Brightness"), 2.0));
-  _light_color_value = engine::ColorText::parse(vget_string(data, QStringLiteral("Color"), QStringLiteral("#FFFFFF")));
-  _light_color_value.a = 1.0f;
-  _set_button_color(light_color_btn, _light_color_value);
-  _set_spin_silent(light_angle_spin, vget_double(data, QStringLiteral("Angle"), 89.0));
-  select_silent(light_facing_option, index_or(faces(), vget_string(data, QStringLiteral("Facing")), 0));
-  _set_spin_silent(light_rot_x_spin, vget_double(data, QStringLiteral("RotX"), 0.0));
-  _set_spin_silent(light_rot_y_spin, vget_double(data, QStringLiteral("RotY"), 0.0));
-  _update_light_rows(type);
-  light_section->setVisible(true);
-}
-
-void PropertiesPanel::show_sound_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("sound"), entity_id, data, QStringLiteral("Sound"));
-  set_text_silent(sound_asset_edit, vget_string(data, QStringLiteral("AssetId")));
-  _set_spin_silent(sound_volume_spin, vget_double(data, QStringLiteral("Volume"), 1.0));
-  _set_spin_silent(sound_range_spin, vget_double(data, QStringLiteral("Range"), 30.0));
-  sound_enabled_check->set_checked(vget_bool(data, QStringLiteral("Enabled"), true));
-  sound_looped_check->set_checked(vget_bool(data, QStringLiteral("Looped"), false));
-  sound_section->setVisible(true);
-}
-
-void PropertiesPanel::show_text_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("text"), entity_id, data, QStringLiteral("TextLabel"));
-  set_text_silent(text_edit, vget_string(data, QStringLiteral("Text"), QStringLiteral("Text")));
-  select_silent(text_face_option, index_or(faces(), vget_string(data, QStringLiteral("Face")), 0));
-  _text_color_value = engine::ColorText::parse(vget_string(data, QStringLiteral("Color"), QStringLiteral("#FFFFFF")));
-  _text_color_value.a = 1.0f;
-  _set_button_color(text_color_btn, _text_color_value);
-  select_silent(text_font_option, font_index(vget_string(data, QStringLiteral("Font"), QStringLiteral("default"))));
-  _set_spin_silent(text_size_spin, vget_double(data, QStringLiteral("FontSize"), 48.0));
-  text_bold_check->set_checked(vget_bool(data, QStringLiteral("Bold"), false));
-  select_silent(text_align_option, index_or({"Left", "Center", "Right"}, vget_string(data, QStringLiteral("Align")), 1));
-  text_stretch_check->set_checked(vget_bool(data, QStringLiteral("Stretch"), false));
-  text_autoscale_check->set_checked(vget_bool(data, QStringLiteral("AutoScale"), false));
-  text_border_check->set_checked(vget_bool(data, QStringLiteral("BorderEnabled"), true));
-  _text_border_color_value =
-      engine::ColorText::parse(vget_string(data, QStringLiteral("BorderColor"), QStringLiteral("#000000")));
-  _text_border_color_value.a = 1.0f;
-  _set_button_color(text_border_color_btn, _text_border_color_value);
-  _set_spin_silent(text_offset_spin, vget_double(data, QStringLiteral("Offset"), 0.1));
-  _set_spin_silent(text_rotation_spin, vget_double(data, QStringLiteral("Rotation"), 0.0));
-  text_visible_check->set_checked(vget_bool(data, QStringLiteral("Visible"), true));
-  text_section->setVisible(true);
-}
-
-void PropertiesPanel::show_click_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("click"), entity_id, data, QStringLiteral("ClickDetector"));
-  click_left_check->set_checked(vget_bool(data, QStringLiteral("LeftClick"), true));
-  click_right_check->set_checked(vget_bool(data, QStringLiteral("RightClick"), true));
-  click_wheel_check->set_checked(vget_bool(data, QStringLiteral("WheelClick"), false));
-  _set_spin_silent(click_distance_spin, vget_double(data, QStringLiteral("MaxDistance"), 50.0));
-  click_section->setVisible(true);
-}
-
-void PropertiesPanel::show_decal_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("decal"), entity_id, data, QStringLiteral("Decal"));
-  set_text_silent(decal_asset_edit, vget_string(data, QStringLiteral("AssetId")));
-  select_silent(decal_face_option, index_or(faces(), vget_string(data, QStringLiteral("Face")), 2));
-  _set_spin_silent(decal_size_spin, vget_double(data, QStringLiteral("Size"), 1.0));
-  decal_stretch_check->set_checked(vget_bool(data, QStringLiteral("Stretch"), true));
-  _set_spin_silent(decal_transparency_spin, vget_double(data, QStringLiteral("Transparency"), 0.0));
-  decal_visible_check->set_checked(vget_bool(data, QStringLiteral("Visible"), true));
-  decal_section->setVisible(true);
-}
-
-void PropertiesPanel::show_physicsmove_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("physicsmove"), entity_id, data, QStringLiteral("PhysicsMove"));
-  const engine::vec3 look = read_look(data.value(QStringLiteral("LookVector"), QVariantMap{{"x", 0}, {"y", 1}, {"z", 0}}));
-  for (int i = 0; i < 3; ++i) _set_spin_silent(look_spin[i], double(look[i]));
-  _set_spin_silent(move_force_spin, vget_double(data, QStringLiteral("Force"), 50.0));
-  _set_spin_silent(move_speed_spin, vget_double(data, QStringLiteral("Speed"), 10.0));
-  move_enabled_check->set_checked(vget_bool(data, QStringLiteral("Enabled"), true));
-  move_own_dir_check->set_checked(vget_bool(data, QStringLiteral("UseOwnDirection"), false));
-  move_rails_check->set_checked(vget_bool(data, QStringLiteral("FollowRails"), false));
-  move_anti_gravity_check->set_checked(vget_bool(data, QStringLiteral("AntiGravity"), false));
-  move_ignore_world_check->set_checked(vget_bool(data, QStringLiteral("IgnoreWorld"), false));
-  move_align_check->set_checked(vget_bool(data, QStringLiteral("AlignToDirection"), false));
-  physicsmove_section->setVisible(true);
-}
-
-void PropertiesPanel::show_weld_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("weld"), entity_id, data, QStringLiteral("Weld"));
-  _set_weld_label(weld_c0_label, vget_string(data, QStringLiteral("C0")));
-  _set_weld_label(weld_c1_label, vget_string(data, QStringLiteral("C1")));
-  weld_section->setVisible(true);
-}
-
-void PropertiesPanel::show_value_props(const QString& entity_id, const QVariantMap& data) {
-  _begin_component_page(QStringLiteral("value"), entity_id, data, QStringLiteral("Value"));
-  _refresh_value_editors(data);
-  value_section->setVisible(true);
+void PropertiesPanel::_update_component_rows(ComponentPage& page, const QVariantMap& data, const QString& only_key) {
+  for (ComponentEditor& ed : page.editors) {
+    const ComponentField& f = *ed.field;
+    if (f.when_key.isEmpty() || !ed.row() || (!only_key.isEmpty() && f.when_key != only_key)) continue;
+    const ComponentField* by = page.kind->field(f.when_key);
+    const QString value = vget_string(data, f.when_key, by ? by->shown.toString() : QString());
+    const bool shown = f.when_values.contains(value) != f.when_not;
+    for (QWidget* row : ed.rows) {
+      if (row) row->setVisible(shown);
+    }
+  }
 }
 
 void PropertiesPanel::show_lighting_props(double hour) {
   current_entity_id.clear();
-  current_light_id.clear();
+  for (const auto& p : _component_pages) p->current_id.clear();
   entity_mode = false;
   _multi_active = false;
   _multi_ref_block = nullptr;
   object_section->setVisible(false);
   _set_transform_sections_visible(false);
-  _hide_component_sections(QString());
+  _hide_component_sections();
   // The poll beneath goes on, and brings the block page back only when the
   // hub's selection changes.
   Connector* hub = _resolve_connector();
@@ -306,66 +234,54 @@ void PropertiesPanel::show_lighting_props(double hour) {
 
 // ------------------------------------------------------------ writes
 
-void PropertiesPanel::_apply_component_prop(const QString& kind, const QString& key, const QVariant& value) {
-  const QString id = _current_id_of(kind);
+void PropertiesPanel::_apply_component_prop(ComponentPage& page, const QString& key, const QVariant& value) {
+  const QString id = page.current_id;
   if (id.isEmpty()) return;
   _undoable(key, [&] {
-    Connector* hub = _resolve_connector();
-    if (hub) hub->update_component_property(id, key, value);
+    if (Connector* hub = _resolve_connector()) hub->update_component_property(id, key, value);
   });
-  if (kind == QLatin1String("light") && builder.refresh_light_gizmo) builder.refresh_light_gizmo(current_light_id);
+  if (page.kind->has_marker && builder.refresh_light_gizmo) builder.refresh_light_gizmo(page.current_id);
 }
 
-void PropertiesPanel::_on_light_type_selected(int index) {
-  const QString type = index == 1 ? QStringLiteral("Spot") : QStringLiteral("Point");
-  _update_light_rows(type);
-  _apply_component_prop(QStringLiteral("light"), QStringLiteral("LightType"), type);
-}
-
-void PropertiesPanel::_update_light_rows(const QString& light_type) {
-  const bool spot = light_type == QLatin1String("Spot");
-  const bool point = light_type == QLatin1String("Point");
-  if (light_angle_row) light_angle_row->setVisible(spot);
-  for (QWidget* row : {light_facing_row.data(), light_rot_x_row.data(), light_rot_y_row.data()}) {
-    if (row) row->setVisible(!point);
+void PropertiesPanel::_on_component_choice(ComponentPage& page, const QString& key, int index) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed) return;
+  const ComponentField& f = *ed->field;
+  const QString value = f.type == T::Font ? f.stored.value(index, f.stored.value(0)) : f.choices.value(index);
+  // Rows that hang on this choice follow it at once.
+  _update_component_rows(page, QVariantMap{{key, value}}, key);
+  _apply_component_prop(page, key, value);
+  // A value typed by this choice shows what the model made of it.
+  for (ComponentEditor& other : page.editors) {
+    if (other.field->type == T::Variant && other.field->type_key == key) _reread_variant(page, other);
   }
 }
 
-void PropertiesPanel::_on_asset_submitted(const QString& kind) {
-  QLineEdit* edit = kind == QLatin1String("sound") ? sound_asset_edit.data() : decal_asset_edit.data();
-  const QString id = _current_id_of(kind);
-  if (!edit || id.isEmpty()) return;
-  const QString text = edit->text().trimmed();
+void PropertiesPanel::_on_asset_submitted(ComponentPage& page, const QString& key) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed || !ed->line || page.current_id.isEmpty()) return;
+  const QString text = ed->line->text().trimmed();
   if (!text.isEmpty() && AssetLoader::parse_id(text) <= 0) {
     // The record keeps its reference, so the field shows it again.
     GameMain* gm = _game_main();
-    set_text_silent(edit, gm ? vget_string(gm->get_entity(id), QStringLiteral("AssetId")) : QString());
-    engine::print(QStringLiteral("⚠️ %1: AssetID must look like astid:123")
-                      .arg(kind == QLatin1String("sound") ? QStringLiteral("Sound") : QStringLiteral("Decal")));
+    set_text_silent(ed->line, gm ? vget_string(gm->get_entity(page.current_id), key) : QString());
+    engine::print(QStringLiteral("⚠️ %1: AssetID must look like astid:123").arg(page.kind->type));
     return;
   }
-  set_text_silent(edit, text);
-  _apply_component_prop(kind, QStringLiteral("AssetId"), text);
+  set_text_silent(ed->line, text);
+  _apply_component_prop(page, key, text);
 }
 
-void PropertiesPanel::_on_sound_preview() {
-  Connector* hub = _resolve_connector();
-  if (hub && !current_sound_id.isEmpty()) hub->sound_preview(current_sound_id);
+void PropertiesPanel::_on_direction_changed(ComponentPage& page, const QString& key) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed) return;
+  _apply_component_prop(
+      page, key, QVariantMap{{"x", ed->spins[0]->value()}, {"y", ed->spins[1]->value()}, {"z", ed->spins[2]->value()}});
 }
 
-void PropertiesPanel::_on_sound_stop() {
-  Connector* hub = _resolve_connector();
-  if (hub && !current_sound_id.isEmpty()) hub->sound_stop(current_sound_id);
-}
+// ------------------------------------------------------------ references
 
-void PropertiesPanel::_on_look_changed() {
-  _apply_component_prop(QStringLiteral("physicsmove"), QStringLiteral("LookVector"),
-                        QVariantMap{{"x", look_spin[0]->value()}, {"y", look_spin[1]->value()}, {"z", look_spin[2]->value()}});
-}
-
-// ------------------------------------------------------------ welds
-
-void PropertiesPanel::_set_weld_label(QLabel* label, const QString& id) {
+void PropertiesPanel::_set_reference_label(QLabel* label, const QString& id) {
   if (!label) return;
   if (id.isEmpty()) {
     label->setText(QStringLiteral("—"));
@@ -376,50 +292,44 @@ void PropertiesPanel::_set_weld_label(QLabel* label, const QString& id) {
   label->setText(name.isEmpty() ? id : name);
 }
 
-void PropertiesPanel::_on_weld_pick(const QString& field) {
-  if (current_weld_id.isEmpty() || !builder.start_weld_pick) return;
-  builder.start_weld_pick(current_weld_id, field);
-}
-
 void PropertiesPanel::apply_weld_pick(const QString& field, const QString& picked_id) {
-  // The caller holds the undo step "weld" around this.
-  Connector* hub = _resolve_connector();
-  if (hub && !current_weld_id.isEmpty()) hub->update_component_property(current_weld_id, field, picked_id);
-  _set_weld_label(field == QLatin1String("C0") ? weld_c0_label.data() : weld_c1_label.data(), picked_id);
+  // The caller holds the undo step around this.
+  for (const auto& p : _component_pages) {
+    ComponentEditor* ed = p->editor(field);
+    if (!ed || ed->field->type != T::Reference || p->current_id.isEmpty()) continue;
+    if (Connector* hub = _resolve_connector()) hub->update_component_property(p->current_id, field, picked_id);
+    _set_reference_label(ed->label, picked_id);
+    return;
+  }
 }
 
 // ------------------------------------------------------------ values
 
-void PropertiesPanel::_refresh_value_editors(const QVariantMap& data) {
-  const QString type = value_editor_type(data.value(QStringLiteral("ValueType"), QStringLiteral("Bool")));
-  select_silent(value_type_option, index_or({"Bool", "Int", "String"}, type, 0));
-  const QVariant value = data.value(QStringLiteral("Value"), false);
-  value_bool_check->set_checked(value_as_bool(value));
-  _set_spin_silent(value_int_spin, value_as_int(value));
-  set_text_silent(value_string_edit, value_as_text(value));
-  _set_value_editor_visible(type);
+void PropertiesPanel::_refresh_variant_editor(ComponentPage& page, ComponentEditor& ed, const QVariantMap& data) {
+  const ComponentField& f = *ed.field;
+  const QString type = value_editor_type(data.value(f.type_key, QStringLiteral("Bool")));
+  if (ComponentEditor* by = page.editor(f.type_key); by && by->option) select_silent(by->option, index_or(by->field->choices, type, 0));
+  const QVariant value = data.value(f.key, f.shown);
+  ed.check->set_checked(value_as_bool(value));
+  _set_spin_silent(ed.spin(), value_as_int(value));
+  set_text_silent(ed.line, value_as_text(value));
+  static const char* TYPES[3] = {"Bool", "Int", "String"};
+  for (int i = 0; i < 3; ++i) {
+    if (ed.rows[i]) ed.rows[i]->setVisible(type == QLatin1String(TYPES[i]));
+  }
 }
 
-void PropertiesPanel::_set_value_editor_visible(const QString& type) {
-  if (value_bool_row) value_bool_row->setVisible(type == QLatin1String("Bool"));
-  if (value_int_row) value_int_row->setVisible(type == QLatin1String("Int"));
-  if (value_string_row) value_string_row->setVisible(type == QLatin1String("String"));
-}
-
-void PropertiesPanel::_on_value_type_selected(int index) {
-  if (current_value_id.isEmpty() || !value_type_option) return;
-  _apply_component_prop(QStringLiteral("value"), QStringLiteral("ValueType"), value_type_option->itemText(index));
+void PropertiesPanel::_reread_variant(ComponentPage& page, ComponentEditor& ed) {
   GameMain* gm = _game_main();
-  const QVariantMap data = gm ? gm->get_entity(current_value_id) : QVariantMap();
-  if (!data.isEmpty()) _refresh_value_editors(data);
+  const QVariantMap data = gm && !page.current_id.isEmpty() ? gm->get_entity(page.current_id) : QVariantMap();
+  if (!data.isEmpty()) _refresh_variant_editor(page, ed, data);
 }
 
-void PropertiesPanel::_on_value_written(const QVariant& value) {
-  if (current_value_id.isEmpty()) return;
-  _apply_component_prop(QStringLiteral("value"), QStringLiteral("Value"), value);
-  GameMain* gm = _game_main();
-  const QVariantMap data = gm ? gm->get_entity(current_value_id) : QVariantMap();
-  if (!data.isEmpty()) _refresh_value_editors(data);
+void PropertiesPanel::_on_variant_written(ComponentPage& page, const QString& key, const QVariant& value) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed || page.current_id.isEmpty()) return;
+  _apply_component_prop(page, key, value);
+  _reread_variant(page, *ed);
 }
 
 // ------------------------------------------------------------ lighting
@@ -431,50 +341,27 @@ void PropertiesPanel::_on_time_of_day_changed(double hour) {
 
 // ------------------------------------------------------------ colour popups
 
-void PropertiesPanel::_open_component_color_popup(const QString& which) {
-  QPointer<QFrame>* popup = &light_color_popup;
-  QString name = QStringLiteral("LightColorPalette");
-  QPushButton* btn = light_color_btn;
-  engine::Color start = _light_color_value;
-  if (which == QLatin1String("text")) {
-    popup = &text_color_popup;
-    name = QStringLiteral("TextColorPalette");
-    btn = text_color_btn;
-    start = _text_color_value;
-  } else if (which == QLatin1String("border")) {
-    popup = &text_border_color_popup;
-    name = QStringLiteral("TextBorderColorPalette");
-    btn = text_border_color_btn;
-    start = _text_border_color_value;
-  }
-  if (!*popup) *popup = _make_component_palette(name, which);
-  auto* palette = static_cast<ColorPopup*>(popup->data());
-  palette->start_with(start.to_qcolor());
+void PropertiesPanel::_open_component_color_popup(ComponentPage& page, const QString& key) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed) return;
+  if (!ed->popup) ed->popup = _make_component_palette(page, key);
+  auto* palette = static_cast<ColorPopup*>(ed->popup.data());
+  palette->start_with(ed->color.to_qcolor());
   _color_session_open = true;
-  _show_palette_popup(*popup, btn, palette->whole_size(QSize(280, 360)));
+  _show_palette_popup(ed->popup, ed->button, palette->whole_size(QSize(280, 360)));
 }
 
-void PropertiesPanel::_on_component_color_changed(const QString& which, const engine::Color& color) {
+void PropertiesPanel::_on_component_color_changed(ComponentPage& page, const QString& key, const engine::Color& color) {
+  ComponentEditor* ed = page.editor(key);
+  if (!ed) return;
   const engine::Color c(color.r, color.g, color.b, 1.0f);
-  const bool light = which == QLatin1String("light");
-  const QString kind = light ? QStringLiteral("light") : QStringLiteral("text");
-  QString key = QStringLiteral("Color");
-  if (light) {
-    _light_color_value = c;
-    _set_button_color(light_color_btn, c);
-  } else if (which == QLatin1String("text")) {
-    _text_color_value = c;
-    _set_button_color(text_color_btn, c);
-  } else {
-    _text_border_color_value = c;
-    _set_button_color(text_border_color_btn, c);
-    key = QStringLiteral("BorderColor");
-  }
-  if (_current_id_of(kind).isEmpty() || !_may_edit()) return;
+  ed->color = c;
+  _set_button_color(ed->button, c);
+  if (page.current_id.isEmpty() || !_may_edit()) return;
   // One picker session, one undo step, opened by its first change.
   if (_color_session_open && !_color_step_open && builder.push_undo) {
     builder.push_undo(QStringLiteral("color"));
     _color_step_open = true;
   }
-  _apply_component_prop(kind, key, c.to_hex(false));
+  _apply_component_prop(page, key, c.to_hex(false));
 }

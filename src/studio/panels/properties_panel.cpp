@@ -71,8 +71,11 @@ engine::vec3 shown_size(const MeshNode* block) { return block->scale() * unit_ex
 PropertiesPanel::PropertiesPanel() { set_name(QStringLiteral("PropertiesPanel")); }
 
 PropertiesPanel::~PropertiesPanel() {
-  for (QFrame* popup : {color_popup.data(), light_color_popup.data(), text_color_popup.data(), text_border_color_popup.data()}) {
-    if (popup) popup->deleteLater();
+  if (color_popup) color_popup->deleteLater();
+  for (const auto& page : _component_pages) {
+    for (const ComponentEditor& ed : page->editors) {
+      if (ed.popup) ed.popup->deleteLater();
+    }
   }
 }
 
@@ -396,7 +399,7 @@ void PropertiesPanel::show_block_props(MeshNode* block) {
   if (!id.isEmpty()) _last_shown_id = id;
   entity_mode = false;
   current_entity_id.clear();
-  _hide_component_sections(QString());
+  _hide_component_sections();
   _hide_primary_row();
   _populate(block);
 }
@@ -410,7 +413,7 @@ void PropertiesPanel::show_entity_props(const QString& entity_id, const QString&
   parent_pick_btn->setEnabled(true);
   parent_label->setText(parent_name.isEmpty() ? QStringLiteral("World") : parent_name);
   object_section->setVisible(true);
-  _hide_component_sections(QString());
+  _hide_component_sections();
   _set_transform_sections_visible(false);
   Connector* hub = _resolve_connector();
   GameMain* gm = hub ? hub->get_game_main() : nullptr;
@@ -468,7 +471,7 @@ void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
     _multi_ref_block = blocks.first();
     entity_mode = false;
     current_entity_id.clear();
-    _hide_component_sections(QString());
+    _hide_component_sections();
     _hide_primary_row();
     _set_transform_sections_visible(true);
     _set_enabled(true);
@@ -485,7 +488,7 @@ void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
   _multi_ref_block = nullptr;
   if (count > 1) {
     entity_mode = true;
-    _hide_component_sections(QString());
+    _hide_component_sections();
     _set_transform_sections_visible(false);
     object_section->setVisible(true);
     _hide_primary_row();
@@ -510,7 +513,7 @@ void PropertiesPanel::_populate(MeshNode* block) {
   const bool alive = block && (!gm || gm->is_alive(block));
   if (!alive) {
     object_section->setVisible(false);
-    _hide_component_sections(QString());
+    _hide_component_sections();
     _set_transform_sections_visible(false);
     _reset_values();
     _set_enabled(false);
@@ -557,7 +560,7 @@ void PropertiesPanel::_fill_block_fields(MeshNode* block) {
 void PropertiesPanel::_reset_values() {
   _multi_active = false;
   _multi_ref_block = nullptr;
-  _hide_component_sections(QString());
+  _hide_component_sections();
   _current_color = engine::Color(0.5f, 0.5f, 0.5f);
   _set_button_color(color_btn, _current_color);
   _set_spin_silent(transparency_spin, 0.0);

@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "engine/math/color.h"
+#include "studio/panels/component_page.h"
 #include "studio/panels/properties_view.h"
 #include "studio/viewport/connector.h"
 
@@ -22,6 +23,8 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Connector;
 class GameMain;
@@ -71,10 +74,6 @@ public:
     // The edits door the block fields are written through; unset: the hub's.
     std::function<Edits*()> edits;
   };
-  // The six faces of the Face and Facing drop-downs, in their order.
-  static const QStringList& faces();
-  // The stored Font of the TextLabel drop-down's item.
-  static QString font_key(int index);
 
   PropertiesPanel();
   ~PropertiesPanel() override;
@@ -95,7 +94,9 @@ public:
   Connector* _resolve_connector();
   GameMain* _game_main();
   QString _parent_name_for(const QString& parent_id);
-  void _hide_component_sections(const QString& keep);
+  // Every component section but `keep`'s, and the Lighting section.
+  void _hide_component_sections(const ComponentPage* keep);
+  void _hide_component_sections();
   void _set_transform_sections_visible(bool visible);
   void _hide_primary_row();
   void _update_primary_row(const QVariantMap& data);
@@ -143,100 +144,29 @@ public:
   // --- component and lighting pages (properties_components.cpp; built by
   // properties_components_build.cpp)
   void show_component_props(const QString& entity_id, const QVariantMap& data) override;
-  void show_light_props(const QString& entity_id, const QVariantMap& data);
-  void show_sound_props(const QString& entity_id, const QVariantMap& data);
-  void show_text_props(const QString& entity_id, const QVariantMap& data);
-  void show_click_props(const QString& entity_id, const QVariantMap& data);
-  void show_decal_props(const QString& entity_id, const QVariantMap& data);
-  void show_physicsmove_props(const QString& entity_id, const QVariantMap& data);
-  void show_weld_props(const QString& entity_id, const QVariantMap& data);
-  void show_value_props(const QString& entity_id, const QVariantMap& data);
   void show_lighting_props(double hour) override;
-  // Ends a weld pick: writes the field on the current weld and shows the pick.
+  // Ends a reference pick: writes the field on the shown entity and shows the pick.
   void apply_weld_pick(const QString& field, const QString& picked_id) override;
 
-  // The entity each component page shows ("" when none).
-  QString current_light_id;
-  QString current_sound_id;
-  QString current_text_id;
-  QString current_click_id;
-  QString current_decal_id;
-  QString current_physicsmove_id;
-  QString current_weld_id;
-  QString current_value_id;
-  engine::Color _light_color_value{1.0f, 1.0f, 1.0f};
-  engine::Color _text_color_value{1.0f, 1.0f, 1.0f};
-  engine::Color _text_border_color_value{0.0f, 0.0f, 0.0f};
+  // The section of a component kind, one per kind with a page; null for others.
+  ComponentPage* component_page(const QString& type);
+  ComponentEditor* component_editor(const QString& type, const QString& key);
 
-  // Sections, each built once and hidden.
-  QPointer<QWidget> light_section, sound_section, text_section, click_section, decal_section, physicsmove_section,
-      weld_section, value_section, lighting_section;
-  // Light
-  QPointer<QComboBox> light_type_option;
-  QPointer<QDoubleSpinBox> light_range_spin, light_brightness_spin, light_angle_spin, light_rot_x_spin, light_rot_y_spin;
-  QPointer<QPushButton> light_color_btn;
-  QPointer<QComboBox> light_facing_option;
-  QPointer<QWidget> light_angle_row, light_facing_row, light_rot_x_row, light_rot_y_row;
-  // Sound
-  QPointer<QLineEdit> sound_asset_edit;
-  QPointer<QDoubleSpinBox> sound_volume_spin, sound_range_spin;
-  QPointer<SnapCheck> sound_enabled_check, sound_looped_check;
-  QPointer<QPushButton> sound_preview_btn, sound_stop_btn;
-  // TextLabel
-  QPointer<QLineEdit> text_edit;
-  QPointer<QComboBox> text_face_option, text_font_option, text_align_option;
-  QPointer<QPushButton> text_color_btn, text_border_color_btn;
-  QPointer<QDoubleSpinBox> text_size_spin, text_offset_spin, text_rotation_spin;
-  QPointer<SnapCheck> text_bold_check, text_stretch_check, text_autoscale_check, text_border_check, text_visible_check;
-  // ClickDetector
-  QPointer<SnapCheck> click_left_check, click_right_check, click_wheel_check;
-  QPointer<QDoubleSpinBox> click_distance_spin;
-  // Decal
-  QPointer<QLineEdit> decal_asset_edit;
-  QPointer<QComboBox> decal_face_option;
-  QPointer<QDoubleSpinBox> decal_size_spin, decal_transparency_spin;
-  QPointer<SnapCheck> decal_stretch_check, decal_visible_check;
-  // PhysicsMove
-  QPointer<QDoubleSpinBox> look_spin[3];
-  QPointer<QDoubleSpinBox> move_force_spin, move_speed_spin;
-  QPointer<SnapCheck> move_enabled_check, move_own_dir_check, move_rails_check, move_anti_gravity_check,
-      move_ignore_world_check, move_align_check;
-  // Weld
-  QPointer<QLabel> weld_c0_label, weld_c1_label;
-  QPointer<QPushButton> weld_c0_pick_btn, weld_c1_pick_btn;
-  // Value
-  QPointer<QComboBox> value_type_option;
-  QPointer<SnapCheck> value_bool_check;
-  QPointer<QDoubleSpinBox> value_int_spin;
-  QPointer<QLineEdit> value_string_edit;
-  QPointer<QWidget> value_bool_row, value_int_row, value_string_row;
   // Lighting
+  QPointer<QWidget> lighting_section;
   QPointer<QDoubleSpinBox> time_of_day_spin;
-  // The colour popups of the Light's and the TextLabel's swatches, made when
-  // first opened.
-  QPointer<QFrame> light_color_popup, text_color_popup, text_border_color_popup;
 
   // --- component edits (public for the controller's tests, as above)
-  // Writes one key of the kind's current entity ("light", "sound", "text",
-  // "click", "decal", "physicsmove", "weld", "value"), one undo step.
-  void _apply_component_prop(const QString& kind, const QString& key, const QVariant& value);
-  void _on_light_type_selected(int index);
-  void _update_light_rows(const QString& light_type);
-  // Sound and Decal AssetID fields, on Enter.
-  void _on_asset_submitted(const QString& kind);
-  void _on_sound_preview();
-  void _on_sound_stop();
-  void _on_look_changed();
-  void _on_weld_pick(const QString& field);
-  void _set_weld_label(QLabel* label, const QString& id);
-  void _refresh_value_editors(const QVariantMap& data);
-  void _set_value_editor_visible(const QString& type);
-  void _on_value_type_selected(int index);
-  void _on_value_written(const QVariant& value);
+  // Writes one key of the page's entity, one undo step.
+  void _apply_component_prop(ComponentPage& page, const QString& key, const QVariant& value);
+  void _on_component_choice(ComponentPage& page, const QString& key, int index);
+  // An AssetID field, on Enter.
+  void _on_asset_submitted(ComponentPage& page, const QString& key);
+  void _on_direction_changed(ComponentPage& page, const QString& key);
+  void _on_variant_written(ComponentPage& page, const QString& key, const QVariant& value);
   void _on_time_of_day_changed(double hour);
-  // Opens one of the component colour popups ("light", "text", "border").
-  void _open_component_color_popup(const QString& which);
-  void _on_component_color_changed(const QString& which, const engine::Color& color);
+  void _open_component_color_popup(ComponentPage& page, const QString& key);
+  void _on_component_color_changed(ComponentPage& page, const QString& key, const engine::Color& color);
 
   // --- edits (the controls' handlers; public so the controller's tests and
   // callers can drive them as the controls do)
@@ -315,10 +245,17 @@ private:
   QLineEdit* _section_line(QWidget* section, const QString& caption, const QString& placeholder);
   QPushButton* _section_swatch(QWidget* section, const QString& caption, std::function<void()> on_click);
   QPushButton* _plain_button(QWidget* parent, const QString& text);
-  QFrame* _make_component_palette(const QString& name, const QString& which);
-  // Steps 1 to 3 of every component page: ids, sections, the Object section.
-  void _begin_component_page(const QString& kind, const QString& entity_id, const QVariantMap& data, const QString& type);
-  QString& _current_id_of(const QString& kind);
+  void _build_component_page(const ComponentKind& kind);
+  QFrame* _make_component_palette(ComponentPage& page, const QString& key);
+  void _fill_component_editor(ComponentPage& page, ComponentEditor& ed, const QVariantMap& data);
+  // Shows the rows that hang on another field's value (only those on
+  // `only_key` when given).
+  void _update_component_rows(ComponentPage& page, const QVariantMap& data, const QString& only_key = QString());
+  void _set_reference_label(QLabel* label, const QString& id);
+  void _refresh_variant_editor(ComponentPage& page, ComponentEditor& ed, const QVariantMap& data);
+  void _reread_variant(ComponentPage& page, ComponentEditor& ed);
+
+  std::vector<std::unique_ptr<ComponentPage>> _component_pages;
 
   QVBoxLayout* _column_box = nullptr;
   bool _color_session_open = false;

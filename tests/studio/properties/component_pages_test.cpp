@@ -71,6 +71,15 @@ protected:
     edit->setText(text);
     Q_EMIT edit->returnPressed();
   }
+  // The controls of a field on its kind's page.
+  ComponentEditor& ed(const char* type, const char* key) {
+    ComponentEditor* e = panel->component_editor(QString::fromLatin1(type), QString::fromLatin1(key));
+    if (!e) ADD_FAILURE() << type << "." << key << " has no editor";
+    static ComponentEditor none;
+    return e ? *e : none;
+  }
+  QWidget* section(const char* type) { return panel->component_page(QString::fromLatin1(type))->section; }
+  QString shown_id(const char* type) { return panel->component_page(QString::fromLatin1(type))->current_id; }
   // Visible within its page (the host window is shown).
   static bool shown(QWidget* w) { return w && w->isVisible(); }
 
@@ -86,39 +95,39 @@ TEST_F(ComponentPagesTest, LightRowsFollowTheLightType) {
   gm()->update_light_property("L", "Angle", QVariant());
   QVariantMap data = rec("L");
   data.remove("Angle");
-  panel->show_light_props("L", data);
+  panel->show_component_props("L", data);
   EXPECT_EQ(panel->name_edit->text(), "Light");
   EXPECT_EQ(panel->parent_label->text(), "a");
-  EXPECT_TRUE(shown(panel->light_section));
-  EXPECT_DOUBLE_EQ(panel->light_angle_spin->value(), 89.0);
-  for (QWidget* row : {panel->light_angle_row.data(), panel->light_facing_row.data(), panel->light_rot_x_row.data(),
-                       panel->light_rot_y_row.data()}) {
+  EXPECT_TRUE(shown(section("Light")));
+  EXPECT_DOUBLE_EQ(ed("Light", "Angle").spin()->value(), 89.0);
+  for (QWidget* row : {ed("Light", "Angle").row(), ed("Light", "Facing").row(), ed("Light", "RotX").row(),
+                       ed("Light", "RotY").row()}) {
     EXPECT_TRUE(shown(row));
   }
-  EXPECT_TRUE(shown(panel->light_range_spin));
+  EXPECT_TRUE(shown(ed("Light", "Range").spin()));
   EXPECT_TRUE(undo.isEmpty()) << "showing a page writes nothing";
 
-  choose(panel->light_type_option, 0);
+  choose(ed("Light", "LightType").option, 0);
   EXPECT_EQ(rec("L").value("LightType").toString(), "Point");
   EXPECT_EQ(undo, (QStringList{"push LightType", "finish"}));
   EXPECT_EQ(gizmo, QStringList{"L"});
-  for (QWidget* row : {panel->light_angle_row.data(), panel->light_facing_row.data(), panel->light_rot_x_row.data(),
-                       panel->light_rot_y_row.data()}) {
+  for (QWidget* row : {ed("Light", "Angle").row(), ed("Light", "Facing").row(), ed("Light", "RotX").row(),
+                       ed("Light", "RotY").row()}) {
     EXPECT_FALSE(shown(row));
   }
-  for (QWidget* w : {(QWidget*)panel->light_range_spin, (QWidget*)panel->light_brightness_spin, (QWidget*)panel->light_color_btn}) {
+  for (QWidget* w : {(QWidget*)ed("Light", "Range").spin(), (QWidget*)ed("Light", "Brightness").spin(), (QWidget*)ed("Light", "Color").button}) {
     EXPECT_TRUE(shown(w));
   }
 
-  panel->light_range_spin->setValue(25.5);
+  ed("Light", "Range").spin()->setValue(25.5);
   EXPECT_DOUBLE_EQ(rec("L").value("Range").toDouble(), 25.5);
-  choose(panel->light_facing_option, 2);
+  choose(ed("Light", "Facing").option, 2);
   EXPECT_EQ(rec("L").value("Facing").toString(), "Front");
 }
 
 TEST_F(ComponentPagesTest, AssetReferencesAreCheckedBeforeTheyAreStored) {
   load({entity("S", "Sound", {{"AssetId", "astid:5"}}), entity("D", "Decal")});
-  panel->show_sound_props("S", rec("S"));
+  panel->show_component_props("S", rec("S"));
   const struct {
     const char* typed;
     const char* stored;  // null: rejected, the record keeps its reference
@@ -130,22 +139,22 @@ TEST_F(ComponentPagesTest, AssetReferencesAreCheckedBeforeTheyAreStored) {
     gm()->update_sound_property("S", "AssetId", "astid:5");
     zvtest::ConsoleCapture console;
     undo.clear();
-    submit(panel->sound_asset_edit, c.typed);
+    submit(ed("Sound", "AssetId").line, c.typed);
     if (c.stored) {
       EXPECT_EQ(rec("S").value("AssetId").toString(), c.stored);
       EXPECT_EQ(undo.size(), 2);
       EXPECT_FALSE(console.has("AssetID must look like"));
     } else {
       EXPECT_EQ(rec("S").value("AssetId").toString(), "astid:5");
-      EXPECT_EQ(panel->sound_asset_edit->text(), "astid:5");
+      EXPECT_EQ(ed("Sound", "AssetId").line->text(), "astid:5");
       EXPECT_TRUE(console.has("⚠️ Sound: AssetID must look like astid:123"));
       EXPECT_TRUE(undo.isEmpty());
     }
   }
-  panel->show_decal_props("D", rec("D"));
-  EXPECT_EQ(panel->decal_face_option->currentText(), "Front");
+  panel->show_component_props("D", rec("D"));
+  EXPECT_EQ(ed("Decal", "Face").option->currentText(), "Front");
   zvtest::ConsoleCapture console;
-  submit(panel->decal_asset_edit, "picture.png");
+  submit(ed("Decal", "AssetId").line, "picture.png");
   EXPECT_TRUE(console.has("⚠️ Decal: AssetID must look like astid:123"));
   EXPECT_FALSE(rec("D").contains("AssetId") && !rec("D").value("AssetId").toString().isEmpty());
 }
@@ -159,48 +168,48 @@ TEST_F(ComponentPagesTest, TextLabelChoicesReadLooseRecordsAndWriteTheirKeys) {
   for (const auto& f : fonts) {
     QVariantMap data = rec("T");
     data.insert("Font", f.font);
-    panel->show_text_props("T", data);
-    EXPECT_EQ(panel->text_font_option->currentText(), f.shown) << f.font;
+    panel->show_component_props("T", data);
+    EXPECT_EQ(ed("TextLabel", "Font").option->currentText(), f.shown) << f.font;
   }
   QVariantMap data = rec("T");
   data.insert("Align", "left");
-  panel->show_text_props("T", data);
-  EXPECT_EQ(panel->text_align_option->currentText(), "Center");
+  panel->show_component_props("T", data);
+  EXPECT_EQ(ed("TextLabel", "Align").option->currentText(), "Center");
 
-  choose(panel->text_font_option, 3);
+  choose(ed("TextLabel", "Font").option, 3);
   EXPECT_EQ(rec("T").value("Font").toString(), "hand");
-  choose(panel->text_align_option, 2);
+  choose(ed("TextLabel", "Align").option, 2);
   EXPECT_EQ(rec("T").value("Align").toString(), "Right");
-  panel->text_size_spin->setValue(12.0);
+  ed("TextLabel", "FontSize").spin()->setValue(12.0);
   EXPECT_EQ(rec("T").value("FontSize"), QVariant(qint64(12)));
-  panel->text_size_spin->setValue(3.0);
+  ed("TextLabel", "FontSize").spin()->setValue(3.0);
   EXPECT_EQ(rec("T").value("FontSize"), QVariant(qint64(8)));
-  submit(panel->text_edit, "<b>Hi</b>");
+  submit(ed("TextLabel", "Text").line, "<b>Hi</b>");
   EXPECT_EQ(rec("T").value("Text").toString(), "<b>Hi</b>");
-  panel->text_border_check->toggle();
+  ed("TextLabel", "BorderEnabled").check->toggle();
   EXPECT_EQ(rec("T").value("BorderEnabled"), QVariant(false));
 }
 
 TEST_F(ComponentPagesTest, AColourPickerSessionIsOneUndoStep) {
   load({entity("T", "TextLabel", {{"Color", "#FF0000"}})});
-  panel->show_text_props("T", rec("T"));
-  panel->text_color_btn->click();
-  ASSERT_TRUE(panel->text_color_popup);
-  EXPECT_EQ(panel->text_color_popup->objectName(), "TextColorPalette");
-  auto* picker = panel->text_color_popup->findChild<QColorDialog*>();
+  panel->show_component_props("T", rec("T"));
+  ed("TextLabel", "Color").button->click();
+  ASSERT_TRUE(ed("TextLabel", "Color").popup);
+  EXPECT_EQ(ed("TextLabel", "Color").popup->objectName(), "TextColorPalette");
+  auto* picker = ed("TextLabel", "Color").popup->findChild<QColorDialog*>();
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->currentColor(), QColor(255, 0, 0));
   picker->setCurrentColor(QColor(0, 255, 0));
   picker->setCurrentColor(QColor(0, 0, 255));
-  panel->text_color_popup->hide();
+  ed("TextLabel", "Color").popup->hide();
   EXPECT_EQ(rec("T").value("Color").toString(), "0000ff");
   EXPECT_EQ(undo, (QStringList{"push color", "finish"}));
 
-  panel->text_border_color_btn->click();
-  ASSERT_TRUE(panel->text_border_color_popup);
-  EXPECT_EQ(panel->text_border_color_popup->objectName(), "TextBorderColorPalette");
-  panel->text_border_color_popup->findChild<QColorDialog*>()->setCurrentColor(QColor(16, 32, 48));
-  panel->text_border_color_popup->hide();
+  ed("TextLabel", "BorderColor").button->click();
+  ASSERT_TRUE(ed("TextLabel", "BorderColor").popup);
+  EXPECT_EQ(ed("TextLabel", "BorderColor").popup->objectName(), "TextBorderColorPalette");
+  ed("TextLabel", "BorderColor").popup->findChild<QColorDialog*>()->setCurrentColor(QColor(16, 32, 48));
+  ed("TextLabel", "BorderColor").popup->hide();
   EXPECT_EQ(rec("T").value("BorderColor").toString(), "102030");
 }
 
@@ -213,90 +222,90 @@ TEST_F(ComponentPagesTest, LookVectorIsReadInEveryFormAndWrittenWhole) {
   for (const auto& r : reads) {
     QVariantMap data = rec("P");
     data.insert("LookVector", r.look);
-    panel->show_physicsmove_props("P", data);
-    EXPECT_DOUBLE_EQ(panel->look_spin[0]->value(), r.x);
-    EXPECT_DOUBLE_EQ(panel->look_spin[1]->value(), r.y);
-    EXPECT_DOUBLE_EQ(panel->look_spin[2]->value(), r.z);
+    panel->show_component_props("P", data);
+    EXPECT_DOUBLE_EQ(ed("PhysicsMove", "LookVector").spins[0]->value(), r.x);
+    EXPECT_DOUBLE_EQ(ed("PhysicsMove", "LookVector").spins[1]->value(), r.y);
+    EXPECT_DOUBLE_EQ(ed("PhysicsMove", "LookVector").spins[2]->value(), r.z);
   }
-  panel->show_physicsmove_props("P", rec("P"));
-  panel->look_spin[1]->setValue(0.5);
+  panel->show_component_props("P", rec("P"));
+  ed("PhysicsMove", "LookVector").spins[1]->setValue(0.5);
   EXPECT_EQ(rec("P").value("LookVector").toMap(), (QVariantMap{{"x", 0.0}, {"y", 0.5}, {"z", 0.0}}));
 }
 
 TEST_F(ComponentPagesTest, ValueTypeChangesShowTheModelsConvertedValue) {
   load({entity("V", "Value", {{"ValueType", "Int"}, {"Value", 5}})});
-  panel->show_value_props("V", rec("V"));
-  EXPECT_TRUE(shown(panel->value_int_row));
-  EXPECT_FALSE(shown(panel->value_bool_row));
-  EXPECT_DOUBLE_EQ(panel->value_int_spin->value(), 5.0);
+  panel->show_component_props("V", rec("V"));
+  EXPECT_TRUE(shown(ed("Value", "Value").rows[1]));
+  EXPECT_FALSE(shown(ed("Value", "Value").rows[0]));
+  EXPECT_DOUBLE_EQ(ed("Value", "Value").spin()->value(), 5.0);
 
-  choose(panel->value_type_option, 0);
+  choose(ed("Value", "ValueType").option, 0);
   EXPECT_EQ(rec("V").value("Value"), QVariant(true));
-  EXPECT_TRUE(panel->value_bool_check->checked());
-  EXPECT_TRUE(shown(panel->value_bool_row));
-  choose(panel->value_type_option, 2);
+  EXPECT_TRUE(ed("Value", "Value").check->checked());
+  EXPECT_TRUE(shown(ed("Value", "Value").rows[0]));
+  choose(ed("Value", "ValueType").option, 2);
   EXPECT_EQ(rec("V").value("Value"), QVariant("true"));
-  EXPECT_EQ(panel->value_string_edit->text(), "true");
+  EXPECT_EQ(ed("Value", "Value").line->text(), "true");
 
   // Typing and clicking elsewhere writes the text.
-  panel->value_string_edit->selectAll();
+  ed("Value", "Value").line->selectAll();
   for (const QChar ch : QStringLiteral("abc")) {
     QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(panel->value_string_edit, &key);
+    QApplication::sendEvent(ed("Value", "Value").line, &key);
   }
   QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
-  QApplication::sendEvent(panel->value_string_edit, &away);
+  QApplication::sendEvent(ed("Value", "Value").line, &away);
   EXPECT_EQ(rec("V").value("Value"), QVariant("abc"));
-  choose(panel->value_type_option, 1);
+  choose(ed("Value", "ValueType").option, 1);
   EXPECT_EQ(rec("V").value("Value"), QVariant(qint64(0)));
-  EXPECT_DOUBLE_EQ(panel->value_int_spin->value(), 0.0);
+  EXPECT_DOUBLE_EQ(ed("Value", "Value").spin()->value(), 0.0);
 }
 
 TEST_F(ComponentPagesTest, WeldLabelsAndPicks) {
   load({entity("W", "Weld", {{"C0", "gone"}, {"C1", ""}})});
-  panel->show_weld_props("W", rec("W"));
-  EXPECT_EQ(panel->weld_c0_label->text(), "gone");
-  EXPECT_EQ(panel->weld_c1_label->text(), "—");
-  panel->weld_c1_pick_btn->click();
+  panel->show_component_props("W", rec("W"));
+  EXPECT_EQ(ed("Weld", "C0").label->text(), "gone");
+  EXPECT_EQ(ed("Weld", "C1").label->text(), "—");
+  ed("Weld", "C1").button->click();
   EXPECT_EQ(picks, QStringList{"W:C1"});
   panel->apply_weld_pick("C1", "b");
   EXPECT_EQ(rec("W").value("C1").toString(), "b");
-  EXPECT_EQ(panel->weld_c1_label->text(), "b");
+  EXPECT_EQ(ed("Weld", "C1").label->text(), "b");
   EXPECT_TRUE(undo.isEmpty()) << "the pick's caller holds the step";
 }
 
 TEST_F(ComponentPagesTest, PagesReplaceEachOtherAndStaleIdsWriteNothing) {
   load({entity("S", "Sound"), entity("C", "ClickDetector"), entity("L", "Light")});
-  panel->show_light_props("L", rec("L"));
-  panel->show_sound_props("S", rec("S"));
-  EXPECT_FALSE(shown(panel->light_section));
-  EXPECT_EQ(panel->current_light_id, "L") << "only the Lighting page forgets the light";
-  panel->show_click_props("C", rec("C"));
-  EXPECT_FALSE(shown(panel->sound_section));
-  EXPECT_TRUE(panel->current_sound_id.isEmpty());
-  EXPECT_TRUE(shown(panel->click_section));
+  panel->show_component_props("L", rec("L"));
+  panel->show_component_props("S", rec("S"));
+  EXPECT_FALSE(shown(section("Light")));
+  EXPECT_EQ(shown_id("Light"), "L") << "only the Lighting page forgets the light";
+  panel->show_component_props("C", rec("C"));
+  EXPECT_FALSE(shown(section("Sound")));
+  EXPECT_TRUE(shown_id("Sound").isEmpty());
+  EXPECT_TRUE(shown(section("ClickDetector")));
 
   // No current sound: nothing written, no undo step.
   undo.clear();
-  panel->sound_volume_spin->setValue(0.3);
+  ed("Sound", "Volume").spin()->setValue(0.3);
   EXPECT_TRUE(undo.isEmpty());
   EXPECT_NE(rec("S").value("Volume").toDouble(), 0.3);
 
   // The click detector is gone: the write changes nothing.
   gm()->remove_entity("C");
-  panel->click_wheel_check->toggle();
+  ed("ClickDetector", "WheelClick").check->toggle();
   EXPECT_TRUE(rec("C").isEmpty());
   EXPECT_FALSE(gm()->get_entities().isEmpty());
 }
 
 TEST_F(ComponentPagesTest, LightingPageSetsTheHourWithoutUndo) {
   load({entity("L", "Light")});
-  panel->show_light_props("L", rec("L"));
+  panel->show_component_props("L", rec("L"));
   panel->show_lighting_props(30.0);
   EXPECT_TRUE(shown(panel->lighting_section));
   EXPECT_FALSE(shown(panel->object_section));
   EXPECT_FALSE(panel->entity_mode);
-  EXPECT_TRUE(panel->current_light_id.isEmpty());
+  EXPECT_TRUE(shown_id("Light").isEmpty());
   EXPECT_DOUBLE_EQ(panel->time_of_day_spin->value(), 24.0);
   EXPECT_EQ(panel->time_of_day_spin->suffix(), " h");
   panel->time_of_day_spin->setValue(6.25);

@@ -53,7 +53,23 @@ TEST(ComponentKinds, EachKindHasItsOwnMenuIdAShippedIconAndSoundFields) {
         EXPECT_LE(f.shown.toDouble(), f.max);
       }
       if (f.type == T::Choice) EXPECT_TRUE(f.choices.contains(f.shown.toString()));
-      if (f.type == T::Font) EXPECT_FALSE(f.choices.isEmpty());
+      if (f.type == T::Font) {
+        EXPECT_FALSE(f.choices.isEmpty());
+        EXPECT_EQ(f.stored.size(), f.choices.size());
+        EXPECT_TRUE(f.stored.contains(f.shown.toString()));
+      }
+      // A row that hangs on another field names one of that field's choices.
+      if (!f.when_key.isEmpty()) {
+        const ComponentField* by = k.field(f.when_key);
+        ASSERT_NE(by, nullptr);
+        EXPECT_EQ(by->type, T::Choice);
+        for (const QString& v : f.when_values) EXPECT_TRUE(by->choices.contains(v)) << v.toStdString();
+      }
+      if (f.type == T::Variant) {
+        const ComponentField* by = k.field(f.type_key);
+        ASSERT_NE(by, nullptr);
+        EXPECT_EQ(by->type, T::Choice);
+      }
     }
   }
   // The containers and the block types are no component kinds.
