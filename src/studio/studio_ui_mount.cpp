@@ -24,6 +24,7 @@ StudioUI* mount_studio_ui(EditorUIBuilder& builder) {
   calls.capture_studio_cover = [b](const QString& path, std::function<void()> done) {
     capture_then(b, path, std::move(done));
   };
+  calls.confirm_leave = [b](const QString& what, std::function<void()> go) { b->_leave_world(what, std::move(go)); };
   auto* window = new StudioUI();
   builder.add_child(window);
   builder.studio_ui = window;

@@ -42,6 +42,7 @@ TeamCreate* mount_team_create(EditorUIBuilder& builder) {
   // The whole tree: a partner's change may be a model, a script or the world row.
   calls.update_explorer = [b] { b->_refresh_after_world_change(); };
   calls.camera = [b] { return b->camera_ref.data(); };
+  calls.confirm_leave = [b](const QString& what, std::function<void()> go) { b->_leave_world(what, std::move(go)); };
   TeamCreate* team = new StudioTeamCreate();
   builder.add_child(team);
   builder.team_create = team;

@@ -104,6 +104,8 @@ public:
     // Co-editing: joining a session by its code, hosting the open project.
     std::function<void(const QString& code)> join_by_code;
     std::function<void()> open_host_for_current_project;
+    // Runs go once unsaved changes were saved or given up; never on Cancel.
+    std::function<void(const QString& what, std::function<void()> go)> confirm_leave;
   };
 
   explicit StudioUI(const QString& name = QStringLiteral("StudioUI"));

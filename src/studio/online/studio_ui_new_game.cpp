@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,16 +75,23 @@ void StudioUI::_create_new_game() {
     _set_games_status(QStringLiteral("Project manager is not ready."), true);
     return;
   }
-  const QString folder = ProjectManager::projects_folder();
-  QDir().mkpath(folder);
-  QString chosen = name;
-  for (int n = 2; QFile::exists(folder + chosen + QStringLiteral(".zvproj")); ++n) {
-    chosen = name + QLatin1Char(' ') + QString::number(n);
-  }
-  if (!pm->create_new_project(chosen, folder)) {
-    _set_games_status(QStringLiteral("Could not create the project file."), true);
-    return;
-  }
-  if (_new_game_window) _new_game_window->hide();
-  if (window) window->hide();
+  // The new project replaces the open world: unsaved work is asked about first.
+  auto create = [self = QPointer<StudioUI>(this), name] {
+    ProjectManager* pm = self ? self->_project_manager() : nullptr;
+    if (!pm) return;
+    const QString folder = ProjectManager::projects_folder();
+    QDir().mkpath(folder);
+    QString chosen = name;
+    for (int n = 2; QFile::exists(folder + chosen + QStringLiteral(".zvproj")); ++n) {
+      chosen = name + QLatin1Char(' ') + QString::number(n);
+    }
+    if (!pm->create_new_project(chosen, folder)) {
+      self->_set_games_status(QStringLiteral("Could not create the project file."), true);
+      return;
+    }
+    if (self->_new_game_window) self->_new_game_window->hide();
+    if (self->window) self->window->hide();
+  };
+  if (editor.confirm_leave) editor.confirm_leave(QStringLiteral("making a new project"), std::move(create));
+  else create();
 }

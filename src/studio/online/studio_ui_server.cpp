@@ -6,6 +6,7 @@
 #include "editor_model/project_manager.h"
 #include "studio/online/studio_api.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -72,10 +73,16 @@ void StudioUI::_open_game_world(const QVariantMap& game) {
     _set_games_status(QStringLiteral("This game has no world file on the site."), true);
     return;
   }
-  QString name = text_of(game, "name");
-  if (name.isEmpty()) name = QStringLiteral("world");
-  _set_games_status(QStringLiteral("Downloading \"") + name + QStringLiteral("\"…"), false);
-  api->download_game(game);
+  // The downloaded world replaces the open one: unsaved work is asked about first.
+  auto download = [self = QPointer<StudioUI>(this), game] {
+    if (!self || !self->api) return;
+    QString name = text_of(game, "name");
+    if (name.isEmpty()) name = QStringLiteral("world");
+    self->_set_games_status(QStringLiteral("Downloading \"") + name + QStringLiteral("\"…"), false);
+    self->api->download_game(game);
+  };
+  if (editor.confirm_leave) editor.confirm_leave(QStringLiteral("opening a world from the site"), std::move(download));
+  else download();
 }
 
 void StudioUI::_on_game_downloaded(const QVariantMap& game, const QString& path) {

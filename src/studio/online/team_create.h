@@ -74,6 +74,8 @@ public:
     std::function<engine::Camera3D*()> camera;
     // Where markers hang when the world model has none.
     std::function<engine::Node3D*()> view_root;
+    // Runs go once unsaved changes were saved or given up; never on Cancel.
+    std::function<void(const QString& what, std::function<void()> go)> confirm_leave;
   };
 
   // Where hosting looks for a free port: the range in order, then the fallback.

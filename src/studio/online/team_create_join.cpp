@@ -8,6 +8,7 @@
 #include "studio/online/studio_api.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -32,9 +33,15 @@ void TeamCreate::_on_join_pressed() {
     _set_status(QStringLiteral("A session code is 6 letters or digits."), true);
     return;
   }
-  _join_btn->setEnabled(false);
-  _set_status(QStringLiteral("Looking up the session…"));
-  api->resolve_team_session(code);
+  // The host's world replaces the open one: unsaved work is asked about first.
+  auto join = [self = QPointer<TeamCreate>(this), code] {
+    if (!self || !self->_role.isEmpty() || !self->api || !self->_join_btn) return;
+    self->_join_btn->setEnabled(false);
+    self->_set_status(QStringLiteral("Looking up the session…"));
+    self->api->resolve_team_session(code);
+  };
+  if (_editor.confirm_leave) _editor.confirm_leave(QStringLiteral("joining a Raru Vivudi session"), std::move(join));
+  else join();
 }
 
 void TeamCreate::_on_session_resolved(const QVariantMap& reply) {

@@ -421,6 +421,60 @@ TEST_F(PublishTest, PublishChangesOnACardSendsTheWorldWithTheCardsOwnDescription
   EXPECT_EQ(ui->_games_status->text(), "The game name is too short.");
 }
 
+TEST_F(PublishTest, OpeningOrMakingAWorldAsksAboutUnsavedWorkFirst) {
+  write_all(dir.filePath("w.zvproj"), engine::Json::write(world_with_blocks(4)));
+  server.set_handler([this](const zvtest::HttpStandin::Request& r) {
+    zvtest::HttpStandin::Reply out;
+    if (r.path.startsWith("/uploads/")) out.body = read_all(dir.filePath("w.zvproj"));
+    return out;
+  });
+  sign_in_publisher();
+  ui->open();
+  QStringList asked;
+  std::function<void()> go;
+  ui->editor.confirm_leave = [&](const QString& what, std::function<void()> then) {
+    asked << what;
+    go = std::move(then);
+  };
+  const QVariantMap game{{"_id", "aaaaaaaaaaaaaaaaaaaaaa01"}, {"name", "Castle"}, {"status", "approved"},
+                         {"fileUrl", "/uploads/a.zvproj"}};
+  struct Case {
+    const char* what;
+    std::function<void()> start;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"opening a world from the site", [&] { ui->_open_game_world(game); },
+       [&] { return ui->_games_status->text() == "Opened \"Castle\" from the site."; }},
+      {"making a new project",
+       [&] {
+         ui->_open_new_game();
+         button_in(ui->_new_game_window, "Create Game")->click();
+       },
+       [&] { return pm->get_project_path() == ProjectManager::projects_folder() + "My Game.zvproj"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    go = {};
+    ui->_set_games_status("before");
+    const QString path = pm->get_project_path();
+    const int downloads = count("/uploads/a.zvproj");
+    c.start();
+    // Unanswered (and so after Cancel) everything stays as it was.
+    EXPECT_EQ(asked, QStringList{c.what});
+    zvtest::pump_frames(2);
+    EXPECT_EQ(count("/uploads/a.zvproj"), downloads);
+    EXPECT_EQ(pm->get_project_path(), path);
+    EXPECT_EQ(ui->_games_status->text(), "before");
+    EXPECT_FALSE(QFile::exists(ProjectManager::projects_folder() + "My Game.zvproj"));
+    // Saved or given up: it goes on.
+    ASSERT_TRUE(go);
+    go();
+    ASSERT_TRUE(zvtest::wait_until(c.done)) << ui->_games_status->text().toStdString();
+  }
+}
+
 TEST_F(PublishTest, OpeningAGameFromTheSiteLoadsItAndLinksItsPath) {
   write_all(dir.filePath("w.zvproj"), engine::Json::write(world_with_blocks(4)));
   server.set_handler([this](const zvtest::HttpStandin::Request& r) {

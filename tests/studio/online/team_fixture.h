@@ -49,6 +49,8 @@ struct TeamStudio {
   // The world model's entities as the explorer last was shown them.
   QVariantList explorer_entities;
   QStringList statuses;
+  // The unsaved-changes question: unset, the world has no changes and it goes on.
+  std::function<void(const QString& what, std::function<void()> go)> confirm_leave;
 
   TeamStudio(const QString& site, bool with_world) {
     hub = new engine::Node(QStringLiteral("Hub"));
@@ -73,6 +75,10 @@ struct TeamStudio {
     e.api = [this] { return api; };
     e.project_manager = [this] { return pm; };
     e.set_team_view_only = [this](bool on) { view_only = on; };
+    e.confirm_leave = [this](const QString& what, std::function<void()> go) {
+      if (confirm_leave) confirm_leave(what, std::move(go));
+      else go();
+    };
     if (with_world) {
       e.game_main = [this] { return gm; };
       e.collect_sky_data = [this] { return sky; };

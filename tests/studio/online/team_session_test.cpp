@@ -90,6 +90,31 @@ TEST_F(TeamTest, AGuestJoinsByCodeIsMadeViewOnlyAndRemoved) {
   EXPECT_TRUE(bob.team->_players.isEmpty());
 }
 
+TEST_F(TeamTest, JoiningAsksAboutUnsavedWorkBeforeAnythingIsSent) {
+  TeamStudio& ann = studio("ann");
+  TeamStudio& bob = studio("bob");
+  const QString code = host(ann, {{"bob", "edit"}});
+  ASSERT_EQ(code.size(), 6);
+  QStringList asked;
+  std::function<void()> go;
+  bob.confirm_leave = [&](const QString& what, std::function<void()> then) {
+    asked << what;
+    go = std::move(then);
+  };
+  // Unanswered (and so after Cancel) nothing is looked up and Join stays.
+  join(bob, code);
+  EXPECT_EQ(asked, QStringList{"joining a Raru Vivudi session"});
+  EXPECT_EQ(bob.api->requests_in_flight(), 0);
+  EXPECT_TRUE(bob.team->_join_btn->isEnabled());
+  EXPECT_TRUE(bob.team->_role.isEmpty());
+  EXPECT_FALSE(bob.statuses.contains("Looking up the session…"));
+  // Saved or given up: the join goes on.
+  ASSERT_TRUE(go);
+  go();
+  EXPECT_FALSE(bob.team->_join_btn->isEnabled());
+  ASSERT_TRUE(wait_status(bob, "You are in. Role: edit.")) << bob.statuses.join('\n').toStdString();
+}
+
 TEST_F(TeamTest, AdmissionChecksTheNickTheListAndTheAccountBehindTheTicket) {
   TeamStudio& ann = studio("ann");
   const QString code = host(ann, {{"BOB", "view"}, {"dan", "edit"}});

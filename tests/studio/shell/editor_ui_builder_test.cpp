@@ -15,11 +15,15 @@
 #include "engine/scene/world3d.h"
 #include "engine/scene/world_environment.h"
 #include "studio/layout.h"
+#include "studio/online/studio_api.h"
+#include "studio/online/studio_ui.h"
+#include "studio/online/team_create.h"
 #include "studio/studio_fixture.h"
 #include "support/console_capture.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include "shell/crash_guard.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -257,6 +261,51 @@ TEST_F(StudioShell, ClosingAsksOnlyOverChangesAndSavesOnlyWhenTold) {
   EXPECT_EQ(CrashGuard::expected_exit_reason, "window close");
   EXPECT_FALSE(studio->unsaved.has_changes());
   CrashGuard::expected_exit_reason.clear();
+}
+
+// Worlds that come from the account window or a co-editing session replace
+// the open one: they ask the same question first.
+TEST_F(StudioShell, TheAccountWindowAndCoEditingAskBeforeReplacingAChangedWorld) {
+  const QString path = copy_default_world("keep.zvproj");
+  EditorUIBuilder* studio = open(true, {path});
+  ASSERT_TRUE(studio && studio->is_built());
+  zvtest::pump_frames(3);
+  auto* account = qobject_cast<StudioUI*>(studio->studio_ui.data());
+  auto* team = qobject_cast<TeamCreate*>(studio->team_create.data());
+  ASSERT_TRUE(account && account->api && team && account->editor.confirm_leave);
+  auto dialog = [&] { return window->findChild<QMessageBox*>("LeaveGuardDialog"); };
+  auto answer = [&](const char* button) {
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->findChild<QAbstractButton*>(button)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  // The account window's question: none while nothing changed, then Cancel stays and Save goes on.
+  int went = 0;
+  account->editor.confirm_leave("opening a world from the site", [&] { ++went; });
+  EXPECT_EQ(went, 1);
+  studio->_on_add_cube_pressed();
+  account->editor.confirm_leave("opening a world from the site", [&] { ++went; });
+  answer("CancelButton");
+  EXPECT_EQ(went, 1);
+  EXPECT_TRUE(studio->unsaved.has_changes());
+  account->editor.confirm_leave("opening a world from the site", [&] { ++went; });
+  answer("SaveButton");
+  EXPECT_EQ(went, 2);
+  EXPECT_FALSE(studio->unsaved.has_changes());
+
+  // Joining a session over an edit asks; Cancel leaves Join as it was and looks nothing up.
+  account->api->token = QStringLiteral("tok");
+  account->api->username = QStringLiteral("ann");
+  studio->_on_add_cube_pressed();
+  team->join_by_code(QStringLiteral("ABC123"));
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_TRUE(dialog()->text().contains("joining a Raru Vivudi session"));
+  answer("CancelButton");
+  EXPECT_TRUE(team->_join_btn->isEnabled());
+  EXPECT_TRUE(team->_role.isEmpty());
+  EXPECT_EQ(account->api->requests_in_flight(), 0);
+  EXPECT_TRUE(studio->unsaved.has_changes());
 }
 
 TEST_F(StudioShell, SaveAsRetitlesTheWindowAfterTheChosenFile) {
