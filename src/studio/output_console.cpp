@@ -4,7 +4,6 @@
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
 #include "shell/themed_sheet.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 
 #include <QAction>
@@ -73,20 +72,21 @@ ZolLuaConsole::~ZolLuaConsole() {
   delete _window.data();
 }
 
-Layout* ZolLuaConsole::_layout() const {
-  auto* builder = qobject_cast<EditorUIBuilder*>(parent_node());
-  return builder ? builder->layout.data() : nullptr;
+void ZolLuaConsole::init(ConsoleHost host) {
+  _host = std::move(host);
+  _hosted = true;
 }
 
+Layout* ZolLuaConsole::_layout() const { return _host.layout ? _host.layout() : nullptr; }
+
 void ZolLuaConsole::ready() {
-  if (_built || !qobject_cast<EditorUIBuilder*>(parent_node())) return;
+  if (_built || !_hosted) return;
   _build();
   log_line(QStringLiteral("Output ready"), ConsoleLevel::INFO);
 }
 
 void ZolLuaConsole::_build() {
   _built = true;
-  auto* builder = qobject_cast<EditorUIBuilder*>(parent_node());
   QWidget* main = engine::ui::Windows::main_window();
 
   _window = new QWidget(main, Qt::Window);
@@ -150,7 +150,7 @@ void ZolLuaConsole::_build() {
   _view_menu->addSeparator();
   _view_menu->addAction(QStringLiteral("Clear"))->setData(int(ID_CLEAR));
   for (QMenu* menu : {_header_menu.data(), _view_menu.data()}) {
-    if (builder) builder->_style_popup_menu(menu);
+    if (_host.style_menu) _host.style_menu(menu);
     // Both menus hand their ids to one handler.
     connect(menu, &QMenu::triggered, this, [this](QAction* a) { on_menu_id(a->data().toInt()); });
   }

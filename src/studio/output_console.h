@@ -11,15 +11,23 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class Layout;
 class QTextCursor;
 
+// What the console asks of the Studio around it, handed in by whoever makes
+// it: the layout whose output dock it docks into (null: it only has its own
+// window) and the look of its popup menus.
+struct ConsoleHost {
+  std::function<Layout*()> layout;
+  std::function<void(QMenu* menu)> style_menu;
+};
+
 // The Studio's "Output" pane: time-stamped lines of three levels, held in
 // memory only. Its content panel lives either in the layout's output dock or
-// in its own "Output" window. It finds the layout through its parent's
-// `layout` field, so it builds itself only once it sits under the Studio
-// controller in the running tree.
+// in its own "Output" window. It builds itself once it has its host and sits
+// in the running tree.
 class ZolLuaConsole : public engine::Node {
   Q_OBJECT
 public:
@@ -37,6 +45,9 @@ public:
 
   ZolLuaConsole();
   ~ZolLuaConsole() override;
+
+  // Before it enters the tree.
+  void init(ConsoleHost host);
 
   void log_line(const QString& text, int level = ConsoleLevel::INFO);
   void append_line(const QString& text) { log_line(text, ConsoleLevel::INFO); }
@@ -82,6 +93,8 @@ private:
   void _refresh_header_menu();
   void _show_window();
 
+  ConsoleHost _host;
+  bool _hosted = false;
   QList<ConsoleEntry> _entries;
   bool _built = false;
   bool _docked = false;

@@ -109,6 +109,13 @@ void EditorTabsAndWindows::close_script_tab() {
 void EditorTabsAndWindows::create_console() {
   if (!builder) return;
   auto* made = new ZolLuaConsole();
+  QPointer<EditorUIBuilder> b(builder);
+  ConsoleHost host;
+  host.layout = [b]() -> Layout* { return b ? b->layout.data() : nullptr; };
+  host.style_menu = [b](QMenu* menu) {
+    if (b) b->_style_popup_menu(menu);
+  };
+  made->init(std::move(host));
   builder->add_child(made);
   console = made;
 }

@@ -5,6 +5,7 @@
 #include "studio/menu_bar_button.h"
 #include "studio/studio_fixture.h"
 #include "studio/tabs_and_windows.h"
+#include "engine/ui/windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -49,6 +51,36 @@ void settle() {
 }
 
 using OutputConsole = StudioTest;
+
+// The console over a layout of its own in a plain main window: its lines,
+// menus and dock need no Studio behind it.
+class ConsoleAlone : public ::testing::Test {
+protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    host->resize(1152, 640);
+    host->show();
+    engine::ui::Windows::set_main_window(host.get());
+    layout = new Layout(host.get());
+    zvtest::tree().root()->add_child(layout);
+    c = new ZolLuaConsole();
+    ConsoleHost calls;
+    calls.layout = [this]() -> Layout* { return layout; };
+    c->init(std::move(calls));
+    zvtest::tree().root()->add_child(c);
+    settle();
+    ASSERT_TRUE(c->is_built());
+  }
+  void TearDown() override {
+    delete c;
+    delete layout;
+    engine::ui::Windows::set_main_window(nullptr);
+    host.reset();
+  }
+  std::unique_ptr<QWidget> host;
+  Layout* layout = nullptr;
+  ZolLuaConsole* c = nullptr;
+};
 
 TEST_F(OutputConsole, OutputCommandDocksFirstThenUndockCloseAndReopenUseTheWindow) {
   EditorUIBuilder* studio = open();
@@ -113,25 +145,17 @@ TEST_F(OutputConsole, OutputCommandDocksFirstThenUndockCloseAndReopenUseTheWindo
   EXPECT_FALSE(c->window()->isVisible());
 }
 
-TEST_F(OutputConsole, ConsoleWithoutOutputDockOpensTheWindowOnTheSecondCommand) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  ZolLuaConsole* c = console_of(studio);
-  ASSERT_NE(c, nullptr);
-  delete studio->layout->output_dock.data();
-  studio->_open_console();
+TEST_F(ConsoleAlone, ConsoleWithoutOutputDockOpensTheWindowOnTheSecondCommand) {
+  delete layout->output_dock.data();
+  c->open_console();
   EXPECT_FALSE(c->docked());
   EXPECT_FALSE(c->window()->isVisible());
-  studio->_open_console();
+  c->open_console();
   settle();
   EXPECT_TRUE(c->window()->isVisible());
 }
 
-TEST_F(OutputConsole, LinesAreCappedDrawnLiterallyAndCounted) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  ZolLuaConsole* c = console_of(studio);
-  ASSERT_NE(c, nullptr);
+TEST_F(ConsoleAlone, LinesAreCappedDrawnLiterallyAndCounted) {
   EXPECT_EQ(c->status()->text(), QStringLiteral("1 lines"));
 
   struct Case {
@@ -192,11 +216,7 @@ TEST_F(OutputConsole, LinesAreCappedDrawnLiterallyAndCounted) {
   EXPECT_EQ(c->status()->text(), QStringLiteral("0 lines"));
 }
 
-TEST_F(OutputConsole, CopyingTakesSelectionOrEverythingAndLeavesClipboardWhenNothing) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  ZolLuaConsole* c = console_of(studio);
-  ASSERT_NE(c, nullptr);
+TEST_F(ConsoleAlone, CopyingTakesSelectionOrEverythingAndLeavesClipboardWhenNothing) {
   QClipboard* clip = QApplication::clipboard();
   c->log_line(QStringLiteral("bad"), ConsoleLevel::ERROR);
   zvtest::pump_frames(1);
@@ -232,12 +252,8 @@ TEST_F(OutputConsole, CopyingTakesSelectionOrEverythingAndLeavesClipboardWhenNot
   EXPECT_EQ(clip->text(), QStringLiteral("untouched"));
 }
 
-TEST_F(OutputConsole, RightPressOpensTheViewMenuAndAutoScrollFollowsOrStays) {
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  ZolLuaConsole* c = console_of(studio);
-  ASSERT_NE(c, nullptr);
-  studio->_open_console();
+TEST_F(ConsoleAlone, RightPressOpensTheViewMenuAndAutoScrollFollowsOrStays) {
+  c->open_console();
   settle();
   QWidget* surface = c->view()->viewport();
   const QPointF at(20, 20);
