@@ -58,6 +58,11 @@ public:
   ProgressLine* progress_line() const { return _progress_line; }
   // Frames this view has drawn (checks and benchmarks).
   quint64 frames_drawn() const { return _frames_drawn; }
+  // Milliseconds spent in those frames' GL drawing, summed (benchmarks).
+  double drawing_ms() const { return _drawing_ms; }
+  // GL runs behind the calls that give it work: with this on, each frame's
+  // drawing waits for the work to be done, so drawing_ms() holds all of it.
+  void set_drawing_finished(bool on) { _finish_drawing = on; }
 
 Q_SIGNALS:
   void frame_drawn();
@@ -80,6 +85,8 @@ private:
   double _max_rate = 60.0;
   qint64 _last_draw_ns = 0;
   quint64 _frames_drawn = 0;
+  double _drawing_ms = 0.0;
+  bool _finish_drawing = false;
   QPointer<RenderScene> _scene;
   QPointer<Camera3D> _camera;
   std::unique_ptr<GLRenderer> _renderer;

@@ -6,7 +6,9 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/render_scene.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 namespace engine {
@@ -64,7 +66,11 @@ void ViewportGLWidget::paintGL() {
     _owner->_camera->write_render_record(own);
     rec = &own;
   }
+  QElapsedTimer drawing;
+  drawing.start();
   _owner->_renderer->render(_owner->_scene, rec, defaultFramebufferObject(), int(width() * dpr), int(height() * dpr));
+  if (_owner->_finish_drawing) context()->functions()->glFinish();
+  _owner->_drawing_ms += double(drawing.nsecsElapsed()) / 1e6;
   // After the drawing: what the renderer itself set up while drawing is no change.
   _owner->_note_drawn();
   Q_EMIT _owner->frame_drawn();
