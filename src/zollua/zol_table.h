@@ -76,6 +76,7 @@ public:
     return &_entries[size_t(i)].value;
   }
   [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
+    if (!key.is_heap()) return set(key, std::move(v));  // numbers keep set's array paths
     if (hint_hits(key, hint)) {
       set_at(hint, std::move(v));
       return true;
