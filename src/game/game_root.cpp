@@ -106,6 +106,7 @@ void GameRoot::process(double delta) {
   }
   if (GameWorldHost* host = GameWorldHost::of(this)) host->update_frame();
   replicate(delta);
+  _show_world_sends();
 }
 
 void GameRoot::_setup_fps_label() {

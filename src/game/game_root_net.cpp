@@ -71,7 +71,11 @@ void GameRoot::_disconnect_transport() {
 void GameRoot::exit_tree() {
   _stop_join_timer();
   // A scene left half-way through a transfer leaves no line behind.
-  if (tree()) tree()->progress().end(&_net.chunks);
+  if (tree()) {
+    tree()->progress().end(&_net.chunks);
+    for (auto& [peer, send] : _net.world_sends) tree()->progress().end(&send);
+  }
+  _net.world_sends.clear();
   _disconnect_transport();
   // The dialog hangs off the window, which outlives the scene.
   if (QObject* dialog = _world_dialog.data()) dialog->deleteLater();

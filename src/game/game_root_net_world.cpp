@@ -58,6 +58,27 @@ void GameRoot::send_world_to(int peer_id, int protocol) {
                {{QStringLiteral("id"), id}, {QStringLiteral("index"), i}, {QStringLiteral("total"), total}, {QStringLiteral("data"), pieces[i]}});
   }
   engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldChunks::code_point_length(text)).arg(total));
+  const NetPlayerRecord* guest = _net.players.find(peer_id);
+  _net.world_sends[peer_id] = GameNet::WorldSend{guest ? guest->nick : QStringLiteral("a guest"), t->unsent_bytes(peer_id)};
+  _show_world_sends();
+}
+
+void GameRoot::_show_world_sends() {
+  if (_net.world_sends.empty() || !tree()) return;
+  NetworkManager* t = _services.transport;
+  engine::WorkProgress& progress = tree()->progress();
+  for (auto it = _net.world_sends.begin(); it != _net.world_sends.end();) {
+    const qint64 unsent = t ? t->unsent_bytes(it->first) : 0;
+    if (unsent <= 0 || it->second.bytes <= 0) {
+      progress.end(&it->second);
+      it = _net.world_sends.erase(it);
+      continue;
+    }
+    const qint64 total = std::max(it->second.bytes, unsent);
+    progress.show(&it->second, QStringLiteral("Sending the world to %1 (kB)").arg(it->second.nick),
+                  int((total - unsent) / 1024), int(total / 1024));
+    ++it;
+  }
 }
 
 void GameRoot::_on_world_chunk(const QVariantMap& data) {

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+#include <map>
 #include <utility>
 
 struct NetPlayerRecord {
@@ -96,6 +97,12 @@ struct GameNet {
   bool fallback_tried = false;
   bool awaiting_world = false;
   ChunkAssembly chunks;
+  // Host: worlds on their way to guests, until the transport has delivered them.
+  struct WorldSend {
+    QString nick;
+    qint64 bytes = 0;  // queued for the guest right after the world was handed over
+  };
+  std::map<int, WorldSend> world_sends;  // by peer id; stable entries key the progress lines
 
   // --- replication (the block index and what refers to its nodes go together)
   BlockIndexList index;

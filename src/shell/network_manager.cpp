@@ -176,3 +176,5 @@ void NetworkManager::disconnect_peer(int peer_id) {
 }
 
 int NetworkManager::round_trip_time(int peer_id) const { return _peer ? _peer->round_trip_time(peer_id) : -1; }
+
+qint64 NetworkManager::unsent_bytes(int peer_id) const { return _peer ? _peer->unsent_bytes(peer_id) : 0; }

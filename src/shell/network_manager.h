@@ -58,6 +58,8 @@ public:
   void disconnect_peer(int peer_id);
   // Whole milliseconds, -1 when unknown.
   int round_trip_time(int peer_id) const;
+  // Bytes sent to the peer that have not reached it yet.
+  qint64 unsent_bytes(int peer_id) const;
   bool is_server() const { return _peer && _peer->is_server(); }
 
   void process(double delta) override;

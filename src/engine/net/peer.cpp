@@ -437,4 +437,18 @@ int Peer::round_trip_time(int peer_id) const {
   return int(it.value().peer->roundTripTime);
 }
 
+qint64 Peer::unsent_bytes(int peer_id) const {
+  auto it = _remotes.constFind(peer_id);
+  if (it == _remotes.constEnd() || !it.value().peer) return 0;
+  ENetPeer* p = it.value().peer;
+  qint64 bytes = 0;
+  // Each command is one fragment of a packet, or the whole of a small one.
+  for (ENetList* list : {&p->outgoingCommands, &p->sentReliableCommands}) {
+    for (ENetListIterator c = enet_list_begin(list); c != enet_list_end(list); c = enet_list_next(c)) {
+      bytes += qint64(reinterpret_cast<const ENetOutgoingCommand*>(c)->fragmentLength);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace engine::net

@@ -75,6 +75,8 @@ public:
   QList<int> peer_ids() const;
   // Last round-trip time in whole milliseconds, -1 until measured or unknown peer.
   int round_trip_time(int peer_id) const;
+  // Bytes queued for a peer that it has not acknowledged yet (0 for an unknown peer).
+  qint64 unsent_bytes(int peer_id) const;
 
   // Larger packets are refused by the receiver (and not sent).
   void set_max_packet_size(int bytes) { _max_packet = bytes; }

@@ -82,6 +82,33 @@ TEST_F(HostTest, CurrentProtocolGetsChunksThenItsPlayersAndRepeatsAreIgnored) {
   EXPECT_DOUBLE_EQ(joins[1].data.value("y").toDouble(), 2.0);
 }
 
+// The host's window shows the world on its way to a guest until the transport
+// has delivered all of it.
+TEST_F(HostTest, TheWorldOnItsWayToAGuestIsShownUntilItHasArrived) {
+  const QString file = write_world("w.json", QVariantMap{{"blocks", world_blocks(1500)}});
+  GameRoot* r = open_host(file);
+  const engine::WorkProgress& window = r->tree()->progress();
+  QStringList seen;
+  QObject::connect(&window, &engine::WorkProgress::changed, r, [&] {
+    if (const engine::WorkProgress::Entry* e = window.latest()) {
+      EXPECT_LE(e->done, e->total);
+      seen << QString("%1 %2").arg(e->text).arg(e->total);
+    }
+  });
+  Peer g;
+  ASSERT_TRUE(connect_guest(g));
+  hello(g, {{"nick", "Ann"}, {"protocol", 2}});
+  ASSERT_TRUE(frames_until([&] {
+    const QList<NetMsg> chunks = g.of("world_chunk");
+    return !chunks.isEmpty() && chunks.size() == chunks[0].data.value("total").toInt();
+  }));
+  settle();
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_TRUE(seen.first().startsWith("Sending the world to Ann (kB) ")) << seen.first().toStdString();
+  EXPECT_GT(seen.first().section(' ', -1).toInt(), 100) << "the whole world's size";
+  EXPECT_TRUE(window.entries().isEmpty()) << "the line goes once the guest has it all";
+}
+
 TEST_F(HostTest, OtherProtocolsAreKickedAndDropped) {
   GameRoot* r = open_host();
   for (int protocol : {1, 3}) {
