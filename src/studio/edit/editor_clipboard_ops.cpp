@@ -89,20 +89,14 @@ vec3 EditorClipboardOps::paste_target() {
 }
 
 void EditorClipboardOps::on_block_duplicate(const QString& block_id, bool at_original) {
-  CommandHub* hub = _hub();
-  if (!hub || !builder) return;
-  builder->_push_undo(QStringLiteral("duplicate"));
-  hub->duplicate_block(block_id, at_original, vec3(1.0f, 0.0f, 1.0f), true, true);
-  builder->_finish_undo();
-  if (CommandExplorer* explorer = builder->my_explorer()) explorer->focus_object(hub->get_selected_id());
+  if (!edits || !builder) return;
+  edits->duplicate_block(block_id, at_original);
+  if (CommandExplorer* explorer = builder->my_explorer()) explorer->focus_object(edits->selection().primary);
 }
 
 void EditorClipboardOps::on_block_remove(const QString& block_id) {
-  CommandHub* hub = _hub();
-  if (!hub || !builder) return;
-  builder->_push_undo(QStringLiteral("delete"));
-  hub->remove_block(block_id);
-  builder->_finish_undo();
+  if (!edits || !builder) return;
+  edits->remove_block(block_id);
   _refresh_explorer();
   builder->_refresh_scripts_in_explorer();
 }

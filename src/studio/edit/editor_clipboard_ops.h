@@ -11,9 +11,9 @@ class Edits;
 
 // The Studio's single-block clipboard commands, grouping, and the three pick
 // modes in which the next chosen object answers a question (the parent, a
-// model's PrimaryPart, a Weld's part). Block clipboard work goes to the
-// edits door, duplicate and remove to the world-scene hub, grouping to the
-// world model, model and selection commands to the root's EditorModelOps.
+// model's PrimaryPart, a Weld's part). Block clipboard, duplicate and
+// remove work goes to the edits door, grouping to the world model, model and
+// selection commands to the root's EditorModelOps.
 class EditorClipboardOps : public QObject {
 public:
   static constexpr float PASTE_RAY_LENGTH = 100000.0f;

@@ -2,8 +2,8 @@
 
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
-#include "studio/edit/edit_step.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_keys.h"
 
 #include <algorithm>
 
@@ -57,9 +57,10 @@ bool Edits::cut_blocks(const QStringList& ids) {
     _clipboard.copy(*gm, ids);
     return false;
   }
+  // The selection goes first, as it went with each removed block before.
+  if (gm->get_block_by_id(_selection.primary) && ids.contains(_selection.primary)) select({});
   EditChange change;
-  {
-    EditStep step(*this, QStringLiteral("cut"));
+  _in_step(QStringLiteral("cut"), [&] {
     _clipboard.copy(*gm, ids);
     for (const QString& id : ids) {
       engine::MeshNode* block = gm->get_block_by_id(id);
@@ -68,31 +69,65 @@ bool Edits::cut_blocks(const QStringList& ids) {
       change.removed << id;
     }
     change.parts = EditChange::Blocks;
-    step.told(change);
-  }
-  if (change.removed.contains(_selection.primary)) select({});
+    _pending.merge(change);
+  });
   return !change.removed.isEmpty();
+}
+
+QString Edits::duplicate_block(const QString& id, bool at_original) {
+  GameMain* gm = model();
+  engine::MeshNode* block = gm && !id.isEmpty() ? gm->get_block_by_id(id) : nullptr;
+  if (!block || !_allowed()) return {};
+  QString made;
+  _in_step(QStringLiteral("duplicate"), [&] {
+    engine::MeshNode* copy = gm->duplicate_block(block, at_original, engine::vec3(1.0f, 0.0f, 1.0f));
+    if (!copy) return;
+    made = copy->get_meta(BlockKeys::ID).toString();
+    EditChange change;
+    change.added = {made};
+    change.parts = EditChange::Blocks;
+    _pending.merge(change);
+  });
+  if (!made.isEmpty()) {
+    _selection.set(made);
+    Q_EMIT select_requested({made}, false);
+  }
+  return made;
+}
+
+bool Edits::remove_block(const QString& id) {
+  GameMain* gm = model();
+  engine::MeshNode* block = gm && !id.isEmpty() ? gm->get_block_by_id(id) : nullptr;
+  if (!block || !_allowed()) return false;
+  if (id == _selection.primary) select({});
+  _in_step(QStringLiteral("delete"), [&] {
+    gm->remove_block(block);
+    EditChange change;
+    change.removed = {id};
+    change.parts = EditChange::Blocks;
+    _pending.merge(change);
+  });
+  return true;
 }
 
 QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
   GameMain* gm = model();
   if (!gm || _clipboard.empty() || !_allowed()) return {};
   QStringList made;
-  {
-    EditStep step(*this, QStringLiteral("paste"));
+  _in_step(QStringLiteral("paste"), [&] {
     made = _clipboard.paste(*gm, target);
     EditChange change;
     change.added = made;
     change.parts = EditChange::Blocks;
-    step.told(change);
-  }
+    _pending.merge(change);
+  });
   if (!made.isEmpty()) select(made);
   return made;
 }
 
 void Edits::select(const QStringList& ids) {
   _selection.set(ids.value(0), ids);
-  Q_EMIT select_requested(ids);
+  Q_EMIT select_requested(ids, true);
 }
 
 void Edits::announce(const EditChange& change) {
@@ -107,6 +142,12 @@ Edits::Revisions Edits::_revisions() const {
   GameMain* gm = model();
   if (!gm) return {};
   return {gm->blocks_revision(), gm->entities_revision(), gm->scripts_revision()};
+}
+
+void Edits::_in_step(const QString& label, const std::function<void()>& edit) {
+  _open(label);
+  edit();
+  _close();
 }
 
 void Edits::_open(const QString& label) {

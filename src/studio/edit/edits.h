@@ -67,7 +67,13 @@ public:
   // A paste at the handed-in paste point.
   QStringList paste_here() { return paste_blocks(paste_point ? paste_point() : std::nullopt); }
 
-  // Sets the selection and asks the views to show it (none: clear it).
+  // The copy of one block, beside it or in its place, selected alone; its id.
+  QString duplicate_block(const QString& id, bool at_original);
+  // False when the id names no block.
+  bool remove_block(const QString& id);
+
+  // Sets the selection and asks the views to show it as one group (none:
+  // clear it).
   void select(const QStringList& ids);
 
   // Tells the listeners now, or at the end of the open step.
@@ -76,11 +82,13 @@ public:
 Q_SIGNALS:
   void changed(const EditChange& change);
   // An edit chose a new selection (a paste selects its copies); the hub
-  // draws it.
-  void select_requested(const QStringList& ids);
+  // draws it, as a group or as one block picked alone.
+  void select_requested(const QStringList& ids, bool as_group);
 
 private:
   friend class EditStep;
+  // The bracket EditStep holds, around one call.
+  void _in_step(const QString& label, const std::function<void()>& edit);
   void _open(const QString& label);
   void _close();
   struct Revisions {

@@ -323,7 +323,7 @@ private:
   // then kept while it lives.
   QWidget* _view_container();
 
-  void _on_select_requested(const QStringList& ids);
+  void _on_select_requested(const QStringList& ids, bool as_group);
   void _on_edit(const EditChange& change);
   std::unique_ptr<Edits> _own_edits;
   QPointer<Edits> _shared_edits;

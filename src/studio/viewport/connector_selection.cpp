@@ -114,9 +114,13 @@ void Connector::use_edits(Edits* shared) {
   connect(shared, &Edits::changed, this, &Connector::_on_edit);
 }
 
-void Connector::_on_select_requested(const QStringList& ids) {
+void Connector::_on_select_requested(const QStringList& ids, bool as_group) {
   if (ids.isEmpty()) {
     clear_selection();
+    return;
+  }
+  if (!as_group && ids.size() == 1) {
+    select_block(ids.first(), false);
     return;
   }
   set_multi_selection(ids);

@@ -98,7 +98,7 @@ TEST_F(EditsFixture, CutAndPasteAreAStepEachAndTellWhatCameAndWent) {
   block("a", "#112233");
   block("b");
   QList<QStringList> asked;
-  QObject::connect(edits.get(), &Edits::select_requested, [&](const QStringList& ids) { asked.append(ids); });
+  QObject::connect(edits.get(), &Edits::select_requested, [&](const QStringList& ids, bool) { asked.append(ids); });
   edits->selection().set("a");
   const int steps = UndoHistory::step_count();
 
@@ -151,4 +151,31 @@ TEST_F(EditsFixture, PasteHereLandsOnTheHandedInPoint) {
   EXPECT_NEAR(r->x, 5.0, 1e-4);
   EXPECT_NEAR(r->y, 2.5, 1e-4);
   EXPECT_NEAR(r->z, -3.0, 1e-4);
+}
+
+TEST_F(EditsFixture, DuplicateAndRemoveOfOneBlockAreAStepEach) {
+  block("a", "#445566");
+  QList<std::pair<QStringList, bool>> asked;
+  QObject::connect(edits.get(), &Edits::select_requested,
+                   [&](const QStringList& ids, bool group) { asked.append({ids, group}); });
+  const QString copy = edits->duplicate_block("a", false);
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_EQ(color_of(copy), "#445566");
+  EXPECT_EQ(edits->selection().primary, copy);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].first, QStringList{copy});
+  EXPECT_FALSE(asked[0].second) << "a copy is picked alone, not as a group";
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].added, QStringList{copy});
+
+  EXPECT_TRUE(edits->remove_block(copy));
+  EXPECT_EQ(gm->get_block_by_id(copy), nullptr);
+  EXPECT_TRUE(edits->selection().empty());
+  ASSERT_EQ(heard.size(), 2);
+  EXPECT_EQ(heard[1].removed, QStringList{copy});
+  EXPECT_EQ(UndoHistory::step_count(), 2);
+
+  EXPECT_TRUE(edits->duplicate_block("ghost", false).isEmpty());
+  EXPECT_FALSE(edits->remove_block("ghost"));
+  EXPECT_EQ(UndoHistory::step_count(), 2);
 }

@@ -105,9 +105,12 @@ TEST_F(ClipboardCommandsTest, GroupingTakesOneUndoStepOrSaysWhyNot) {
   // One block duplicated and removed, each in its own step.
   clip.on_block_duplicate("a", false);
   EXPECT_EQ(root.undo_labels.last(), "duplicate");
-  EXPECT_EQ(explorer.focused, QStringList{hub.selected});
-  EXPECT_EQ(gm->get_block_by_id(hub.selected)->global_position(), vec3(1, 0, 1));
-  clip.on_block_remove(hub.selected);
+  const QString copy = edits.selection().primary;
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_NE(copy, "a");
+  EXPECT_EQ(explorer.focused, QStringList{copy});
+  EXPECT_EQ(gm->get_block_by_id(copy)->global_position(), vec3(1, 0, 1));
+  clip.on_block_remove(copy);
   EXPECT_EQ(root.undo_labels.last(), "delete");
   EXPECT_EQ(gm->block_count(), 2);
 }
