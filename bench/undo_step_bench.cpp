@@ -1,7 +1,8 @@
 // One undo step of the Studio at two world sizes: a block deleted inside an
-// undo step (as the Delete key takes one), then undone. The step's cost
-// should follow what it changed, not the world: the ratio of the large
-// world's figures to the small one's is printed.
+// undo step (as the Delete key takes one), then undone, and a block dragged
+// (its node moves, its record follows at the release), then undone. The
+// step's cost should follow what it changed, not the world: the ratio of the
+// large world's figures to the small one's is printed against the target.
 
 #include "support/private_home.h"
 #include "support/resident_memory.h"
@@ -23,8 +24,12 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 struct Cost {
   double step = 0.0;  // open the step, delete one block, close it
   double undo = 0.0;  // restore the world from before it
+  double move = 0.0;  // open the step, drag one block, close it
+  double move_undo = 0.0;
   double held_mb = 0.0;  // memory the full history of such steps holds
 };
+
+constexpr int ROUNDS = 15;
 
 // Best of a few rounds, each on a world of n blocks.
 Cost measure(int n) {
@@ -36,8 +41,8 @@ Cost measure(int n) {
   EditorUndoManager manager(nullptr, shell);
   manager.now_msec = [] { return qint64(0); };  // the crash backup is written once, before the rounds
   manager.dump_world_backup(QStringLiteral("bench"));
-  Cost best{1e18, 1e18};
-  for (int round = 0; round < 3; ++round) {
+  Cost best{1e18, 1e18, 1e18, 1e18};
+  for (int round = 0; round < ROUNDS; ++round) {
     UndoHistory::clear();
     const QString id = w.gm->get_blocks().value(n / 2)->get_meta(QStringLiteral("id")).toString();
     QElapsedTimer t;
@@ -49,6 +54,18 @@ Cost measure(int n) {
     t.restart();
     manager.undo_last();
     best.undo = std::min(best.undo, ms(t));
+    w.tree.step(1.0 / 60.0);
+
+    engine::MeshNode* b = w.gm->get_block_by_id(id);
+    t.restart();
+    manager.push_undo(QStringLiteral("move"));
+    b->set_position(b->position() + engine::vec3(0.0f, 1.0f, 0.0f));
+    w.gm->save_block_to_json(b);
+    manager.finish_undo();
+    best.move = std::min(best.move, ms(t));
+    t.restart();
+    manager.undo_last();
+    best.move_undo = std::min(best.move_undo, ms(t));
     w.tree.step(1.0 / 60.0);
   }
   // As many one-block steps as the history keeps at this size.
@@ -74,12 +91,19 @@ int main(int argc, char** argv) {
   constexpr int SMALL = 500, LARGE = 50000;
   const Cost small = measure(SMALL);
   const Cost large = measure(LARGE);
-  std::printf("one delete as an undo step, then undone (best of 3)\n");
-  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms   history held %7.1f MB\n", SMALL, small.step, small.undo,
-              small.held_mb);
-  std::printf("  %6d blocks: step %9.2f ms   undo %9.2f ms   history held %7.1f MB\n", LARGE, large.step, large.undo,
-              large.held_mb);
-  std::printf("ratio %d/%d blocks: step %.1fx   undo %.1fx   (world %dx; target: near 1x)\n", LARGE, SMALL,
-              large.step / small.step, large.undo / small.undo, LARGE / SMALL);
+  auto row = [](int n, double step, double undo) {
+    std::printf("  %6d blocks: step %9.4f ms   undo %9.4f ms\n", n, step, undo);
+  };
+  std::printf("one delete as an undo step, then undone (best of %d)\n", ROUNDS);
+  row(SMALL, small.step, small.undo);
+  row(LARGE, large.step, large.undo);
+  std::printf("one block dragged as an undo step, then undone (best of %d)\n", ROUNDS);
+  row(SMALL, small.move, small.move_undo);
+  row(LARGE, large.move, large.move_undo);
+  std::printf("history of %d one-block steps held: %d blocks %.1f MB, %d blocks %.1f MB\n", UndoHistory::MAX_DEPTH, SMALL,
+              small.held_mb, LARGE, large.held_mb);
+  std::printf("ratio %d/%d blocks (world %dx; target: near 1x):\n", LARGE, SMALL, LARGE / SMALL);
+  std::printf("  delete: step %.1fx   undo %.1fx\n", large.step / small.step, large.undo / small.undo);
+  std::printf("  drag:   step %.1fx   undo %.1fx\n", large.move / small.move, large.move_undo / small.move_undo);
   return 0;
 }

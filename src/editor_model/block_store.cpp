@@ -11,6 +11,7 @@
 #include "world/spawn_block.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QSet>
 #include <cmath>
 
@@ -124,7 +125,7 @@ MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool
   return node;
 }
 
-MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries) {
+MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries, quint64 key) {
   // A node at the address of one freed behind our back must not take its entry.
   if (!keep_entries) {
     _document.forget(node);
@@ -132,7 +133,14 @@ MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, boo
   }
   _records.insert(node, std::move(r));
   _order.append(node);
+  _seen_at.insert(node, int(_order.size()) - 1);
   _index(node);
+  if (!_keys.contains(node)) {
+    if (key == 0) key = ++_key_counter;
+    _keys.insert(node, key);
+    _key_nodes.insert(key, node);
+  }
+  _note_added(node);
   return node;
 }
 
@@ -224,6 +232,7 @@ MeshNode* BlockStore::upsert(const QVariant& value) {
   QString id = engine::vget_string(entry, BlockRecord::record_key(Field::Id));
   if (!entry.contains(BlockRecord::record_key(Field::Id))) id = engine::vget_string(entry, BlockKeys::ID);
   if (MeshNode* node = by_id(id)) {
+    touch(node);
     BlockRecord& r = *_records.value(node);
     r = BlockRecord::read(entry);
     node->set_meta(BlockKeys::NAME, r.name);
@@ -235,9 +244,16 @@ MeshNode* BlockStore::upsert(const QVariant& value) {
 }
 
 void BlockStore::clear() {
+  for (int i = int(_order.size()) - 1; i >= 0; --i) {
+    MeshNode* b = _order[i];
+    if (b && _records.contains(b)) _note_removed(b, i);
+  }
   for (const QPointer<MeshNode>& b : _order) {
     if (b) b->queue_free();
   }
+  _keys.clear();
+  _key_nodes.clear();
+  _seen_at.clear();
   _order.clear();
   _records.clear();
   _by_id.clear();
@@ -271,6 +287,13 @@ void BlockStore::reconcile(const QVariantList& entries) {
     auto r = old_records.constFind(b.data());
     if (r == old_records.constEnd()) continue;
     if (!(*r)->id.isEmpty()) by_id.insert((*r)->id, b);  // a later duplicate wins
+  }
+
+  // Inside an undo record the old list leaves as a whole and the new one
+  // comes in block by block (reused nodes keep their keys).
+  for (int i = int(old_order.size()) - 1; i >= 0; --i) {
+    MeshNode* b = old_order[i];
+    if (b && _records.contains(b)) _note_removed(b, i);
   }
 
   _order.clear();
@@ -323,6 +346,8 @@ void BlockStore::reconcile(const QVariantList& entries) {
     if (b && !reused.contains(b)) {
       _document.forget(b);
       _snapshot.forget(b);
+      _key_nodes.remove(_keys.take(b));
+      _seen_at.remove(b);
       b->queue_free();
     }
   }
@@ -334,6 +359,7 @@ void BlockStore::reconcile(const QVariantList& entries) {
 bool BlockStore::set_field(MeshNode* block, const QString& metadata_key, const QVariant& value) {
   if (!is_alive(block)) return false;
   if (engine::is_number(value) && !std::isfinite(value.toDouble())) return false;
+  touch(block);
   BlockRecord& r = *_records.value(block);
   const QString old_id = r.id;
   r.set(metadata_key, value);
@@ -352,6 +378,7 @@ bool BlockStore::set_field(MeshNode* block, const QString& metadata_key, const Q
 
 bool BlockStore::keep_transform(MeshNode* block) {
   if (!is_alive(block)) return false;
+  touch(block);
   BlockRecord& r = *_records.value(block);
   if (r.id.isEmpty()) return false;
   const vec3 pos = block->position();
@@ -371,6 +398,7 @@ bool BlockStore::keep_transform(MeshNode* block) {
 
 bool BlockStore::rename(MeshNode* block, const QString& name) {
   if (!is_alive(block)) return false;
+  touch(block);
   BlockRecord& r = *_records.value(block);
   r.name = name;
   r.mark(Field::Name);
@@ -380,6 +408,7 @@ bool BlockStore::rename(MeshNode* block, const QString& name) {
 
 bool BlockStore::set_parent(MeshNode* block, const QString& parent_id) {
   if (!is_alive(block)) return false;
+  touch(block);
   BlockRecord& r = *_records.value(block);
   r.parent_id = parent_id;
   r.mark(Field::ParentId);
@@ -388,11 +417,30 @@ bool BlockStore::set_parent(MeshNode* block, const QString& parent_id) {
 }
 
 void BlockStore::_forget(MeshNode* node) {
+  const int i = _place_of(node);
+  if (i >= 0) _note_removed(node, i);
   _document.forget(node);
   _snapshot.forget(node);
   _unindex(node);
   _records.remove(node);
-  _order.removeOne(node);
+  if (i >= 0) _order.removeAt(i);
+  _seen_at.remove(node);
+  _key_nodes.remove(_keys.take(node));
+}
+
+int BlockStore::_place_of(MeshNode* node) const {
+  const int n = int(_order.size());
+  const int hint = std::clamp(_seen_at.value(node, n - 1), 0, std::max(n - 1, 0));
+  for (int d = 0; d < n; ++d) {
+    const int lo = hint - d, hi = hint + d;
+    if (lo < 0 && hi >= n) break;
+    for (int i : {lo, hi}) {
+      if (i < 0 || i >= n || _order[i].data() != node) continue;
+      _seen_at.insert(node, i);
+      return i;
+    }
+  }
+  return -1;
 }
 
 bool BlockStore::remove(MeshNode* block) {
@@ -403,10 +451,12 @@ bool BlockStore::remove(MeshNode* block) {
 }
 
 void BlockStore::reapply(MeshNode* block) {
+  touch(block);
   if (const BlockRecord* r = record(block)) BlockNodeFactory::apply(block, *r, _looks);
 }
 
 void BlockStore::apply(MeshNode* block, const QVariantMap& metadata) {
   if (!block) return;
+  touch(block);
   BlockNodeFactory::apply(block, BlockRecord::from_metadata(metadata), _looks);
 }

@@ -3,6 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 #include "engine/scene/mesh_node.h"
+#include "editor_model/block_edit.h"
 #include "editor_model/block_entry_cache.h"
 #include "world/block_look_cache.h"
 #include "world/block_record.h"
@@ -93,10 +94,42 @@ public:
   // Makes the block's document entry now, so that a later hand-over finds it.
   void warm_document_entry(Node* block);
 
+  // --- undo records (block_store_record.cpp)
+  // From here to close_record every block changed, made or removed here is
+  // noted with its state before its first change and its places in the list.
+  void open_record();
+  bool record_open() const { return _record != nullptr; }
+  // What changed since open_record; the states after are read now.
+  BlockEdit close_record();
+  // The block is about to change outside the store (its live record, its
+  // node's flags): its state before goes into the open record.
+  void touch(Node* block);
+  // Puts the world back as it was before the edit (backwards) or as it was
+  // after it; the world is the one the edit was recorded on.
+  void play(const BlockEdit& edit, bool backwards);
+
 private:
+  struct OpenRecord {
+    BlockEdit edit;
+    // The place in edit.changes of each key touched.
+    QHash<quint64, int> touched;
+  };
+  // The state of a block for a record: the record as a snapshot reads it,
+  // its pose from the record where the node may have moved ahead of it.
+  BlockRecord _state(const Node& node, const BlockRecord& stored, bool before) const;
+  Node* _by_key(quint64 key) const { return _key_nodes.value(key); }
+  // The block's place in the list, or -1: looked for outwards from where it
+  // was last seen, as places move by the few blocks added or removed before it.
+  int _place_of(Node* node) const;
+  // Inserts a node (a placeholder when null) into the list at i, as play does.
+  void _place(int i, Node* node);
+  Node* _build_at(int i, const BlockRecord& r, quint64 key);
+  void _note_added(Node* node);
+  void _note_removed(Node* node, int index);
+
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
   // keep_entries: the node is one of ours that did not change.
-  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false);
+  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false, quint64 key = 0);
   void _queue_sculpture(Node* node, const BlockRecord& r);
   void _index(Node* node);
   void _unindex(Node* node);
@@ -115,5 +148,11 @@ private:
   // the entries of the blocks an edit left alone.
   mutable BlockEntryCache _snapshot{BlockEntryCache::Form::Snapshot};
   quint64 _node_counter = 0;
+  // Each block's key for undo records, and the block of each key.
+  QHash<Node*, quint64> _keys;
+  QHash<quint64, Node*> _key_nodes;
+  quint64 _key_counter = 0;
+  mutable QHash<Node*, int> _seen_at;
+  std::unique_ptr<OpenRecord> _record;
   std::function<void(const QString& id)> _sculpture_rebuild;
 };

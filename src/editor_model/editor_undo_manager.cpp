@@ -3,6 +3,7 @@
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
+#include "editor_model/undo_journal.h"
 #include "engine/core/clock.h"
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
@@ -37,6 +38,7 @@ void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
   shell.world_project_path = [gm] {
     return gm ? gm->get_project_path() : QString();
   };
+  shell.undo_journal = [gm]() -> UndoJournal* { return gm ? gm->undo_journal() : nullptr; };
 }
 
 int EditorUndoManager::_depth_for_blocks(int n) {
@@ -78,7 +80,26 @@ QVariantMap EditorUndoManager::current_world_snapshot() const {
   return _shell.get_world_snapshot();
 }
 
+UndoJournal* EditorUndoManager::_journal() const {
+  if (!_shell.has_world_model || !_shell.has_world_model() || !_shell.undo_journal) return nullptr;
+  return _shell.undo_journal();
+}
+
+void EditorUndoManager::_close_dangling() {
+  if (!UndoHistory::has_pending()) return;
+  if (UndoHistory::pending_is_recorded()) UndoHistory::end_recorded(true);
+  else UndoHistory::force_close(current_world_snapshot());
+}
+
 void EditorUndoManager::push_undo(const QString& label) {
+  if (UndoJournal* journal = _journal()) {
+    _step_label = label;
+    _close_dangling();
+    UndoHistory::set_max_depth(_depth_for_blocks(journal->block_count()));
+    UndoHistory::begin(label, *journal);
+    print(QStringLiteral("↩️ Undo begin: %1").arg(label));
+    return;
+  }
   const QVariantMap snapshot = current_world_snapshot();
   if (snapshot.isEmpty()) return;
   _step_label = label;
@@ -89,7 +110,8 @@ void EditorUndoManager::push_undo(const QString& label) {
 }
 
 void EditorUndoManager::finish_undo() {
-  UndoHistory::end(current_world_snapshot());
+  if (UndoHistory::pending_is_recorded()) UndoHistory::end_recorded();
+  else if (UndoHistory::has_pending()) UndoHistory::end(current_world_snapshot());
   ++_edits_finished;
   world_edited(_step_label);
 }
@@ -191,7 +213,7 @@ bool EditorUndoManager::_can_restore() const {
 
 void EditorUndoManager::undo_last() {
   if (!_can_restore()) return;
-  if (UndoHistory::has_pending()) UndoHistory::force_close(current_world_snapshot());
+  _close_dangling();
   if (!UndoHistory::can_undo()) {
     print(QStringLiteral("↩️ can_undo=false: steps=%1 cursor=%2, pending=%3«%4»")
               .arg(UndoHistory::step_count())
@@ -199,6 +221,10 @@ void EditorUndoManager::undo_last() {
               .arg(UndoHistory::has_pending() ? QStringLiteral("OPEN") : QStringLiteral("empty"),
                    UndoHistory::pending_label()));
     print(QStringLiteral("↩️ Nothing to undo"));
+    return;
+  }
+  if (const WorldEdit* edit = UndoHistory::peek_undo_edit()) {
+    _play_recorded(*edit, true);
     return;
   }
   // The cursor moves only when the world really goes back, so that the
@@ -229,9 +255,13 @@ void EditorUndoManager::undo_last() {
 
 void EditorUndoManager::redo_last() {
   if (!_can_restore()) return;
-  if (UndoHistory::has_pending()) UndoHistory::force_close(current_world_snapshot());
+  _close_dangling();
   if (!UndoHistory::can_redo()) {
     print(QStringLiteral("↪️ Nothing to redo"));
+    return;
+  }
+  if (const WorldEdit* edit = UndoHistory::peek_redo_edit()) {
+    _play_recorded(*edit, false);
     return;
   }
   UndoHistory::begin_restore();
@@ -248,6 +278,28 @@ void EditorUndoManager::redo_last() {
   _shell.restore_world_snapshot(snapshot);
   resync_after_restore(selected);
   print(QStringLiteral("↪️ Redo (%1)").arg(UndoHistory::debug_info()));
+}
+
+void EditorUndoManager::_play_recorded(const WorldEdit& edit, bool backwards) {
+  const int to_blocks = backwards ? edit.blocks.count_before : edit.blocks.count_after;
+  const int scene_blocks = _shell.hub_block_count ? _shell.hub_block_count() : 0;
+  if (backwards && to_blocks == 0 && scene_blocks > 0) {
+    print_warning(QStringLiteral("🛑 UNDO BLOCKED: snapshot has 0 blocks, but the scene has %1. The world was NOT touched.")
+                      .arg(scene_blocks));
+    return;
+  }
+  if (backwards) print(QStringLiteral("↩️ Undo: restoring %1 blocks (currently %2)").arg(to_blocks).arg(scene_blocks));
+  const QStringList selected = _selected_ids();
+  UndoHistory::begin_restore();
+  const bool played = backwards ? UndoHistory::undo_recorded() : UndoHistory::redo_recorded();
+  UndoHistory::end_restore();
+  if (!played) {
+    print_warning(QStringLiteral("⚠️ Undo: the step's world is gone — world untouched"));
+    return;
+  }
+  resync_after_restore(selected);
+  if (backwards) print(QStringLiteral("↩️ Undo (%1)").arg(UndoHistory::debug_info()));
+  else print(QStringLiteral("↪️ Redo (%1)").arg(UndoHistory::debug_info()));
 }
 
 QStringList EditorUndoManager::_selected_ids() const {

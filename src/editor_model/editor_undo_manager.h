@@ -11,6 +11,8 @@
 
 class GameMain;
 class ProjectManager;
+class UndoJournal;
+struct WorldEdit;
 
 // The Studio shell's driver of UndoHistory: edit steps around the shell's
 // commands, depth by world size, guarded undo and redo, crash backups of the
@@ -25,6 +27,9 @@ public:
     std::function<bool()> has_world_model;
     std::function<QVariantMap()> get_world_snapshot;
     std::function<void(const QVariantMap&)> restore_world_snapshot;
+    // The world model's journal: steps then hold what each edit changed
+    // instead of two snapshots. Unset or null: snapshots.
+    std::function<UndoJournal*()> undo_journal;
     std::function<QString()> world_project_path;
     // The world-scene hub, made by the shell on demand; false when there is none.
     std::function<bool()> ensure_connector;
@@ -103,6 +108,10 @@ public:
   int project_blocks_for_guard() const;
 
 private:
+  UndoJournal* _journal() const;
+  // An open step left by a tool closes before the next step or an undo.
+  void _close_dangling();
+  void _play_recorded(const WorldEdit& edit, bool backwards);
   bool _can_restore() const;
   QStringList _selected_ids() const;
   void _write_pending_backup();

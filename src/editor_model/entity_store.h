@@ -80,6 +80,11 @@ public:
   // The entity's light or component node is to follow its record.
   void resync_node(const QString& id);
 
+  // --- undo records (see RecordList); no notification
+  void open_record() { _entities.open_record(); }
+  std::optional<RecordList::Edit> close_record() { return _entities.close_record(); }
+  void put_back(const QList<QVariantMap>& records) { _entities.put_back(records); }
+
 private:
   WorldIds& _ids;
   BlockStore& _blocks;

@@ -36,6 +36,7 @@ GameMain::GameMain()
       _scripts(_ids, *this),
       _entities(_ids, _blocks, _scripts, *this),
       _snapshots(_blocks, _entities, _scripts, *this),
+      _journal(_blocks, _entities, _scripts, _snapshots, *this),
       _sync(ProjectSync::Sources{
           // Cleaned as _sanitize_blocks_data cleans, once per changed block.
           [this] { return _blocks.document_entries(); },

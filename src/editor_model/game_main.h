@@ -7,6 +7,7 @@
 #include "editor_model/script_store.h"
 #include "editor_model/world_changes.h"
 #include "editor_model/world_ids.h"
+#include "editor_model/world_journal.h"
 #include "editor_model/world_snapshots.h"
 #include "editor_model/file_interactions.h"
 #include "editor_model/model_files.h"
@@ -186,6 +187,8 @@ public:
   // --- snapshots
   QVariantMap get_world_snapshot() { return _snapshots.take(); }
   void restore_world_snapshot(const QVariantMap& snapshot) { _snapshots.restore(snapshot); }
+  // What undo steps record changes through.
+  UndoJournal* undo_journal() { return &_journal; }
   void _restore_blocks_reconcile(const QVariantList& records) { _blocks.reconcile(records); }
   QVariantList get_all_blocks_data() const { return _blocks.entries(); }
   QVariantMap get_block_data(const QString& id) const { return _blocks.entry(get_block_by_id(id)); }
@@ -369,6 +372,7 @@ private:
   ScriptStore _scripts;
   EntityStore _entities;
   WorldSnapshots _snapshots;
+  WorldJournal _journal;
   ProjectSync _sync;
   ComponentNodes _nodes;
   QPointer<engine::Camera3D> _camera;

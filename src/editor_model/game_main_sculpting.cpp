@@ -115,6 +115,7 @@ engine::Task<bool> GameMain::_rebuild_sculpture_geometry(MeshNode* node, int ser
   QPointer<MeshNode> block(node);
   std::shared_ptr<BlockRecord> rec = _blocks.live_record(node);
   if (!rec || rec->sculpture_ops.isEmpty()) co_return false;
+  _blocks.touch(node);
   QVariantList ops = rec->sculpture_ops;
 
   glm::dvec3 target = position_of(*rec);
@@ -300,6 +301,7 @@ engine::Task<QVariantMap> GameMain::sculpt_union_selected(QStringList ids) {
   const engine::Transform3D g = base->global_transform();
   SculptureGeometry::set_origin(made, glm::dvec3(g.origin), SculptureOperand::orthonormalized(glm::dmat3(g.basis)));
 
+  _blocks.touch(base);
   base->set_meta(BlockKeys::TYPE, made.type);
   base->set_meta(BlockKeys::NAME, made.name);
   base->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(made.sculpture_ops)));
@@ -339,6 +341,7 @@ int GameMain::sculpt_negate_selected(const QStringList& ids) {
 void GameMain::_set_block_negated(MeshNode* block, bool negated) {
   std::shared_ptr<BlockRecord> r = _blocks.live_record(block);
   if (!r) return;
+  _blocks.touch(block);
   const QString role = negated ? QStringLiteral("negate") : QString();
   r->sculpt_negate = negated;
   r->sculpt_role = role;

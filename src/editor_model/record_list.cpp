@@ -4,7 +4,34 @@
 
 namespace {
 const QString S_ID = QStringLiteral("Id");
+
+// A list of its own holding the same records: a write to one side's record
+// then copies that record instead of showing through.
+QList<QVariantMap> own_copy(const QList<QVariantMap>& records) {
+  QList<QVariantMap> out;
+  out.reserve(records.size());
+  for (const QVariantMap& r : records) out.append(r);
+  return out;
+}
 }  // namespace
+
+void RecordList::open_record() { _before = own_copy(std::as_const(_items)); }
+
+std::optional<RecordList::Edit> RecordList::close_record() {
+  std::optional<QList<QVariantMap>> before = std::move(_before);
+  _before.reset();
+  if (!before) return std::nullopt;
+  const QList<QVariantMap>& now = std::as_const(_items);
+  bool same = before->size() == now.size();
+  for (qsizetype i = 0; same && i < now.size(); ++i) same = (*before)[i].isSharedWith(now[i]);
+  if (same) return std::nullopt;
+  return Edit{std::move(*before), own_copy(now)};
+}
+
+void RecordList::put_back(const QList<QVariantMap>& records) {
+  _items = own_copy(records);
+  _at.clear();
+}
 
 int RecordList::index_of(const QString& id) {
   if (id.isEmpty()) return -1;

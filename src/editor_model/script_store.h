@@ -37,6 +37,11 @@ public:
   // Scripts whose parent is among the ids move to the world root; true when one did.
   bool release_children_of(const QSet<QString>& parents);
 
+  // --- undo records (see RecordList); no notification
+  void open_record() { _scripts.open_record(); }
+  std::optional<RecordList::Edit> close_record() { return _scripts.close_record(); }
+  void put_back(const QList<QVariantMap>& records) { _scripts.put_back(records); }
+
   // --- clipboard: a deep copy of one record, never emptied once filled
   bool copy_to_clipboard(const QString& id);
   bool has_clipboard() const { return !_clipboard.isEmpty(); }

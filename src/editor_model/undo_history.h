@@ -3,8 +3,13 @@
 #include <QString>
 #include <QVariantMap>
 
-// Whole-world undo: each step holds a deep copy of the world before an edit and
-// one after it. Process-wide state, shared by the shell and the viewport tools.
+class UndoJournal;
+struct WorldEdit;
+
+// The undo steps of the Studio. A step opened on a journal holds what the
+// edit changed and is played back through it; a step opened with snapshots
+// holds the world before the edit and after it. Process-wide state, shared by
+// the shell and the viewport tools.
 class UndoHistory {
 public:
   static constexpr int MAX_DEPTH = 50;
@@ -22,14 +27,35 @@ public:
   static void end(const QVariantMap& snapshot);
   static void force_close(const QVariantMap& snapshot);
 
+  // A step whose journal notes what changes until the step closes. Opening
+  // over an open step closes that one first.
+  static void begin(const QString& label, UndoJournal& journal);
+  // The open step is one of a journal: it closes without a snapshot.
+  static bool pending_is_recorded();
+  // Closes the open step of a journal (force: a dangling one, said so).
+  static void end_recorded(bool force = false);
+  // The steps of the next undo or redo are journal steps; their edits.
+  static bool next_undo_recorded();
+  static bool next_redo_recorded();
+  static const WorldEdit* peek_undo_edit();
+  static const WorldEdit* peek_redo_edit();
+  // Plays the step back or again through its journal and moves the cursor;
+  // false (nothing moves) when there is no such step or its journal is gone.
+  static bool undo_recorded();
+  static bool redo_recorded();
+  // The steps of a journal that goes away stay, never to be played.
+  static void forget(const UndoJournal* journal);
+
   static bool can_undo();
   static bool can_redo();
   // Move the cursor and give a deep copy of the snapshot to restore; empty when
-  // there is nothing to undo or redo.
+  // there is nothing to undo or redo. A journal step is played through its
+  // journal here, and the world as it then stands is given.
   static QVariantMap undo();
   static QVariantMap redo();
   // The snapshot undo() or redo() would give, without moving the cursor, so a
   // caller that refuses to restore it keeps the history in step with the world.
+  // A journal step is played there and back for it.
   static QVariantMap peek_undo();
   static QVariantMap peek_redo();
 

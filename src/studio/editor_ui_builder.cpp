@@ -153,6 +153,10 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
   shell.restore_world_snapshot = [this](const QVariantMap& snapshot) {
     if (GameMain* gm = _get_game_main()) gm->restore_world_snapshot(snapshot);
   };
+  shell.undo_journal = [this]() -> UndoJournal* {
+    GameMain* gm = _get_game_main();
+    return gm ? gm->undo_journal() : nullptr;
+  };
   shell.world_project_path = [this] {
     GameMain* gm = _get_game_main();
     return gm ? gm->get_project_path() : QString();

@@ -23,14 +23,15 @@ template <class Model> void refit_components(Model* model, const QString& block_
 
 bool Connector::_push_undo(const QString& label) {
   if (!game_main) return false;
-  UndoHistory::begin(label, game_main->get_world_snapshot());
+  UndoHistory::begin(label, *game_main->undo_journal());
   print(QStringLiteral("↩️ Undo begin: ") + label);
   return UndoHistory::has_pending();
 }
 
 void Connector::_commit_undo() {
   if (!game_main) return;
-  UndoHistory::end(game_main->get_world_snapshot());
+  if (UndoHistory::pending_is_recorded()) UndoHistory::end_recorded();
+  else UndoHistory::end(game_main->get_world_snapshot());
 }
 
 void Connector::save_block_to_json(engine::MeshNode* block) {
