@@ -195,7 +195,10 @@ void CollisionObject::_rebuild() {
     // nothing changes a built shape.
     std::shared_ptr<btCollisionShape> shared = _world->_shared_shape(shape, abs_scale(m), int(_kind));
     if (!shared) return;
-    const btTransform pose(to_bt(orthonormalized(m)), to_bt(origin));
+    // A shape unturned in its body (a body's own shape, most shape nodes) has
+    // the body's axes: a scale alone orthonormalises to the identity.
+    const btTransform pose(local.basis == mat3(1.0f) ? btMatrix3x3::getIdentity() : to_bt(orthonormalized(m)),
+                           to_bt(origin));
     if (!_built_first) {
       first_local = pose;
       _built_first = std::move(shared);
