@@ -10,6 +10,7 @@
 #include "engine/platform/http_request.h"
 #include "engine/platform/os.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -110,20 +111,23 @@ AssetBox::~AssetBox() {
 }
 
 void AssetBox::_build() {
-  const QString text = Stylesheet::css(Stylesheet::BUTTON_TEXT);
-  const QString hover = Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER);
-  setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#AssetBox"), false) +
-                QStringLiteral(" QLabel { color: %1; }").arg(text) +
-                Stylesheet::button_normal().rule(QStringLiteral(" QPushButton")) +
-                Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
-                Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
-                Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:checked")) +
-                QStringLiteral(" QPushButton { color: %1; } QPushButton:hover, QPushButton:checked { color: %2; }")
-                    .arg(text, hover) +
-                Stylesheet::line_edit_normal().rule(QStringLiteral(" QLineEdit")) +
-                Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus")) +
-                QStringLiteral(" QLineEdit { color: %1; } QScrollArea, #AssetRows { background: transparent; border: none; }")
-                    .arg(text));
+  // Built again when the theme changes.
+  themed_sheet::set(this, [] {
+    const QString text = Stylesheet::css(Stylesheet::BUTTON_TEXT);
+    const QString hover = Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER);
+    return Stylesheet::panel_style().rule(QStringLiteral("#AssetBox"), false) +
+           QStringLiteral(" QLabel { color: %1; }").arg(text) +
+           Stylesheet::button_normal().rule(QStringLiteral(" QPushButton")) +
+           Stylesheet::button_hover().rule(QStringLiteral(" QPushButton:hover")) +
+           Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:pressed")) +
+           Stylesheet::button_pressed().rule(QStringLiteral(" QPushButton:checked")) +
+           QStringLiteral(" QPushButton { color: %1; } QPushButton:hover, QPushButton:checked { color: %2; }")
+               .arg(text, hover) +
+           Stylesheet::line_edit_normal().rule(QStringLiteral(" QLineEdit")) +
+           Stylesheet::line_edit_focus().rule(QStringLiteral(" QLineEdit:focus")) +
+           QStringLiteral(" QLineEdit { color: %1; } QScrollArea, #AssetRows { background: transparent; border: none; }")
+               .arg(text);
+  });
   auto button = [this](const QString& caption, const QString& name, const QString& tip = QString()) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);

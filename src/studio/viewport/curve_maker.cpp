@@ -1,6 +1,7 @@
 #include "studio/viewport/curve_maker.h"
 
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/curve_angle_dial.h"
 
@@ -329,26 +330,29 @@ void CurveMaker::_build_controls() {
 }
 
 void CurveMaker::_apply_style() {
-  const QString text = Stylesheet::css(Stylesheet::BUTTON_TEXT);
-  const QString hover = Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER);
-  setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#CurveMaker"), false) +
-                QStringLiteral("#CurveScroll, #CurveColumn { background: transparent; }") +
-                QStringLiteral("#CurveMaker QLabel, #CurveMaker QCheckBox { color: %1; background: transparent; }")
-                    .arg(text) +
-                Stylesheet::button_normal().rule(QStringLiteral("#CurveMaker QPushButton")) +
-                Stylesheet::button_hover().rule(QStringLiteral("#CurveMaker QPushButton:hover")) +
-                Stylesheet::button_pressed().rule(
-                    QStringLiteral("#CurveMaker QPushButton:pressed, #CurveMaker QPushButton:checked")) +
-                QStringLiteral("#CurveMaker QPushButton { color: %1; } #CurveMaker QPushButton:hover { color: %2; }")
-                    .arg(text, hover) +
-                QStringLiteral("#CurveMaker QPushButton#CurveBuildAll { background-color: %1; color: %2; }")
-                    .arg(Stylesheet::css(CurveAngleDial::ACCENT), hover) +
-                Stylesheet::button_normal().rule(QStringLiteral("#CurveMaker QComboBox")) +
-                QStringLiteral("#CurveMaker QComboBox { color: %1; }").arg(text) +
-                Stylesheet::line_edit_normal().rule(QStringLiteral("#CurveMaker QLineEdit, #CurveMaker QSpinBox")) +
-                Stylesheet::line_edit_focus().rule(
-                    QStringLiteral("#CurveMaker QLineEdit:focus, #CurveMaker QSpinBox:focus")) +
-                QStringLiteral("#CurveMaker QLineEdit, #CurveMaker QSpinBox { color: %1; }").arg(text));
+  // Built again when the theme changes.
+  themed_sheet::set(this, [] {
+    const QString text = Stylesheet::css(Stylesheet::BUTTON_TEXT);
+    const QString hover = Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER);
+    return Stylesheet::panel_style().rule(QStringLiteral("#CurveMaker"), false) +
+           QStringLiteral("#CurveScroll, #CurveColumn { background: transparent; }") +
+           QStringLiteral("#CurveMaker QLabel, #CurveMaker QCheckBox { color: %1; background: transparent; }")
+               .arg(text) +
+           Stylesheet::button_normal().rule(QStringLiteral("#CurveMaker QPushButton")) +
+           Stylesheet::button_hover().rule(QStringLiteral("#CurveMaker QPushButton:hover")) +
+           Stylesheet::button_pressed().rule(
+               QStringLiteral("#CurveMaker QPushButton:pressed, #CurveMaker QPushButton:checked")) +
+           QStringLiteral("#CurveMaker QPushButton { color: %1; } #CurveMaker QPushButton:hover { color: %2; }")
+               .arg(text, hover) +
+           QStringLiteral("#CurveMaker QPushButton#CurveBuildAll { background-color: %1; color: %2; }")
+               .arg(Stylesheet::css(CurveAngleDial::ACCENT), hover) +
+           Stylesheet::button_normal().rule(QStringLiteral("#CurveMaker QComboBox")) +
+           QStringLiteral("#CurveMaker QComboBox { color: %1; }").arg(text) +
+           Stylesheet::line_edit_normal().rule(QStringLiteral("#CurveMaker QLineEdit, #CurveMaker QSpinBox")) +
+           Stylesheet::line_edit_focus().rule(
+               QStringLiteral("#CurveMaker QLineEdit:focus, #CurveMaker QSpinBox:focus")) +
+           QStringLiteral("#CurveMaker QLineEdit, #CurveMaker QSpinBox { color: %1; }").arg(text);
+  });
 }
 
 // ------------------------------------------------------------------ docking and pointer

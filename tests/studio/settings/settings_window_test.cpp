@@ -393,6 +393,9 @@ TEST_F(SettingsWindowTest, AChosenThemeReachesEveryPanelAtOnce) {
   ASSERT_NE(studio, nullptr);
   auto* tabs = qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object());
   ASSERT_TRUE(tabs && tabs->console);
+  studio->_open_asset_box();
+  studio->_open_curve_maker();
+  zvtest::pump_frames(2);
   QWidget* props = studio->layout->props_container;
   auto named = [&](const char* name) { return window->findChild<QWidget*>(QString::fromLatin1(name)); };
   QToolButton* select = nullptr;
@@ -418,6 +421,8 @@ TEST_F(SettingsWindowTest, AChosenThemeReachesEveryPanelAtOnce) {
       {"console: window", tabs->console->window()},
       {"console: menu button", tabs->console->menu_button()},
       {"console: menu", tabs->console->header_menu()},
+      {"asset library", named("AssetBox")},
+      {"curve maker", named("CurveMaker")},
   };
   QStringList dark;
   for (const auto& [what, widget] : parts) {
