@@ -284,8 +284,6 @@ void ComponentNodes::sync_entity_node(const QVariantMap& record) {
   else if (type == QLatin1String("TextLabel")) sync_text_node(record);
   else if (type == QLatin1String("ClickDetector")) sync_click_node(record);
   else if (type == QLatin1String("Decal")) sync_decal_node(record);
-  else if (type == QLatin1String("PhysicsMove")) sync_physicsmove_node(record);
-  else if (type == QLatin1String("Weld")) sync_weld_node(record);
 }
 
 void ComponentNodes::remove_component_entity(const QString& id, const QString& type) {

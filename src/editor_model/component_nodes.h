@@ -42,9 +42,6 @@ public:
   void sync_text_node(const QVariantMap& record);
   void sync_click_node(const QVariantMap& record);
   void sync_decal_node(const QVariantMap& record);
-  // Movers and welds act in the game scene alone.
-  void sync_physicsmove_node(const QVariantMap&) {}
-  void sync_weld_node(const QVariantMap&) {}
   // By the record's type; types without a node do nothing.
   void sync_entity_node(const QVariantMap& record);
   // Frees the node of a Sound, TextLabel, ClickDetector or Decal.

@@ -199,8 +199,6 @@ public:
   void sync_text_node(const QVariantMap& record) { _nodes.sync_text_node(record); }
   void sync_click_node(const QVariantMap& record) { _nodes.sync_click_node(record); }
   void sync_decal_node(const QVariantMap& record) { _nodes.sync_decal_node(record); }
-  void sync_physicsmove_node(const QVariantMap& record) { _nodes.sync_physicsmove_node(record); }
-  void sync_weld_node(const QVariantMap& record) { _nodes.sync_weld_node(record); }
   void _rebuild_light_nodes() override { _nodes.rebuild_light_nodes(); }
   void _rebuild_component_nodes() override { _nodes.rebuild_component_nodes(); }
   // Every node now, or once at the end of an open bulk sync.
@@ -239,6 +237,8 @@ public:
   QString get_physicsmove_entity_for_parent(const QString& parent_id) override;
   QString get_weld_entity_for_parent(const QString& parent_id) override;
   QString get_value_entity_for_parent(const QString& parent_id) override;
+  // The first component of the type on the parent; "" when none.
+  QString component_under(const QString& type, const QString& parent_id) { return _first_of_type_under(type, parent_id); }
   // A field of any component kind, by the record's own type; false for no
   // component. The typed updates below are the script host's.
   bool update_component_property(const QString& id, const QString& key, const QVariant& value);

@@ -114,24 +114,13 @@ ZolValue EditorUIBuilder::_get_block_for_script(const QString& parent_id) {
     if (self) self->_refresh_properties_panel();
   };
   // Each component field looks its entity up when the script reads it.
-  using Lookup = QString (GameMain::*)(const QString&);
-  using Make = ZolValue (*)(WorldHost*, const QString&);
-  auto provider = [world, parent_id](Lookup lookup, Make make) {
-    return [world, parent_id, lookup, make]() -> ZolValue {
-      if (!world) return {};
-      const QString id = (world.data()->*lookup)(parent_id);
-      return id.isEmpty() ? ZolValue() : make(world.data(), id);
-    };
+  auto find = [world, parent_id](const QString& type) -> ZolValue {
+    if (!world) return {};
+    const QString id = world->component_under(type, parent_id);
+    return id.isEmpty() ? ZolValue() : ZolLuaAPI::create_component_target(type, world.data(), id);
   };
-  BlockComponentProviders p;
-  p.light = provider(&GameMain::get_light_entity_for_parent, &ZolLuaAPI::create_light_target);
-  p.sound = provider(&GameMain::get_sound_entity_for_parent, &ZolLuaAPI::create_sound_target);
-  p.text = provider(&GameMain::get_text_entity_for_parent, &ZolLuaAPI::create_text_target);
-  p.click = provider(&GameMain::get_click_entity_for_parent, &ZolLuaAPI::create_click_target);
-  p.physicsmove = provider(&GameMain::get_physicsmove_entity_for_parent, &ZolLuaAPI::create_physicsmove_target);
-  p.weld = provider(&GameMain::get_weld_entity_for_parent, &ZolLuaAPI::create_weld_target);
-  p.value = provider(&GameMain::get_value_entity_for_parent, &ZolLuaAPI::create_value_target);
-  return ZolLuaAPI::create_block_target(node, gm->get_block_metadata(node), changed, std::move(p));
+  return ZolLuaAPI::create_block_target(node, gm->get_block_metadata(node), changed,
+                                        BlockComponentProviders::by_type(find));
 }
 
 ZolValue EditorUIBuilder::_get_selected_block_target() {

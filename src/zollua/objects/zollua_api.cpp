@@ -92,6 +92,19 @@ ZolValue ZolLuaAPI::create_physicsmove_target(WorldHost* host, const QString& id
 ZolValue ZolLuaAPI::create_weld_target(WorldHost* host, const QString& id) { return make_component<WeldTarget>(host, id); }
 ZolValue ZolLuaAPI::create_value_target(WorldHost* host, const QString& id) { return make_component<ValueTarget>(host, id); }
 
+BlockComponentProviders BlockComponentProviders::by_type(const std::function<ZolValue(const QString&)>& find) {
+  auto of = [&find](const char* type) { return [find, t = QString::fromLatin1(type)] { return find(t); }; };
+  BlockComponentProviders p;
+  p.light = of(LightTarget::TYPE);
+  p.sound = of(SoundTarget::TYPE);
+  p.text = of(TextLabelTarget::TYPE);
+  p.click = of(ClickDetectorTarget::TYPE);
+  p.physicsmove = of(PhysicsMoveTarget::TYPE);
+  p.weld = of(WeldTarget::TYPE);
+  p.value = of(ValueTarget::TYPE);
+  return p;
+}
+
 ZolValue ZolLuaAPI::create_component_target(const QString& type, WorldHost* host, const QString& id) {
   if (type == QLatin1String(LightTarget::TYPE)) return create_light_target(host, id);
   if (type == QLatin1String(SoundTarget::TYPE)) return create_sound_target(host, id);

@@ -23,6 +23,9 @@ class ZolRecord;
 struct BlockComponentProviders {
   using Provider = std::function<ZolValue()>;
   Provider light, sound, text, click, physicsmove, weld, value;
+
+  // Every field from one lookup by the component's type ("Light" ...).
+  static BlockComponentProviders by_type(const std::function<ZolValue(const QString& type)>& find);
 };
 
 // The script object model: factories of every object a script can reach, the

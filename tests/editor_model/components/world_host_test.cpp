@@ -79,6 +79,36 @@ TEST_F(WorldHostTest, UpdatesStoreOnlyOnTheirOwnType) {
   EXPECT_TRUE(gm->update_weld_property("nope", "C0", "b") == false);
 }
 
+TEST_F(WorldHostTest, TheOneComponentUpdateWritesEveryKindByItsOwnType) {
+  block("b");
+  entity("M", "Model", "");
+  entity("F", "Folder", "");
+  // Each kind's own rules hold through the one door (a Value's type names its value).
+  const struct {
+    const char* type;
+    const char* key;
+    QVariant given, stored;
+  } cases[] = {{"Light", "Range", 25.0, 25.0},          {"Sound", "Volume", 0.3, 0.3},
+               {"TextLabel", "Text", "Hi", "Hi"},       {"ClickDetector", "MaxDistance", 9.0, 9.0},
+               {"TouchDetector", "Enabled", false, false}, {"Decal", "Face", "Top", "Top"},
+               {"PhysicsMove", "Force", 75.0, 75.0},    {"Weld", "C0", "b", "b"},
+               {"Value", "Value", "12", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const QString id = QStringLiteral("e_") + QString::fromLatin1(c.type);
+    entity(id, c.type, "b");
+    const qint64 before = gm->entities_revision();
+    EXPECT_TRUE(gm->update_component_property(id, c.key, c.given));
+    EXPECT_EQ(gm->get_entity(id).value(c.key), c.stored);
+    EXPECT_GT(gm->entities_revision(), before);
+  }
+  // Containers and ids of nothing take no component field.
+  const qint64 before = gm->entities_revision();
+  for (const char* id : {"M", "F", "b", "nope", ""}) EXPECT_FALSE(gm->update_component_property(id, "Range", 1.0)) << id;
+  EXPECT_FALSE(gm->get_entity("M").contains("Range"));
+  EXPECT_EQ(gm->entities_revision(), before);
+}
+
 TEST_F(WorldHostTest, InstancesAndChildrenCoverBlocksEntitiesAndScripts) {
   block("b1");
   block("b2", "M");
