@@ -18,8 +18,9 @@ inline uint32_t mix64(uint64_t x) {
 ZolTable::ZolTable() : ZolContainer(ZolKind::Table) {}
 
 ZolTable::~ZolTable() {
-  if (heap()) heap()->add_entries(-int64_t(_entries.size()));
+  if (heap()) heap()->add_entries(-size());
   _entries.clear(_holds_heap);
+  _arr.clear(_holds_heap);
 }
 
 uint32_t ZolTable::key_hash(const ZolValue& key) {
@@ -70,7 +71,7 @@ int64_t ZolTable::find_hashed(const ZolValue& key) const {
     for (size_t i = s->hash() & mask;; i = (i + 1) & mask) {
       const int32_t e = _index[i];
       if (e < 0) return -1;
-      const ZolValue& k = _entries[size_t(e)].key;
+      const ZolValue& k = _entries[phys(e)].key;
       if (k.kind() == ZolKind::Text && static_cast<const ZolString*>(k.heap_ptr())->equals(*s)) return e;
     }
   }
@@ -78,7 +79,7 @@ int64_t ZolTable::find_hashed(const ZolValue& key) const {
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     int32_t e = _index[i];
     if (e < 0) return -1;
-    if (key_equal(_entries[size_t(e)].key, key)) return e;
+    if (key_equal(_entries[phys(e)].key, key)) return e;
   }
 }
 
@@ -90,12 +91,12 @@ bool ZolTable::in_run(const ZolValue& key) const {
 void ZolTable::rehash(size_t cap) {
   _index.assign(cap, -1);
   const size_t mask = cap - 1;
-  for (size_t e = 0; e < _entries.size(); ++e) {
-    const ZolValue& k = _entries[e].key;
+  for (size_t p = 0; p < _entries.size(); ++p) {
+    const ZolValue& k = _entries[p].key;
     if (in_run(k)) continue;
     size_t i = key_hash(k) & mask;
     while (_index[i] >= 0) i = (i + 1) & mask;
-    _index[i] = int32_t(e);
+    _index[i] = int32_t(int64_t(p) < _arr_first ? int64_t(p) : int64_t(p + _arr.size()));
   }
 }
 
@@ -103,8 +104,36 @@ bool ZolTable::set(const char* key, ZolValue v) { return set(ZolValue::text(key)
 
 bool ZolTable::set_missed(const ZolValue& key, ZolValue v, int32_t& hint) {
   const int64_t i = set_other(key, std::move(v));
-  if (i >= 0 && key.is_heap()) hint = int32_t(i);
+  if (i >= 0 && key.is_heap()) hint = int32_t(phys(i));
   return i >= 0;
+}
+
+int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v) {
+  const int64_t e = size();
+  if (r.count == 0) r.base = n;
+  if (!is_negative_zero(key)) {
+    // The array part's next value, while the run's keys are the last entries.
+    if (&r == _arr_run && !r.listed && r.count == int64_t(_arr.size()) && e == r.first + r.count) {
+      ++r.count;
+      _arr.push_back(std::move(v));
+      return e;
+    }
+    // A run's second key, right after its first, takes the free array part: the
+    // first key's value moves over from the last keyed entry.
+    if (!_arr_run && r.count == 1 && e == r.first + 1 && !is_negative_zero(_entries.back().key)) {
+      _arr_run = &r;
+      _arr_first = r.first;
+      ZolValue first = std::move(_entries.back().value);
+      _entries.pop_back();
+      _arr.push_back(std::move(first));
+      _arr.push_back(std::move(v));
+      ++r.count;
+      return e;
+    }
+  }
+  r.append(int32_t(e));
+  _entries.emplace_back(key, std::move(v));
+  return e;
 }
 
 int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
@@ -116,7 +145,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
     Run& r = run_for(key);
     const int64_t at = r.at(n);
     if (at >= 0) {
-      _entries[size_t(at)].value = std::move(v);
+      value_ref(at) = std::move(v);
       return at;
     }
     if (r.count == 0 || n == r.base + r.count) {
@@ -124,34 +153,25 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
         if (!hp->allows_entry()) return -1;
         hp->add_entries(1);
       }
-      if (r.count == 0) r.base = n;
-      const int64_t e = int64_t(_entries.size());
-      r.append(int32_t(e));
-      _entries.emplace_back(key, std::move(v));
-      return e;
+      return append_run_entry(r, n, key, std::move(v));
     }
   }
   const int64_t found = find(key);
   if (found >= 0) {
-    _entries[size_t(found)].value = std::move(v);
+    value_ref(found) = std::move(v);
     return found;
   }
   if (ZolHeap* hp = heap()) {
     if (!hp->allows_entry()) return -1;
     hp->add_entries(1);
   }
-  const int32_t e = int32_t(_entries.size());
+  const int32_t e = int32_t(size());
   if (whole_key(key, n)) {
     // A key that is absent and continues (or starts) its run joins the run; the
     // run never covers a key that already sits in the hash index, since that key
     // would have been found above.
     Run& r = run_for(key);
-    if (r.count == 0 || n == r.base + r.count) {
-      if (r.count == 0) r.base = n;
-      r.append(e);
-      _entries.emplace_back(key, std::move(v));
-      return e;
-    }
+    if (r.count == 0 || n == r.base + r.count) return append_run_entry(r, n, key, std::move(v));
   }
   const uint32_t h = key_hash(key);
   _entries.emplace_back(key, std::move(v));
@@ -173,11 +193,15 @@ void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const
     fn(e.key);
     fn(e.value);
   }
+  for (size_t i = 0; i < _arr.size(); ++i) fn(_arr[i]);
 }
 
 void ZolTable::gc_clear() {
-  if (heap()) heap()->add_entries(-int64_t(_entries.size()));
+  if (heap()) heap()->add_entries(-size());
   _entries.clear(_holds_heap);
+  _arr.clear(_holds_heap);
+  _arr_run = nullptr;
+  _arr_first = 0;
   _holds_heap = false;
   _index.clear();
   _hashed = 0;

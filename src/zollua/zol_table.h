@@ -2,12 +2,15 @@
 
 #include "zollua/zol_heap.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 // An insertion-ordered map from typed keys to values. Keys are never removed:
 // storing nil keeps the key. The integer 2 and the real 2.0 are different keys.
+// Entries are numbered in insertion order; the values of one run of whole-number
+// keys filled in order (an array) are kept apart with no key beside them.
 class ZolTable : public ZolContainer {
 public:
   struct Entry {
@@ -18,8 +21,18 @@ public:
   ZolTable();
   ~ZolTable() override;
 
-  int64_t size() const { return int64_t(_entries.size()); }
-  const Entry& entry(int64_t i) const { return _entries[size_t(i)]; }
+  int64_t size() const { return int64_t(_entries.size() + _arr.size()); }
+  Entry entry(int64_t i) const { return Entry{key_at(i), value_at(i)}; }
+  ZolValue key_at(int64_t i) const {
+    if (in_arr(i)) return arr_key(i - _arr_first);
+    return _entries[phys(i)].key;
+  }
+  bool key_is(int64_t i, const ZolValue& key) const {
+    return in_arr(i) ? key_equal(arr_key(i - _arr_first), key) : key_equal(_entries[phys(i)].key, key);
+  }
+  const ZolValue& value_at(int64_t i) const {
+    return in_arr(i) ? _arr[size_t(i - _arr_first)] : _entries[phys(i)].value;
+  }
   int64_t find(const ZolValue& key) const {
     int64_t v;
     if (whole_key(key, v)) {
@@ -30,15 +43,15 @@ public:
   }
   ZolValue get(const ZolValue& key) const {
     int64_t i = find(key);
-    return i < 0 ? ZolValue() : _entries[size_t(i)].value;
+    return i < 0 ? ZolValue() : value_at(i);
   }
   const ZolValue* lookup(const ZolValue& key) const {
     int64_t i = find(key);
-    return i < 0 ? nullptr : &_entries[size_t(i)].value;
+    return i < 0 ? nullptr : &value_at(i);
   }
   void set_at(int64_t i, ZolValue v) {
     _holds_heap |= v.is_heap();
-    _entries[size_t(i)].value = std::move(v);
+    value_ref(i) = std::move(v);
   }
   // False when the script's entry limit stops a new key.
   bool set(const ZolValue& key, ZolValue v) {
@@ -49,36 +62,39 @@ public:
       Run& r = run_for(key);
       const int64_t at = r.at(n);
       if (at >= 0) {
-        _entries[size_t(at)].value = std::move(v);
+        value_ref(at) = std::move(v);
         return true;
       }
-      if (r.count > 0 && !r.listed && n == r.base + r.count && int64_t(_entries.size()) == r.first + r.count) {
+      // The next key of the array part.
+      if (&r == _arr_run && !r.listed && r.count == int64_t(_arr.size()) && n == r.base + r.count &&
+          size() == r.first + r.count && !is_negative_zero(key)) {
         if (ZolHeap* hp = heap()) {
           if (!hp->allows_entry()) return false;
           hp->add_entries(1);
         }
         ++r.count;
-        _entries.emplace_back(key, std::move(v));
+        _arr.push_back(std::move(v));
         return true;
       }
     }
     return set_other(key, std::move(v)) >= 0;
   }
   // Field access at a call site that remembers where it found its key: a heap key
-  // (a field name) sitting at entry hint is taken without hashing; otherwise the
-  // usual lookup runs and hint moves to the key's entry. Results are those of
+  // (a field name) sitting where hint says is taken without hashing; otherwise the
+  // usual lookup runs and hint moves to the key's place. Results are those of
   // lookup and set.
   [[gnu::always_inline]] const ZolValue* lookup_hinted(const ZolValue& key, int32_t& hint) const {
     if (hint_hits(key, hint)) return &_entries[size_t(hint)].value;
     const int64_t i = find(key);
     if (i < 0) return nullptr;
-    if (key.is_heap()) hint = int32_t(i);
-    return &_entries[size_t(i)].value;
+    if (key.is_heap()) hint = int32_t(phys(i));
+    return &value_at(i);
   }
   [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
     if (!key.is_heap()) return set(key, std::move(v));  // numbers keep set's array paths
     if (hint_hits(key, hint)) {
-      set_at(hint, std::move(v));
+      _holds_heap |= v.is_heap();
+      _entries[size_t(hint)].value = std::move(v);
       return true;
     }
     return set_missed(key, std::move(v), hint);
@@ -131,9 +147,25 @@ private:
     return false;
   }
   // Only a heap key's identity decides a key (numbers compare by value: -0.0, NaN).
+  // A heap key is never in the array part, so a hint is a place among the keyed entries.
   bool hint_hits(const ZolValue& key, int32_t hint) const {
     return key.is_heap() && uint32_t(hint) < _entries.size() && _entries[size_t(hint)].key.identical(key);
   }
+  // Where entry i lives: in the array part, or at its place among the keyed entries.
+  bool in_arr(int64_t i) const { return uint64_t(i - _arr_first) < uint64_t(_arr.size()); }
+  size_t phys(int64_t i) const { return size_t(i < _arr_first ? i : i - int64_t(_arr.size())); }
+  ZolValue& value_ref(int64_t i) { return in_arr(i) ? _arr[size_t(i - _arr_first)] : _entries[phys(i)].value; }
+  // The key of the array part's j-th value: the run's base + j, of the run's kind.
+  ZolValue arr_key(int64_t j) const {
+    const int64_t v = _arr_run->base + j;
+    return _arr_run == &_int_run ? ZolValue::integer(v) : ZolValue::real(double(v));
+  }
+  // -0.0 joins the run of 0 but keeps its sign as a key, so it stays a keyed entry.
+  static bool is_negative_zero(const ZolValue& key) {
+    return key.kind() == ZolKind::Real && key.as_real() == 0 && std::signbit(key.as_real());
+  }
+  // Adds a new key that continues or starts its run; returns its entry number.
+  int64_t append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v);
   bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
   // The entry the key now sits at; -1 when the entry limit stopped a new key.
   int64_t set_other(const ZolValue& key, ZolValue v);
@@ -171,6 +203,11 @@ private:
       new (&e->value) ZolValue(std::move(value));
       ++_size;
     }
+    void pop_back() {
+      --_size;
+      _data[_size].~Entry();
+    }
+    Entry& back() { return _data[_size - 1]; }
     // Without heap values an entry needs no destructor, so none is walked.
     void clear(bool destroy_entries = true) {
       Entry* d = _data;
@@ -196,7 +233,49 @@ private:
     size_t _cap = 0;
   };
 
-  EntryArray _entries;
+  // The array part's values, grown by doubling with realloc like the entries.
+  class ValueArray {
+  public:
+    ValueArray() = default;
+    ValueArray(const ValueArray&) = delete;
+    ValueArray& operator=(const ValueArray&) = delete;
+    ~ValueArray() { clear(); }
+    size_t size() const { return _size; }
+    ZolValue& operator[](size_t i) { return _data[i]; }
+    const ZolValue& operator[](size_t i) const { return _data[i]; }
+    void push_back(ZolValue&& v) {
+      if (_size == _cap) grow();
+      new (_data + _size) ZolValue(std::move(v));
+      ++_size;
+    }
+    void clear(bool destroy_values = true) {
+      ZolValue* d = _data;
+      const size_t n = _size;
+      _data = nullptr;
+      _size = _cap = 0;
+      if (destroy_values)
+        for (size_t i = 0; i < n; ++i) d[i].~ZolValue();
+      std::free(d);
+    }
+
+  private:
+    [[gnu::noinline]] void grow() {
+      const size_t cap = _cap ? _cap * 2 : 8;
+      void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(ZolValue));
+      if (!p) throw std::bad_alloc();
+      _data = static_cast<ZolValue*>(p);
+      _cap = cap;
+    }
+
+    ZolValue* _data = nullptr;
+    size_t _size = 0;
+    size_t _cap = 0;
+  };
+
+  EntryArray _entries;  // the entries with their keys, in order, around the array part
+  ValueArray _arr;
+  int64_t _arr_first = 0;    // the entry number of the array part's first value
+  Run* _arr_run = nullptr;   // the run the array part holds; none until one takes it
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
   bool _holds_heap = false;     // some key or value ever stored was a heap value

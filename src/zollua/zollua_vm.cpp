@@ -534,11 +534,11 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case OP_GETG: L_OP_GETG: {
         const ZolValue& name = K[xi->a];
         int64_t i = xi->e;
-        if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
+        if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
           i = G->find(name);
           xi->e = int32_t(i);
         }
-        if (i >= 0) ZV_PUSH(G->entry(i).value);
+        if (i >= 0) ZV_PUSH(G->value_at(i));
         else new (sp++) ZolValue();
         ++pc;
         ZV_NEXT();
@@ -546,7 +546,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case OP_SETG: L_OP_SETG: {
         const ZolValue& name = K[xi->a];
         int64_t i = xi->e;
-        if (i < 0 || i >= G->size() || !ZolTable::key_equal(G->entry(i).key, name)) {
+        if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
           i = G->find(name);
           xi->e = int32_t(i);
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -47,6 +50,66 @@ TEST(ZolTable, MatchesAReferenceUnderMixedKeys) {
     }
     EXPECT_LT(t->find(ZolValue::integer(100000)), 0);
     EXPECT_LT(t->find(ZolValue::real(-100000.0)), 0);
+  }
+}
+
+// Arrays filled in order keep their values apart from the keyed entries; order,
+// keys and lookups must stay those of one list of (key, value) pairs whatever
+// comes before, between and after: other runs, a run continued after other keys,
+// -0.0, text keys and heap values.
+TEST(ZolTable, ArraysKeepOrderAndKeysAmongOtherEntries) {
+  using Step = std::function<void(std::vector<ZolValue>&)>;
+  auto ints = [](int64_t from, int64_t to) {
+    return [=](std::vector<ZolValue>& keys) { for (int64_t i = from; i <= to; ++i) keys.push_back(ZolValue::integer(i)); };
+  };
+  auto reals = [](int64_t from, int64_t to) {
+    return [=](std::vector<ZolValue>& keys) { for (int64_t i = from; i <= to; ++i) keys.push_back(ZolValue::real(double(i))); };
+  };
+  auto one = [](ZolValue k) { return [=](std::vector<ZolValue>& keys) { keys.push_back(k); }; };
+  const std::vector<std::vector<Step>> orders = {
+      {ints(1, 40)},
+      {one(ZolValue::integer(1)), reals(2, 40)},  // how a for loop fills: 1, then 2.0, 3.0 ...
+      {one(ZolValue::text("n")), ints(1, 20), one(ZolValue::text("m")), ints(21, 30), ints(1, 5)},
+      {reals(5, 9), ints(5, 9), reals(10, 12), one(ZolValue::real(4.0)), ints(10, 11)},
+      {reals(-3, -1), one(ZolValue::real(-0.0)), reals(1, 6), one(ZolValue::real(0.0))},
+      {one(ZolValue::real(-0.0)), reals(1, 4)},
+      {ints(0, 0), one(ZolValue::boolean(true)), ints(1, 8), one(ZolValue::real(2.5)), ints(9, 9)},
+      {ints(3, 3), ints(3, 3), ints(4, 6), reals(4, 6)},
+  };
+  for (size_t o = 0; o < orders.size(); ++o) {
+    std::vector<ZolValue> keys;
+    for (const Step& step : orders[o]) step(keys);
+    ZolValue tv = ZolValue::new_table();
+    ZolTable* t = tv.table();
+    std::vector<std::pair<ZolValue, ZolValue>> ref;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      // Texts every third store: heap values on both sides of the array part.
+      const ZolValue value = i % 3 == 0 ? ZolValue::text(std::to_string(i)) : ZolValue::integer(int64_t(i));
+      ASSERT_TRUE(t->set(keys[i], value));
+      auto at = std::find_if(ref.begin(), ref.end(), [&](const auto& p) { return ZolTable::key_equal(p.first, keys[i]); });
+      if (at == ref.end()) ref.emplace_back(keys[i], value);
+      else at->second = value;
+    }
+    ASSERT_EQ(t->size(), int64_t(ref.size())) << "order " << o;
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const ZolTable::Entry e = t->entry(int64_t(i));
+      ASSERT_EQ(e.key.kind(), ref[i].first.kind()) << "order " << o << " entry " << i;
+      ASSERT_TRUE(ZolTable::key_equal(e.key, ref[i].first)) << "order " << o << " entry " << i;
+      if (e.key.kind() == ZolKind::Real) {
+        ASSERT_EQ(std::signbit(e.key.as_real()), std::signbit(ref[i].first.as_real())) << "order " << o << " entry " << i;
+      }
+      ASSERT_TRUE(ZolTable::key_equal(e.value, ref[i].second)) << "order " << o << " entry " << i;
+      ASSERT_EQ(t->find(ref[i].first), int64_t(i)) << "order " << o << " entry " << i;
+    }
+    // Storing into every key again, nil included, keeps every key where it was.
+    for (size_t i = 0; i < ref.size(); ++i) ASSERT_TRUE(t->set(ref[i].first, ZolValue()));
+    ASSERT_EQ(t->size(), int64_t(ref.size()));
+    for (size_t i = 0; i < ref.size(); ++i) {
+      ASSERT_TRUE(ZolTable::key_equal(t->entry(int64_t(i)).key, ref[i].first)) << "order " << o;
+      ASSERT_TRUE(t->entry(int64_t(i)).value.is_nil());
+    }
+    EXPECT_LT(t->find(ZolValue::integer(1000)), 0);
+    EXPECT_LT(t->find(ZolValue::real(41.0)), 0);
   }
 }
 
