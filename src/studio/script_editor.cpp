@@ -5,6 +5,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/variant_util.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "studio/code_field.h"
 #include "studio/script_check.h"
 #include "studio/script_highlighter.h"
@@ -65,7 +66,7 @@ void ZolLuaScriptEditor::_build() {
   _view = new QWidget();
   _view->setObjectName(QStringLiteral("ScriptEditor"));
   _view->setAttribute(Qt::WA_StyledBackground);
-  _view->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#ScriptEditor"), false));
+  themed_sheet::set(_view, [] { return Stylesheet::panel_style().rule(QStringLiteral("#ScriptEditor"), false); });
   auto* rows = new QVBoxLayout(_view);
   rows->setContentsMargins(4, 4, 4, 4);
   rows->setSpacing(4);
@@ -76,7 +77,7 @@ void ZolLuaScriptEditor::_build() {
   _menu_button->setText(QStringLiteral("☰"));
   _menu_button->setPopupMode(QToolButton::InstantPopup);
   _menu_button->setFocusPolicy(Qt::NoFocus);
-  _menu_button->setStyleSheet(button_sheet("QToolButton"));
+  themed_sheet::set(_menu_button, [] { return button_sheet("QToolButton"); });
   _menu = new QMenu(_menu_button);
   const struct {
     MenuId id;
@@ -118,7 +119,7 @@ void ZolLuaScriptEditor::_build() {
   small.setPixelSize(12);
   _server->setFont(small);
   _server->setToolTip(QStringLiteral("Run this script only on the host/server. Unchecked = run locally on every client."));
-  _server->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)));
+  themed_sheet::set(_server, [] { return QStringLiteral("QCheckBox { color: %1; }").arg(Stylesheet::css(Stylesheet::BUTTON_TEXT)); });
   connect(_server, &QCheckBox::toggled, this, &ZolLuaScriptEditor::_on_server_toggled);
   header->addWidget(_server);
   header->addStretch(1);
@@ -127,7 +128,7 @@ void ZolLuaScriptEditor::_build() {
   _close->setText(QStringLiteral("✕"));
   _close->setFixedSize(28, 22);
   _close->setFocusPolicy(Qt::NoFocus);
-  _close->setStyleSheet(button_sheet("QToolButton"));
+  themed_sheet::set(_close, [] { return button_sheet("QToolButton"); });
   connect(_close, &QToolButton::clicked, this, &ZolLuaScriptEditor::close_tab);
   header->addWidget(_close);
   rows->addLayout(header);

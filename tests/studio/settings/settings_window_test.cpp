@@ -423,6 +423,7 @@ TEST_F(SettingsWindowTest, AChosenThemeReachesEveryPanelAtOnce) {
       {"console: menu", tabs->console->header_menu()},
       {"asset library", named("AssetBox")},
       {"curve maker", named("CurveMaker")},
+      {"script editor", named("ScriptEditor")},
   };
   QStringList dark;
   for (const auto& [what, widget] : parts) {
