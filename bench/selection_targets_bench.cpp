@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   Root root;
   root.hub = &hub;
   EditorModelOps ops;
-  ops.init(&root);
+  ops.init(&root, nullptr);
   std::vector<double> runs;
   EditorModelOps::MixedTargets t;
   for (int r = 0; r < 7; ++r) runs.push_back(time_ms([&] { t = ops.selected_mixed_targets(); }));

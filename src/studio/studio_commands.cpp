@@ -28,23 +28,6 @@ public:
   QStringList get_multi_selection() override { return hub() ? hub()->get_multi_selection() : QStringList(); }
   bool select_whole_model() const override { return hub() ? hub()->selection_state().whole_model : true; }
   bool is_whole_model_selection(const QString& id) override { return hub() && hub()->is_whole_model_selection(id); }
-  bool has_block_clipboard() override { return hub() && hub()->has_block_clipboard(); }
-  void copy_block_params(const QString& id) override {
-    if (Connector* h = hub()) h->copy_block_params(id);
-  }
-  void copy_blocks_params(const QStringList& ids) override {
-    if (Connector* h = hub()) h->copy_blocks_params(ids);
-  }
-  void cut_block(const QString& id) override {
-    if (Connector* h = hub()) h->cut_block(id);
-  }
-  void cut_blocks(const QStringList& ids) override {
-    if (Connector* h = hub()) h->cut_blocks(ids);
-  }
-  engine::MeshNode* paste_block_from_clipboard(const vec3& target) override {
-    Connector* h = hub();
-    return h ? h->paste_block_from_clipboard(target) : nullptr;
-  }
   engine::MeshNode* duplicate_block(const QString& id, bool at_original, const vec3& offset, bool select_new,
                                     bool refresh_explorer) override {
     Connector* h = hub();
@@ -122,7 +105,7 @@ StudioCommands::StudioCommands(EditorUIBuilder* builder)
       _panel(std::make_unique<Panel>(this)) {
   _ops = new EditorModelOps();
   _ops->setParent(this);
-  _ops->init(this);
+  _ops->init(this, builder ? builder->edits.get() : nullptr);
   _clipboard = new EditorClipboardOps(this, builder ? builder->edits.get() : nullptr);
   _clipboard->setParent(this);
 }

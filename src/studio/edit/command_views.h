@@ -55,12 +55,6 @@ public:
   virtual QStringList get_multi_selection() { return {}; }
   virtual bool select_whole_model() const { return true; }
   virtual bool is_whole_model_selection(const QString&) { return false; }
-  virtual bool has_block_clipboard() { return false; }
-  virtual void copy_block_params(const QString&) {}
-  virtual void copy_blocks_params(const QStringList&) {}
-  virtual void cut_block(const QString&) {}
-  virtual void cut_blocks(const QStringList&) {}
-  virtual engine::MeshNode* paste_block_from_clipboard(const engine::vec3&) { return nullptr; }
   virtual engine::MeshNode* duplicate_block(const QString&, bool /*at_original*/, const engine::vec3& /*offset*/,
                                             bool /*select_new*/, bool /*refresh_explorer*/) {
     return nullptr;

@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
+#include "studio/edit/edits.h"
 #include "world/block_keys.h"
 
 #include <QHash>
@@ -259,10 +260,7 @@ bool EditorModelOps::has_model_in_clipboard() {
   return gm && gm->has_entity_clipboard();
 }
 
-bool EditorModelOps::has_block_in_clipboard() {
-  CommandHub* hub = _hub();
-  return hub && hub->has_block_clipboard();
-}
+bool EditorModelOps::has_block_in_clipboard() { return edits && !edits->clipboard().empty(); }
 
 // ---------------------------------------------------------------- models
 
@@ -408,17 +406,14 @@ void EditorModelOps::_remove_model(const QString& id, const QString& label) {
 // ---------------------------------------------------------------- block selections
 
 void EditorModelOps::copy_selection(const QString& primary_id, const QStringList& ids) {
-  if (CommandHub* hub = _hub()) hub->copy_blocks_params(ids.isEmpty() ? selection_ids(primary_id) : ids);
+  if (edits) edits->copy_blocks(ids.isEmpty() ? selection_ids(primary_id) : ids);
 }
 
 void EditorModelOps::cut_selection(const QString& primary_id, const QStringList& ids) {
-  CommandHub* hub = _hub();
-  if (!hub) return;
+  if (!edits) return;
   const QStringList blocks = ids.isEmpty() ? selection_ids(primary_id) : ids;
   if (blocks.isEmpty()) return;
-  _begin_step(QStringLiteral("cut"));
-  hub->cut_blocks(blocks);
-  _end_step();
+  edits->cut_blocks(blocks);
   _refresh();
 }
 

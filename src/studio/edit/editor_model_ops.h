@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class Edits;
 namespace engine {
 class MeshNode;
 }
@@ -24,8 +25,13 @@ public:
     QStringList blocks;
   };
 
-  void init(CommandRoot* root) { ui = root; }
+  void init(CommandRoot* root, Edits* door) {
+    ui = root;
+    edits = door;
+  }
   CommandRoot* ui = nullptr;
+  // The block clipboard's copy and cut go through the door.
+  Edits* edits = nullptr;
 
   // --- what the selection means
   QStringList selected_block_ids();

@@ -30,7 +30,7 @@ protected:
     root.explorer = &explorer;
     root.panel = &panel;
     root.ops = &ops;
-    ops.init(&root);
+    ops.init(&root, &edits);
   }
   void TearDown() override {
     world->queue_free();

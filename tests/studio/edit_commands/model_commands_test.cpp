@@ -224,7 +224,7 @@ TEST_F(ModelCommandsTest, BlockSelectionsGoThroughTheHub) {
   block("b", 3, 0, 0);
   hub.multi = {"a", "b"};
   ops.copy_selection("a");
-  EXPECT_EQ(hub.clipboard.size(), 2);
+  EXPECT_EQ(edits.clipboard().records.size(), 2);
   EXPECT_TRUE(ops.has_block_in_clipboard());
   ops.duplicate_selection("a");
   EXPECT_EQ(gm->block_count(), 4);

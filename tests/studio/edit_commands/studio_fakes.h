@@ -43,8 +43,6 @@ struct FakeHub : CommandHub {
   QString selected;
   QStringList multi;
   bool whole = true;
-  QList<QVariantMap> clipboard;
-  QList<engine::vec3> pastes;
 
   GameMain* game_main() override { return gm; }
   QString get_selected_id() override { return selected; }
@@ -60,23 +58,6 @@ struct FakeHub : CommandHub {
     const QStringList members = gm->get_entity_member_ids(model);
     return members.size() > 1 && QSet<QString>(members.begin(), members.end()) == QSet<QString>(multi.begin(), multi.end()) &&
            members.size() == multi.size();
-  }
-  bool has_block_clipboard() override { return !clipboard.isEmpty(); }
-  void copy_blocks_params(const QStringList& ids) override {
-    clipboard.clear();
-    for (const QString& id : ids) {
-      if (engine::MeshNode* b = gm->get_block_by_id(id)) clipboard << gm->block_record(b)->to_metadata();
-    }
-  }
-  void copy_block_params(const QString& id) override { copy_blocks_params({id}); }
-  void cut_block(const QString& id) override { cut_blocks({id}); }
-  void cut_blocks(const QStringList& ids) override {
-    copy_blocks_params(ids);
-    for (const QString& id : ids) remove_block(id);
-  }
-  engine::MeshNode* paste_block_from_clipboard(const engine::vec3& target) override {
-    pastes << target;
-    return nullptr;
   }
   engine::MeshNode* duplicate_block(const QString& id, bool at_original, const engine::vec3& offset, bool select_new,
                                     bool) override {
