@@ -239,6 +239,32 @@ TEST(BlockTarget, BlocksMadeForIdsAreBoundAndFindTheirComponents) {
   EXPECT_EQ(name_of(get(ZolLuaAPI::create_instance_for_host(&host, "part"), "parent")), "Model");
 }
 
+TEST(BlockTarget, ProvidersFromOneLookupGiveEachFieldItsOwnKind) {
+  EntityHost host;
+  host.add_entity("lamp", "Light", "engine");
+  host.add_entity("joint", "Weld", "engine");
+  host.add_entity("push", "PhysicsMove", "engine");
+  QStringList asked;
+  auto find = [&](const QString& type) -> ZolValue {
+    asked << type;
+    const QString id = type == "Light" ? "lamp" : type == "Weld" ? "joint" : type == "PhysicsMove" ? "push" : "";
+    return id.isEmpty() ? ZolValue() : ZolLuaAPI::create_component_target(type, &host, id);
+  };
+  ZolValue b = ZolLuaAPI::create_block_target(nullptr, record_a(), {}, BlockComponentProviders::by_type(find));
+  const struct {
+    const char* field;
+    bool found;  // false: the block has none
+  } cases[] = {{"Light", true},          {"Sound", false}, {"TextLabel", false}, {"ClickDetector", false},
+               {"PhysicsMove", true},    {"Weld", true},   {"Value", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    asked.clear();
+    const ZolValue v = get(b, c.field);
+    EXPECT_EQ(asked, QStringList{QString::fromLatin1(c.field)}) << "asked when read, for its own type";
+    EXPECT_EQ(v.is_nil(), !c.found);
+  }
+}
+
 TEST(BlockTarget, MaterialNamesMatchTheBlockWorld) { EXPECT_EQ(ZolLuaAPI::MATERIAL_NAMES, Materials::LIST); }
 
 TEST(BlockTarget, AKeptBlockOutlivesItsHostsCallback) {
