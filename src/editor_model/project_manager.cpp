@@ -7,6 +7,7 @@
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
 #include "engine/platform/process.h"
@@ -18,6 +19,7 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 using engine::print;
 
@@ -117,11 +119,16 @@ bool ProjectManager::_open_file(const QString& path, const QString& not_found, c
     print(not_found.arg(path));
     return false;
   }
+  // Read, then built by the listeners: two steps, each in one go.
+  std::optional<engine::ProgressScope> shown;
+  if (is_inside_tree() && QFileInfo(path).size() >= SHOWN_OPEN_BYTES)
+    shown.emplace(&tree()->progress(), QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 2);
   const QVariantMap data = file_io->load_json_file(path);
   if (data.isEmpty()) {
     print(failed.arg(path));
     return false;
   }
+  if (shown) shown->advance(1);
   _point_reader_at(path);
   current_project_data = _normalize_project_data(data, path);
   current_project_path = path;

@@ -14,6 +14,8 @@ class ProjectManager : public engine::Node {
   Q_OBJECT
 public:
   static constexpr int FORMAT_VERSION = 2;
+  // Opening a file this big takes a moment: the window's progress line says so.
+  static constexpr qint64 SHOWN_OPEN_BYTES = 1024 * 1024;
   static QVariantMap DEFAULT_SKY();
   static QVariantMap DEFAULT_LIGHTING();
   static QVariantList DEFAULT_BLOCKS() { return {}; }

@@ -44,7 +44,14 @@ NetWorldSnapshot GameRoot::world_snapshot() const {
 void GameRoot::send_world_to(int peer_id, int protocol) {
   NetworkManager* t = _services.transport;
   if (!t) return;
+  const NetPlayerRecord* guest = _net.players.find(peer_id);
+  const QString nick = guest ? guest->nick : QStringLiteral("a guest");
+  // Made in one go (the chunks leave in one frame): for a big world the line
+  // says what holds the frame.
+  const bool big = tree() && world_root() && world_root()->child_count() > BUILD_SLICE;
+  engine::ProgressScope shown(big ? &tree()->progress() : nullptr, QStringLiteral("Preparing the world for %1").arg(nick), 2);
   const NetWorldSnapshot snapshot = world_snapshot();
+  shown.advance(1);
   if (protocol != NetProtocol::NET_PROTOCOL_VERSION) {
     t->send_to(peer_id, NetProtocol::MSG_WORLD_SNAPSHOT, snapshot.to_map());
     return;
@@ -58,8 +65,7 @@ void GameRoot::send_world_to(int peer_id, int protocol) {
                {{QStringLiteral("id"), id}, {QStringLiteral("index"), i}, {QStringLiteral("total"), total}, {QStringLiteral("data"), pieces[i]}});
   }
   engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldChunks::code_point_length(text)).arg(total));
-  const NetPlayerRecord* guest = _net.players.find(peer_id);
-  _net.world_sends[peer_id] = GameNet::WorldSend{guest ? guest->nick : QStringLiteral("a guest"), t->unsent_bytes(peer_id)};
+  _net.world_sends[peer_id] = GameNet::WorldSend{nick, t->unsent_bytes(peer_id)};
   _show_world_sends();
 }
 

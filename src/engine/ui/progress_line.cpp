@@ -65,6 +65,9 @@ void ProgressLine::_refresh() {
   _bar->setValue(std::clamp(e->done, 0, std::max(e->total, 0)));
   if (isHidden()) show();
   _place();
+  // Drawn now, not when the loop comes back: work that holds the loop for a
+  // while (a file read in one go) still shows how far it is.
+  if (isVisible()) repaint();
 }
 
 }  // namespace engine

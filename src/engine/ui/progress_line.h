@@ -14,7 +14,8 @@ class WorkProgress;
 
 // A line along the bottom of its host that shows the long work running now:
 // what it is, how much of it is done as a fraction, and a bar; hidden while
-// nothing runs. It lets the pointer through.
+// nothing runs. It is drawn as it changes (at most ten times a second), also
+// while a piece of work holds the loop. It lets the pointer through.
 class ProgressLine : public QWidget {
   Q_OBJECT
 public:

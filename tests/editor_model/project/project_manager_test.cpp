@@ -2,6 +2,7 @@
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/json.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/shader_material.h"
 #include "engine/platform/os.h"
@@ -432,4 +433,32 @@ TEST(FileAssociation, BuildsTheCommandButRunsNothingHere) {
   EXPECT_FALSE(pm.register_file_association());
   EXPECT_EQ(console.lines, QStringList{QStringLiteral("🪟 File association: non-Windows, skipped")});
 #endif
+}
+
+// A big file says in the window that it is being opened: read, then built by
+// whoever hears it loaded; a small one shows nothing.
+TEST_F(ProjectFiles, OpeningABigFileShowsItsTwoSteps) {
+  ProjectManager* pm = new ProjectManager();
+  zvtest::tree().root()->add_child(pm);
+  const engine::WorkProgress& window = zvtest::tree().progress();
+  QStringList heard;
+  QObject::connect(signals_node.get(), &ProjectSignals::project_loaded, pm, [&] {
+    const engine::WorkProgress::Entry* e = window.latest();
+    heard << (e ? QString("%1 %2/%3").arg(e->text).arg(e->done).arg(e->total) : QString("none"));
+  });
+  QByteArray big = "[";
+  for (int i = 0; big.size() < ProjectManager::SHOWN_OPEN_BYTES; ++i)
+    big += QStringLiteral("%1{\"Id\":\"b%2\",\"Type\":\"Cube\",\"Name\":\"A block with a long name\"}").arg(i ? "," : "").arg(i).toUtf8();
+  big += "]";
+  write_all(path("big.zvproj"), big);
+  write_all(path("small.zvproj"), kBlocks);
+  ASSERT_TRUE(pm->load_project(path("big.zvproj")));
+  ASSERT_TRUE(pm->load_project(path("small.zvproj")));
+  EXPECT_EQ(heard, (QStringList{"Opening big.zvproj 1/2", "none"}));
+  EXPECT_TRUE(window.entries().isEmpty());
+  write_all(path("broken.zvproj"), QByteArray(ProjectManager::SHOWN_OPEN_BYTES, 'x'));
+  EXPECT_FALSE(pm->load_project(path("broken.zvproj")));
+  EXPECT_TRUE(window.entries().isEmpty()) << "a failed open leaves no line";
+  pm->queue_free();
+  zvtest::pump_frames(1);
 }

@@ -106,6 +106,7 @@ TEST_F(HostTest, TheWorldOnItsWayToAGuestIsShownUntilItHasArrived) {
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_TRUE(seen.first().startsWith("Sending the world to Ann (kB) ")) << seen.first().toStdString();
   EXPECT_GT(seen.first().section(' ', -1).toInt(), 100) << "the whole world's size";
+  EXPECT_FALSE(seen.join("|").contains("Preparing")) << "a small world is made at once, with no line";
   EXPECT_TRUE(window.entries().isEmpty()) << "the line goes once the guest has it all";
 }
 
