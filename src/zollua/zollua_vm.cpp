@@ -529,6 +529,42 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   dispatch:
     left -= xi->count;
     goto *labels[xi->op];
+    // Reached only by goto: the frame's end lies beside the dispatch rather than
+    // after every handler.
+  do_return: {
+    // Leave the frame with ret_value: cut the stack to its base, push the result
+    // for the caller (an event's result is dropped).
+    ZolValue* base = _stack.data() + f->base;
+    while (sp > base) ZV_DROP();
+    ZV_SYNC();
+    _slots.drop_to(f->slot_base);
+    const bool was_event = f->is_event;
+    _frames.pop_back();
+    if (_frames.empty()) {
+      ret_value = ZolValue();
+      executed = max_steps - left;
+      return StepEnd::Done;
+    }
+    // Only the frame changes here: the value stack has not moved, and the
+    // frames lie in one array.
+    --f;
+    slots = _slots.data() + f->slot_base;
+    {
+      LuaFunctionProto* fp = f->proto;
+      K = fp->constants.data();
+      fbase = fp->xfused.data();
+      pc = fbase + f->ip;
+    }
+    if (!was_event) {
+      // x = f(...): the result goes straight into the local (the store's step counted
+      // here, where only whole fused runs would run anyway).
+      ZV_PUSH_MOVE(ret_value);
+      ZV_NEXT();
+    }
+    ret_value = ZolValue();
+    if (_frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
+    continue;
+  }
     switch (xi->op) {
       case OP_PUSHK: L_OP_PUSHK: ZV_PUSH(K[xi->a]); ++pc; ZV_NEXT();
       case OP_GETG: L_OP_GETG: {
@@ -1149,39 +1185,6 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     }
     continue;
 
-  do_return: {
-    // Leave the frame with ret_value: cut the stack to its base, push the result
-    // for the caller (an event's result is dropped).
-    ZolValue* base = _stack.data() + f->base;
-    while (sp > base) ZV_DROP();
-    ZV_SYNC();
-    _slots.drop_to(f->slot_base);
-    const bool was_event = f->is_event;
-    _frames.pop_back();
-    if (_frames.empty()) {
-      ret_value = ZolValue();
-      executed = max_steps - left;
-      return StepEnd::Done;
-    }
-    // Only the frame changes here: the value stack has not moved, and the
-    // frames lie in one array.
-    --f;
-    slots = _slots.data() + f->slot_base;
-    {
-      LuaFunctionProto* fp = f->proto;
-      K = fp->constants.data();
-      fbase = fp->xfused.data();
-      pc = fbase + f->ip;
-    }
-    if (!was_event) {
-      // x = f(...): the result goes straight into the local (the store's step counted
-      // here, where only whole fused runs would run anyway).
-      ZV_PUSH_MOVE(ret_value);
-      ZV_NEXT();
-    }
-    ret_value = ZolValue();
-    if (_frames.size() == 1 && _main_wake >= 0) ZV_LEAVE(StepEnd::Continue);
-  }
   }
 out_of_steps:
   ZV_LEAVE(StepEnd::Continue);
