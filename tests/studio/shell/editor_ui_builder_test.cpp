@@ -19,6 +19,7 @@
 #include "studio/online/studio_ui.h"
 #include "studio/online/team_create.h"
 #include "studio/studio_fixture.h"
+#include "studio/studio_toast.h"
 #include "support/console_capture.h"
 
 #include <QAbstractButton>
@@ -188,14 +189,14 @@ TEST_F(StudioShell, AProjectArgumentThatDoesNotOpenIsToldInTheWindowOverTheDefau
   }
 }
 
+// The toast over a plain main window: its place, its one message and its
+// fade run on frames and need no Studio.
 TEST_F(StudioShell, ToastShowsOneMessageAtATimeAndFades) {
-  EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
-  studio->_show_toast("a");
+  auto* toast = new StudioToast(window.get());
+  zvtest::tree().root()->add_child(toast);
+  toast->show_message("a");
   zvtest::pump_frames(60);
-  studio->_show_toast("b", false);
-  StudioToast* toast = studio->toast();
-  ASSERT_NE(toast, nullptr);
+  toast->show_message("b", false);
   EXPECT_EQ(window->findChildren<QWidget*>("StudioToast").size(), 1);
   const QRect r = toast->panel()->geometry();
   EXPECT_EQ(r.width(), 560);
@@ -215,9 +216,26 @@ TEST_F(StudioShell, ToastShowsOneMessageAtATimeAndFades) {
   EXPECT_LT(toast->opacity(), 1.0);
   zvtest::pump_frames(20);  // 3.33 s: gone
   EXPECT_FALSE(toast->is_showing());
-  studio->_show_toast("c");
+  toast->show_message("c");
   EXPECT_TRUE(toast->is_showing());
   EXPECT_EQ(toast->text_color(), StudioToast::OK_COLOR);
+  delete toast;
+}
+
+// The Studio makes its toast once, over its window, and every notice reuses it.
+TEST_F(StudioShell, TheStudioShowsEveryNoticeInItsOneToast) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  studio->_show_toast("a");
+  StudioToast* toast = studio->toast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->parent_node(), studio);
+  studio->_show_toast("b", false);
+  EXPECT_EQ(studio->toast(), toast);
+  EXPECT_EQ(window->findChildren<QWidget*>("StudioToast").size(), 1);
+  EXPECT_EQ(toast->panel()->geometry().x(), (1152 - 560) / 2);
+  EXPECT_EQ(toast->text(), "b");
+  EXPECT_EQ(toast->text_color(), StudioToast::ERROR_COLOR);
 }
 
 TEST_F(StudioShell, ClosingAsksOnlyOverChangesAndSavesOnlyWhenTold) {
