@@ -436,11 +436,7 @@ void EditorModelOps::remove_selection(const QString& primary_id) {
   CommandHub* hub = _hub();
   if (!hub) return;
   const QStringList blocks = selection_ids(primary_id);
-  if (!blocks.isEmpty()) {
-    _begin_step(QStringLiteral("delete"));
-    for (const QString& id : blocks) hub->remove_block(id);
-    _end_step();
-  }
+  if (!blocks.isEmpty() && edits) edits->remove_blocks(blocks);
   hub->clear_selection();
   _refresh();
 }

@@ -95,15 +95,25 @@ QString Edits::duplicate_block(const QString& id, bool at_original) {
   return made;
 }
 
-bool Edits::remove_block(const QString& id) {
+bool Edits::remove_block(const QString& id) { return remove_blocks({id}); }
+
+bool Edits::remove_blocks(const QStringList& ids) {
   GameMain* gm = model();
-  engine::MeshNode* block = gm && !id.isEmpty() ? gm->get_block_by_id(id) : nullptr;
-  if (!block || !_allowed()) return false;
-  if (id == _selection.primary) select({});
+  if (!gm || !_allowed()) return false;
+  QList<engine::MeshNode*> blocks;
+  QStringList found;
+  for (const QString& id : ids) {
+    engine::MeshNode* block = id.isEmpty() ? nullptr : gm->get_block_by_id(id);
+    if (!block || blocks.contains(block)) continue;
+    blocks.append(block);
+    found.append(id);
+  }
+  if (blocks.isEmpty()) return false;
+  if (found.contains(_selection.primary)) select({});
   _in_step(QStringLiteral("delete"), [&] {
-    gm->remove_block(block);
+    for (engine::MeshNode* block : blocks) gm->remove_block(block);
     EditChange change;
-    change.removed = {id};
+    change.removed = found;
     change.parts = EditChange::Blocks;
     _pending.merge(change);
   });

@@ -69,8 +69,9 @@ public:
 
   // The copy of one block, beside it or in its place, selected alone; its id.
   QString duplicate_block(const QString& id, bool at_original);
-  // False when the id names no block.
+  // False when no id names a block.
   bool remove_block(const QString& id);
+  bool remove_blocks(const QStringList& ids);
 
   // Sets the selection and asks the views to show it as one group (none:
   // clear it).

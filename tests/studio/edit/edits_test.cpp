@@ -179,3 +179,20 @@ TEST_F(EditsFixture, DuplicateAndRemoveOfOneBlockAreAStepEach) {
   EXPECT_FALSE(edits->remove_block("ghost"));
   EXPECT_EQ(UndoHistory::step_count(), 2);
 }
+
+TEST_F(EditsFixture, RemovingSeveralBlocksIsOneStepAndOneAnnouncement) {
+  block("a");
+  block("b");
+  block("c");
+  edits->selection().set("b", {"a", "b"});
+  ASSERT_TRUE(edits->remove_blocks({"a", "ghost", "b", "a"}));
+  EXPECT_EQ(gm->get_block_by_id("a"), nullptr);
+  EXPECT_EQ(gm->get_block_by_id("b"), nullptr);
+  EXPECT_NE(gm->get_block_by_id("c"), nullptr);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].removed, (QStringList{"a", "b"}));
+  EXPECT_TRUE(edits->selection().empty());
+  EXPECT_FALSE(edits->remove_blocks({"ghost", ""}));
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+}
