@@ -55,26 +55,27 @@ public:
   }
   // False when the script's entry limit stops a new key.
   bool set(const ZolValue& key, ZolValue v) {
-    // Inline for an array-like table taking a plain value: an existing entry of a
-    // run, or the next key of a run whose entries follow one another.
-    int64_t n;
-    if (_hashed == 0 && !v.is_heap() && whole_key(key, n)) {
-      Run& r = run_for(key);
-      const int64_t at = r.at(n);
-      if (at >= 0) {
-        value_ref(at) = std::move(v);
-        return true;
-      }
-      // The next key of the array part.
-      if (&r == _arr_run && !r.listed && r.count == int64_t(_arr.size()) && n == r.base + r.count &&
-          size() == r.first + r.count && !is_negative_zero(key)) {
+    // Inline for an array-like table taking a plain value: the next key of the
+    // array part (told by comparing with the key it expects, no conversion), or
+    // an existing entry of a run.
+    if (_hashed == 0 && !v.is_heap()) {
+      if (Run* r = _arr_run; r && !r->listed && r->count == int64_t(_arr.size()) && size() == r->first + r->count &&
+                             is_next_arr_key(*r, key)) {
         if (ZolHeap* hp = heap()) {
           if (!hp->allows_entry()) return false;
           hp->add_entries(1);
         }
-        ++r.count;
+        ++r->count;
         _arr.push_back(std::move(v));
         return true;
+      }
+      int64_t n;
+      if (whole_key(key, n)) {
+        const int64_t at = run_for(key).at(n);
+        if (at >= 0) {
+          value_ref(at) = std::move(v);
+          return true;
+        }
       }
     }
     return set_other(key, std::move(v)) >= 0;
@@ -159,6 +160,13 @@ private:
   ZolValue arr_key(int64_t j) const {
     const int64_t v = _arr_run->base + j;
     return _arr_run == &_int_run ? ZolValue::integer(v) : ZolValue::real(double(v));
+  }
+  // Whether key is base + count of the array part's run, in its kind.
+  bool is_next_arr_key(const Run& r, const ZolValue& key) const {
+    const int64_t next = r.base + r.count;
+    if (next >= (int64_t(1) << 53)) return false;  // past the whole keys runs hold
+    if (&r == &_int_run) return key.kind() == ZolKind::Int && key.as_int() == next;
+    return key.kind() == ZolKind::Real && key.as_real() == double(next) && !is_negative_zero(key);
   }
   // -0.0 joins the run of 0 but keeps its sign as a key, so it stays a keyed entry.
   static bool is_negative_zero(const ZolValue& key) {

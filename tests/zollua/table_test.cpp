@@ -75,6 +75,7 @@ TEST(ZolTable, ArraysKeepOrderAndKeysAmongOtherEntries) {
       {one(ZolValue::real(-0.0)), reals(1, 4)},
       {ints(0, 0), one(ZolValue::boolean(true)), ints(1, 8), one(ZolValue::real(2.5)), ints(9, 9)},
       {ints(3, 3), ints(3, 3), ints(4, 6), reals(4, 6)},
+      {ints((int64_t(1) << 53) - 4, (int64_t(1) << 53) + 1), reals((int64_t(1) << 53) - 2, (int64_t(1) << 53))},
   };
   for (size_t o = 0; o < orders.size(); ++o) {
     std::vector<ZolValue> keys;
