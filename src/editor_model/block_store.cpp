@@ -106,6 +106,11 @@ QVariantList BlockStore::entries() const {
   return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _snapshot.entry(b, r); });
 }
 
+QVariantList BlockStore::fresh_entries() const {
+  return each_live(_order, _records,
+                   [](const MeshNode& b, const BlockRecord& r) { return BlockNodeFactory::record_of(b, r).to_entry(); });
+}
+
 QVariantList BlockStore::document_entries() {
   return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _document.entry(b, r); });
 }

@@ -88,6 +88,8 @@ public:
   QVariantMap entry(Node* block) const;
   // Every live block's record, in order.
   QVariantList entries() const;
+  // The same, made for this call only and kept nowhere.
+  QVariantList fresh_entries() const;
   // The same, cleaned for the project document; unchanged blocks hand over
   // the entry they handed over last time.
   QVariantList document_entries();

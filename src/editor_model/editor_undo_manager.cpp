@@ -39,6 +39,7 @@ void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
     return gm ? gm->get_project_path() : QString();
   };
   shell.undo_journal = [gm]() -> UndoJournal* { return gm ? gm->undo_journal() : nullptr; };
+  shell.get_backup_snapshot = [gm] { return gm ? gm->get_world_backup() : QVariantMap(); };
 }
 
 int EditorUndoManager::_depth_for_blocks(int n) {
@@ -136,8 +137,14 @@ bool EditorUndoManager::undo_snapshot_now(const QString& kind, const QString& la
 
 // ---------------------------------------------------------------- crash backup
 
+QVariantMap EditorUndoManager::_backup_snapshot() const {
+  if (!_shell.get_backup_snapshot) return current_world_snapshot();
+  if (!_shell.has_world_model || !_shell.has_world_model()) return {};
+  return _shell.get_backup_snapshot();
+}
+
 bool EditorUndoManager::dump_world_backup(const QString& label, const QVariantMap& snapshot_in) {
-  const QVariantMap snapshot = snapshot_in.isEmpty() ? current_world_snapshot() : snapshot_in;
+  const QVariantMap snapshot = snapshot_in.isEmpty() ? _backup_snapshot() : snapshot_in;
   if (snapshot.isEmpty()) return false;
   if (now_msec() - _last_backup_msec < backup_interval_ms) return false;
   return _write_backup(label, snapshot);
@@ -188,7 +195,7 @@ void EditorUndoManager::_write_pending_backup() {
   if (_shell.has_unsaved_changes && !_shell.has_unsaved_changes()) return;
   // The pause after the edits writes even inside the interval: it is the
   // last state and must reach the disk.
-  _write_backup(_backup_label.isEmpty() ? QStringLiteral("edit") : _backup_label, current_world_snapshot());
+  _write_backup(_backup_label.isEmpty() ? QStringLiteral("edit") : _backup_label, _backup_snapshot());
 }
 
 void EditorUndoManager::discard_world_backup() {

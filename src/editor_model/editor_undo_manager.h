@@ -30,6 +30,9 @@ public:
     // The world model's journal: steps then hold what each edit changed
     // instead of two snapshots. Unset or null: snapshots.
     std::function<UndoJournal*()> undo_journal;
+    // The world for a crash backup, taken without keeping anything of it;
+    // unset: get_world_snapshot.
+    std::function<QVariantMap()> get_backup_snapshot;
     std::function<QString()> world_project_path;
     // The world-scene hub, made by the shell on demand; false when there is none.
     std::function<bool()> ensure_connector;
@@ -114,6 +117,7 @@ private:
   void _play_recorded(const WorldEdit& edit, bool backwards);
   bool _can_restore() const;
   QStringList _selected_ids() const;
+  QVariantMap _backup_snapshot() const;
   void _write_pending_backup();
   bool _write_backup(const QString& label, const QVariantMap& snapshot);
   QString _project_file() const;

@@ -27,8 +27,17 @@ QVariantList list_or_empty(const QVariantMap& m, const QString& key) {
 QVariantMap WorldSnapshots::take() {
   QElapsedTimer t;
   t.start();
+  return _take(_blocks.entries(), t);
+}
+
+QVariantMap WorldSnapshots::take_once() {
+  QElapsedTimer t;
+  t.start();
+  return _take(_blocks.fresh_entries(), t);
+}
+
+QVariantMap WorldSnapshots::_take(const QVariantList& b, const QElapsedTimer& t) {
   QVariantMap snap;
-  const QVariantList b = _blocks.entries();
   snap.insert(K_BLOCKS, b);
   snap.insert(K_ENTITIES, _entities.copies());
   snap.insert(K_SCRIPTS, _scripts.copies());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QVariantList>
 #include <QVariantMap>
 
 class BlockStore;
+class QElapsedTimer;
 class EntityStore;
 class ScriptStore;
 class WorldChanges;
@@ -17,9 +19,14 @@ public:
       : _blocks(blocks), _entities(entities), _scripts(scripts), _changes(changes) {}
 
   QVariantMap take();
+  // The same snapshot, its block entries made for this call only: a crash
+  // backup keeps no copy of every block's entry in memory.
+  QVariantMap take_once();
   void restore(const QVariantMap& snapshot);
 
 private:
+  QVariantMap _take(const QVariantList& blocks, const QElapsedTimer& since);
+
   BlockStore& _blocks;
   EntityStore& _entities;
   ScriptStore& _scripts;

@@ -157,6 +157,10 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
     GameMain* gm = _get_game_main();
     return gm ? gm->undo_journal() : nullptr;
   };
+  shell.get_backup_snapshot = [this] {
+    GameMain* gm = _get_game_main();
+    return gm ? gm->get_world_backup() : QVariantMap();
+  };
   shell.world_project_path = [this] {
     GameMain* gm = _get_game_main();
     return gm ? gm->get_project_path() : QString();

@@ -5,11 +5,13 @@
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/undo_history.h"
 #include "editor_model/undo_journal.h"
+#include "engine/core/json.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
 
 #include "editor_model/world_model_fixture.h"
 
+#include <QFile>
 #include <functional>
 
 using engine::MeshNode;
@@ -199,4 +201,22 @@ TEST_F(UndoRecords, SnapshotCallersOfTheHistoryGetTheWorldOfAJournalStep) {
   EXPECT_TRUE(UndoHistory::undo().isEmpty());
   EXPECT_FALSE(UndoHistory::undo_recorded());
   EXPECT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=1 cursor=1"));
+}
+
+TEST_F(UndoRecords, TheCrashBackupHoldsTheBlocksAsASnapshotReadsThem) {
+  edit("drag", [&] {
+    block("b1")->set_position(vec3(5, 5, 5));
+    gm->save_block_to_json(block("b1"));
+  });
+  block("b2")->set_meta("anchored", false);  // a flag the node overrides
+  manager->backup_interval_ms = 0;
+  ASSERT_TRUE(manager->dump_world_backup(QStringLiteral("check")));
+  QFile f(EditorUndoManager::backup_path());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QVariantMap doc = engine::Json::parse(f.readAll()).value.toMap();
+  const QVariantMap snap = gm->get_world_snapshot();
+  for (const char* key : {"blocks", "entities", "scripts"}) {
+    EXPECT_EQ(engine::Json::write(doc.value(key)), engine::Json::write(snap.value(key))) << key;
+  }
+  EXPECT_EQ(doc.value("blocks").toList().size(), 6);
 }
