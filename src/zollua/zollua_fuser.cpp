@@ -337,6 +337,13 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       case X_BIN_K_SETF: form = XA_BIN_K_SETF; break;
       case X_SETF_LL_BIN: form = XA_SETF_LL_BIN; break;
       case X_ACC_GETF: form = XA_ACC_GETF; break;
+      case X_ACC_LLK: case X_ACC_LKK: {
+        const int i1 = arith_index(LuaBinOp(x.sub), false);
+        const int i3 = arith_index(LuaBinOp(x.e & 255), false);
+        if (LuaBinOp(x.e >> 8) == LuaBinOp::Mod && i1 >= 0 && i1 <= 2 && i3 >= 0 && i3 <= 1)
+          x.op = uint8_t(X_ACC_MOD_BASE + (x.op == X_ACC_LKK ? 6 : 0) + i1 * 2 + i3);
+        continue;
+      }
       case X_BIN_LK_JF: case X_BIN_LL_JF: {
         const int c = arith_index(LuaBinOp(x.sub), true);
         if (c >= 0) x.op = uint8_t(X_CMP_BASE + (x.op == X_BIN_LL_JF ? X_CMP_OPS : 0) + c);

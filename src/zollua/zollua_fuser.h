@@ -57,6 +57,11 @@ constexpr int X_ARITH_OPS = 4;  // Add, Sub, Mul, Mod
 // X_CMP_BASE + i, X_BIN_LL_JF's at X_CMP_BASE + X_CMP_OPS + i.
 constexpr int X_CMP_BASE = X_ARITH_BASE + XA_COUNT * X_ARITH_OPS;
 constexpr int X_CMP_OPS = 6;
+// Accumulations through %, acc = acc op3 ((a op1 b) % k): X_ACC_LLK's at
+// X_ACC_MOD_BASE + i1 * 2 + i3, X_ACC_LKK's 6 further on, op1 the i1-th of Add,
+// Sub, Mul and op3 the i3-th of Add, Sub.
+constexpr int X_ACC_MOD_BASE = X_CMP_BASE + 2 * X_CMP_OPS;
+static_assert(X_ACC_MOD_BASE + 12 <= 256);
 
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.

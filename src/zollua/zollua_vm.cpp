@@ -517,6 +517,19 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_CMP_BASE + X_CMP_OPS + 4] = &&L_X_BIN_LL_JF_Le;
   labels[X_CMP_BASE + 5] = &&L_X_BIN_LK_JF_Ge;
   labels[X_CMP_BASE + X_CMP_OPS + 5] = &&L_X_BIN_LL_JF_Ge;
+  // The accumulations through %, in the order X_ACC_MOD_BASE gives.
+  labels[X_ACC_MOD_BASE + 0] = &&L_X_ACC_LLK_MOD_Add_Add;
+  labels[X_ACC_MOD_BASE + 6 + 0] = &&L_X_ACC_LKK_MOD_Add_Add;
+  labels[X_ACC_MOD_BASE + 1] = &&L_X_ACC_LLK_MOD_Add_Sub;
+  labels[X_ACC_MOD_BASE + 6 + 1] = &&L_X_ACC_LKK_MOD_Add_Sub;
+  labels[X_ACC_MOD_BASE + 2] = &&L_X_ACC_LLK_MOD_Sub_Add;
+  labels[X_ACC_MOD_BASE + 6 + 2] = &&L_X_ACC_LKK_MOD_Sub_Add;
+  labels[X_ACC_MOD_BASE + 3] = &&L_X_ACC_LLK_MOD_Sub_Sub;
+  labels[X_ACC_MOD_BASE + 6 + 3] = &&L_X_ACC_LKK_MOD_Sub_Sub;
+  labels[X_ACC_MOD_BASE + 4] = &&L_X_ACC_LLK_MOD_Mul_Add;
+  labels[X_ACC_MOD_BASE + 6 + 4] = &&L_X_ACC_LKK_MOD_Mul_Add;
+  labels[X_ACC_MOD_BASE + 5] = &&L_X_ACC_LLK_MOD_Mul_Sub;
+  labels[X_ACC_MOD_BASE + 6 + 5] = &&L_X_ACC_LKK_MOD_Mul_Sub;
   LuaXInstr* xi = pc;
   for (;;) {
     // A predictable branch rather than a select: the next dispatch then does
@@ -1179,6 +1192,49 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
 #define ZV_SFX Ge
 #include "zollua/zollua_vm_compare_runs.inc"
 #undef ZV_OP
+#undef ZV_SFX
+      // Accumulations through %, by their other two operators.
+#define ZV_OP1 LuaBinOp::Add
+#define ZV_OP3 LuaBinOp::Add
+#define ZV_SFX Add_Add
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
+#undef ZV_SFX
+#define ZV_OP1 LuaBinOp::Add
+#define ZV_OP3 LuaBinOp::Sub
+#define ZV_SFX Add_Sub
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
+#undef ZV_SFX
+#define ZV_OP1 LuaBinOp::Sub
+#define ZV_OP3 LuaBinOp::Add
+#define ZV_SFX Sub_Add
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
+#undef ZV_SFX
+#define ZV_OP1 LuaBinOp::Sub
+#define ZV_OP3 LuaBinOp::Sub
+#define ZV_SFX Sub_Sub
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
+#undef ZV_SFX
+#define ZV_OP1 LuaBinOp::Mul
+#define ZV_OP3 LuaBinOp::Add
+#define ZV_SFX Mul_Add
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
+#undef ZV_SFX
+#define ZV_OP1 LuaBinOp::Mul
+#define ZV_OP3 LuaBinOp::Sub
+#define ZV_SFX Mul_Sub
+#include "zollua/zollua_vm_mod_acc_runs.inc"
+#undef ZV_OP1
+#undef ZV_OP3
 #undef ZV_SFX
       default: L_default:
         ZV_FAIL(xi->line, QStringLiteral("unknown opcode %1").arg(int(xi->op)));

@@ -270,7 +270,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   const char* arith_shape =
       "local s = 0 local a = A local b = 2.5 local t = {x = 3, y = 1} for i = 1, 4 do local v = a OP i "
       "local w = i OP 3 s = s + v s = (s OP b) % 1000 s = s + (w OP 2) t.x = t.x OP 2 t.y = t.y - (i OP b) "
-      "t[i] = v OP w s = s - t.x OP 1 s = s + i * 2 OP 3 s = s - (i OP 2) % 5 end r = s .. ';' .. t.x .. ';' .. t[2]";
+      "t[i] = v OP w s = s - t.x OP 1 s = s + i * 2 OP 3 s = s - (i OP 2) % 5 s = s + (a OP i) % 7 s = s - (i OP a) % 3 end r = s .. ';' .. t.x .. ';' .. t[2]";
   const char* compare_shape =
       "local s = 0 local a = A local b = 2.5 for i = 1, 4 do if a OP i then s = s + 1 end if i OP b then s = s + 10 end "
       "if i OP 3 then s = s + 100 end local c = i OP a if c then s = s + 1000 end end r = s";
