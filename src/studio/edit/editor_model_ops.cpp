@@ -418,16 +418,11 @@ void EditorModelOps::cut_selection(const QString& primary_id, const QStringList&
 }
 
 void EditorModelOps::duplicate_selection(const QString& primary_id, const QStringList& ids) {
-  CommandHub* hub = _hub();
-  if (!hub) return;
+  if (!edits || !_hub()) return;
   const QStringList blocks = ids.isEmpty() ? selection_ids(primary_id) : ids;
   if (blocks.isEmpty()) return;
-  GameMain* gm = hub->game_main();
-  _begin_step(QStringLiteral("duplicate"));
-  if (gm) gm->begin_bulk_sync();
-  const QStringList copies = _duplicate_blocks_in_place(blocks);
-  if (gm) gm->end_bulk_sync();
-  _end_step();
+  const QStringList copies = edits->duplicate_blocks(blocks);
+  if (copies.isEmpty()) return;
   _refresh();
   _select_copies(copies);
 }

@@ -95,6 +95,33 @@ QString Edits::duplicate_block(const QString& id, bool at_original) {
   return made;
 }
 
+QStringList Edits::duplicate_blocks(const QStringList& ids) {
+  GameMain* gm = model();
+  if (!gm || !_allowed()) return {};
+  QList<engine::MeshNode*> blocks;
+  for (const QString& id : ids) {
+    engine::MeshNode* block = id.isEmpty() ? nullptr : gm->get_block_by_id(id);
+    if (block && !blocks.contains(block)) blocks.append(block);
+  }
+  if (blocks.isEmpty()) return {};
+  QStringList made;
+  _in_step(QStringLiteral("duplicate"), [&] {
+    // One project sync for the whole set, not one per copy.
+    gm->begin_bulk_sync();
+    for (engine::MeshNode* block : blocks) {
+      if (engine::MeshNode* copy = gm->duplicate_block(block, true, engine::vec3(1.0f, 0.0f, 1.0f))) {
+        made.append(copy->get_meta(BlockKeys::ID).toString());
+      }
+    }
+    gm->end_bulk_sync();
+    EditChange change;
+    change.added = made;
+    change.parts = EditChange::Blocks;
+    _pending.merge(change);
+  });
+  return made;
+}
+
 bool Edits::remove_block(const QString& id) { return remove_blocks({id}); }
 
 bool Edits::remove_blocks(const QStringList& ids) {

@@ -69,6 +69,9 @@ public:
 
   // The copy of one block, beside it or in its place, selected alone; its id.
   QString duplicate_block(const QString& id, bool at_original);
+  // The copies of the blocks in their places, one step; their ids, in the
+  // order asked. The caller shows them (the selection tool draws groups).
+  QStringList duplicate_blocks(const QStringList& ids);
   // False when no id names a block.
   bool remove_block(const QString& id);
   bool remove_blocks(const QStringList& ids);

@@ -196,3 +196,33 @@ TEST_F(EditsFixture, RemovingSeveralBlocksIsOneStepAndOneAnnouncement) {
   EXPECT_FALSE(edits->remove_blocks({"ghost", ""}));
   EXPECT_EQ(UndoHistory::step_count(), 1);
 }
+
+TEST_F(EditsFixture, DuplicatingSeveralBlocksIsOneStepInPlaceAndUndoesWhole) {
+  gm->add_block_from_metadata(QVariantMap{{"id", "a"}, {"x", 1.0}, {"color", "#102030"}});
+  gm->add_block_from_metadata(QVariantMap{{"id", "b"}, {"x", 4.0}});
+  const QVariantMap before = gm->get_world_snapshot();
+  const QStringList made = edits->duplicate_blocks({"a", "ghost", "b", "a", ""});
+  ASSERT_EQ(made.size(), 2) << "unknown and repeated ids make no copy";
+  EXPECT_EQ(gm->block_count(), 4);
+  const BlockRecord* first = gm->block_record(gm->get_block_by_id(made[0]));
+  const BlockRecord* second = gm->block_record(gm->get_block_by_id(made[1]));
+  EXPECT_NEAR(first->x, 1.0, 1e-4) << "copies stay in place";
+  EXPECT_EQ(color_of(made[0]), "#102030");
+  EXPECT_NEAR(second->x, 4.0, 1e-4);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].added, made);
+  EXPECT_EQ(heard[0].label, "duplicate");
+  gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), before);
+
+  // Nothing meant, or editing refused: no step, no copy, nothing told.
+  UndoHistory::clear();
+  heard.clear();
+  EXPECT_TRUE(edits->duplicate_blocks({"ghost", ""}).isEmpty());
+  edits->may_edit = [] { return false; };
+  EXPECT_TRUE(edits->duplicate_blocks({"a"}).isEmpty());
+  EXPECT_EQ(gm->block_count(), 2);
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+  EXPECT_TRUE(heard.isEmpty());
+}
