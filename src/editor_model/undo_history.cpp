@@ -67,6 +67,13 @@ void push_step(UndoStep step) {
 
 int list_size(const QVariantMap& m, const char* key) { return int(m.value(QLatin1String(key)).toList().size()); }
 
+bool same_records(const QVariantMap& a, const QVariantMap& b) {
+  for (const char* key : {"entities", "scripts"}) {
+    if (a.value(QLatin1String(key)) != b.value(QLatin1String(key))) return false;
+  }
+  return true;
+}
+
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 const UndoStep* step_at(int i) {
@@ -150,7 +157,8 @@ void UndoHistory::end(const QVariantMap& snapshot) {
 
   const int before_blocks = block_count(step.before);
   const int after_blocks = block_count(snapshot);
-  if (before_blocks == 0 && after_blocks == 0) {
+  // A world without blocks still has entities and scripts to change.
+  if (before_blocks == 0 && after_blocks == 0 && same_records(step.before, snapshot)) {
     print(QStringLiteral("📚 history: step \"%1\" skipped — both states have 0 blocks").arg(step.label));
     return;
   }
@@ -182,7 +190,7 @@ void UndoHistory::end_recorded(bool force) {
   auto edit = std::make_shared<WorldEdit>(step.journal->close_edit());
   const int before_blocks = edit->blocks.count_before;
   const int after_blocks = edit->blocks.count_after;
-  if (before_blocks == 0 && after_blocks == 0) {
+  if (before_blocks == 0 && after_blocks == 0 && !edit->entities && !edit->scripts) {
     print(QStringLiteral("📚 history: step \"%1\" skipped — both states have 0 blocks").arg(step.label));
     return;
   }

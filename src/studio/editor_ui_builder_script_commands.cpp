@@ -25,7 +25,9 @@ void EditorUIBuilder::_on_script_new(const QString& parent_id) {
     print(QStringLiteral("❌ GameMain not found for script creation"));
     return;
   }
+  _push_undo(QStringLiteral("new script"));
   const QString id = gm->add_script(QStringLiteral("New Script"), parent_id).value(S_ID).toString();
+  _finish_undo();
   _refresh_scripts_in_explorer();
   if (ScriptEditorView* editor = script_editor.get()) editor->open_script(id);
   _open_script_tab();

@@ -152,6 +152,27 @@ TEST_F(History, IgnoredAndSkippedSteps) {
   EXPECT_EQ(UndoHistory::step_count(), 1);
 }
 
+// Without blocks, only a step that changed nothing at all is skipped.
+TEST_F(History, AWorldWithoutBlocksStillTakesStepsOfItsRecords) {
+  const QVariantList one{QVariantMap{{"Id", "s1"}, {"Source", "print(1)"}}};
+  struct Case {
+    const char* name;
+    QVariantMap after;
+    int steps;
+  } cases[] = {
+      {"nothing", snap(0), 0},
+      {"script added", {{"blocks", QVariantList()}, {"entities", QVariantList()}, {"scripts", one}}, 1},
+      {"entity added", {{"blocks", QVariantList()}, {"entities", one}, {"scripts", QVariantList()}}, 1},
+  };
+  for (const Case& c : cases) {
+    UndoHistory::clear();
+    UndoHistory::begin(QStringLiteral("edit"), snap(0));
+    UndoHistory::end(c.after);
+    EXPECT_EQ(UndoHistory::step_count(), c.steps) << c.name;
+    if (c.steps) EXPECT_EQ(UndoHistory::undo(), snap(0)) << c.name;
+  }
+}
+
 TEST_F(History, LimitIsClampedAndTrimsTheOldest) {
   for (auto [given, kept] : std::vector<std::pair<int, int>>{{0, 1}, {-3, 1}, {100, 50}, {25, 25}}) {
     UndoHistory::set_max_depth(given);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +42,8 @@ protected:
     UndoHistory::clear();
   }
   bool key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    // A key outside the text fields: the script editor may hold the focus.
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
     QKeyEvent e(QEvent::KeyPress, code, mods);
     engine::InputEvent ev{&e};
     studio->input(ev);
@@ -126,4 +129,51 @@ TEST_F(BlockUndo, DeletingAScriptInTheScriptEditorIsOneStep) {
   EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
   ASSERT_EQ(gm()->get_scripts().size(), 1);
   EXPECT_EQ(gm()->get_scripts().first().value("Source").toString(), QStringLiteral("print(1)"));
+}
+
+// A world without blocks still changes: each command there is one step too.
+TEST_F(BlockUndo, CommandsInAWorldWithoutBlocksAreOneStepEach) {
+  // A project without blocks opens the default world: the user empties one.
+  open_with({cube("a", 0.0)});
+  while (!gm()->blocks.isEmpty()) gm()->remove_block(gm()->blocks.first());
+  ASSERT_EQ(gm()->block_count(), 0);
+  auto* ed = qobject_cast<ZolLuaScriptEditor*>(studio->script_editor.object());
+  ASSERT_TRUE(ed);
+  auto new_script = [this] {
+    return gm()->add_script(QStringLiteral("Door"), QString(), QStringLiteral("print(1)")).value("Id").toString();
+  };
+  auto new_model = [this] { return gm()->add_entity(QStringLiteral("Model")).value("Id").toString(); };
+  struct Case {
+    const char* name;
+    std::function<QString()> setup;
+    std::function<void(const QString&)> command;
+  } cases[] = {
+      {"new script", [] { return QString(); }, [this](const QString&) { studio->_on_script_new(QString()); }},
+      {"delete script in the script editor", new_script,
+       [ed](const QString& id) {
+         ed->open_script(id);
+         ed->on_menu_id(ZolLuaScriptEditor::MENU_DELETE);
+       }},
+      {"delete script in the explorer", new_script, [this](const QString& id) { studio->_on_script_delete(id); }},
+      {"add model", [] { return QString(); },
+       [this](const QString&) { studio->_on_entity_add(QStringLiteral("Model")); }},
+      {"delete model", new_model, [this](const QString& id) { studio->_on_entity_remove(id); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = c.setup();
+    UndoHistory::clear();
+    const QVariantMap before = gm()->get_world_snapshot();
+    c.command(id);
+    const QVariantMap after = gm()->get_world_snapshot();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(UndoHistory::step_count(), 1);
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(gm()->get_world_snapshot(), before);
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(gm()->get_world_snapshot(), after);
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(gm()->block_count(), 0);
+    EXPECT_EQ(gm()->get_world_snapshot(), before);
+  }
 }

@@ -147,7 +147,7 @@ TEST_F(ObjectCommands, AddElementIdsRunTheirCommand) {
     int new_blocks, new_entities, new_scripts;
   };
   const Case cases[] = {
-      {100, {"add Cube"}, 1, 0, 0},   {104, {"add Torus"}, 1, 0, 0}, {200, {}, 0, 0, 1},
+      {100, {"add Cube"}, 1, 0, 0},   {104, {"add Torus"}, 1, 0, 0}, {200, {"new script"}, 0, 0, 1},
       {205, {"add TextLabel"}, 0, 1, 0}, {211, {"add TouchDetector"}, 0, 1, 0},
       {108, {}, 0, 0, 0},            {202, {}, 0, 0, 0},           {212, {}, 0, 0, 0},
       {223, {}, 0, 0, 0},            {99, {}, 0, 0, 0},
@@ -364,7 +364,8 @@ TEST_F(ObjectCommands, ScriptCommandsAndTheEditorShowingThem) {
   EXPECT_EQ(gm->get_script_by_id(first), nullptr);
   EXPECT_EQ(editor->current_script_id(), "");
   EXPECT_EQ(studio->_active_tab(), "view");
-  EXPECT_EQ(steps.labels(), (QStringList{"paste script", "duplicate script", "delete script", "cut script"}));
+  EXPECT_EQ(steps.labels(),
+            (QStringList{"new script", "paste script", "duplicate script", "delete script", "cut script"}));
 
   // The editor's test run reaches the block under its script.
   EXPECT_TRUE(studio->_get_block_for_script("").is_nil());
