@@ -130,23 +130,15 @@ bool EditorUIBuilder::_delete_from_explorer() {
     const QStringList view = ops->view_selected_blocks();
     if (blocks_only && !view.isEmpty() && QSet<QString>(view.begin(), view.end()) != rows) return false;
   }
-  GameMain* gm = _get_game_main();
-  Connector* hub = _ensure_connector();
-  bool removed = false;
-  _push_undo(QStringLiteral("delete"));
+  QList<EditTarget> objects;
   for (const DeleteTarget& t : targets) {
-    if (t.id.isEmpty()) continue;
-    if (t.type == QLatin1String("script")) {
-      if (gm && gm->remove_script(t.id)) removed = true;
-    } else if (t.type == QLatin1String("entity")) {
-      if (gm && gm->delete_entity(t.id)) removed = true;
-    } else if (t.type == QLatin1String("block") && hub) {
-      // A block that went with its model before still counts as removed.
-      hub->remove_block(t.id);
-      removed = true;
-    }
+    const EditTarget::Kind kind = t.type == QLatin1String("script")   ? EditTarget::Script
+                                  : t.type == QLatin1String("entity") ? EditTarget::Entity
+                                                                      : EditTarget::Block;
+    if (kind == EditTarget::Block && t.type != QLatin1String("block")) continue;
+    objects.append({kind, t.id});
   }
-  _finish_undo();
+  const bool removed = edits && edits->remove_objects(objects);
   if (removed) {
     _refresh_entities_in_explorer();
     _update_explorer_blocks();

@@ -147,6 +147,42 @@ bool Edits::remove_blocks(const QStringList& ids) {
   return true;
 }
 
+bool Edits::remove_objects(const QList<EditTarget>& targets) {
+  GameMain* gm = model();
+  const bool any = std::any_of(targets.begin(), targets.end(), [](const EditTarget& t) { return !t.id.isEmpty(); });
+  if (!gm || !any || !_allowed()) return false;
+  for (const EditTarget& t : targets) {
+    if (t.kind == EditTarget::Block && t.id == _selection.primary && gm->get_block_by_id(t.id)) {
+      select({});
+      break;
+    }
+  }
+  bool removed = false;
+  _in_step(QStringLiteral("delete"), [&] {
+    EditChange change;
+    for (const EditTarget& t : targets) {
+      if (t.id.isEmpty()) continue;
+      if (t.kind == EditTarget::Script) {
+        if (!gm->remove_script(t.id)) continue;
+        change.parts |= EditChange::Scripts;
+      } else if (t.kind == EditTarget::Entity) {
+        if (!gm->delete_entity(t.id)) continue;
+        // The model's blocks and scripts went with it, unnamed.
+        change.parts |= EditChange::Entities;
+        change.untold |= EditChange::Blocks | EditChange::Scripts;
+      } else if (engine::MeshNode* block = gm->get_block_by_id(t.id)) {
+        gm->remove_block(block);
+        change.parts |= EditChange::Blocks;
+      }
+      change.removed << t.id;
+      removed = true;
+    }
+    change.parts |= change.untold;
+    _pending.merge(change);
+  });
+  return removed;
+}
+
 QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
   GameMain* gm = model();
   if (!gm || _clipboard.empty() || !_allowed()) return {};

@@ -17,6 +17,13 @@
 class EditorUndoManager;
 class GameMain;
 
+// One object a removal takes: a block, a model or component, or a script.
+struct EditTarget {
+  enum Kind : quint8 { Block, Entity, Script };
+  Kind kind = Block;
+  QString id;
+};
+
 // The one door for edits of the Studio's world: typed field edits on sets of
 // ids, the block clipboard's copy, cut and paste, the undo bracket
 // (EditStep) and the selection state. After each edit it announces what
@@ -75,6 +82,9 @@ public:
   // False when no id names a block.
   bool remove_block(const QString& id);
   bool remove_blocks(const QStringList& ids);
+  // Blocks, models and scripts together, one step. False when none was
+  // removed; a block that went with its model before still counts.
+  bool remove_objects(const QList<EditTarget>& targets);
 
   // Sets the selection and asks the views to show it as one group (none:
   // clear it).

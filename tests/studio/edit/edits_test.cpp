@@ -226,3 +226,41 @@ TEST_F(EditsFixture, DuplicatingSeveralBlocksIsOneStepInPlaceAndUndoesWhole) {
   EXPECT_EQ(UndoHistory::step_count(), 0);
   EXPECT_TRUE(heard.isEmpty());
 }
+
+TEST_F(EditsFixture, RemovingBlocksModelsAndScriptsTogetherIsOneStep) {
+  for (const char* id : {"a", "b", "c", "d"}) block(id);
+  const QString model = gm->group_blocks({"b", "c"});
+  ASSERT_FALSE(model.isEmpty());
+  const QString script = gm->add_script(QStringLiteral("S")).value(QStringLiteral("Id")).toString();
+  ASSERT_FALSE(script.isEmpty());
+  UndoHistory::clear();
+  heard.clear();
+  edits->selection().set("d");
+  const QVariantMap before = gm->get_world_snapshot();
+  // The model takes "b" with it; the row of "b" still counts as removed.
+  ASSERT_TRUE(edits->remove_objects({{EditTarget::Entity, model},
+                                     {EditTarget::Block, "b"},
+                                     {EditTarget::Block, "d"},
+                                     {EditTarget::Script, script},
+                                     {EditTarget::Block, ""}}));
+  EXPECT_FALSE(gm->_is_entity_id(model));
+  for (const char* id : {"b", "c", "d"}) EXPECT_EQ(gm->get_block_by_id(id), nullptr) << id;
+  EXPECT_NE(gm->get_block_by_id("a"), nullptr);
+  EXPECT_TRUE(gm->get_scripts().isEmpty());
+  EXPECT_TRUE(edits->selection().empty()) << "the selected block went";
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].removed, (QStringList{model, "b", "d", script}));
+  EXPECT_TRUE(heard[0].touches(EditChange::Scripts));
+  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the model's blocks went unnamed";
+  gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), before);
+
+  UndoHistory::clear();
+  EXPECT_FALSE(edits->remove_objects({}));
+  EXPECT_FALSE(edits->remove_objects({{EditTarget::Script, ""}}));
+  edits->may_edit = [] { return false; };
+  EXPECT_FALSE(edits->remove_objects({{EditTarget::Block, "a"}}));
+  EXPECT_NE(gm->get_block_by_id("a"), nullptr);
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+}
