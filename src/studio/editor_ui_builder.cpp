@@ -183,13 +183,20 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
     Connector* hub = _ensure_connector();
     if (!hub) return QStringList();
     if (hub->get_multi_selection().size() > 1) return hub->get_multi_selection();
-    const QString id = hub->get_selected_id();
+    QString id = hub->get_selected_id();
+    // A picked component leaves the hub's selection empty; its page names it.
+    if (id.isEmpty() && properties_panel.get()) id = properties_panel.get()->shown_entity_id();
     return id.isEmpty() ? QStringList() : QStringList{id};
   };
   shell.hub_select_ids = [this](const QStringList& ids) {
     Connector* hub = _ensure_connector();
     GameMain* gm = _get_game_main();
     if (!hub || !gm) return;
+    if (ids.size() == 1 && gm->_is_entity_id(ids.first())) {
+      _hide_light_gizmo();
+      _select_entity(ids.first());
+      return;
+    }
     QStringList alive;
     for (const QString& id : ids) {
       if (gm->get_block_by_id(id)) alive << id;

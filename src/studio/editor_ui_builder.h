@@ -394,6 +394,8 @@ public:
   // Opens the script in the script editor and shows the Script tab.
   void _on_script_selected(const QString& script_id);
   void _on_entity_selected(const QString& entity_id);
+  // Selects the entity and shows its page; never ends a pick.
+  void _select_entity(const QString& entity_id);
   void _on_multi_selected(const QStringList& raw_ids);
   void _on_lighting_selected();
   // Drops in the explorer: one undo step "reparent".

@@ -165,6 +165,10 @@ void EditorUIBuilder::_on_block_selected(const QString& block_id) {
 void EditorUIBuilder::_on_entity_selected(const QString& entity_id) {
   _hide_light_gizmo();
   if (_handle_pick_target(entity_id)) return;
+  _select_entity(entity_id);
+}
+
+void EditorUIBuilder::_select_entity(const QString& entity_id) {
   Connector* hub = _ensure_connector();
   if (!hub) return;
   GameMain* gm = _get_game_main();

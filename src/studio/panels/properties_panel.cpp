@@ -488,6 +488,7 @@ void PropertiesPanel::_enter_multi(const QStringList& ids, int count) {
   _multi_ref_block = nullptr;
   if (count > 1) {
     entity_mode = true;
+    current_entity_id.clear();
     _hide_component_sections();
     _set_transform_sections_visible(false);
     object_section->setVisible(true);

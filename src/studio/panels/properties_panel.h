@@ -88,6 +88,7 @@ public:
   // The count form: the list is the hub's multi-selection.
   void _set_multi_mode(int count);
   void clear_selection_ui() override;
+  QString shown_entity_id() const override { return entity_mode ? current_entity_id : QString(); }
   void refresh_current() override;
 
   // --- shared operations

@@ -20,6 +20,8 @@ public:
   virtual void show_component_props(const QString& entity_id, const QVariantMap& data) {}
   virtual void _set_multi_mode(const QStringList& ids) {}
   virtual void clear_selection_ui() {}
+  // The entity (component or model) whose page is shown; "" for other pages.
+  virtual QString shown_entity_id() const { return {}; }
   virtual void refresh_current() {}
   virtual void apply_weld_pick(const QString& field, const QString& picked_id) {}
 };

@@ -1,13 +1,16 @@
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
 #include "studio/editor_ui_builder.h"
+#include "shell/snap_check.h"
 #include "studio/layout.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/studio_fixture.h"
 #include "world/block_record.h"
+#include "world/component_kinds.h"
 #include "world/materials.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -51,6 +54,64 @@ TEST_F(PropertiesInStudio, PanelEditsTheSelectedBlockAndUndoTakesItBack) {
   EXPECT_EQ(hub->get_selected_id(), id);
   EXPECT_TRUE(panel->object_section->isVisible());
   EXPECT_EQ(panel->material_option->currentText(), before);
+}
+
+// A component's page is no block page: after Ctrl+Z and Ctrl+Y the component
+// stays picked and its page shows the record as the step left it.
+TEST_F(PropertiesInStudio, UndoAndRedoRefillTheShownComponentsPage) {
+  EditorUIBuilder* studio = open();
+  ASSERT_TRUE(studio && studio->is_built());
+  auto* panel = dynamic_cast<PropertiesPanel*>(studio->properties_panel.get());
+  Connector* hub = studio->connector_ref.data();
+  GameMain* gm = studio->_get_game_main();
+  ASSERT_TRUE(panel && hub && gm && !gm->blocks.isEmpty());
+  const QString block_id = gm->block_record(gm->blocks.first())->id;
+
+  struct Case {
+    const char* type;
+    const char* key;
+    QVariant value;  // a double for a number field, a bool for a flag
+  };
+  const Case cases[] = {
+      {"PhysicsMove", "Force", 75.0},      {"PhysicsMove", "Enabled", false}, {"Light", "Brightness", 5.0},
+      {"ClickDetector", "MaxDistance", 120.0}, {"Sound", "Looped", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1.%2").arg(c.type, c.key).toStdString());
+    const ComponentKind* kind = component_kinds::find(QString::fromLatin1(c.type));
+    ASSERT_NE(kind, nullptr);
+    hub->select_block(block_id, false);
+    studio->_on_add_element_selected(kind->menu_id);
+    zvtest::pump_frames(2);
+    ComponentPage* page = panel->component_page(kind->type);
+    ASSERT_TRUE(page && !page->current_id.isEmpty());
+    const QString id = page->current_id;
+    ComponentEditor* ed = page->editor(QString::fromLatin1(c.key));
+    ASSERT_NE(ed, nullptr);
+    const bool flag = c.value.typeId() == QMetaType::Bool;
+    auto shown = [&]() -> QVariant { return flag ? QVariant(ed->check->checked()) : QVariant(ed->spin()->value()); };
+    const QVariant before = gm->get_entity(id).value(QString::fromLatin1(c.key));
+    ASSERT_NE(shown().toString(), c.value.toString());
+
+    UndoHistory::clear();
+    if (flag) ed->check->toggle();
+    else ed->spin()->setValue(c.value.toDouble());
+    ASSERT_EQ(gm->get_entity(id).value(QString::fromLatin1(c.key)), c.value);
+
+    studio->undo_last();
+    zvtest::pump_frames(4);
+    EXPECT_EQ(gm->get_entity(id).value(QString::fromLatin1(c.key)), before);
+    EXPECT_EQ(page->current_id, id);
+    EXPECT_TRUE(page->section->isVisible());
+    EXPECT_EQ(shown().toString(), before.toString());
+
+    studio->redo_last();
+    zvtest::pump_frames(4);
+    EXPECT_EQ(gm->get_entity(id).value(QString::fromLatin1(c.key)), c.value);
+    EXPECT_EQ(page->current_id, id);
+    EXPECT_TRUE(page->section->isVisible());
+    EXPECT_EQ(shown().toString(), c.value.toString());
+  }
 }
 
 }  // namespace
