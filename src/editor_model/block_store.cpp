@@ -130,7 +130,7 @@ MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool
   return node;
 }
 
-MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries, quint64 key) {
+MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries) {
   // A node at the address of one freed behind our back must not take its entry.
   if (!keep_entries) {
     _document.forget(node);
@@ -141,7 +141,7 @@ MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, boo
   _seen_at.insert(node, int(_order.size()) - 1);
   _index(node);
   if (!_keys.contains(node)) {
-    if (key == 0) key = ++_key_counter;
+    const quint64 key = ++_key_counter;
     _keys.insert(node, key);
     _key_nodes.insert(key, node);
   }

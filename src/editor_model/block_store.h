@@ -100,7 +100,6 @@ public:
   // From here to close_record every block changed, made or removed here is
   // noted with its state before its first change and its places in the list.
   void open_record();
-  bool record_open() const { return _record != nullptr; }
   // What changed since open_record; the states after are read now.
   BlockEdit close_record();
   // The block is about to change outside the store (its live record, its
@@ -131,7 +130,7 @@ private:
 
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
   // keep_entries: the node is one of ours that did not change.
-  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false, quint64 key = 0);
+  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false);
   void _queue_sculpture(Node* node, const BlockRecord& r);
   void _index(Node* node);
   void _unindex(Node* node);
@@ -146,8 +145,8 @@ private:
   QHash<QString, int> _id_count;
   BlockLookCache _looks;
   BlockEntryCache _document;
-  // The same for snapshots, uncleaned: the undo steps of one world share
-  // the entries of the blocks an edit left alone.
+  // The same for snapshots, uncleaned: snapshots taken one after another
+  // share the entries of the blocks left alone between them.
   mutable BlockEntryCache _snapshot{BlockEntryCache::Form::Snapshot};
   quint64 _node_counter = 0;
   // Each block's key for undo records, and the block of each key.
