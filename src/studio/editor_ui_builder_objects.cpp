@@ -101,11 +101,8 @@ void EditorUIBuilder::_on_entity_duplicate(const QString& entity_id) {
 
 void EditorUIBuilder::_on_entity_ungroup(const QString& entity_id) {
   if (_refuses_edit()) return;
-  GameMain* gm = _get_game_main();
-  if (!gm) return;
-  _push_undo(QStringLiteral("ungroup"));
-  gm->ungroup_entity(entity_id);
-  _finish_undo();
+  if (!_get_game_main()) return;
+  if (edits) edits->ungroup(entity_id);
   _refresh_entities_in_explorer();
   _update_explorer_blocks();
   if (Connector* hub = _ensure_connector()) hub->clear_selection();

@@ -111,9 +111,7 @@ void EditorClipboardOps::on_group_pressed() {
     print(QStringLiteral("No blocks to group — select blocks first"));
     return;
   }
-  builder->_push_undo(QStringLiteral("group"));
-  const QString model = gm->group_blocks(ids);
-  builder->_finish_undo();
+  const QString model = edits ? edits->group_blocks(ids) : QString();
   _refresh_explorer();
   if (!model.isEmpty()) builder->_on_entity_selected(model);
 }
@@ -126,9 +124,7 @@ void EditorClipboardOps::on_group_to_folder() {
   GameMain* gm = _gm();
   if (!gm || !builder) return;
   const QString target = selected_entity_id();
-  builder->_push_undo(QStringLiteral("group to folder"));
-  const QString folder = gm->group_to_folder(target);
-  builder->_finish_undo();
+  const QString folder = edits ? edits->group_to_folder(target) : QString();
   _refresh_explorer();
   if (!folder.isEmpty()) builder->_on_entity_selected(folder);
 }

@@ -198,6 +198,57 @@ QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
   return made;
 }
 
+QString Edits::group_blocks(const QStringList& ids) {
+  GameMain* gm = model();
+  if (!gm || ids.isEmpty() || !_allowed()) return {};
+  QString made;
+  _in_step(QStringLiteral("group"), [&] {
+    made = gm->group_blocks(ids);
+    if (made.isEmpty()) return;
+    EditChange change;
+    change.added = {made};
+    change.changed = ids;
+    change.add_field(BlockRecord::ParentId);
+    change.parts = EditChange::Blocks | EditChange::Entities;
+    _pending.merge(change);
+  });
+  return made;
+}
+
+QString Edits::group_to_folder(const QString& id) {
+  GameMain* gm = model();
+  if (!gm || !_allowed()) return {};
+  QString made;
+  _in_step(QStringLiteral("group to folder"), [&] {
+    made = gm->group_to_folder(id);
+    if (made.isEmpty()) return;
+    EditChange change;
+    change.added = {made};
+    // The object may be a block or a model.
+    change.parts = EditChange::Blocks | EditChange::Entities;
+    change.untold = EditChange::Blocks | EditChange::Entities;
+    _pending.merge(change);
+  });
+  return made;
+}
+
+bool Edits::ungroup(const QString& id) {
+  GameMain* gm = model();
+  if (!gm || id.isEmpty() || !gm->_is_entity_id(id) || !_allowed()) return false;
+  bool done = false;
+  _in_step(QStringLiteral("ungroup"), [&] {
+    done = gm->ungroup_entity(id);
+    if (!done) return;
+    EditChange change;
+    change.removed = {id};
+    // Its children moved up unnamed.
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+    change.untold = change.parts;
+    _pending.merge(change);
+  });
+  return done;
+}
+
 void Edits::select(const QStringList& ids) {
   _selection.set(ids.value(0), ids);
   Q_EMIT select_requested(ids, true);

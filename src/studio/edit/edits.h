@@ -86,6 +86,15 @@ public:
   // removed; a block that went with its model before still counts.
   bool remove_objects(const QList<EditTarget>& targets);
 
+  // --- grouping, one step each.
+  // A new model holding the blocks; its id (empty when none was made).
+  QString group_blocks(const QStringList& ids);
+  // A new folder holding the object; its id.
+  QString group_to_folder(const QString& id);
+  // The model's children move up to its parent and the model goes. False
+  // when the id names no model.
+  bool ungroup(const QString& id);
+
   // Sets the selection and asks the views to show it as one group (none:
   // clear it).
   void select(const QStringList& ids);

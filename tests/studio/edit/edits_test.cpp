@@ -264,3 +264,40 @@ TEST_F(EditsFixture, RemovingBlocksModelsAndScriptsTogetherIsOneStep) {
   EXPECT_NE(gm->get_block_by_id("a"), nullptr);
   EXPECT_EQ(UndoHistory::step_count(), 0);
 }
+
+TEST_F(EditsFixture, GroupingAndUngroupingAreAStepEachAndTellTheModel) {
+  for (const char* id : {"a", "b", "c"}) block(id);
+  const QVariantMap before = gm->get_world_snapshot();
+  const QString model = edits->group_blocks({"a", "b"});
+  ASSERT_TRUE(gm->_is_entity_id(model));
+  EXPECT_EQ(gm->block_record(gm->get_block_by_id("a"))->parent(), model);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].added, QStringList{model});
+  EXPECT_EQ(heard[0].changed, (QStringList{"a", "b"}));
+  EXPECT_TRUE(heard[0].has_field(BlockRecord::ParentId));
+
+  const QString folder = edits->group_to_folder(model);
+  ASSERT_TRUE(gm->_is_entity_id(folder));
+  ASSERT_EQ(heard.size(), 2);
+  EXPECT_EQ(heard[1].added, QStringList{folder});
+  EXPECT_TRUE(heard[1].all_of(EditChange::Entities));
+
+  EXPECT_TRUE(edits->ungroup(folder));
+  EXPECT_TRUE(edits->ungroup(model));
+  EXPECT_FALSE(gm->_is_entity_id(model));
+  EXPECT_TRUE(gm->block_record(gm->get_block_by_id("a"))->parent().isEmpty());
+  ASSERT_EQ(heard.size(), 4);
+  EXPECT_EQ(heard[3].removed, QStringList{model});
+  EXPECT_TRUE(heard[3].all_of(EditChange::Blocks)) << "the children moved up unnamed";
+  EXPECT_EQ(UndoHistory::step_count(), 4);
+  for (int i = 0; i < 4; ++i) gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), before);
+
+  // Nothing to ungroup, or editing refused: no step.
+  UndoHistory::clear();
+  EXPECT_FALSE(edits->ungroup("a"));
+  EXPECT_FALSE(edits->ungroup(""));
+  edits->may_edit = [] { return false; };
+  EXPECT_TRUE(edits->group_blocks({"a", "b"}).isEmpty());
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+}
