@@ -49,9 +49,15 @@ SceneExplorer* tree_of(const EditorUIBuilder& b) { return qobject_cast<SceneExpl
 }  // namespace
 
 void EditorUIBuilder::_refresh_after_world_change(const QString& focus_id, bool chunked) {
+  GameMain* gm = _get_game_main();
+  // An undone New Script, say: the editor must not go on editing a script that is gone.
+  ScriptEditorView* editor = script_editor.get();
+  if (gm && editor && !editor->current_script_id().isEmpty() && !gm->get_script_by_id(editor->current_script_id())) {
+    editor->clear();
+    _close_script_tab();
+  }
   ExplorerView* ex = my_explorer.get();
   if (!ex) return;
-  GameMain* gm = _get_game_main();
   Connector* hub = _ensure_connector();
   const QVariantList entities = gm ? gm->get_entities() : QVariantList();
   const QVariantList scripts = script_list(gm);

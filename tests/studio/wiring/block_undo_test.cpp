@@ -170,6 +170,9 @@ TEST_F(BlockUndo, CommandsInAWorldWithoutBlocksAreOneStepEach) {
     EXPECT_EQ(UndoHistory::step_count(), 1);
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(gm()->get_world_snapshot(), before);
+    // The editor never stays on a script the undo took away.
+    const QString shown = ed->current_script_id();
+    EXPECT_TRUE(shown.isEmpty() || gm()->get_script_by_id(shown)) << shown.toStdString();
     EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
     EXPECT_EQ(gm()->get_world_snapshot(), after);
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
