@@ -195,6 +195,8 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
     if (ids.size() == 1 && gm->_is_entity_id(ids.first())) {
       _hide_light_gizmo();
       _select_entity(ids.first());
+      // A rebuilding explorer drops picks: the row is picked once it is back.
+      if (_chunked_refresh_running) _row_after_refresh = ids.first();
       return;
     }
     QStringList alive;

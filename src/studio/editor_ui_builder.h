@@ -499,4 +499,6 @@ private:
   // A chunked explorer rebuild running, and the latest one asked meanwhile.
   bool _chunked_refresh_running = false;
   std::optional<QString> _chunked_refresh_queued;
+  // An entity whose explorer row is picked once the running rebuild ends.
+  QString _row_after_refresh;
 };

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 using engine::print;
 
@@ -74,6 +75,11 @@ void EditorUIBuilder::_refresh_after_world_change(const QString& focus_id, bool 
       if (!self) return;
       self->_chunked_refresh_running = false;
       self->_on_chunked_refresh_done(focus_id, self->_get_game_main());
+      // Unless another pick came meanwhile: the page shows what is picked.
+      const QString row = std::exchange(self->_row_after_refresh, QString());
+      PropertiesView* panel = self->properties_panel.get();
+      ExplorerView* ex = self->my_explorer.get();
+      if (!row.isEmpty() && ex && panel && panel->shown_entity_id() == row) ex->focus_object(row, false);
       if (self->_chunked_refresh_queued) {
         const QString next = *self->_chunked_refresh_queued;
         self->_chunked_refresh_queued.reset();

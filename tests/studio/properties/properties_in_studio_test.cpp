@@ -4,6 +4,7 @@
 #include "shell/snap_check.h"
 #include "studio/layout.h"
 #include "studio/panels/properties_panel.h"
+#include "studio/panels/scene_explorer.h"
 #include "studio/studio_fixture.h"
 #include "world/block_record.h"
 #include "world/component_kinds.h"
@@ -66,6 +67,12 @@ TEST_F(PropertiesInStudio, UndoAndRedoRefillTheShownComponentsPage) {
   GameMain* gm = studio->_get_game_main();
   ASSERT_TRUE(panel && hub && gm && !gm->blocks.isEmpty());
   const QString block_id = gm->block_record(gm->blocks.first())->id;
+  auto* explorer = qobject_cast<SceneExplorer*>(studio->my_explorer.object());
+  ASSERT_NE(explorer, nullptr);
+  auto explorer_picks = [&](const QString& id) {
+    const QStringList rows = explorer->get_raw_selected_ids();
+    return rows.size() == 1 && rows.first().endsWith(id);
+  };
 
   struct Case {
     const char* type;
@@ -104,6 +111,7 @@ TEST_F(PropertiesInStudio, UndoAndRedoRefillTheShownComponentsPage) {
     EXPECT_EQ(page->current_id, id);
     EXPECT_TRUE(page->section->isVisible());
     EXPECT_EQ(shown().toString(), before.toString());
+    EXPECT_TRUE(explorer_picks(id));
 
     studio->redo_last();
     zvtest::pump_frames(4);
@@ -111,6 +119,7 @@ TEST_F(PropertiesInStudio, UndoAndRedoRefillTheShownComponentsPage) {
     EXPECT_EQ(page->current_id, id);
     EXPECT_TRUE(page->section->isVisible());
     EXPECT_EQ(shown().toString(), c.value.toString());
+    EXPECT_TRUE(explorer_picks(id));
   }
 }
 
