@@ -345,7 +345,7 @@ void EditorModelOps::duplicate_mixed(const QStringList& entity_ids, const QStrin
 }
 
 void EditorModelOps::copy_model(const QString& id) {
-  if (GameMain* gm = _gm()) gm->copy_entity_to_clipboard(id);
+  if (edits) edits->copy_model(id);
 }
 
 QString EditorModelOps::_paste_target_block() {
@@ -378,27 +378,23 @@ void EditorModelOps::paste_model() {
   GameMain* gm = _gm();
   if (!gm || !gm->has_entity_clipboard()) return;
   const QString target = gm->is_component_clipboard() ? _paste_target_block() : QString();
-  _begin_step(QStringLiteral("paste"));
-  const QString made = gm->paste_entity_from_clipboard(target);
-  _end_step();
+  const QString made = edits ? edits->paste_model(target) : QString();
   if (made.isEmpty()) return;
   _refresh();
   if (ui) ui->_on_entity_selected(made);
 }
 
 void EditorModelOps::cut_model(const QString& id) {
-  copy_model(id);
-  _remove_model(id, QStringLiteral("cut"));
+  if (edits) edits->cut_model(id);
+  _after_model_removal();
 }
 
-void EditorModelOps::delete_model(const QString& id) { _remove_model(id, QStringLiteral("delete")); }
+void EditorModelOps::delete_model(const QString& id) {
+  if (edits) edits->delete_model(id);
+  _after_model_removal();
+}
 
-void EditorModelOps::_remove_model(const QString& id, const QString& label) {
-  if (GameMain* gm = _gm()) {
-    _begin_step(label);
-    gm->delete_entity(id);
-    _end_step();
-  }
+void EditorModelOps::_after_model_removal() {
   if (CommandHub* hub = _hub()) hub->clear_selection();
   _refresh();
 }

@@ -71,7 +71,7 @@ private:
   // The copies of the blocks in place, one bulk sync; their ids.
   QStringList _duplicate_blocks_in_place(const QStringList& ids);
   void _select_copies(const QStringList& ids);
-  void _remove_model(const QString& id, const QString& label);
+  void _after_model_removal();
   void _begin_step(const QString& label);
   void _end_step();
 };

@@ -198,6 +198,51 @@ QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
   return made;
 }
 
+void Edits::copy_model(const QString& id) {
+  if (GameMain* gm = model()) gm->copy_entity_to_clipboard(id);
+}
+
+QString Edits::paste_model(const QString& target_block) {
+  GameMain* gm = model();
+  if (!gm || !gm->has_entity_clipboard() || !_allowed()) return {};
+  QString made;
+  _in_step(QStringLiteral("paste"), [&] {
+    made = gm->paste_entity_from_clipboard(target_block);
+    if (made.isEmpty()) return;
+    EditChange change;
+    change.added = {made};
+    // The copy's blocks and scripts came with it, unnamed.
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+    change.untold = EditChange::Blocks | EditChange::Scripts;
+    _pending.merge(change);
+  });
+  return made;
+}
+
+bool Edits::cut_model(const QString& id) {
+  if (!_allowed()) return false;
+  copy_model(id);
+  return _remove_model(id, QStringLiteral("cut"));
+}
+
+bool Edits::delete_model(const QString& id) { return _remove_model(id, QStringLiteral("delete")); }
+
+bool Edits::_remove_model(const QString& id, const QString& label) {
+  GameMain* gm = model();
+  if (!gm || !_allowed()) return false;
+  bool removed = false;
+  _in_step(label, [&] {
+    removed = gm->delete_entity(id);
+    if (!removed) return;
+    EditChange change;
+    change.removed = {id};
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+    change.untold = EditChange::Blocks | EditChange::Scripts;
+    _pending.merge(change);
+  });
+  return removed;
+}
+
 QString Edits::group_blocks(const QStringList& ids) {
   GameMain* gm = model();
   if (!gm || ids.isEmpty() || !_allowed()) return {};

@@ -86,6 +86,15 @@ public:
   // removed; a block that went with its model before still counts.
   bool remove_objects(const QList<EditTarget>& targets);
 
+  // --- models and components, on the world model's own clipboard.
+  void copy_model(const QString& id);
+  // The copy (a component lands on the target block); its id, empty when
+  // nothing was pasted.
+  QString paste_model(const QString& target_block);
+  // Copies the model, then removes it. False when nothing went.
+  bool cut_model(const QString& id);
+  bool delete_model(const QString& id);
+
   // --- grouping, one step each.
   // A new model holding the blocks; its id (empty when none was made).
   QString group_blocks(const QStringList& ids);
@@ -119,6 +128,7 @@ private:
   };
   Revisions _revisions() const;
   bool _allowed() const { return !may_edit || may_edit(); }
+  bool _remove_model(const QString& id, const QString& label);
 
   std::function<GameMain*()> _model;
   Undo _undo;

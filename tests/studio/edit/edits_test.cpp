@@ -301,3 +301,47 @@ TEST_F(EditsFixture, GroupingAndUngroupingAreAStepEachAndTellTheModel) {
   EXPECT_TRUE(edits->group_blocks({"a", "b"}).isEmpty());
   EXPECT_EQ(UndoHistory::step_count(), 0);
 }
+
+TEST_F(EditsFixture, ModelCopyPasteCutAndDeleteAreAStepEachAndTellTheModel) {
+  for (const char* id : {"a", "b"}) block(id);
+  const QString model = gm->group_blocks({"a", "b"});
+  ASSERT_FALSE(model.isEmpty());
+  UndoHistory::clear();
+  heard.clear();
+  const QVariantMap before = gm->get_world_snapshot();
+
+  edits->copy_model(model);
+  EXPECT_EQ(UndoHistory::step_count(), 0) << "a copy changes no world";
+  const QString pasted = edits->paste_model(QString());
+  ASSERT_TRUE(gm->_is_entity_id(pasted));
+  EXPECT_EQ(gm->block_count(), 4);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].added, QStringList{pasted});
+  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the copy's blocks came unnamed";
+
+  EXPECT_TRUE(edits->cut_model(pasted));
+  EXPECT_FALSE(gm->_is_entity_id(pasted));
+  EXPECT_TRUE(edits->delete_model(model));
+  EXPECT_EQ(gm->block_count(), 0);
+  ASSERT_EQ(heard.size(), 3);
+  EXPECT_EQ(heard[1].removed, QStringList{pasted});
+  EXPECT_EQ(heard[1].label, "cut");
+  EXPECT_EQ(heard[2].removed, QStringList{model});
+  EXPECT_EQ(UndoHistory::step_count(), 3);
+
+  // The cut filled the clipboard: a paste brings the model back.
+  const QString again = edits->paste_model(QString());
+  EXPECT_TRUE(gm->_is_entity_id(again));
+  EXPECT_EQ(gm->block_count(), 2);
+  for (int i = 0; i < 4; ++i) gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), before);
+
+  UndoHistory::clear();
+  heard.clear();
+  edits->may_edit = [] { return false; };
+  EXPECT_TRUE(edits->paste_model(QString()).isEmpty());
+  EXPECT_FALSE(edits->delete_model(model));
+  EXPECT_TRUE(gm->_is_entity_id(model));
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+  EXPECT_TRUE(heard.isEmpty());
+}
