@@ -66,14 +66,6 @@ private:
 
 }  // namespace
 
-void EditorModelOps::_begin_step(const QString& label) {
-  if (ui) ui->_push_undo(label);
-}
-
-void EditorModelOps::_end_step() {
-  if (ui) ui->_finish_undo();
-}
-
 CommandHub* EditorModelOps::_hub() { return ui ? ui->_ensure_connector() : nullptr; }
 GameMain* EditorModelOps::_gm() { return ui ? ui->_get_game_main() : nullptr; }
 CommandExplorer* EditorModelOps::_explorer() { return ui ? ui->my_explorer() : nullptr; }
@@ -273,14 +265,7 @@ void EditorModelOps::_refresh() {
 void EditorModelOps::duplicate_models(const QStringList& ids) {
   GameMain* gm = _gm();
   if (!gm || ids.join(QString()).isEmpty()) return;
-  QStringList copies;
-  _begin_step(QStringLiteral("duplicate"));
-  for (const QString& id : ids) {
-    if (id.isEmpty()) continue;
-    const QString made = gm->duplicate_entity(id, true);
-    if (!made.isEmpty()) copies.append(made);
-  }
-  _end_step();
+  const QStringList copies = edits ? edits->duplicate_objects(ids, {}).models : QStringList();
   if (copies.isEmpty()) return;
   _refresh();
   QStringList blocks;
@@ -310,30 +295,12 @@ void EditorModelOps::_select_copies(const QStringList& ids) {
   if (CommandPropertiesPanel* panel = ui ? ui->properties_panel() : nullptr) panel->_set_multi_mode(ids);
 }
 
-QStringList EditorModelOps::_duplicate_blocks_in_place(const QStringList& ids) {
-  CommandHub* hub = _hub();
-  QStringList out;
-  if (!hub) return out;
-  for (const QString& id : ids) {
-    engine::MeshNode* made = hub->duplicate_block(id, true, BESIDE, false, false);
-    if (made) out.append(made->get_meta(BlockKeys::ID).toString());
-  }
-  return out;
-}
-
 void EditorModelOps::duplicate_mixed(const QStringList& entity_ids, const QStringList& block_ids) {
   GameMain* gm = _gm();
   if (!gm || !_hub()) return;
-  QStringList copies;
-  _begin_step(QStringLiteral("duplicate"));
-  gm->begin_bulk_sync();
-  for (const QString& id : entity_ids) {
-    const QString made = gm->duplicate_entity(id, true);
-    if (!made.isEmpty()) copies.append(made);
-  }
-  const QStringList block_copies = _duplicate_blocks_in_place(block_ids);
-  gm->end_bulk_sync();
-  _end_step();
+  const Edits::Copies made = edits ? edits->duplicate_objects(entity_ids, block_ids) : Edits::Copies();
+  const QStringList& copies = made.models;
+  const QStringList& block_copies = made.blocks;
   _refresh();
   QStringList selection;
   QSet<QString> seen;

@@ -68,10 +68,6 @@ private:
   GameMain* _gm();
   CommandExplorer* _explorer();
   QList<ExplorerTarget> _explorer_rows();
-  // The copies of the blocks in place, one bulk sync; their ids.
-  QStringList _duplicate_blocks_in_place(const QStringList& ids);
   void _select_copies(const QStringList& ids);
   void _after_model_removal();
-  void _begin_step(const QString& label);
-  void _end_step();
 };

@@ -95,28 +95,41 @@ QString Edits::duplicate_block(const QString& id, bool at_original) {
   return made;
 }
 
-QStringList Edits::duplicate_blocks(const QStringList& ids) {
+QStringList Edits::duplicate_blocks(const QStringList& ids) { return duplicate_objects({}, ids).blocks; }
+
+Edits::Copies Edits::duplicate_objects(const QStringList& models, const QStringList& blocks) {
   GameMain* gm = model();
   if (!gm || !_allowed()) return {};
-  QList<engine::MeshNode*> blocks;
-  for (const QString& id : ids) {
+  QList<engine::MeshNode*> nodes;
+  for (const QString& id : blocks) {
     engine::MeshNode* block = id.isEmpty() ? nullptr : gm->get_block_by_id(id);
-    if (block && !blocks.contains(block)) blocks.append(block);
+    if (block && !nodes.contains(block)) nodes.append(block);
   }
-  if (blocks.isEmpty()) return {};
-  QStringList made;
+  const bool any_model = std::any_of(models.begin(), models.end(), [](const QString& id) { return !id.isEmpty(); });
+  if (nodes.isEmpty() && !any_model) return {};
+  Copies made;
   _in_step(QStringLiteral("duplicate"), [&] {
     // One project sync for the whole set, not one per copy.
     gm->begin_bulk_sync();
-    for (engine::MeshNode* block : blocks) {
+    for (const QString& id : models) {
+      if (id.isEmpty()) continue;
+      const QString copy = gm->duplicate_entity(id, true);
+      if (!copy.isEmpty()) made.models.append(copy);
+    }
+    for (engine::MeshNode* block : nodes) {
       if (engine::MeshNode* copy = gm->duplicate_block(block, true, engine::vec3(1.0f, 0.0f, 1.0f))) {
-        made.append(copy->get_meta(BlockKeys::ID).toString());
+        made.blocks.append(copy->get_meta(BlockKeys::ID).toString());
       }
     }
     gm->end_bulk_sync();
     EditChange change;
-    change.added = made;
+    change.added = made.models + made.blocks;
     change.parts = EditChange::Blocks;
+    if (!made.models.isEmpty()) {
+      // The models' blocks and scripts came with them, unnamed.
+      change.parts |= EditChange::Entities | EditChange::Scripts;
+      change.untold = EditChange::Blocks | EditChange::Scripts;
+    }
     _pending.merge(change);
   });
   return made;

@@ -79,6 +79,12 @@ public:
   // The copies of the blocks in their places, one step; their ids, in the
   // order asked. The caller shows them (the selection tool draws groups).
   QStringList duplicate_blocks(const QStringList& ids);
+  // Copies of models and loose blocks in their places, one step.
+  struct Copies {
+    QStringList models;
+    QStringList blocks;
+  };
+  Copies duplicate_objects(const QStringList& models, const QStringList& blocks);
   // False when no id names a block.
   bool remove_block(const QString& id);
   bool remove_blocks(const QStringList& ids);

@@ -345,3 +345,26 @@ TEST_F(EditsFixture, ModelCopyPasteCutAndDeleteAreAStepEachAndTellTheModel) {
   EXPECT_EQ(UndoHistory::step_count(), 0);
   EXPECT_TRUE(heard.isEmpty());
 }
+
+TEST_F(EditsFixture, DuplicatingModelsWithLooseBlocksIsOneStep) {
+  for (const char* id : {"a", "b", "c"}) block(id);
+  const QString model = gm->group_blocks({"a", "b"});
+  UndoHistory::clear();
+  heard.clear();
+  const QVariantMap before = gm->get_world_snapshot();
+  const Edits::Copies made = edits->duplicate_objects({model, ""}, {"c", "ghost"});
+  ASSERT_EQ(made.models.size(), 1);
+  EXPECT_NE(made.models[0], model);
+  EXPECT_EQ(gm->get_entity_member_ids(made.models[0]).size(), 2);
+  ASSERT_EQ(made.blocks.size(), 1);
+  EXPECT_EQ(gm->block_count(), 6);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].added, (QStringList{made.models[0], made.blocks[0]}));
+  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the model copy's blocks came unnamed";
+  gm->restore_world_snapshot(UndoHistory::undo());
+  EXPECT_EQ(gm->get_world_snapshot(), before);
+  UndoHistory::clear();
+  EXPECT_TRUE(edits->duplicate_objects({""}, {"ghost"}).models.isEmpty());
+  EXPECT_EQ(UndoHistory::step_count(), 0);
+}
