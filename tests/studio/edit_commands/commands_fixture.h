@@ -6,23 +6,17 @@
 #include "studio/edit_commands/studio_fakes.h"
 #include "editor_model/project_manager.h"
 #include "studio/edit/edits.h"
-#include "support/test_util.h"
+#include "support/world_model_rig.h"
 
 #include <gtest/gtest.h>
 
 class CommandsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    UndoHistory::clear();
-    world = new engine::World3D();
-    zvtest::tree().root()->add_child(world);
-    auto* hub_node = new engine::Node3D("Hub");
-    world->add_child(hub_node);
-    pm = new ProjectManager();
-    hub_node->add_child(pm);
-    gm = new GameMain();
-    hub_node->add_child(gm);
-    gm->init(hub_node, nullptr, pm, pm->file_io);
+    rig.build(false);
+    world = rig.world;
+    pm = rig.pm;
+    gm = rig.gm;
     hub.gm = gm;
     hub.world = world;
     hub.explorer = &explorer;
@@ -32,11 +26,7 @@ protected:
     root.ops = &ops;
     ops.init(&root, &edits);
   }
-  void TearDown() override {
-    world->queue_free();
-    zvtest::pump_frames(1);
-    UndoHistory::clear();
-  }
+  void TearDown() override { rig.free(); }
   void entity(const QString& id, const QString& type, const QString& parent, const QVariantMap& more = {}) {
     QVariantList entities = gm->get_entities();
     QVariantMap e{{"Id", id}, {"Type", type}, {"Name", id}, {"ParentId", parent}};
@@ -50,6 +40,7 @@ protected:
     gm->add_block_from_metadata(QVariantMap{{"id", id}, {"x", x}, {"y", y}, {"z", z}, {"parent_id", parent}});
   }
 
+  zvtest::WorldModelRig rig;
   engine::World3D* world = nullptr;
   ProjectManager* pm = nullptr;
   GameMain* gm = nullptr;

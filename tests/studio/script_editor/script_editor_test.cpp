@@ -16,6 +16,7 @@
 #include "studio/viewport/block_lookup.h"
 #include "studio/viewport/connector.h"
 #include "support/console_capture.h"
+#include "support/world_model_rig.h"
 #include "world/block_keys.h"
 #include "zollua/zollua_runtime.h"
 
@@ -73,20 +74,10 @@ protected:
 class ScriptEditorTest : public ::testing::Test, public ScriptEditorCalls {
 protected:
   void SetUp() override {
-    UndoHistory::clear();
-    world = new engine::World3D();
-    zvtest::tree().root()->add_child(world);
-    auto* hub = new engine::Node3D("Hub");
-    world->add_child(hub);
-    auto* pm = new ProjectManager();
-    hub->add_child(pm);
-    gm = new GameMain();
-    hub->add_child(gm);
-    gm->init(hub, nullptr, pm, pm->file_io);
-    EditorUndoManager::Shell shell;
-    EditorUndoManager::bind_world_model(shell, gm);
-    undo = new EditorUndoManager(nullptr, std::move(shell));
-    world->add_child(undo);
+    rig.build(true);
+    world = rig.world;
+    gm = rig.gm;
+    undo = rig.undo;
 
     ScriptEditorHost host;
     host.game_main = [this] { return gm; };
@@ -108,11 +99,10 @@ protected:
   }
   void TearDown() override {
     delete ed->view();
-    world->queue_free();
-    zvtest::pump_frames(1);
-    UndoHistory::clear();
+    rig.free();
   }
 
+  zvtest::WorldModelRig rig;
   engine::World3D* world = nullptr;
   EditorUndoManager* undo = nullptr;
   QStringList asked;
