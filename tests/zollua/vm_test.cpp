@@ -188,6 +188,27 @@ TEST(ZolLuaVM, CallablesWithWrongArgumentCountGiveNil) {
 // Fused runs of instructions must give the plain code's results and step counts:
 // with 8 steps a tick only plain code runs, with more the fused runs take over
 // wherever they fit, and with the largest budget everywhere.
+// Runs src under each budget (the first gives the reference): small budgets make
+// the fused runs fall back to plain code mid-run, which must not change the
+// result or the step count.
+static void same_under_budgets(const std::string& src, std::initializer_list<int64_t> budgets) {
+  std::string expected;
+  int64_t expected_steps = -1;
+  for (int64_t budget : budgets) {
+    Machine m(src);
+    m.vm.steps_per_tick = budget;
+    const char* end = "running";
+    for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+    ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
+    if (expected_steps < 0) {
+      expected = m.text("r");
+      expected_steps = m.vm.total_steps();
+    }
+    EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
+    EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
+  }
+}
+
 TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   const char* programs[] = {
       "local s = 0 for i = 1, 5 do for j = 1, 4 do s = s + (i * j) % 7 end end r = s",
@@ -249,23 +270,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local p = {x = 'a', y = 2} local q = {x = 1} local s = '' for i = 1, 3 do p.y = p.y - 1 p.x = p.x .. i "
       "q.x = q.x * 2 q.y = q.x - q.x s = s .. p.x .. p.y .. q.y end r = s .. q.x",
   };
-  for (const char* src : programs) {
-    std::string expected;
-    int64_t expected_steps = -1;
-    for (int64_t budget : {int64_t(8), int64_t(9), int64_t(10), int64_t(11), int64_t(13), int64_t(1000000)}) {
-      Machine m(src);
-      m.vm.steps_per_tick = budget;
-      const char* end = "running";
-      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
-      ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
-      if (expected_steps < 0) {
-        expected = m.text("r");
-        expected_steps = m.vm.total_steps();
-      }
-      EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
-      EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
-    }
-  }
+  for (const char* src : programs) same_under_budgets(src, {8, 9, 10, 11, 13, 1000000});
   // Every operator in every run that has a variant per operator, on integers and reals.
   const char* arith_shape =
       "local s = 0 local a = A local b = 2.5 local t = {x = 3, y = 1} for i = 1, 4 do local v = a OP i "
@@ -281,23 +286,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   for (const char* op : {"==", "~=", "<", ">", "<=", ">="})
     for (const char* a : {"2", "2.5"})
       by_operator.push_back(QString::fromLatin1(compare_shape).replace("OP", op).replace("A", a).toStdString());
-  for (const std::string& src : by_operator) {
-    std::string expected;
-    int64_t expected_steps = -1;
-    for (int64_t budget : {int64_t(8), int64_t(11), int64_t(1000000)}) {
-      Machine m(src);
-      m.vm.steps_per_tick = budget;
-      const char* end = "running";
-      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
-      ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
-      if (expected_steps < 0) {
-        expected = m.text("r");
-        expected_steps = m.vm.total_steps();
-      }
-      EXPECT_EQ(m.text("r"), expected) << src << " budget " << budget;
-      EXPECT_EQ(m.vm.total_steps(), expected_steps) << src << " budget " << budget;
-    }
-  }
+  for (const std::string& src : by_operator) same_under_budgets(src, {8, 11, 1000000});
   // Failures inside fused runs report what the plain code reports.
   const std::pair<const char*, const char*> failing[] = {
       {"local f = 5 local x = 1\nlocal y = f(x - 1)", "script 'm' line 2: attempt to call a number value"},
