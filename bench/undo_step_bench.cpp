@@ -3,6 +3,7 @@
 // (its node moves, its record follows at the release), then undone. The
 // step's cost should follow what it changed, not the world: the ratio of the
 // large world's figures to the small one's is printed against the target.
+// A crash backup of the world is timed on the main thread against a frame.
 
 #include "support/private_home.h"
 #include "support/resident_memory.h"
@@ -27,6 +28,8 @@ struct Cost {
   double move = 0.0;  // open the step, drag one block, close it
   double move_undo = 0.0;
   double held_mb = 0.0;  // memory the full history of such steps holds
+  double backup_main = 0.0;   // a crash backup's cost to the frame
+  double backup_whole = 0.0;  // the same backup until its file is on disk
 };
 
 constexpr int ROUNDS = 15;
@@ -41,7 +44,17 @@ Cost measure(int n) {
   EditorUndoManager manager(nullptr, shell);
   manager.now_msec = [] { return qint64(0); };  // the crash backup is written once, before the rounds
   manager.dump_world_backup(QStringLiteral("bench"));
-  Cost best{1e18, 1e18, 1e18, 1e18};
+  Cost best{1e18, 1e18, 1e18, 1e18, 0.0, 1e18, 1e18};
+  manager.wait_for_backup();
+  manager.backup_interval_ms = 0;
+  for (int round = 0; round < 3; ++round) {
+    QElapsedTimer t;
+    t.start();
+    manager.dump_world_backup(QStringLiteral("bench"));
+    best.backup_main = std::min(best.backup_main, ms(t));
+    manager.wait_for_backup();
+    best.backup_whole = std::min(best.backup_whole, ms(t));
+  }
   for (int round = 0; round < ROUNDS; ++round) {
     UndoHistory::clear();
     const QString id = w.gm->get_blocks().value(n / 2)->get_meta(QStringLiteral("id")).toString();
@@ -102,6 +115,11 @@ int main(int argc, char** argv) {
   row(LARGE, large.move, large.move_undo);
   std::printf("history of %d one-block steps held: %d blocks %.1f MB, %d blocks %.1f MB\n", UndoHistory::MAX_DEPTH, SMALL,
               small.held_mb, LARGE, large.held_mb);
+  std::printf("crash backup (best of 3): %d blocks main thread %.2f ms, %d blocks main thread %.2f ms\n", SMALL,
+              small.backup_main, LARGE, large.backup_main);
+  std::printf("  %d blocks until on disk %.1f ms (all of it on the main thread before it moved to a worker)\n", LARGE,
+              large.backup_whole);
+  std::printf("  main thread / frame target 50 ms: %.2fx (target: at most 1x)\n", large.backup_main / 50.0);
   std::printf("ratio %d/%d blocks (world %dx; target: near 1x):\n", LARGE, SMALL, LARGE / SMALL);
   std::printf("  delete: step %.1fx   undo %.1fx\n", large.step / small.step, large.undo / small.undo);
   std::printf("  drag:   step %.1fx   undo %.1fx\n", large.move / small.move, large.move_undo / small.move_undo);

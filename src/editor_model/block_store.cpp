@@ -106,9 +106,15 @@ QVariantList BlockStore::entries() const {
   return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _snapshot.entry(b, r); });
 }
 
-QVariantList BlockStore::fresh_entries() const {
-  return each_live(_order, _records,
-                   [](const MeshNode& b, const BlockRecord& r) { return BlockNodeFactory::record_of(b, r).to_entry(); });
+std::vector<BlockRecord> BlockStore::records() const {
+  std::vector<BlockRecord> out;
+  out.reserve(size_t(_order.size()));
+  for (const QPointer<MeshNode>& b : _order) {
+    if (!b) continue;
+    auto it = _records.constFind(b.data());
+    if (it != _records.constEnd()) out.push_back(BlockNodeFactory::record_of(*b, **it));
+  }
+  return out;
 }
 
 QVariantList BlockStore::document_entries() {

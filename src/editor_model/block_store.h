@@ -16,6 +16,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 class MeshNode;
@@ -88,8 +89,9 @@ public:
   QVariantMap entry(Node* block) const;
   // Every live block's record, in order.
   QVariantList entries() const;
-  // The same, made for this call only and kept nowhere.
-  QVariantList fresh_entries() const;
+  // Every live block's record as a snapshot's entry would hold it, made for
+  // this call only and kept nowhere.
+  std::vector<BlockRecord> records() const;
   // The same, cleaned for the project document; unchanged blocks hand over
   // the entry they handed over last time.
   QVariantList document_entries();

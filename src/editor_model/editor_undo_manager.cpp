@@ -39,7 +39,7 @@ void EditorUndoManager::bind_world_model(Shell& shell, GameMain* game_main) {
     return gm ? gm->get_project_path() : QString();
   };
   shell.undo_journal = [gm]() -> UndoJournal* { return gm ? gm->undo_journal() : nullptr; };
-  shell.get_backup_snapshot = [gm] { return gm ? gm->get_world_backup() : QVariantMap(); };
+  shell.get_backup_snapshot = [gm] { return gm ? gm->get_world_backup() : BackupWorld(); };
 }
 
 int EditorUndoManager::_depth_for_blocks(int n) {
@@ -137,39 +137,37 @@ bool EditorUndoManager::undo_snapshot_now(const QString& kind, const QString& la
 
 // ---------------------------------------------------------------- crash backup
 
-QVariantMap EditorUndoManager::_backup_snapshot() const {
-  if (!_shell.get_backup_snapshot) return current_world_snapshot();
+namespace {
+
+BackupWorld backup_of(const QVariantMap& snapshot) {
+  BackupWorld w;
+  w.entries = snapshot.value(QStringLiteral("blocks")).toList();
+  w.entities = snapshot.value(QStringLiteral("entities")).toList();
+  w.scripts = snapshot.value(QStringLiteral("scripts")).toList();
+  return w;
+}
+
+}  // namespace
+
+BackupWorld EditorUndoManager::_backup_snapshot() const {
+  if (!_shell.get_backup_snapshot) return backup_of(current_world_snapshot());
   if (!_shell.has_world_model || !_shell.has_world_model()) return {};
   return _shell.get_backup_snapshot();
 }
 
 bool EditorUndoManager::dump_world_backup(const QString& label, const QVariantMap& snapshot_in) {
-  const QVariantMap snapshot = snapshot_in.isEmpty() ? _backup_snapshot() : snapshot_in;
-  if (snapshot.isEmpty()) return false;
+  BackupWorld world = snapshot_in.isEmpty() ? _backup_snapshot() : backup_of(snapshot_in);
+  if (!world.has_blocks()) return false;
   if (now_msec() - _last_backup_msec < backup_interval_ms) return false;
-  return _write_backup(label, snapshot);
+  return _write_backup(label, std::move(world));
 }
 
-bool EditorUndoManager::_write_backup(const QString& label, const QVariantMap& snapshot) {
-  // Only a written backup starts the interval: an attempt that wrote nothing
-  // must not keep the next real edit from being saved.
-  const QVariantList blocks = snapshot.value(QStringLiteral("blocks")).toList();
-  if (blocks.isEmpty()) return false;
-
-  const QString path = backup_path();
-  const QString prev = backup_prev_path();
-  if (QFileInfo::exists(path)) {
-    QFile::remove(prev);
-    QFile::copy(path, prev);
-  }
-  const QVariantMap doc{
-      {QStringLiteral("meta"), QVariantMap{{QStringLiteral("name"), QStringLiteral("undo_backup (%1)").arg(label)}}},
-      {QStringLiteral("project_path"), _shell.world_project_path ? _shell.world_project_path() : QString()},
-      {QStringLiteral("blocks"), blocks},
-      {QStringLiteral("entities"), snapshot.value(QStringLiteral("entities")).toList()},
-      {QStringLiteral("scripts"), snapshot.value(QStringLiteral("scripts")).toList()},
-  };
-  if (!engine::write_file_atomic(path, engine::Json::write(doc, engine::Json::Indent::TwoSpaces))) return false;
+bool EditorUndoManager::_write_backup(const QString& label, BackupWorld world) {
+  // Only a backup handed over starts the interval: an attempt that wrote
+  // nothing must not keep the next real edit from being saved.
+  if (!world.has_blocks()) return false;
+  _writer.write({backup_path(), backup_prev_path(), label,
+                 _shell.world_project_path ? _shell.world_project_path() : QString(), std::move(world)});
   _last_backup_msec = now_msec();
   return true;
 }
@@ -202,7 +200,7 @@ void EditorUndoManager::discard_world_backup() {
   _backup_pending = false;
   _idle_timer.stop();
   _interval_timer.stop();
-  QFile::remove(backup_path());
+  _writer.discard(backup_path());
 }
 
 void EditorUndoManager::exit_tree() {
@@ -210,6 +208,7 @@ void EditorUndoManager::exit_tree() {
   _write_pending_backup();
   _idle_timer.stop();
   _interval_timer.stop();
+  _writer.wait();
 }
 
 // ---------------------------------------------------------------- undo / redo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor_model/backup_world.h"
+#include "editor_model/backup_writer.h"
 #include "engine/core/node.h"
 
 #include <QPointer>
@@ -32,7 +34,7 @@ public:
     std::function<UndoJournal*()> undo_journal;
     // The world for a crash backup, taken without keeping anything of it;
     // unset: get_world_snapshot.
-    std::function<QVariantMap()> get_backup_snapshot;
+    std::function<BackupWorld()> get_backup_snapshot;
     std::function<QString()> world_project_path;
     // The world-scene hub, made by the shell on demand; false when there is none.
     std::function<bool()> ensure_connector;
@@ -88,8 +90,10 @@ public:
   void finish_undo();
   bool undo_snapshot_now(const QString& kind, const QString& label);
   QVariantMap current_world_snapshot() const;
-  // True when a backup file was written (subject to the interval).
+  // True when a backup was handed to the writer (subject to the interval).
   bool dump_world_backup(const QString& label, const QVariantMap& snapshot = {});
+  // Blocks until the backups handed to the writer are on disk.
+  void wait_for_backup() { _writer.wait(); }
   // An edit completed: the backup follows it (now, or when the interval or
   // the pause comes).
   void world_edited(const QString& label = QString());
@@ -117,9 +121,9 @@ private:
   void _play_recorded(const WorldEdit& edit, bool backwards);
   bool _can_restore() const;
   QStringList _selected_ids() const;
-  QVariantMap _backup_snapshot() const;
+  BackupWorld _backup_snapshot() const;
   void _write_pending_backup();
-  bool _write_backup(const QString& label, const QVariantMap& snapshot);
+  bool _write_backup(const QString& label, BackupWorld world);
   QString _project_file() const;
   Shell _shell;
   QPointer<engine::Node> _crash_guard;
@@ -129,4 +133,5 @@ private:
   qint64 _edits_finished = 0;
   QTimer _idle_timer;
   QTimer _interval_timer;
+  BackupWriter _writer;
 };

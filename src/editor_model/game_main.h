@@ -187,7 +187,7 @@ public:
   // --- snapshots
   QVariantMap get_world_snapshot() { return _snapshots.take(); }
   // The same snapshot for a crash backup: nothing of it is kept.
-  QVariantMap get_world_backup() { return _snapshots.take_once(); }
+  BackupWorld get_world_backup() { return _snapshots.take_for_backup(); }
   void restore_world_snapshot(const QVariantMap& snapshot) { _snapshots.restore(snapshot); }
   // What undo steps record changes through.
   UndoJournal* undo_journal() { return &_journal; }

@@ -30,10 +30,12 @@ QVariantMap WorldSnapshots::take() {
   return _take(_blocks.entries(), t);
 }
 
-QVariantMap WorldSnapshots::take_once() {
-  QElapsedTimer t;
-  t.start();
-  return _take(_blocks.fresh_entries(), t);
+BackupWorld WorldSnapshots::take_for_backup() {
+  BackupWorld w;
+  w.records = _blocks.records();
+  w.entities = _entities.copies();
+  w.scripts = _scripts.copies();
+  return w;
 }
 
 QVariantMap WorldSnapshots::_take(const QVariantList& b, const QElapsedTimer& t) {

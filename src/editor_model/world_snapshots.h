@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor_model/backup_world.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -19,9 +21,9 @@ public:
       : _blocks(blocks), _entities(entities), _scripts(scripts), _changes(changes) {}
 
   QVariantMap take();
-  // The same snapshot, its block entries made for this call only: a crash
-  // backup keeps no copy of every block's entry in memory.
-  QVariantMap take_once();
+  // The same world for a crash backup, its blocks as records whose entries
+  // the writer makes: nothing of it is kept, and the frame pays no entries.
+  BackupWorld take_for_backup();
   void restore(const QVariantMap& snapshot);
 
 private:

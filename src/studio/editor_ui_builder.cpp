@@ -159,7 +159,7 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
   };
   shell.get_backup_snapshot = [this] {
     GameMain* gm = _get_game_main();
-    return gm ? gm->get_world_backup() : QVariantMap();
+    return gm ? gm->get_world_backup() : BackupWorld();
   };
   shell.world_project_path = [this] {
     GameMain* gm = _get_game_main();

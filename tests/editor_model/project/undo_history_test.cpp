@@ -306,6 +306,7 @@ TEST_F(Manager, CrashBackupHoldsTheWorldAfterTheLastEdit) {
   // The first edit is on disk at once, with the edit in it.
   now = 10000;
   edit(QStringLiteral("first"), [&] { world.blocks.append(QVariantMap{{"id", "x"}}); });
+  manager->wait_for_backup();
   ASSERT_TRUE(QFileInfo::exists(file));
   EXPECT_FALSE(manager->backup_pending());
   QVariantMap doc = read_json(file);
@@ -324,6 +325,7 @@ TEST_F(Manager, CrashBackupHoldsTheWorldAfterTheLastEdit) {
   EXPECT_TRUE(manager->backup_pending());
   EXPECT_EQ(read_json(file).value("blocks").toList().size(), 3);
   zvtest::wait_until([&] { return !manager->backup_pending(); }, 2000);
+  manager->wait_for_backup();
   EXPECT_EQ(name_of(file), QStringLiteral("undo_backup (second)"));
   EXPECT_EQ(read_json(file).value("blocks").toList().size(), 4);
   EXPECT_EQ(name_of(EditorUndoManager::backup_prev_path()), QStringLiteral("undo_backup (first)"));
@@ -504,4 +506,53 @@ TEST_F(WithGameMain, UndoAndRedoGoThroughTheWorldModel) {
   EXPECT_FALSE(manager->undo_snapshot_now(QStringLiteral("begin"), QStringLiteral("x")));
   manager->undo_last();
   EXPECT_EQ(UndoHistory::debug_info(), QStringLiteral("steps=1 cursor=1"));
+}
+
+TEST_F(WithGameMain, CrashBackupHoldsTheWorldOfWhenItWasTaken) {
+  const QString file = EditorUndoManager::backup_path();
+  QFile::remove(file);
+  QFile::remove(EditorUndoManager::backup_prev_path());
+  for (int i = 0; i < 4; ++i) gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i), 0.5f, -2.25f));
+  engine::MeshNode* first = gm->get_block_by_id(ids().first());
+  ASSERT_NE(first, nullptr);
+  gm->update_block_property(first, QStringLiteral("color"), QStringLiteral("#12ab34"));
+  first->set_position(engine::vec3(7.125f, 1.0f, 3.0f));
+  zvtest::pump_frames(1);
+
+  // The bytes a backup has always had: the snapshot's entries, two-space JSON.
+  const QVariantMap taken = gm->get_world_snapshot();
+  const QByteArray expected = engine::Json::write(
+      QVariantMap{{"meta", QVariantMap{{"name", "undo_backup (paint)"}}},
+                  {"project_path", gm->get_project_path()},
+                  {"blocks", taken.value("blocks")},
+                  {"entities", taken.value("entities")},
+                  {"scripts", taken.value("scripts")}},
+      engine::Json::Indent::TwoSpaces);
+
+  // The next edits land while the writer may still be encoding.
+  ASSERT_TRUE(manager->dump_world_backup(QStringLiteral("paint")));
+  first->set_position(engine::vec3(-50.0f, 0.0f, 0.0f));
+  gm->update_block_property(first, QStringLiteral("color"), QStringLiteral("#000000"));
+  gm->add_block(QStringLiteral("Cube"), engine::vec3(9.0f, 9.0f, 9.0f));
+  gm->remove_block_by_id(ids().last());
+  manager->wait_for_backup();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), expected);
+  f.close();
+
+  // Backups handed in one after another end with the newest on disk, and a
+  // discard drops any still owed.
+  manager->backup_interval_ms = 0;
+  for (int i = 0; i < 5; ++i) {
+    gm->add_block(QStringLiteral("Cube"), engine::vec3(0.0f, float(i), 0.0f));
+    ASSERT_TRUE(manager->dump_world_backup(QStringLiteral("add %1").arg(i)));
+  }
+  manager->wait_for_backup();
+  EXPECT_EQ(read_json(file).value("meta").toMap().value("name").toString(), QStringLiteral("undo_backup (add 4)"));
+  EXPECT_EQ(read_json(file).value("blocks").toList().size(), gm->get_all_blocks_data().size());
+  ASSERT_TRUE(manager->dump_world_backup(QStringLiteral("saved")));
+  manager->discard_world_backup();
+  manager->wait_for_backup();
+  EXPECT_FALSE(QFileInfo::exists(file));
 }

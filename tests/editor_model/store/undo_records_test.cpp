@@ -211,6 +211,7 @@ TEST_F(UndoRecords, TheCrashBackupHoldsTheBlocksAsASnapshotReadsThem) {
   block("b2")->set_meta("anchored", false);  // a flag the node overrides
   manager->backup_interval_ms = 0;
   ASSERT_TRUE(manager->dump_world_backup(QStringLiteral("check")));
+  manager->wait_for_backup();
   QFile f(EditorUndoManager::backup_path());
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QVariantMap doc = engine::Json::parse(f.readAll()).value.toMap();
