@@ -55,6 +55,8 @@ Cost measure(int n) {
     manager.wait_for_backup();
     best.backup_whole = std::min(best.backup_whole, ms(t));
   }
+  // The steps below are timed on their own: no backup falls due while they run.
+  manager.backup_interval_ms = EditorUndoManager::BACKUP_MIN_INTERVAL_MS;
   for (int round = 0; round < ROUNDS; ++round) {
     UndoHistory::clear();
     const QString id = w.gm->get_blocks().value(n / 2)->get_meta(QStringLiteral("id")).toString();
