@@ -3,6 +3,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/work_progress.h"
 #include "studio/panels/scene_explorer.h"
 
 #include <QElapsedTimer>
@@ -33,17 +34,9 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   const QSet<QString> folded = _collapsed_persist;
   const int generation = _generation;
   // A large world lists for seconds: the 3D view says how far it is.
-  struct Shown {
-    engine::SceneTree* tree;
-    const void* key;
-    ~Shown() {
-      if (tree) tree->progress().end(key);
-    }
-  } shown{entities.size() + blocks.size() + scripts.size() > PROGRESS_FROM ? tree : nullptr, this};
-  if (shown.tree) {
-    shown.tree->progress().begin(this, QStringLiteral("Listing the world's objects"),
-                                 int(entities.size() + blocks.size() + scripts.size()));
-  }
+  const int listed = int(entities.size() + blocks.size() + scripts.size());
+  engine::ProgressScope shown(tree && listed > PROGRESS_FROM ? &tree->progress() : nullptr,
+                              QStringLiteral("Listing the world's objects"), listed);
   _start_world_row();
   addTopLevelItem(_world_row);
   // World stands open with its Lighting row from the first frame on; the
@@ -116,7 +109,7 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
       }
       _reselect_rows();
     }
-    if (shown.tree) shown.tree->progress().advance(this, int(_rows.size()));
+    shown.advance(int(_rows.size()));
     ++frames;
     if (tree) co_await tree->next_frame(this);
     // Rows cleared meanwhile (a rebuild after the flags were reset): the
