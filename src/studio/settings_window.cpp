@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 #include "shell/snap_check.h"
 #include "shell/stylesheet.h"
+#include "shell/themed_sheet.h"
 #include "shell/units.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/viewport/snap_modes.h"
@@ -83,7 +84,7 @@ void SettingsWindow::_build_frame() {
   auto* panel = new QWidget(_window);
   panel->setObjectName(QStringLiteral("SettingsPanel"));
   panel->setAttribute(Qt::WA_StyledBackground);
-  _panel = panel;
+  themed_sheet::set(panel, [] { return Stylesheet::panel_style().rule(QStringLiteral("#SettingsPanel"), false); });
   outer->addWidget(panel);
 
   auto* row = new QHBoxLayout(panel);
@@ -95,6 +96,14 @@ void SettingsWindow::_build_frame() {
   _sections->addItem(QString::fromLatin1(GENERAL));
   _sections->addItem(QString::fromLatin1(CAMERA));
   _sections->setFont(engine::ui::Font::font(11));
+  themed_sheet::set(_sections, [] {
+    return Stylesheet::tree_style().rule(QStringLiteral("QListWidget"), false) +
+           Stylesheet::tree_style().rule(QStringLiteral("QListWidget:focus"), false) +
+           Stylesheet::tree_item_selected().rule(QStringLiteral("QListWidget::item:selected"), false) +
+           Stylesheet::tree_item_hover().rule(QStringLiteral("QListWidget::item:hover"), false) +
+           QStringLiteral("QListWidget { color: %1; outline: none; } QListWidget::item:selected, QListWidget::item:hover { color: %2; }")
+               .arg(Stylesheet::css(Stylesheet::TREE_TEXT), Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER));
+  });
   // Focus would make the first row current before anyone picked one.
   _sections->setFocusPolicy(Qt::NoFocus);
   // No item is highlighted until the person picks one.
@@ -104,7 +113,8 @@ void SettingsWindow::_build_frame() {
 
   auto* separator = new QFrame(panel);
   separator->setFrameShape(QFrame::VLine);
-  _separator = separator;
+  themed_sheet::set(separator,
+                    [] { return QStringLiteral("QFrame { color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BORDER)); });
   row->addWidget(separator);
 
   _scroll = new QScrollArea(panel);
@@ -118,34 +128,18 @@ void SettingsWindow::_build_frame() {
   _rows_box->setSpacing(6);
   _scroll->setWidget(_rows);
   row->addWidget(_scroll, 1);
-  _style_frame();
-}
-
-void SettingsWindow::_style_frame() {
-  if (_panel) _panel->setStyleSheet(Stylesheet::panel_style().rule(QStringLiteral("#SettingsPanel"), false));
-  if (_sections) {
-    _sections->setStyleSheet(
-        Stylesheet::tree_style().rule(QStringLiteral("QListWidget"), false) +
-        Stylesheet::tree_style().rule(QStringLiteral("QListWidget:focus"), false) +
-        Stylesheet::tree_item_selected().rule(QStringLiteral("QListWidget::item:selected"), false) +
-        Stylesheet::tree_item_hover().rule(QStringLiteral("QListWidget::item:hover"), false) +
-        QStringLiteral("QListWidget { color: %1; outline: none; } QListWidget::item:selected, QListWidget::item:hover { color: %2; }")
-            .arg(Stylesheet::css(Stylesheet::TREE_TEXT), Stylesheet::css(Stylesheet::BUTTON_TEXT_HOVER)));
-  }
-  if (_separator) _separator->setStyleSheet(QStringLiteral("QFrame { color: %1; }").arg(Stylesheet::css(Stylesheet::PANEL_BORDER)));
-  if (_scroll) {
-    _scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                       " QScrollBar:vertical { background: %1; width: 10px; margin: 0px; border: none; }"
-                       " QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
-                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
-                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BORDER_HOVER)));
-  }
+  themed_sheet::set(_scroll, [] {
+    return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          " QScrollBar:vertical { background: %1; width: 10px; margin: 0px; border: none; }"
+                          " QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
+                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(Stylesheet::css(Stylesheet::PANEL_BG), Stylesheet::css(Stylesheet::BUTTON_BORDER_HOVER));
+  });
 }
 
 void SettingsWindow::refresh_theme() {
-  _style_frame();
+  themed_sheet::restyle(_window);
   _rebuild_rows();
 }
 

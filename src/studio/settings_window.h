@@ -11,7 +11,6 @@
 class EditorUIBuilder;
 class SnapCheck;
 class QComboBox;
-class QFrame;
 class QHBoxLayout;
 class QScrollArea;
 class QSlider;
@@ -61,7 +60,6 @@ protected:
 
 private:
   void _build_frame();
-  void _style_frame();
   void _rebuild_rows();
   void _build_general();
   void _build_camera();
@@ -92,8 +90,6 @@ private:
   QPointer<QWidget> _window;
   QPointer<QListWidget> _sections;
   QPointer<QScrollArea> _scroll;
-  QPointer<QWidget> _panel;
-  QPointer<QFrame> _separator;
   QPointer<QWidget> _rows;
   QPointer<QVBoxLayout> _rows_box;
   QPointer<QLabel> _camera_value_label;
