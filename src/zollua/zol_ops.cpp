@@ -110,9 +110,8 @@ bool equal_rec(const ZolValue& a, const ZolValue& b, int depth, EqualState& st) 
     st.open.insert(key);
     bool eq = true;
     for (int64_t i = 0; i < ta->size() && eq; ++i) {
-      const ZolTable::Entry& e = ta->entry(i);
-      int64_t j = tb->find(e.key);
-      eq = j >= 0 && equal_rec(e.value, tb->entry(j).value, depth + 1, st);
+      const int64_t j = tb->find(ta->key_at(i));
+      eq = j >= 0 && equal_rec(ta->value_at(i), tb->value_at(j), depth + 1, st);
     }
     st.open.erase(key);
     return eq;

@@ -329,7 +329,7 @@ template <class TableKeys> ZolValue make_iterator(const ZolValue& v, TableKeys t
 ZolValue ZolLuaStdlib::pairs(const ZolValue& v) {
   return make_iterator(v, [](ZolTable* t, std::vector<ZolValue>& keys) {
     keys.reserve(size_t(t->size()));
-    for (int64_t i = 0; i < t->size(); ++i) keys.push_back(t->entry(i).key);
+    for (int64_t i = 0; i < t->size(); ++i) keys.push_back(t->key_at(i));
   });
 }
 

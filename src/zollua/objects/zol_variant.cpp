@@ -26,9 +26,9 @@ QVariant to_variant_at(const ZolValue& v, int depth) {
       if (depth >= MAX_DEPTH) return m;
       const ZolTable* t = v.table();
       for (int64_t i = 0; i < t->size(); ++i) {
-        const ZolTable::Entry& e = t->entry(i);
-        if (e.value.is_nil()) continue;
-        m.insert(ZolLuaAPI::value_to_string(e.key), to_variant_at(e.value, depth + 1));
+        const ZolValue& value = t->value_at(i);
+        if (value.is_nil()) continue;
+        m.insert(ZolLuaAPI::value_to_string(t->key_at(i)), to_variant_at(value, depth + 1));
       }
       return m;
     }
