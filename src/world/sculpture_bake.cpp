@@ -1,6 +1,7 @@
 #include "world/sculpture_bake.h"
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/work_progress.h"
 #include "engine/geometry/primitives.h"
 #include "engine/math/color_text.h"
 #include "world/block_look_cache.h"
@@ -176,7 +177,7 @@ const char* SculptureBake::kind_name(Kind k) {
 engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, bool single_color, glm::dvec3 pivot,
                                                         Face face, engine::SceneTree* tree,
                                                         QPointer<engine::Node> anchor, QObject* context,
-                                                        const void* owner, BakeProgress progress) {
+                                                        const void* owner) {
   QElapsedTimer total;
   total.start();
   Result result;
@@ -216,23 +217,19 @@ engine::Task<SculptureBake::Result> SculptureBake::bake(QVariantList ops_list, b
     // same block), the job is told to stop and its outcome is dropped.
     struct StopOnExit {
       std::shared_ptr<SculptureBakeJob> job;
-      QPointer<engine::SceneTree> tree;
       ~StopOnExit() {
         if (!job->done.load(std::memory_order_acquire)) job->cancelled = true;
-        if (tree) tree->progress().end(job.get());
       }
-    } stop{job, tree};
+    } stop{job};
     SculptureBakeJob::supersede(owner, job);
     SculptureBakeJob::start(job);
-    const int steps = job->steps_total();
-    tree->progress().begin(job.get(), QStringLiteral("Baking sculpture (%1 operands)").arg(ops.size()), steps);
+    engine::ProgressScope shown(&tree->progress(),
+                                QStringLiteral("Baking sculpture (%1 operands)").arg(ops.size()), job->steps_total());
     while (!job->done.load(std::memory_order_acquire)) {
       co_await tree->next_frame(context);
       if (anchored && anchor.isNull()) co_return Result{};
       if (job->cancelled) co_return Result{};
-      const int done = job->steps_done.load(std::memory_order_relaxed);
-      tree->progress().advance(job.get(), done);
-      if (progress) progress(done, steps);
+      shown.advance(job->steps_done.load(std::memory_order_relaxed));
     }
   }
   if (job->cancelled) co_return Result{};

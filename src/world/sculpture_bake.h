@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <functional>
 #include <vector>
 
 namespace engine {
@@ -52,9 +51,6 @@ public:
   static engine::MeshPtr bake_union(const std::vector<SculptureOperand>& ops, Face face, bool with_materials,
                                     double* bake_ms = nullptr);
 
-  // Told now and then while a bake runs: steps done of all.
-  using BakeProgress = std::function<void(int done, int total)>;
-
   // The bake: union, then the single-colour, uniform or parts result. With a
   // tree it waits the face's frames, then the boolean work runs on a worker
   // while the frames go on, and the result is made on this thread; without
@@ -64,7 +60,7 @@ public:
   // this one, whose result is then empty.
   static engine::Task<Result> bake(QVariantList ops, bool single_color, glm::dvec3 pivot, Face face,
                                    engine::SceneTree* tree, QPointer<engine::Node> anchor, QObject* context = nullptr,
-                                   const void* owner = nullptr, BakeProgress progress = nullptr);
+                                   const void* owner = nullptr);
 
   // Bakes of operands with more triangles than this run on a worker.
   static constexpr int INLINE_TRIANGLES = 160;
