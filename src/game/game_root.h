@@ -348,6 +348,8 @@ private:
   void _on_world_chunk(const QVariantMap& data);
   // The window shows how much of the host's world has come (nothing once none is awaited).
   void _show_world_receipt();
+  // No world awaited any more: its chunks and its line go.
+  void _drop_world_receipt();
   // Host, each frame: how much of each world sent is still on its way.
   void _show_world_sends();
   void _apply_host_world(const QVariantMap& world);

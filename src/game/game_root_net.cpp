@@ -216,8 +216,7 @@ bool GameRoot::_switch_to_relay() {
   // A direct connection that brought no world is over too, or the join
   // below would see the scene still online and do nothing.
   _net.awaiting_world = false;
-  _net.chunks.reset();
-  _show_world_receipt();
+  _drop_world_receipt();
   is_online = false;
   _show_notice(QStringLiteral("Switching to the relay…"));
   join_game(host, port);
@@ -228,8 +227,7 @@ bool GameRoot::_switch_to_relay() {
 void GameRoot::_go_offline() {
   _stop_join_timer();
   _net.awaiting_world = false;
-  _net.chunks.reset();
-  _show_world_receipt();
+  _drop_world_receipt();
   is_online = false;
   refresh_presence();
 }
@@ -238,8 +236,7 @@ void GameRoot::_on_join_timeout() {
   if (_switch_to_relay()) return;
   if (is_online && _net.awaiting_world) {
     _net.awaiting_world = false;
-    _net.chunks.reset();
-    _show_world_receipt();
+    _drop_world_receipt();
     is_online = false;
     _log(QStringLiteral("Join: connected, but no world snapshot arrived\n"));
     if (_services.transport) _services.transport->stop();

@@ -104,6 +104,11 @@ void GameRoot::_on_world_chunk(const QVariantMap& data) {
   _apply_host_world(parsed.value.toMap());
 }
 
+void GameRoot::_drop_world_receipt() {
+  _net.chunks.reset();
+  _show_world_receipt();
+}
+
 void GameRoot::_show_world_receipt() {
   if (!tree()) return;
   engine::WorkProgress& progress = tree()->progress();
@@ -116,8 +121,7 @@ void GameRoot::_show_world_receipt() {
 }
 
 void GameRoot::_apply_host_world(const QVariantMap& world) {
-  _net.chunks.reset();
-  _show_world_receipt();
+  _drop_world_receipt();
   _stop_join_timer();
   _net.awaiting_world = false;
   const NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);
