@@ -44,8 +44,8 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QString standin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/web/zolvar-web-standin");
-  if (!QFileInfo(standin).isExecutable()) return fail("the web service program is not built");
+  const QString standin = web_standin_program();
+  if (standin.isEmpty()) return fail("the web service program is not built");
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("web.sqlite"));
   const QString package = dir.filePath(QStringLiteral("client.zip"));

@@ -3,11 +3,11 @@
 // same search alone), and a new sign-in while 1,100 idle connections are
 // held open (against a 2 s target).
 
+#include "support/timing.h"
 #include "support/web_standin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -38,17 +38,12 @@ double timed(QNetworkAccessManager& nam, const QNetworkRequest& req, const QByte
   return ok ? double(t.nsecsElapsed()) / 1e6 : 0.0;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const QString standin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/web/zolvar-web-standin");
-  if (!QFileInfo(standin).isExecutable()) return fail("the web service program is not built");
+  const QString standin = web_standin_program();
+  if (standin.isEmpty()) return fail("the web service program is not built");
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("web.sqlite"));
   for (const char* name : {"ann", "eve"}) {

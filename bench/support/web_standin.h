@@ -3,7 +3,9 @@
 // The local web service program on a free port, for the benchmarks that
 // load it over real connections.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -12,6 +14,12 @@ struct WebStandin {
   QString base;  // "http://127.0.0.1:PORT", empty when it did not start
   quint16 port = 0;
 };
+
+// The local web service program beside the benchmarks, or "" when it is not built.
+inline QString web_standin_program() {
+  const QString p = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/web/zolvar-web-standin");
+  return QFileInfo(p).isExecutable() ? p : QString();
+}
 
 // Starts `program` on `data_file` and waits up to 20 s for the line that
 // names its address.
