@@ -286,9 +286,11 @@ void GameMain::_sync_scripts_to_project() {
 
 void GameMain::end_bulk_sync() {
   if (!_sync.end_bulk()) return;
-  _sync_blocks_to_project();
-  _sync_entities_to_project();
-  _sync_scripts_to_project();
+  // One change for the whole burst: each notice would ask for a crash backup.
+  _sync.blocks_changed();
+  _sync.entities_changed();
+  _sync.scripts_changed();
+  Q_EMIT world_changed();
   if (_component_refresh_queued) {
     _component_refresh_queued = false;
     _flush_component_nodes();
