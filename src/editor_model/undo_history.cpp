@@ -272,16 +272,6 @@ QVariantMap UndoHistory::redo() {
   return step.edit ? world_of(step, false, true) : step.after;
 }
 
-bool UndoHistory::next_undo_recorded() {
-  const UndoStep* step = step_at(st().cursor - 1);
-  return step && step->edit;
-}
-
-bool UndoHistory::next_redo_recorded() {
-  const UndoStep* step = step_at(st().cursor);
-  return step && step->edit;
-}
-
 const WorldEdit* UndoHistory::peek_undo_edit() {
   const UndoStep* step = step_at(st().cursor - 1);
   return step ? step->edit.get() : nullptr;
@@ -293,7 +283,7 @@ const WorldEdit* UndoHistory::peek_redo_edit() {
 }
 
 bool UndoHistory::undo_recorded() {
-  if (!next_undo_recorded()) return false;
+  if (!peek_undo_edit()) return false;
   State& s = st();
   // Held here: the playback may not drop the step it plays.
   const UndoStep step = s.steps[size_t(s.cursor - 1)];
@@ -304,7 +294,7 @@ bool UndoHistory::undo_recorded() {
 }
 
 bool UndoHistory::redo_recorded() {
-  if (!next_redo_recorded()) return false;
+  if (!peek_redo_edit()) return false;
   State& s = st();
   const UndoStep step = s.steps[size_t(s.cursor)];
   if (!step.journal) return false;

@@ -34,9 +34,7 @@ public:
   static bool pending_is_recorded();
   // Closes the open step of a journal (force: a dangling one, said so).
   static void end_recorded(bool force = false);
-  // The steps of the next undo or redo are journal steps; their edits.
-  static bool next_undo_recorded();
-  static bool next_redo_recorded();
+  // The edits of the next undo or redo when they are journal steps, else null.
   static const WorldEdit* peek_undo_edit();
   static const WorldEdit* peek_redo_edit();
   // Plays the step back or again through its journal and moves the cursor;
