@@ -2,7 +2,10 @@
 // back, gives the record it was built from: through the Studio's block store
 // and through the game's world builder.
 
+#include "editor_model/backup_writer.h"
 #include "editor_model/game_main.h"
+#include "editor_model/project_manager.h"
+#include "engine/core/json.h"
 #include "engine/core/resources.h"
 #include "engine/core/variant_util.h"
 #include "engine/math/color_text.h"
@@ -14,6 +17,14 @@
 #include "editor_model/world_model_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
+#include <vector>
+
+using engine::vec3;
 
 namespace {
 
@@ -73,5 +84,80 @@ TEST_F(RoundTrip, DefaultWorldThroughTheStudioStoreAndTheWorldBuilder) {
       SCOPED_TRACE("game");
       expect_same_record(game[i].toMap(), original);
     }
+  }
+}
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A save stamps the time it ran.
+QByteArray without_save_time(QByteArray text) {
+  static const QRegularExpression stamp(QStringLiteral("\"(modified|created)\": \"[^\"]*\""));
+  return QString::fromUtf8(text).replace(stamp, QStringLiteral("\"\\1\": \"\"")).toUtf8();
+}
+
+}  // namespace
+
+// Each border writes its file entries from the block records at that moment;
+// what reaches the disk or a peer must be what the Studio wrote before, byte
+// for byte, for a project of odd records: keys no field has, texts where
+// numbers belong, a sculpture's operations, a repeated id and no id at all.
+TEST_F(RoundTrip, EveryBorderWritesTheBytesItWroteBefore) {
+  const QString dir = zvtest::temp_home() + "/block_forms";
+  QDir().mkpath(dir);
+  const QString path = dir + "/unusual.zvproj";
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::copy(zvtest::fixture("block_forms/unusual.zvproj"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(pm->load_project(path));
+  // As the hub hands a loaded project to the world model.
+  gm->load_blocks_from_data(pm->current_project_data);
+  gm->load_scripts_from_data(pm->current_project_data);
+  ASSERT_EQ(gm->block_count(), 7);
+
+  struct Border {
+    const char* golden;
+    std::function<QByteArray()> write;
+  };
+  const auto saved = [&] { return without_save_time(read_all(path)); };
+  const std::vector<Border> borders = {
+      {"saved.zvproj", [&] { return gm->save_project() ? saved() : QByteArray(); }},
+      // File > Save hands the store the world's snapshot entries.
+      {"menu_saved.zvproj",
+       [&] {
+         pm->update_blocks(gm->get_all_blocks_data());
+         return pm->save_project() ? saved() : QByteArray();
+       }},
+      {"backup.json",
+       [&] {
+         return BackupWriter::encode({dir + "/b.json", dir + "/b_prev.json", "edit", "unusual.zvproj",
+                                      gm->get_world_backup()});
+       }},
+      // What co-editing sends of the world and of one block.
+      {"snapshot.json",
+       [&] { return engine::Json::write(gm->get_world_snapshot(), engine::Json::Indent::TwoSpaces); }},
+      {"one_block.json",
+       [&] { return engine::Json::write(gm->get_block_data("1_4"), engine::Json::Indent::TwoSpaces); }},
+      {"saved_after_edits.zvproj",
+       [&] {
+         gm->update_block_property(gm->get_block_by_id("1_1"), "color", "#445566");
+         gm->get_block_by_id("1_3")->set_position(vec3(1.5f, 2.0f, 3.0f));
+         gm->save_block_to_json(gm->get_block_by_id("1_3"));
+         gm->get_block_by_id("1_5")->set_meta("anchored", false);
+         gm->rename_block(gm->get_blocks().last(), "Named now");
+         return gm->save_project() ? saved() : QByteArray();
+       }},
+  };
+  for (const Border& b : borders) {
+    SCOPED_TRACE(b.golden);
+    const QByteArray got = b.write();
+    const QString golden = zvtest::fixture(QStringLiteral("block_forms/") + b.golden);
+    ASSERT_FALSE(got.isEmpty());
+    // As text, so that a failure shows the lines that differ.
+    EXPECT_EQ(got.toStdString(), read_all(golden).toStdString());
   }
 }
