@@ -43,6 +43,7 @@ EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilde
   edits = std::make_unique<Edits>([this] { return _get_game_main(); }, std::move(undo));
   edits->may_edit = [this] { return !_refuses_edit(); };
   edits->paste_point = [this] { return std::optional<engine::vec3>(_paste_target()); };
+  connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_on_world_edit);
 }
 
 EditorUIBuilder::~EditorUIBuilder() = default;

@@ -461,6 +461,8 @@ public:
   // A load or save just set the world on disk: no changes from here.
   void _mark_world_clean();
   void _watch_world_changes();
+  // Every change the edits door tells: unsaved work and its crash backup.
+  void _on_world_edit();
 
   // Whether start-up ran (the scene stood directly in the main window).
   bool is_built() const { return _built; }

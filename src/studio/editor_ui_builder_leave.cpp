@@ -8,6 +8,7 @@
 #include "editor_model/project_manager.h"
 #include "shell/crash_guard.h"
 #include "studio/actions.h"
+#include "studio/edit/edits.h"
 #include "studio/leave_guard.h"
 
 #include <QWidget>
@@ -50,16 +51,16 @@ bool EditorUIBuilder::_hold_close() {
 
 void EditorUIBuilder::_mark_world_clean() { unsaved.mark_clean(); }
 
+void EditorUIBuilder::_on_world_edit() {
+  unsaved.note_change();
+  if (undo_manager && unsaved.has_changes()) undo_manager->world_edited();
+}
+
 void EditorUIBuilder::_watch_world_changes() {
-  unsaved.set_revision([this]() -> qint64 {
-    GameMain* gm = _get_game_main();
-    const qint64 edits = undo_manager ? undo_manager->edits_finished() : 0;
-    return edits + (gm ? gm->blocks_revision() + gm->entities_revision() + gm->scripts_revision() : 0);
-  });
+  unsaved.set_steps([this]() -> qint64 { return undo_manager ? undo_manager->edits_finished() : 0; });
   GameMain* gm = _get_game_main();
-  if (!gm || gm == _watched_world) return;
+  if (!edits || !gm || gm == _watched_world) return;
   _watched_world = gm;
-  connect(gm, &GameMain::world_changed, this, [this] {
-    if (undo_manager && unsaved.has_changes()) undo_manager->world_edited();
-  });
+  // What changes below the door reaches its listeners too.
+  edits->watch(gm);
 }

@@ -1,6 +1,7 @@
 #include "studio/team_create_mount.h"
 
 #include "editor_model/game_main.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
@@ -41,6 +42,7 @@ TeamCreate* mount_team_create(EditorUIBuilder& builder) {
   };
   // The whole tree: a partner's change may be a model, a script or the world row.
   calls.update_explorer = [b] { b->_refresh_after_world_change(); };
+  calls.edits = b->edits.get();
   calls.camera = [b] { return b->camera_ref.data(); };
   calls.confirm_leave = [b](const QString& what, std::function<void()> go) { b->_leave_world(what, std::move(go)); };
   TeamCreate* team = new StudioTeamCreate();

@@ -12,6 +12,8 @@ void append_new(QStringList& to, const QStringList& ids) {
 
 void EditChange::merge(const EditChange& later) {
   if (label.isEmpty()) label = later.label;
+  // A step holding a local change is local.
+  from_partner = empty() ? later.from_partner : from_partner && later.from_partner;
   for (const QString& id : later.removed) {
     if (added.removeAll(id) > 0) {
       changed.removeAll(id);

@@ -22,6 +22,10 @@ struct EditChange {
   quint8 parts = 0;
   quint8 untold = 0;
 
+  // --- where the change came from
+  // A co-editing partner's change, applied here: shown, never sent back out.
+  bool from_partner = false;
+
   bool has_field(BlockRecord::Field f) const { return fields & (1u << f); }
   void add_field(BlockRecord::Field f) { fields |= 1u << f; }
   bool touches(Part p) const { return parts & p; }

@@ -36,7 +36,10 @@ bool Edits::set_field(const QStringList& ids, BlockRecord::Field field, const QV
     if (!block || block->is_queued_for_deletion()) return false;
     blocks.append(block);
   }
-  for (engine::MeshNode* block : blocks) gm->set_block_field(block, field, value);
+  {
+    const Below told_here(*this);
+    for (engine::MeshNode* block : blocks) gm->set_block_field(block, field, value);
+  }
   EditChange change;
   change.changed = ids;
   change.add_field(field);
@@ -317,13 +320,44 @@ void Edits::announce(const EditChange& change) {
     _pending.merge(change);
     return;
   }
+  if (_watched) _told_at = _revisions_of(_watched);
   Q_EMIT changed(change);
 }
 
-Edits::Revisions Edits::_revisions() const {
-  GameMain* gm = model();
+void Edits::watch(GameMain* gm) {
+  if (_watched == gm) return;
+  if (_watched) disconnect(_watched, nullptr, this, nullptr);
+  _watched = gm;
+  _told_at = _revisions_of(gm);
+  if (gm) connect(gm, &GameMain::world_changed, this, &Edits::_on_model_changed);
+}
+
+void Edits::_on_model_changed() {
+  // A step tells its changes when it ends; a Below holder tells its own.
+  if (_depth > 0 || _below > 0 || !_watched) return;
+  const Revisions now = _revisions_of(_watched);
+  const quint8 moved = _moved(_told_at, now);
+  _told_at = now;
+  if (moved == 0) return;
+  EditChange change;
+  change.parts = moved;
+  change.untold = moved;
+  Q_EMIT changed(change);
+}
+
+Edits::Revisions Edits::_revisions() const { return _revisions_of(model()); }
+
+Edits::Revisions Edits::_revisions_of(const GameMain* gm) {
   if (!gm) return {};
   return {gm->blocks_revision(), gm->entities_revision(), gm->scripts_revision()};
+}
+
+quint8 Edits::_moved(const Revisions& from, const Revisions& to) {
+  quint8 moved = 0;
+  if (to.blocks != from.blocks) moved |= EditChange::Blocks;
+  if (to.entities != from.entities) moved |= EditChange::Entities;
+  if (to.scripts != from.scripts) moved |= EditChange::Scripts;
+  return moved;
 }
 
 void Edits::_in_step(const QString& label, const std::function<void()>& edit) {
@@ -346,10 +380,8 @@ void Edits::_close() {
   EditChange change = std::move(_pending);
   _pending = EditChange();
   const Revisions now = _revisions();
-  quint8 moved = 0;
-  if (now.blocks != _opened_at.blocks) moved |= EditChange::Blocks;
-  if (now.entities != _opened_at.entities) moved |= EditChange::Entities;
-  if (now.scripts != _opened_at.scripts) moved |= EditChange::Scripts;
+  quint8 moved = _moved(_opened_at, now);
+  if (_watched) _told_at = _revisions_of(_watched);
   // Not every change raises a revision (a new block does not): an edit that
   // told nothing may have changed any part.
   if (change.parts == 0) moved = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;

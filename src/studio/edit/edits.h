@@ -117,6 +117,24 @@ public:
   // Tells the listeners now, or at the end of the open step.
   void announce(const EditChange& change);
 
+  // --- changes made below the door
+  // Follows the model's own change notices: a change no door command told
+  // (a drag, an undo playback) reaches the listeners as its moved parts,
+  // untold. Null stops.
+  void watch(GameMain* model);
+  // Held while code below the door changes the model and then tells the
+  // change itself (announce): the notices in between are not told again.
+  class Below {
+  public:
+    explicit Below(Edits& edits) : _edits(edits) { ++_edits._below; }
+    ~Below() { --_edits._below; }
+    Below(const Below&) = delete;
+    Below& operator=(const Below&) = delete;
+
+  private:
+    Edits& _edits;
+  };
+
 Q_SIGNALS:
   void changed(const EditChange& change);
   // An edit chose a new selection (a paste selects its copies); the hub
@@ -133,6 +151,9 @@ private:
     qint64 blocks = -1, entities = -1, scripts = -1;
   };
   Revisions _revisions() const;
+  static Revisions _revisions_of(const GameMain* gm);
+  static quint8 _moved(const Revisions& from, const Revisions& to);
+  void _on_model_changed();
   bool _allowed() const { return !may_edit || may_edit(); }
   bool _remove_model(const QString& id, const QString& label);
 
@@ -143,4 +164,8 @@ private:
   int _depth = 0;
   EditChange _pending;
   Revisions _opened_at;
+  // The watched model and its revisions as last told.
+  QPointer<GameMain> _watched;
+  Revisions _told_at;
+  int _below = 0;
 };

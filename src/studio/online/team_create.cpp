@@ -8,6 +8,7 @@
 #include "engine/core/console.h"
 #include "engine/core/variant_util.h"
 #include "shell/network_manager.h"
+#include "studio/edit/edits.h"
 #include "studio/online/studio_api.h"
 
 #include <QClipboard>
@@ -31,6 +32,7 @@ TeamCreate::~TeamCreate() {
 void TeamCreate::init(const Editor& editor, NetworkManager* network) {
   _editor = editor;
   _network = network;
+  if (Edits* door = _editor.edits.data()) connect(door, &Edits::changed, this, &TeamCreate::_on_edit);
   auto* timer = new QTimer(this);
   timer->setInterval(int(HEARTBEAT_INTERVAL * 1000));
   connect(timer, &QTimer::timeout, this, &TeamCreate::_send_heartbeat);

@@ -19,11 +19,14 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
+class Edits;
+struct EditChange;
 class GameMain;
 class NetworkManager;
 class ProjectManager;
@@ -71,6 +74,9 @@ public:
     std::function<void(double)> set_time_of_day;
     // The explorer shows the world model again: after a partner's change.
     std::function<void()> update_explorer;
+    // The edits door: what it tells is what the change check sends, and a
+    // partner's change is told through it. None: local changes stay here.
+    QPointer<Edits> edits;
     std::function<engine::Camera3D*()> camera;
     // Where markers hang when the world model has none.
     std::function<engine::Node3D*()> view_root;
@@ -201,6 +207,13 @@ public:
   static constexpr double PRESENCE_INTERVAL = 0.12;
   TeamBaseline _baseline;
   bool _has_baseline = false;
+  // Local changes told by the door since the last check.
+  struct Unsent {
+    QSet<QString> ids;
+    bool all_blocks = false;
+    bool rows = false;
+  };
+  Unsent _unsent;
   double _sync_timer = 0.0;
   double _presence_timer = 0.0;
   // A half-received world larger than this is dropped.
@@ -218,6 +231,13 @@ public:
   void _take_baseline();
   void _change_check();
   void _clear_sync();
+  void _on_edit(const EditChange& change);
+  // Of the blocks the door named: the records that differ from the baseline,
+  // and the ids gone; the baseline takes them.
+  void _told_blocks(GameMain* gm, const QSet<QString>& ids, QVariantList* changed, QVariantList* removed);
+  // The same over every block of the world model.
+  void _all_blocks(GameMain* gm, QVariantList* changed, QVariantList* removed);
+  quint64 _rows_hash(GameMain* gm) const;
   void _store_entry(int peer, const TeamPlayer& entry);
   void _drop_player(int peer);
   void _send_players();
@@ -283,6 +303,8 @@ private:
   void _apply_sky_and_time(const QVariant& sky, const QVariant& lighting);
   void _apply_change(const QString& type, const QVariantMap& data);
   void _refresh_baseline_for(const QStringList& ids);
+  // The partner's change told through the door as one.
+  void _tell_partner_change(EditChange change);
   void _send_change(const QString& type, const QVariantMap& payload);
   void _send_blocks(const QVariantList& changed, const QVariantList& removed);
   QVariantMap _capture_sky() const;

@@ -49,9 +49,8 @@ struct TeamBaseline {
   QList<QString> order;
   QList<quint64> values;
   QHash<QString, qsizetype> index;
-  qint64 blocks_revision = -1;
-  qint64 entities_revision = -1;
-  qint64 scripts_revision = -1;
+  // The models, folders and scripts as last sent or received.
+  quint64 rows_hash = 0;
   quint64 sky_hash = 0;
   quint64 time_hash = 0;
 

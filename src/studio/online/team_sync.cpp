@@ -1,5 +1,6 @@
-// The world sent to a guest in chunks, the change check every 0.75 s and the
-// changes applied and relayed.
+// The world sent to a guest in chunks, the change check every 0.75 s (what
+// the edits door told since the last one) and the partner's changes applied,
+// told through the door and relayed.
 
 #include "studio/online/team_create.h"
 
@@ -11,8 +12,12 @@
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
 #include "shell/network_manager.h"
+#include "studio/edit/edits.h"
 #include "studio/online/team_fingerprint.h"
 #include "world/block_record.h"
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -134,11 +139,17 @@ void TeamCreate::_on_snap_end() {
 
 void TeamCreate::_apply_whole_state(const QVariantMap& state) {
   if (GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr) {
+    std::optional<Edits::Below> below;
+    if (Edits* door = _editor.edits.data()) below.emplace(*door);
     gm->_apply_blocks_data(list_of(state, "blocks"));
     gm->apply_entities_and_scripts(list_of(state, "entities"), list_of(state, "scripts"));
     gm->_rebuild_component_nodes();
     gm->_sync_blocks_to_project();
     gm->_sync_scripts_to_project();
+    EditChange whole;
+    whole.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+    whole.untold = whole.parts;
+    _tell_partner_change(whole);
     if (_editor.update_explorer) _editor.update_explorer();
   }
   _apply_sky_and_time(state.value(QStringLiteral("sky")), state.value(QStringLiteral("lighting")));
@@ -200,71 +211,119 @@ void TeamCreate::_take_baseline() {
   QList<quint64> values;
   fingerprints(gm, &order, &values);
   _baseline.set_blocks(std::move(order), std::move(values));
-  _baseline.blocks_revision = gm ? gm->blocks_revision() : -1;
-  _baseline.entities_revision = gm ? gm->entities_revision() : -1;
-  _baseline.scripts_revision = gm ? gm->scripts_revision() : -1;
+  _baseline.rows_hash = _rows_hash(gm);
   _baseline.sky_hash = team_text_hash(engine::Json::write(_capture_sky()));
   _baseline.time_hash = team_text_hash(engine::Json::write(_capture_lighting()));
+  // The baseline is the world as it stands: nothing told before it is unsent.
+  _unsent = Unsent();
+}
+
+quint64 TeamCreate::_rows_hash(GameMain* gm) const {
+  if (!gm) return 0;
+  return team_text_hash(engine::Json::write(
+      QVariantMap{{QStringLiteral("entities"), gm->entities_data()}, {QStringLiteral("scripts"), gm->_duplicate_scripts()}}));
+}
+
+void TeamCreate::_on_edit(const EditChange& change) {
+  // A partner's change joined the baseline as it was applied; without a
+  // baseline (no session yet) the one taken later holds every change.
+  if (change.from_partner || !_has_baseline) return;
+  if (change.all_of(EditChange::Blocks)) {
+    _unsent.all_blocks = true;
+  } else if (change.touches(EditChange::Blocks) && !_unsent.all_blocks) {
+    for (const QStringList* ids : {&change.added, &change.changed, &change.removed}) {
+      for (const QString& id : *ids) _unsent.ids.insert(id);
+    }
+  }
+  if (change.touches(EditChange::Entities) || change.touches(EditChange::Scripts)) _unsent.rows = true;
+}
+
+void TeamCreate::_tell_partner_change(EditChange change) {
+  change.from_partner = true;
+  if (Edits* door = _editor.edits.data()) door->announce(change);
+}
+
+void TeamCreate::_told_blocks(GameMain* gm, const QSet<QString>& ids, QVariantList* changed, QVariantList* removed) {
+  for (const QString& id : ids) {
+    engine::MeshNode* node = id.isEmpty() ? nullptr : gm->get_block_by_id(id);
+    const BlockRecord* record = node ? gm->block_record(node) : nullptr;
+    const auto known = _baseline.index.constFind(id);
+    const bool in_baseline = known != _baseline.index.constEnd();
+    if (!record) {
+      // Gone, or never a block (a model or a script the door named).
+      if (!in_baseline) continue;
+      _baseline.remove_block(id);
+      removed->append(id);
+      continue;
+    }
+    const quint64 value = team_block_fingerprint(*record, *node);
+    if (in_baseline && _baseline.values[known.value()] == value) continue;
+    const QVariantMap data = gm->get_block_data(id);
+    if (data.isEmpty()) continue;
+    _baseline.set_block(id, value);
+    changed->append(data);
+  }
+}
+
+void TeamCreate::_all_blocks(GameMain* gm, QVariantList* changed, QVariantList* removed) {
+  QList<QString> order;
+  QList<quint64> values;
+  fingerprints(gm, &order, &values, &_baseline.order);
+  // Mostly the blocks stand where they stood: compared place by place,
+  // looked up by id only once the order differs.
+  bool same_order = order.size() == _baseline.order.size();
+  QList<qsizetype> changed_at;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    if (same_order && _baseline.order[i] != order[i]) same_order = false;
+    if (same_order) {
+      if (_baseline.values[i] != values[i]) changed_at.append(i);
+      continue;
+    }
+    const auto it = _baseline.index.constFind(order[i]);
+    if (it == _baseline.index.constEnd() || _baseline.values[it.value()] != values[i]) changed_at.append(i);
+  }
+  for (const qsizetype i : std::as_const(changed_at)) {
+    const QVariantMap record = gm->get_block_data(order[i]);
+    if (!record.isEmpty()) changed->append(record);
+  }
+  if (!same_order) {
+    QSet<QString> now(order.cbegin(), order.cend());
+    for (const QString& id : std::as_const(_baseline.order)) {
+      if (!id.isEmpty() && !now.contains(id)) removed->append(id);
+    }
+  }
+  if (changed->isEmpty() && removed->isEmpty()) return;
+  if (same_order) {
+    for (const qsizetype i : std::as_const(changed_at)) _baseline.values[i] = values[i];
+  } else {
+    _baseline.set_blocks(std::move(order), std::move(values));
+  }
 }
 
 void TeamCreate::_change_check() {
   GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
-  const qint64 blocks_rev = gm ? gm->blocks_revision() : -1;
-  const qint64 entities_rev = gm ? gm->entities_revision() : -1;
-  const qint64 scripts_rev = gm ? gm->scripts_revision() : -1;
   if (!_has_baseline) {
     _take_baseline();
     _has_baseline = true;
     return;
   }
-  if (gm && blocks_rev != _baseline.blocks_revision) {
-    QList<QString> order;
-    QList<quint64> values;
-    fingerprints(gm, &order, &values, &_baseline.order);
-    // Mostly the blocks stand where they stood: compared place by place,
-    // looked up by id only once the order differs.
-    bool same_order = order.size() == _baseline.order.size();
-    QList<qsizetype> changed_at;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-      if (same_order && _baseline.order[i] != order[i]) same_order = false;
-      if (same_order) {
-        if (_baseline.values[i] != values[i]) changed_at.append(i);
-        continue;
-      }
-      const auto it = _baseline.index.constFind(order[i]);
-      if (it == _baseline.index.constEnd() || _baseline.values[it.value()] != values[i]) changed_at.append(i);
-    }
+  const Unsent unsent = std::exchange(_unsent, Unsent());
+  if (gm && (unsent.all_blocks || !unsent.ids.isEmpty())) {
     QVariantList changed;
-    for (const qsizetype i : std::as_const(changed_at)) {
-      const QVariantMap record = gm->get_block_data(order[i]);
-      if (!record.isEmpty()) changed.append(record);
-    }
     QVariantList removed;
-    if (!same_order) {
-      QSet<QString> now(order.cbegin(), order.cend());
-      for (const QString& id : std::as_const(_baseline.order)) {
-        if (!id.isEmpty() && !now.contains(id)) removed.append(id);
-      }
-    }
-    if (!changed.isEmpty() || !removed.isEmpty()) {
-      if (same_order) {
-        for (const qsizetype i : std::as_const(changed_at)) _baseline.values[i] = values[i];
-      } else {
-        _baseline.set_blocks(std::move(order), std::move(values));
-      }
-      _send_blocks(changed, removed);
-    }
-    _baseline.blocks_revision = blocks_rev;
+    if (unsent.all_blocks) _all_blocks(gm, &changed, &removed);
+    else _told_blocks(gm, unsent.ids, &changed, &removed);
+    if (!changed.isEmpty() || !removed.isEmpty()) _send_blocks(changed, removed);
   }
   if (gm) {
+    // The sky and the hour are the hub's, not the world model's: compared at every check.
     const QVariantMap sky = _capture_sky();
     const QVariantMap lighting = _capture_lighting();
     const quint64 sky_hash = team_text_hash(engine::Json::write(sky));
     const quint64 time_hash = team_text_hash(engine::Json::write(lighting));
-    if (entities_rev != _baseline.entities_revision || scripts_rev != _baseline.scripts_revision ||
-        sky_hash != _baseline.sky_hash || time_hash != _baseline.time_hash) {
-      _baseline.entities_revision = entities_rev;
-      _baseline.scripts_revision = scripts_rev;
+    const quint64 rows_hash = unsent.rows ? _rows_hash(gm) : _baseline.rows_hash;
+    if (rows_hash != _baseline.rows_hash || sky_hash != _baseline.sky_hash || time_hash != _baseline.time_hash) {
+      _baseline.rows_hash = rows_hash;
       _baseline.sky_hash = sky_hash;
       _baseline.time_hash = time_hash;
       QVariantMap meta{{QStringLiteral("entities"), gm->entities_data()},
@@ -349,18 +408,43 @@ QVariantMap TeamCreate::checked_change(const QString& type, const QVariantMap& d
 void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
   if (!gm) return;
-  QStringList touched;
-  if (type == QLatin1String("tc_blocks")) {
-    for (const QVariant& record : list_of(data, "blocks")) {
-      if (!engine::is_map(record)) continue;
-      if (gm->apply_block_data(record)) touched.append(record.toMap().value(QStringLiteral("Id")).toString());
-    }
-  }
+  const qint64 blocks_before = gm->blocks_revision();
+  const qint64 entities_before = gm->entities_revision();
+  const qint64 scripts_before = gm->scripts_revision();
+  std::optional<Edits::Below> below;
+  if (Edits* door = _editor.edits.data()) below.emplace(*door);
+  EditChange told;
+  // What else the change moved in the world model, unnamed.
+  auto untold_moves = [&] {
+    quint8 moved = 0;
+    if (gm->blocks_revision() != blocks_before && !told.touches(EditChange::Blocks)) moved |= EditChange::Blocks;
+    if (gm->entities_revision() != entities_before && !told.touches(EditChange::Entities)) moved |= EditChange::Entities;
+    if (gm->scripts_revision() != scripts_before && !told.touches(EditChange::Scripts)) moved |= EditChange::Scripts;
+    told.parts |= moved;
+    told.untold |= moved;
+  };
   if (type == QLatin1String("tc_blocks") || type == QLatin1String("tc_remove")) {
+    QStringList touched;
+    if (type == QLatin1String("tc_blocks")) {
+      for (const QVariant& record : list_of(data, "blocks")) {
+        if (!engine::is_map(record)) continue;
+        const QString id = record.toMap().value(QStringLiteral("Id")).toString();
+        const bool had = gm->get_block_by_id(id) != nullptr;
+        if (!gm->apply_block_data(record)) continue;
+        touched.append(id);
+        (had ? told.changed : told.added).append(id);
+      }
+    }
     for (const QVariant& id : list_of(data, "ids")) {
+      if (gm->get_block_by_id(id.toString())) told.removed.append(id.toString());
       gm->remove_block_by_id(id.toString());
       touched.append(id.toString());
     }
+    if (!told.added.isEmpty() || !told.changed.isEmpty() || !told.removed.isEmpty()) told.parts = EditChange::Blocks;
+    // A partner's record is written whole.
+    if (!told.changed.isEmpty()) told.fields = ~0u;
+    untold_moves();
+    if (!told.empty()) _tell_partner_change(told);
     if (_editor.update_explorer) _editor.update_explorer();
     _refresh_baseline_for(touched);
     return;
@@ -372,11 +456,13 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   const bool rows_change = entities != gm->entities_data() || scripts != gm->_duplicate_scripts();
   gm->apply_entities_and_scripts(entities, scripts);
   gm->_rebuild_component_nodes();
+  untold_moves();
+  if (!told.empty()) _tell_partner_change(told);
+  below.reset();
   _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
   if (rows_change && _editor.update_explorer) _editor.update_explorer();
   // Meta is whole: what was applied is what the baseline now holds.
-  _baseline.entities_revision = gm->entities_revision();
-  _baseline.scripts_revision = gm->scripts_revision();
+  _baseline.rows_hash = _rows_hash(gm);
   _baseline.sky_hash = team_text_hash(engine::Json::write(_capture_sky()));
   _baseline.time_hash = team_text_hash(engine::Json::write(_capture_lighting()));
 }
@@ -398,6 +484,7 @@ void TeamCreate::_refresh_baseline_for(const QStringList& ids) {
 void TeamCreate::_clear_sync() {
   _baseline = TeamBaseline();
   _has_baseline = false;
+  _unsent = Unsent();
   _sync_timer = 0.0;
   _presence_timer = 0.0;
   _snap_parts.clear();

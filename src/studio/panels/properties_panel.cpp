@@ -15,6 +15,7 @@
 #include "world/block_keys.h"
 #include "world/materials.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -607,7 +608,45 @@ void PropertiesPanel::_set_length_suffixes() {
 
 // ------------------------------------------------------------ live poll
 
+void PropertiesPanel::_listen() {
+  Edits* door = _edits();
+  if (door == _heard.data()) return;
+  if (_heard) disconnect(_heard.data(), nullptr, this, nullptr);
+  _heard = door;
+  if (door) connect(door, &Edits::changed, this, &PropertiesPanel::_on_edit);
+}
+
+void PropertiesPanel::_on_edit(const EditChange& change) {
+  if (entity_mode || !change.touches(EditChange::Blocks)) return;
+  if (change.all_of(EditChange::Blocks)) {
+    _stale = true;
+    return;
+  }
+  QString shown = _last_shown_id;
+  if (_multi_active) shown = _multi_ref_block ? _multi_ref_block->get_meta(BlockKeys::ID).toString() : QString();
+  if (shown.isEmpty()) return;
+  if (change.changed.contains(shown) || change.removed.contains(shown)) _stale = true;
+}
+
+void PropertiesPanel::_refresh_stale() {
+  if (!_stale) return;
+  // The user's half-typed value stays until the field is left.
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && column && column->isAncestorOf(focus)) return;
+  _stale = false;
+  if (entity_mode) return;
+  if (_multi_active) {
+    if (MeshNode* ref = _multi_ref_block.data()) _fill_block_fields(ref);
+    return;
+  }
+  Connector* hub = _resolve_connector();
+  MeshNode* block = hub ? hub->get_selected_block() : nullptr;
+  if (block && block->get_meta(BlockKeys::ID).toString() == _last_shown_id) _populate(block);
+}
+
 void PropertiesPanel::process(double delta) {
+  _listen();
+  _refresh_stale();
   _live_poll_accum += delta;
   if (_live_poll_accum < LIVE_POLL_INTERVAL) return;
   _live_poll_accum = 0.0;

@@ -111,6 +111,14 @@ public:
   engine::Color _current_color{1.0f, 1.0f, 1.0f};
   QString _last_shown_id;
   double _live_poll_accum = 0.0;
+  // The door whose announcements the page follows, and whether one named
+  // what the page shows since it was last filled.
+  QPointer<Edits> _heard;
+  bool _stale = false;
+  void _listen();
+  void _on_edit(const EditChange& change);
+  // Fills the shown block's rows again, unless the user is typing in one.
+  void _refresh_stale();
   bool _multi_active = false;
   QPointer<engine::MeshNode> _multi_ref_block;
   bool entity_mode = false;

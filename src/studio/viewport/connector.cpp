@@ -202,6 +202,8 @@ void Connector::_init_modules() {
   add_child(model);
   model->init(this, _camera, project_manager, file_io);
   game_main = model;
+  // A hub without a shared door still hears what changes below its own.
+  _own_edits->watch(model);
 
   if (has_meta(QString::fromLatin1(PENDING_PROJECT_DATA))) {
     print(QStringLiteral("Loading pending project data..."));

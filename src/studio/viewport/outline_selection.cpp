@@ -9,8 +9,10 @@
 #include "engine/scene/mesh.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/block_lookup.h"
 
+#include <QSet>
 #include <algorithm>
 #include <utility>
 
@@ -50,6 +52,7 @@ void Selection::init(Connector* hub, engine::Camera3D* view_camera, const QStrin
   highlight_path = h_path;
   file_io = file_io_instance;
   set_process(true);
+  _listen();
   _update_blocks();
 }
 
@@ -110,7 +113,6 @@ void Selection::select_blocks_unified(const NodeList& list, engine::MeshNode* re
   e.reference = alive(ref_block) ? ref_block : nullptr;
   if (precomputed_frame) {
     e.dirty = false;
-    e.revision = _revision();
     _place(e, *precomputed_frame);
     _size_bars(e, e.frame.size, true);
   } else {
@@ -142,12 +144,43 @@ void Selection::clear_selection() {
 void Selection::process(double) { refresh(UndoHistory::has_pending()); }
 
 void Selection::refresh(bool force) {
+  _listen();
   for (Entry& e : outlines) _refresh_entry(e, force);
 }
 
-qint64 Selection::_revision() const {
-  GameMain* gm = parent_hub ? parent_hub->get_game_main() : nullptr;
-  return gm ? gm->blocks_revision() : -1;
+void Selection::_listen() {
+  Edits* door = parent_hub ? &parent_hub->edits() : nullptr;
+  if (door == _heard.data()) return;
+  if (_heard) {
+    disconnect(_heard.data(), nullptr, this, nullptr);
+    // What changed before the new door was heard is not known.
+    for (Entry& e : outlines) e.dirty = true;
+  }
+  _heard = door;
+  if (door) connect(door, &Edits::changed, this, &Selection::_on_edit);
+}
+
+void Selection::_on_edit(const EditChange& change) {
+  if (!change.touches(EditChange::Blocks)) return;
+  const bool all = change.all_of(EditChange::Blocks);
+  QSet<QString> ids;
+  for (Entry& e : outlines) {
+    if (e.kind != Kind::Unified || e.dirty) continue;
+    if (all) {
+      e.dirty = true;
+      continue;
+    }
+    if (ids.isEmpty()) {
+      for (const QStringList* list : {&change.changed, &change.removed, &change.added})
+        for (const QString& id : *list) ids.insert(id);
+    }
+    for (const auto& m : std::as_const(e.members)) {
+      if (!alive(m.data()) || ids.contains(block_lookup::block_id(m.data()))) {
+        e.dirty = true;
+        break;
+      }
+    }
+  }
 }
 
 Selection::Entry& Selection::_add_entry(Kind kind) {
@@ -236,8 +269,7 @@ void Selection::_refresh_entry(Entry& e, bool force) {
       return;
     }
     case Kind::Unified: {
-      const qint64 rev = _revision();
-      if (!force && !e.dirty && rev == e.revision) {
+      if (!force && !e.dirty) {
         _size_bars(e, e.frame.size, false);
         return;
       }
@@ -250,7 +282,6 @@ void Selection::_refresh_entry(Entry& e, bool force) {
       const std::optional<OutlineFrame> frame = outline_box::frame_from_blocks(members, e.reference.data());
       if (!frame) return;
       e.dirty = false;
-      e.revision = rev;
       _place(e, *frame);
       _size_bars(e, frame->size, force);
       return;

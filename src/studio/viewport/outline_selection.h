@@ -19,8 +19,9 @@ class MeshNode;
 // Draws what the hub has selected as yellow boxes of 12 thin bars, drawn over
 // everything at about OUTLINE_PIXELS on screen: one box per block, one around
 // a group, or one around a component's visual. Every frame the boxes follow
-// their blocks; a box is only measured again when something it depends on
-// changed (or while an undo step is open, as during a tool drag).
+// their blocks; a group's box is only measured again when the hub's edits
+// door tells a change of its blocks (or while an undo step is open, as
+// during a tool drag).
 class Selection : public OutlineDrawer {
   Q_OBJECT
 public:
@@ -56,12 +57,11 @@ public:
     // Per-block: the block and its world transform seen last.
     QPointer<engine::MeshNode> block;
     std::optional<engine::Transform3D> block_xf_seen;
-    // Unified: the members, the block whose rotation the box takes, whether
-    // it must be measured again and the model revision it was measured at.
+    // Unified: the members, the block whose rotation the box takes, and
+    // whether it must be measured again.
     QList<QPointer<engine::MeshNode>> members;
     QPointer<engine::MeshNode> reference;
     bool dirty = true;
-    qint64 revision = -1;
     // Static: the box and the node whose visual it follows.
     engine::Transform3D box_xf;
     engine::vec3 box_size{0.0f};
@@ -94,7 +94,9 @@ public:
   int measurements = 0;
 
 private:
-  qint64 _revision() const;
+  // Follows the hub's door (the hub may be handed a shared one late).
+  void _listen();
+  void _on_edit(const EditChange& change);
   Entry& _add_entry(Kind kind);
   void _entry_added(Entry& entry);
   void _remove_outlines();
@@ -107,4 +109,5 @@ private:
   // leftovers to look for among its (possibly tens of thousands of) children.
   QPointer<Connector> _swept_hub;
   quint64 _swept_revision = 0;
+  QPointer<Edits> _heard;
 };

@@ -56,3 +56,29 @@ TEST(EditChange, MergingJoinsFieldsPartsAndTheUntoldParts) {
   EXPECT_FALSE(a.all_of(EditChange::Blocks));
   EXPECT_TRUE(a.all_of(EditChange::Entities));
 }
+
+TEST(EditChange, AStepHoldingALocalChangeIsLocal) {
+  struct Case {
+    const char* what;
+    bool first, later, merged;
+  };
+  const Case cases[] = {
+      {"partner then partner", true, true, true},
+      {"partner then local", true, false, false},
+      {"local then partner", false, true, false},
+  };
+  for (const Case& c : cases) {
+    EditChange got = change({}, {}, {"a"});
+    got.from_partner = c.first;
+    EditChange later = change({}, {}, {"b"});
+    later.from_partner = c.later;
+    got.merge(later);
+    EXPECT_EQ(got.from_partner, c.merged) << c.what;
+  }
+  // An empty step takes what its first change says.
+  EditChange empty;
+  EditChange partner = change({"a"}, {}, {});
+  partner.from_partner = true;
+  empty.merge(partner);
+  EXPECT_TRUE(empty.from_partner);
+}

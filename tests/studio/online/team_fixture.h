@@ -8,12 +8,14 @@
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "shell/network_manager.h"
+#include "studio/edit/edits.h"
 #include "studio/online/team_create.h"
 #include "support/web_service_process.h"
 
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QUrl>
+#include <memory>
 #include <unistd.h>
 
 // Hosting ports of this test process alone (tests run side by side): the
@@ -42,6 +44,9 @@ struct TeamStudio {
   TeamCreate* team = nullptr;
   ProjectManager* pm = nullptr;
   GameMain* gm = nullptr;
+  // The edits door over the world model, watching it as the Studio's does.
+  std::unique_ptr<Edits> edits;
+  QList<EditChange> heard;
   bool view_only = false;
   double hour = 15.0;
   QVariantMap sky;
@@ -68,6 +73,9 @@ struct TeamStudio {
       gm = new GameMain();
       hub->add_child(gm);
       gm->init(hub, nullptr, pm, pm->file_io);
+      edits = std::make_unique<Edits>([this] { return gm; }, Edits::Undo{});
+      edits->watch(gm);
+      QObject::connect(edits.get(), &Edits::changed, [this](const EditChange& c) { heard.append(c); });
     }
     team = new TeamCreate();
     hub->add_child(team);
@@ -85,6 +93,7 @@ struct TeamStudio {
       e.apply_sky = [this](const QVariantMap& s) { sky = s; };
       e.get_time_of_day = [this] { return hour; };
       e.set_time_of_day = [this](double h) { hour = h; };
+      e.edits = edits.get();
       e.update_explorer = [this] {
         ++explorer_refreshes;
         explorer_entities = gm->entities_data();
@@ -98,6 +107,7 @@ struct TeamStudio {
   ~TeamStudio() {
     hub->queue_free();
     zvtest::pump_frames(1);
+    edits.reset();
   }
   TeamStudio(const TeamStudio&) = delete;
   TeamStudio& operator=(const TeamStudio&) = delete;

@@ -316,3 +316,87 @@ TEST(TeamMarkers, ANicksColourDoesNotDependOnTheProcess) {
     EXPECT_NEAR(got.b, expected.blueF(), 1e-3) << c.nick;
   }
 }
+
+// The check sends what the edits door told, and a partner's change is told
+// through the door as the partner's: named, and never sent back out.
+class TeamListening : public ::testing::Test {
+protected:
+  void SetUp() override {
+    bob = std::make_unique<TeamStudio>(QStringLiteral("http://127.0.0.1:9"), true);
+    for (const char* id : {"kept", "moved", "gone"}) add_block(bob->gm, id);
+    bob->team->_role = "guest";
+    bob->team->_take_baseline();
+    bob->team->_has_baseline = true;
+    bob->heard.clear();
+  }
+  void TearDown() override { bob.reset(); }
+  // A partner's record of this block with x moved.
+  QVariantMap moved_record(const QString& id, double x) {
+    QVariantMap r = bob->gm->get_block_data(id);
+    r["X"] = x;
+    return r;
+  }
+  bool nothing_unsent() const {
+    const TeamCreate::Unsent& u = bob->team->_unsent;
+    return u.ids.isEmpty() && !u.all_blocks && !u.rows;
+  }
+  std::unique_ptr<TeamStudio> bob;
+};
+
+TEST_F(TeamListening, APartnersBlocksAreToldByIdAndLeaveNothingToSend) {
+  QVariantMap fresh = moved_record("kept", 4.0);
+  fresh["Id"] = "fresh";
+  bob->team->_on_message(1, "tc_blocks",
+                         {{"blocks", QVariantList{moved_record("moved", 8.0), fresh}}, {"ids", QVariantList{"gone", "never"}}});
+  EXPECT_EQ(x_of(bob->gm, "moved"), 8.0);
+  ASSERT_EQ(bob->heard.size(), 1);
+  const EditChange& c = bob->heard[0];
+  EXPECT_TRUE(c.from_partner);
+  EXPECT_EQ(c.changed, QStringList{"moved"});
+  EXPECT_EQ(c.added, QStringList{"fresh"});
+  EXPECT_EQ(c.removed, QStringList{"gone"});
+  EXPECT_FALSE(c.all_of(EditChange::Blocks));
+  EXPECT_TRUE(nothing_unsent());
+
+  // A meta is told too, its rows unnamed; the baseline holds it.
+  const QVariantList models{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "m"}, {"ParentId", ""}}};
+  bob->heard.clear();
+  bob->team->_on_message(1, "tc_world_meta", {{"entities", models}, {"scripts", QVariantList()}});
+  ASSERT_EQ(bob->heard.size(), 1);
+  EXPECT_TRUE(bob->heard[0].from_partner);
+  EXPECT_TRUE(bob->heard[0].all_of(EditChange::Entities));
+  EXPECT_TRUE(nothing_unsent());
+  EXPECT_EQ(bob->team->_rows_hash(bob->gm), bob->team->_baseline.rows_hash);
+}
+
+TEST_F(TeamListening, LocalChangesWaitForTheCheckNamedWhenTheDoorNamesThem) {
+  // Through the door: the ids it named.
+  ASSERT_TRUE(bob->edits->set_field({"kept"}, BlockRecord::Color, QStringLiteral("#FF0000")));
+  EXPECT_EQ(bob->team->_unsent.ids, QSet<QString>{"kept"});
+  EXPECT_FALSE(bob->team->_unsent.all_blocks);
+  QVariantList changed, removed;
+  bob->team->_told_blocks(bob->gm, bob->team->_unsent.ids, &changed, &removed);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0].toMap().value("Id"), "kept");
+  EXPECT_TRUE(removed.isEmpty());
+  // Sent once: the baseline took it.
+  changed.clear();
+  bob->team->_told_blocks(bob->gm, {"kept"}, &changed, &removed);
+  EXPECT_TRUE(changed.isEmpty());
+
+  // Below the door (a drag, an undo): the model's notice, all blocks to compare.
+  bob->team->_unsent = {};
+  bob->gm->update_block_property(bob->gm->get_block_by_id("moved"), "x", 3.0);
+  EXPECT_TRUE(bob->team->_unsent.all_blocks);
+  // A removal the door named, and an id that names no block.
+  bob->team->_unsent = {};
+  ASSERT_TRUE(bob->edits->remove_block("gone"));
+  bob->team->_told_blocks(bob->gm, {"gone", "nothing"}, &changed, &removed);
+  EXPECT_EQ(removed, QVariantList{"gone"});
+
+  // Scripts and models: the rows go in the meta.
+  bob->team->_unsent = {};
+  bob->gm->add_script("S", QString());
+  EXPECT_TRUE(bob->team->_unsent.rows);
+  EXPECT_NE(bob->team->_rows_hash(bob->gm), bob->team->_baseline.rows_hash);
+}
