@@ -4,7 +4,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/mesh_node.h"
 #include "game/player.h"
-#include "world/block_fields.h"
 
 #include <QSet>
 #include <algorithm>
@@ -39,7 +38,7 @@ constexpr double SPEED01_RATE = 6.0;
 engine::MeshNode* block_of(engine::Node* n) {
   for (; n; n = n->parent_node()) {
     auto* m = qobject_cast<engine::MeshNode*>(n);
-    if (m && BlockFields::has_id(*m)) return m;
+    if (m && m->has_meta(QStringLiteral("id"))) return m;
   }
   return nullptr;
 }

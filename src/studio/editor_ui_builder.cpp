@@ -18,6 +18,9 @@
 #include "studio/menu_bar_button.h"
 #include "studio/online/studio_site.h"
 #include "studio/panels/asset_box.h"
+#include "studio/input_router.h"
+#include "studio/play_launcher.h"
+#include "studio/project_controller.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_commands.h"
@@ -44,6 +47,9 @@ EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilde
   edits->may_edit = [this] { return !_refuses_edit(); };
   edits->paste_point = [this] { return std::optional<engine::vec3>(_paste_target()); };
   connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_on_world_edit);
+  _make_project_controller();
+  _make_input_router();
+  _make_play_launcher();
 }
 
 EditorUIBuilder::~EditorUIBuilder() = default;

@@ -48,8 +48,11 @@ class EditorUndoManager;
 class Edits;
 class GameMain;
 class Layout;
+class InputRouter;
 class LeaveGuard;
 class NetworkManager;
+class PlayLauncher;
+class ProjectController;
 class ProjectManager;
 class QAbstractButton;
 class QAction;
@@ -143,8 +146,6 @@ public:
   QPointer<QLineEdit> rot_snap_value;
   bool select_whole_model = true;
   bool team_view_only = false;
-  bool _is_play_restore_pending = false;
-  bool _recovery_checked = false;
   QString _picking_parent_for;
   QString _picking_primary_for;
   QString _picking_weld_for;
@@ -345,7 +346,6 @@ public:
   // Once per window: offers a crash backup newer than the project file.
   void _check_recovery_backup();
   void _restore_recovery(const QVariantMap& data);
-  void _show_recovery_prompt(const QVariantMap& data, const QString& backup, int count);
   // The store's document gets the world as it stands (a Save As writes that document).
   void _hand_world_to_store(const QVariantList& blocks, const QVariantList& scripts);
   void _hand_world_to_store();
@@ -354,6 +354,8 @@ public:
   engine::Task<> _settle_start_world();
   // The recovery question while it is open.
   RecoveryPrompt* recovery_prompt() const;
+  // The project file's flows (save, load, recovery, leaving), made with the root.
+  ProjectController* project_controller() const;
 
   // publishing and account menus (editor_ui_builder_publishing.cpp)
   QVariantMap collect_project_data();
@@ -438,9 +440,8 @@ public:
   bool _keys_go_to_text() const;
   // The enabled menu command whose shortcut this key press is, or null.
   QAction* _menu_action_for(const QKeyEvent* key) const;
-  // Window position of the last right press; whether the pointer then moved more than 4 px.
-  QPointF _rbm_press_pos;
-  bool _rbm_dragged = false;
+  // The routing itself (keys, clicks, the right-drag test), made with the root.
+  InputRouter* input_router() const;
 
   // component picks (editor_ui_builder_picks.cpp)
   // True when a pick was pending and took the id.
@@ -487,15 +488,18 @@ private:
   DiscordPresence* _presence() const;
   void _set_window_title(const QString& title);
   void _schedule_screenshot();
+  void _make_project_controller();
+  void _make_input_router();
+  void _make_play_launcher();
 
   QPointer<StudioToast> _toast;
   QPointer<engine::InputFilter> _input_filter;
   QPointer<engine::Node> _shared_crash_guard;
   QPointer<QWidget> _window;
-  QPointer<RecoveryPrompt> _recovery_prompt;
-  QPointer<LeaveGuard> _leave_guard;
+  std::unique_ptr<ProjectController> _project;
+  std::unique_ptr<InputRouter> _input_router;
+  std::unique_ptr<PlayLauncher> _play;
   QPointer<GameMain> _watched_world;
-  bool _close_confirmed = false;
   QPointer<AccessoryPublishing> _accessory;
   bool _built = false;
   // A chunked explorer rebuild running, and the latest one asked meanwhile.

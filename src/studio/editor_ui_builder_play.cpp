@@ -1,41 +1,21 @@
-// Play launching: the edited world goes to a separate Client process as the
-// play-test file; the Studio itself stays exactly as it was. And the return of
-// a play session run by a game scene inside this process.
+// Play and its return, carried out by PlayLauncher over the hub's world
+// model; the root's own part is the explorer's refresh after a return.
 
 #include "studio/editor_ui_builder.h"
 
 #include "editor_model/game_main.h"
-#include "editor_model/project_signals.h"
 #include "engine/core/console.h"
-#include "engine/core/file_util.h"
-#include "engine/core/json.h"
-#include "engine/core/paths.h"
-#include "engine/core/variant_util.h"
 #include "engine/platform/os.h"
-#include "engine/platform/process.h"
 #include "studio/client_finder.h"
+#include "studio/play_launcher.h"
+#include "studio/project_controller.h"
 #include "studio/viewport/connector.h"
-#include "world/world_builder.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <algorithm>
 
 using engine::print;
 
 namespace {
-
-const QString K_META = QStringLiteral("meta");
-const QString K_BLOCKS = QStringLiteral("blocks");
-const QString K_SCRIPTS = QStringLiteral("scripts");
-const QString K_ENTITIES = QStringLiteral("entities");
-const QString K_LIGHTING = QStringLiteral("lighting");
-const QString K_PROJECT_PATH = QStringLiteral("project_path");
-const QString SESSION_NAME = QStringLiteral("Play session");
-
-QString counts(qsizetype blocks, qsizetype scripts, qsizetype entities) {
-  return QStringLiteral("%1 blocks, %2 scripts, %3 entities").arg(blocks).arg(scripts).arg(entities);
-}
 
 QVariantList script_list(GameMain* gm) {
   QVariantList out;
@@ -47,96 +27,39 @@ QVariantList script_list(GameMain* gm) {
 
 }  // namespace
 
-QString EditorUIBuilder::playtest_world_path() {
-  return QFileInfo(engine::Paths::user_data_file(QStringLiteral("playtest_world.json"))).absoluteFilePath();
-}
+QString EditorUIBuilder::playtest_world_path() { return PlayLauncher::playtest_world_path(); }
 
 QString EditorUIBuilder::_find_client_binary() {
   return ClientFinder::find(engine::Os::executable_path(), engine::Os::get_environment(QStringLiteral("HOME")));
 }
 
-void EditorUIBuilder::play_game() {
-  Connector* hub = _ensure_connector();
-  GameMain* gm = hub ? hub->get_game_main() : nullptr;
-  const QVariantList blocks = gm ? gm->get_all_blocks_data() : QVariantList();
-  const QVariantList scripts = script_list(gm);
-  const QVariantList entities = gm ? gm->get_entities() : QVariantList();
-  WorldBuilder::pending_world_blocks = blocks;
-  WorldBuilder::pending_world_scripts = scripts;
-  WorldBuilder::pending_world_entities = entities;
-  QVariantMap lighting;
-  if (hub) lighting.insert(QStringLiteral("time"), std::clamp(hub->get_time_of_day(), 0.0, 24.0));
-  WorldBuilder::pending_world_lighting = lighting;
-  const QString project_path = gm ? gm->get_project_path() : QString();
-  WorldBuilder::pending_project_path = project_path;
-  WorldBuilder::pending_editor_snapshot = {{K_BLOCKS, engine::deep_copy(QVariant(blocks))},
-                                           {K_SCRIPTS, engine::deep_copy(QVariant(scripts))},
-                                           {K_ENTITIES, engine::deep_copy(QVariant(entities))},
-                                           {K_LIGHTING, engine::deep_copy(lighting)},
-                                           {K_PROJECT_PATH, project_path}};
-  print(QStringLiteral("🎮 Play: carrying ") + counts(blocks.size(), scripts.size(), entities.size()) +
-        QStringLiteral(" to game scene"));
-
-  const QVariantMap document{{K_META, QVariantMap{{QStringLiteral("name"), SESSION_NAME}}},
-                             {K_BLOCKS, blocks},
-                             {K_SCRIPTS, scripts},
-                             {K_ENTITIES, entities},
-                             {K_LIGHTING, lighting},
-                             {K_PROJECT_PATH, project_path}};
-  engine::Json::WriteOptions options;
-  options.key_order = {K_META, K_BLOCKS, K_SCRIPTS, K_ENTITIES, K_LIGHTING, K_PROJECT_PATH};
-  const QString path = playtest_world_path();
-  QString error;
-  if (engine::write_file_atomic(path, engine::Json::write(document, options), &error)) {
-    const QString client = _find_client_binary();
-    if (!client.isEmpty()) {
-      // An argument list straight to the program: a world path with blanks
-      // or quotes stays one argument.
-      const qint64 pid = engine::Process::start_detached(
-          client, {QStringLiteral("--client"), QStringLiteral("--offline"), QStringLiteral("--playtest"),
-                   QStringLiteral("--world=") + path});
-      if (pid > 0) {
-        print(QStringLiteral("🎮 Playtest client launched: ") + client + QStringLiteral(" pid=") + QString::number(pid));
-        _console_log(QStringLiteral("Playtest: launched client (pid %1)").arg(pid));
-        return;
-      }
-      engine::print_warning(QStringLiteral("Play: failed to launch client: ") + client);
-    }
-  } else {
-    engine::print_warning(QStringLiteral("Play: could not write the play-test world ") + path +
-                          (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
-  }
-  _show_toast(QStringLiteral("Zolvar Client not found. Install/build ZolvarClient to play from editor."));
-  engine::print_warning(QStringLiteral("Play: ZolvarClient not found, embedded playtest disabled"));
-}
+void EditorUIBuilder::play_game() { _play->play_game(); }
 
 // ---------------------------------------------------------------- return
 
-void EditorUIBuilder::_restore_pending_world() {
-  // Scripts alone are no world to come back to.
-  if (WorldBuilder::pending_world_blocks.isEmpty() && WorldBuilder::pending_world_entities.isEmpty()) return;
-  const QVariantList blocks = WorldBuilder::pending_world_blocks;
-  const QVariantList scripts = WorldBuilder::pending_world_scripts;
-  const QVariantList entities = WorldBuilder::pending_world_entities;
-  WorldBuilder::pending_world_blocks.clear();
-  WorldBuilder::pending_world_scripts.clear();
-  WorldBuilder::pending_world_entities.clear();
-  WorldBuilder::pending_editor_snapshot.clear();
-  print(QStringLiteral("🎮 Restoring editor world from play session: ") +
-        counts(blocks.size(), scripts.size(), entities.size()));
-  Connector* hub = _ensure_connector();
-  if (GameMain* gm = hub ? hub->get_game_main() : nullptr) gm->_clear_blocks();
-  _is_play_restore_pending = true;
-  // The world of the session before Play comes back: no crash backup is offered over it.
-  _recovery_checked = true;
-  if (ProjectSignals* signals = ProjectSignals::get_instance()) {
-    Q_EMIT signals->project_loaded({{K_META, QVariantMap{{QStringLiteral("name"), SESSION_NAME}}},
-                                    {K_BLOCKS, blocks},
-                                    {K_SCRIPTS, scripts},
-                                    {K_ENTITIES, entities},
-                                    {QStringLiteral("sky"), QVariantMap()}});
-  }
-  _refresh_explorer_after_restore_later();
+void EditorUIBuilder::_restore_pending_world() { _play->restore_pending_world(); }
+
+void EditorUIBuilder::_make_play_launcher() {
+  PlayLauncher::Services s;
+  s.world = [this]() -> GameMain* {
+    Connector* hub = _ensure_connector();
+    return hub ? hub->get_game_main() : nullptr;
+  };
+  s.time_of_day = [this]() -> std::optional<double> {
+    Connector* hub = _ensure_connector();
+    if (!hub) return std::nullopt;
+    return hub->get_time_of_day();
+  };
+  s.find_client = [this] { return _find_client_binary(); };
+  s.log = [this](const QString& text) { _console_log(text); };
+  s.toast = [this](const QString& text) { _show_toast(text); };
+  s.before_return = [this] {
+    _project->_is_play_restore_pending = true;
+    // The world of the session before Play comes back: no crash backup is offered over it.
+    _project->_recovery_checked = true;
+  };
+  s.after_return = [this] { _refresh_explorer_after_restore_later(); };
+  _play = std::make_unique<PlayLauncher>(std::move(s));
 }
 
 engine::Task<> EditorUIBuilder::_refresh_explorer_after_restore_later() {

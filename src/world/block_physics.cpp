@@ -6,7 +6,6 @@
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
-#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/block_shapes.h"
 
@@ -78,12 +77,12 @@ void BlockPhysics::physics_process(double) {
 
 bool BlockPhysics::is_anchored(Node3D* block) {
   if (!block) return true;
-  return BlockFields::anchored(*block);
+  return engine::to_bool(block->get_meta(BlockKeys::ANCHORED), true);
 }
 
 bool BlockPhysics::is_collidable(Node3D* block) {
   if (!block) return true;
-  return BlockFields::can_collide(*block);
+  return engine::to_bool(block->get_meta(BlockKeys::CAN_COLLIDE), true);
 }
 
 RigidBody* BlockPhysics::get_weld_body(Node3D* block) { return meta_node<RigidBody>(block, M_WELD_BODY); }
@@ -112,7 +111,7 @@ double BlockPhysics::volume(Node3D* block) {
 
 engine::Shape BlockPhysics::shape_for_size(Node3D* block, const vec3& size, bool* scaled_node) {
   auto* mesh_node = qobject_cast<engine::MeshNode*>(block);
-  engine::Shape s = BlockShapes::create_collision_shape(BlockFields::type(*block),
+  engine::Shape s = BlockShapes::create_collision_shape(block->get_meta(BlockKeys::TYPE).toString(),
                                                         mesh_node ? mesh_node->mesh() : nullptr);
   *scaled_node = false;
   switch (s.type()) {

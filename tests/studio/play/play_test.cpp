@@ -2,12 +2,16 @@
 // a play session to the editor.
 
 #include "editor_model/game_main.h"
+#include "editor_model/project_signals.h"
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
 #include "engine/platform/os.h"
 #include "studio/client_finder.h"
+#include "studio/play_launcher.h"
+#include "studio/project_controller.h"
 #include "studio/studio_fixture.h"
 #include "support/console_capture.h"
+#include "support/world_model_rig.h"
 #include "world/world_builder.h"
 
 #include <QDir>
@@ -15,6 +19,8 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -116,10 +122,39 @@ TEST(ClientSearch, FoldersNamesAndHome) {
   EXPECT_EQ(ClientFinder::find(QString(), QString()), QString());
 }
 
-using Play = StudioTest;
+namespace {
 
-TEST_F(Play, WritesThePlaytestFileAndStartsTheClientWithThreeArguments) {
-  clear_pending();
+// Play over the windowless world model, with the hub's hour and what the
+// person is told written down.
+class PlayAlone : public ::testing::Test {
+protected:
+  void SetUp() override {
+    clear_pending();
+    rig.build(false);
+    PlayLauncher::Services s;
+    s.world = [this] { return rig.gm; };
+    s.time_of_day = [this]() -> std::optional<double> { return hour; };
+    s.find_client = [] {
+      return ClientFinder::find(engine::Os::executable_path(), engine::Os::get_environment(QStringLiteral("HOME")));
+    };
+    s.log = [this](const QString& text) { logs << text; };
+    s.toast = [this](const QString& text) { toasts << text; };
+    play = std::make_unique<PlayLauncher>(std::move(s));
+  }
+  void TearDown() override {
+    play.reset();
+    rig.free();
+    clear_pending();
+  }
+  zvtest::WorldModelRig rig;
+  std::optional<double> hour = 17.5;
+  QStringList logs, toasts;
+  std::unique_ptr<PlayLauncher> play;
+};
+
+}  // namespace
+
+TEST_F(PlayAlone, WritesThePlaytestFileAndStartsTheClientWithThreeArguments) {
   // A stand-in Client in ~/.local/bin that writes down its arguments.
   const QString home = engine::Os::get_environment("HOME");
   const QString args_file = zvtest::temp_home() + "/client_args.txt";
@@ -127,62 +162,67 @@ TEST_F(Play, WritesThePlaytestFileAndStartsTheClientWithThreeArguments) {
   const QString client = home + "/.local/bin/ZolvarClient";
   make_file(client, true, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args_file.toUtf8() + "'\n");
 
-  EditorUIBuilder* b = open();
-  ASSERT_NE(b, nullptr);
-  GameMain* gm = b->_get_game_main();
-  ASSERT_NE(gm, nullptr);
-  gm->_clear_blocks();
+  GameMain* gm = rig.gm;
   gm->add_block(QStringLiteral("Cube"), engine::vec3(0, 1, 0));
   gm->add_block(QStringLiteral("Sphere"), engine::vec3(2, 1, 0));
   gm->add_script(QStringLiteral("S"), QString(), QStringLiteral("print(1)"));
-  const QString title = window->windowTitle();
 
   zvtest::ConsoleCapture console;
-  b->play_game();
+  play->play_game();
 
   EXPECT_TRUE(console.has("🎮 Play: carrying 2 blocks, 1 scripts, 0 entities to game scene"));
-  const QString path = EditorUIBuilder::playtest_world_path();
+  const QString path = PlayLauncher::playtest_world_path();
+  EXPECT_EQ(EditorUIBuilder::playtest_world_path(), path);
   const QByteArray text = read_bytes(path);
   EXPECT_FALSE(text.contains('\n'));
   EXPECT_EQ(top_level_keys(text), (QStringList{"meta", "blocks", "scripts", "entities", "lighting", "project_path"}));
   const QVariantMap doc = engine::Json::parse_or_null(text).toMap();
   EXPECT_EQ(doc.value("meta").toMap(), (QVariantMap{{"name", "Play session"}}));
   EXPECT_EQ(doc.value("blocks").toList().size(), 2);
+  EXPECT_EQ(doc.value("scripts").toList().size(), 1);
   EXPECT_EQ(doc.value("project_path").toString(), QString());
-  const double hour = b->_ensure_connector()->get_time_of_day();
-  EXPECT_DOUBLE_EQ(doc.value("lighting").toMap().value("time").toDouble(), hour);
+  EXPECT_DOUBLE_EQ(doc.value("lighting").toMap().value("time").toDouble(), 17.5);
 
   const QString launched = console.first("🎮 Playtest client launched: ");
   ASSERT_FALSE(launched.isEmpty());
   EXPECT_TRUE(launched.startsWith("🎮 Playtest client launched: " + client + " pid="));
   EXPECT_GT(launched.section("pid=", 1).toLongLong(), 0);
-  EXPECT_TRUE(console.has("Playtest: launched client (pid "));
+  ASSERT_EQ(logs.size(), 1);
+  EXPECT_TRUE(logs[0].startsWith("Playtest: launched client (pid "));
+  EXPECT_TRUE(toasts.isEmpty());
   ASSERT_TRUE(zvtest::wait_until([&] { return read_bytes(args_file).count('\n') == 4; }, 5000));
   // Marked as a play-test, so that leaving the game ends it.
   EXPECT_EQ(QString::fromUtf8(read_bytes(args_file)).split('\n', Qt::SkipEmptyParts),
             (QStringList{"--client", "--offline", "--playtest", "--world=" + path}));
 
-  // The hand-over holds deep copies; the Studio itself is untouched.
+  // The hand-over holds deep copies; the world model itself is untouched.
   EXPECT_EQ(WorldBuilder::pending_world_blocks.size(), 2);
   EXPECT_EQ(WorldBuilder::pending_editor_snapshot.value("blocks").toList().size(), 2);
-  EXPECT_EQ(WorldBuilder::pending_editor_snapshot.value("lighting").toMap().value("time").toDouble(), hour);
+  EXPECT_EQ(WorldBuilder::pending_editor_snapshot.value("lighting").toMap().value("time").toDouble(), 17.5);
   EXPECT_EQ(gm->block_count(), 2);
-  EXPECT_EQ(window->windowTitle(), title);
   QFile::remove(client);
-  clear_pending();
 }
 
-TEST_F(Play, WithoutAClientOrAWritableFileTellsThePerson) {
-  clear_pending();
-  EditorUIBuilder* b = open();
-  ASSERT_NE(b, nullptr);
+TEST_F(PlayAlone, AnHourOutsideTheDayIsClampedAndWithoutAHubNoneIsNamed) {
+  for (const auto& [given, written] : {std::pair{std::optional<double>(30.0), QVariant(24.0)},
+                                       {std::optional<double>(-2.0), QVariant(0.0)},
+                                       {std::optional<double>(), QVariant()}}) {
+    hour = given;
+    play->play_game();
+    const QVariantMap doc = engine::Json::parse_or_null(read_bytes(PlayLauncher::playtest_world_path())).toMap();
+    EXPECT_EQ(doc.value("lighting").toMap().value("time"), written) << (given ? *given : -99.0);
+  }
+}
+
+TEST_F(PlayAlone, WithoutAClientOrAWritableFileTellsThePerson) {
   struct Case {
     const char* what;
     bool block_file;
   };
   for (const Case c : {Case{"no Client", false}, Case{"play-test file not writable", true}}) {
     SCOPED_TRACE(c.what);
-    const QString path = EditorUIBuilder::playtest_world_path();
+    toasts.clear();
+    const QString path = PlayLauncher::playtest_world_path();
     QFile::remove(path);
     QDir().rmdir(path);
     // A folder in the file's place cannot be replaced by a file.
@@ -190,16 +230,59 @@ TEST_F(Play, WithoutAClientOrAWritableFileTellsThePerson) {
       ASSERT_TRUE(QDir().mkpath(path + "/x"));
     }
     zvtest::ConsoleCapture console;
-    b->play_game();
-    ASSERT_NE(b->toast(), nullptr);
-    EXPECT_EQ(b->toast()->text(), "Zolvar Client not found. Install/build ZolvarClient to play from editor.");
+    play->play_game();
+    EXPECT_EQ(toasts, QStringList{"Zolvar Client not found. Install/build ZolvarClient to play from editor."});
     EXPECT_TRUE(console.has("Play: ZolvarClient not found, embedded playtest disabled"));
     EXPECT_FALSE(console.has("Playtest client launched"));
     EXPECT_EQ(console.has("Play: could not write the play-test world " + path), c.block_file);
     if (c.block_file) QDir(path).removeRecursively();
   }
-  clear_pending();
 }
+
+// The return runs the project flows as a load that is no project change.
+TEST_F(PlayAlone, TheReturnBringsTheCarriedWorldBackAsAPlayReturn) {
+  QStringList heard;
+  PlayLauncher::Services s;
+  s.world = [this] { return rig.gm; };
+  s.before_return = [&] { heard << "before"; };
+  s.after_return = [&] { heard << "after"; };
+  PlayLauncher back(std::move(s));
+  ProjectSignals* own = ProjectSignals::get_instance() ? nullptr : new ProjectSignals();
+  QVariantMap loaded;
+  int loads = 0;
+  QObject::connect(ProjectSignals::get_instance(), &ProjectSignals::project_loaded, rig.gm,
+                   [&](const QVariantMap& doc) {
+                     heard << "loaded";
+                     ++loads;
+                     loaded = doc;
+                   });
+
+  // Scripts alone are no world to come back to.
+  WorldBuilder::pending_world_scripts = {QVariantMap{{"Id", "s1"}, {"Name", "S"}, {"Source", ""}}};
+  back.restore_pending_world();
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(WorldBuilder::pending_world_scripts.size(), 1);
+
+  rig.gm->add_block(QStringLiteral("Cube"), engine::vec3(0, 1, 0));
+  WorldBuilder::pending_world_blocks = {QVariantMap{{"Id", "b0"}, {"Type", "Cube"}},
+                                        QVariantMap{{"Id", "b1"}, {"Type", "Cube"}}};
+  WorldBuilder::pending_editor_snapshot = {{"blocks", WorldBuilder::pending_world_blocks}};
+  WorldBuilder::pending_project_path = "/kept/path.zvproj";
+  back.restore_pending_world();
+  EXPECT_EQ(heard, QStringList({"before", "loaded", "after"}));
+  EXPECT_EQ(rig.gm->block_count(), 0);  // the edited world makes room; the load brings the carried one
+  EXPECT_EQ(loaded.value("meta").toMap().value("name"), "Play session");
+  EXPECT_EQ(loaded.value("blocks").toList().size(), 2);
+  EXPECT_EQ(loaded.value("scripts").toList().size(), 1);
+  EXPECT_EQ(loaded.value("sky"), QVariant(QVariantMap()));
+  EXPECT_TRUE(WorldBuilder::pending_world_blocks.isEmpty());
+  EXPECT_TRUE(WorldBuilder::pending_world_scripts.isEmpty());
+  EXPECT_TRUE(WorldBuilder::pending_editor_snapshot.isEmpty());
+  EXPECT_EQ(WorldBuilder::pending_project_path, "/kept/path.zvproj");
+  delete own;
+}
+
+using Play = StudioTest;
 
 TEST_F(Play, TheReturnOfAPlaySessionRestoresBlocksButNotScriptsAlone) {
   clear_pending();
@@ -234,6 +317,6 @@ TEST_F(Play, TheReturnOfAPlaySessionRestoresBlocksButNotScriptsAlone) {
   EXPECT_EQ(WorldBuilder::pending_project_path, "/kept/path.zvproj");
   EXPECT_EQ(window->windowTitle(), "Before");
   EXPECT_EQ(b->recovery_prompt(), nullptr);
-  EXPECT_FALSE(b->_is_play_restore_pending);
+  EXPECT_FALSE(b->project_controller()->_is_play_restore_pending);
   clear_pending();
 }

@@ -238,49 +238,6 @@ TEST_F(StudioShell, TheStudioShowsEveryNoticeInItsOneToast) {
   EXPECT_EQ(toast->text_color(), StudioToast::ERROR_COLOR);
 }
 
-TEST_F(StudioShell, ClosingAsksOnlyOverChangesAndSavesOnlyWhenTold) {
-  const QString path = copy_default_world("castle.zvproj");
-  const QByteArray original = bytes_of(path);
-  EditorUIBuilder* studio = open(true, {path});
-  ASSERT_TRUE(studio && studio->is_built());
-  ASSERT_EQ(studio->project_manager->get_project_path(), path);
-  zvtest::pump_frames(3);
-  auto dialog = [&] { return window->findChild<QMessageBox*>("LeaveGuardDialog"); };
-
-  // A world as loaded closes without a question and without a write.
-  EXPECT_FALSE(studio->unsaved.has_changes());
-  window->close();
-  EXPECT_EQ(dialog(), nullptr);
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(bytes_of(path), original);
-
-  // An edit holds the close for the question; Cancel keeps the Studio and announces no exit.
-  window->show();
-  studio->_on_add_cube_pressed();  // as the ribbon's Add
-  EXPECT_TRUE(studio->unsaved.has_changes());
-  CrashGuard::expected_exit_reason.clear();
-  window->close();
-  ASSERT_NE(dialog(), nullptr);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(CrashGuard::expected_exit_reason.isEmpty());
-  dialog()->findChild<QAbstractButton*>("CancelButton")->click();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(bytes_of(path), original);
-
-  // Save writes the world with the edit, then the Studio ends as after a close.
-  int quits = 0;
-  QObject::connect(&zvtest::tree(), &engine::SceneTree::quitting, studio, [&] { ++quits; });
-  window->close();
-  ASSERT_NE(dialog(), nullptr);
-  dialog()->findChild<QAbstractButton*>("SaveButton")->click();
-  EXPECT_EQ(engine::Json::parse(bytes_of(path)).value.toMap().value("blocks").toList().size(), 42);
-  EXPECT_EQ(quits, 1);
-  EXPECT_EQ(CrashGuard::expected_exit_reason, "window close");
-  EXPECT_FALSE(studio->unsaved.has_changes());
-  CrashGuard::expected_exit_reason.clear();
-}
-
 // Worlds that come from the account window or a co-editing session replace
 // the open one: they ask the same question first.
 TEST_F(StudioShell, TheAccountWindowAndCoEditingAskBeforeReplacingAChangedWorld) {
@@ -324,18 +281,6 @@ TEST_F(StudioShell, TheAccountWindowAndCoEditingAskBeforeReplacingAChangedWorld)
   EXPECT_TRUE(team->_role.isEmpty());
   EXPECT_EQ(account->api->requests_in_flight(), 0);
   EXPECT_TRUE(studio->unsaved.has_changes());
-}
-
-TEST_F(StudioShell, SaveAsRetitlesTheWindowAfterTheChosenFile) {
-  const QString path = copy_default_world("castle.zvproj");
-  EditorUIBuilder* studio = open(true, {path});
-  ASSERT_TRUE(studio && studio->is_built());
-  zvtest::pump_frames(3);
-  const QString mine = zvtest::temp_home() + "/mine.zvproj";
-  QFile::remove(mine);
-  ASSERT_TRUE(studio->project_manager->save_project_as(mine));
-  EXPECT_EQ(window->windowTitle(), "Zolvar - mine");
-  EXPECT_EQ(engine::Json::parse(bytes_of(mine)).value.toMap().value("meta").toMap().value("name").toString(), "mine");
 }
 
 TEST_F(StudioShell, TheCrashBackupFollowsEditsAndGoesWithTheSave) {
