@@ -29,6 +29,7 @@
 #include "support/resident_memory.h"
 #include "world/block_keys.h"
 #include "world/world_builder.h"
+#include "world/world_file.h"
 
 namespace {
 int N = 50000;
@@ -95,11 +96,11 @@ int main(int argc, char** argv) {
   const double rss_before = resident_mb();
   QElapsedTimer t;
   t.start();
-  QVariantList read = WorldBuilder::read_blocks_from_json(path);
+  WorldFile read = WorldFile::read(path);
   const double read_ms = ms(t);
   t.restart();
   // Handed over, as a loader does: each record goes once its block stands.
-  const QList<engine::MeshNode*> made = WorldBuilder::build_world_from_data(world, std::move(read));
+  const QList<engine::MeshNode*> made = WorldBuilder::build_world(world, std::move(read.blocks));
   const double build_ms = ms(t);
   t.restart();
   engine::PhysicsWorld* physics = engine::PhysicsWorld::owned_by(world);

@@ -3,6 +3,7 @@
 #include "engine/core/json.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/block_physics.h"
 #include "world/world_builder.h"
@@ -26,8 +27,8 @@ QString props_text(const QVariantMap& p) { return QString::fromUtf8(engine::Json
 }  // namespace
 
 QVariantMap BlockPropsStream::props_of(engine::MeshNode* b) {
-  return {{K_TR, std::clamp(engine::to_double(b->get_meta(BlockKeys::TRANSPARENCY), 0.0), 0.0, 1.0)},
-          {K_CC, engine::to_bool(b->get_meta(BlockKeys::CAN_COLLIDE), true)},
+  return {{K_TR, std::clamp(BlockFields::transparency(*b), 0.0, 1.0)},
+          {K_CC, BlockFields::can_collide(*b)},
           {K_COL, meta_text(b, BlockKeys::COLOR, QStringLiteral("#FFFFFF"))},
           {K_MAT, meta_text(b, BlockKeys::MATERIAL, QStringLiteral("Plastic"))}};
 }

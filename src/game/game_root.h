@@ -264,12 +264,12 @@ private:
   // Builds the world's blocks, then its entities, lights, lighting and
   // scripts, then calls done with the blocks built.
   void _play_world(WorldDocument world, std::function<void(int built)> done);
-  int _build_blocks(QVariantList&& records);
+  int _build_blocks(WorldBlocks&& records);
   // Builds the records under the world root, then calls done with the count:
   // at once for a small world, else over frames. A newer build drops an older
   // one that still runs (its done is never called).
-  void _build_blocks_then(QVariantList records, std::function<void(int built)> done);
-  engine::Task<> _build_in_slices(QVariantList records, std::function<void(int built)> done, quint64 generation);
+  void _build_blocks_then(WorldBlocks records, std::function<void(int built)> done);
+  engine::Task<> _build_in_slices(WorldBlocks records, std::function<void(int built)> done, quint64 generation);
   quint64 _build_generation = 0;
   bool _building_world = false;
   // The rest of the start-up, run once the world stands.
@@ -353,9 +353,13 @@ private:
   // Host, each frame: how much of each world sent is still on its way.
   void _show_world_sends();
   void _apply_host_world(const QVariantMap& world);
+  // The snapshot without its blocks, and the blocks.
+  void _apply_host_world(NetWorldSnapshot rest, WorldBlocks blocks);
   void _reload_world(const QVariantMap& world);
   // The old world's blocks go at the end of the frame; done follows the new one's build.
   void _replace_world(const NetWorldSnapshot& world, std::function<void(int built)> done);
+  // The same with the blocks apart (the snapshot's own are not built).
+  void _replace_world(NetWorldSnapshot rest, WorldBlocks blocks, std::function<void(int built)> done);
   void _reindex_blocks();
   engine::MeshNode* _indexed_block(const QString& id) const;
   void _broadcast_player_states();

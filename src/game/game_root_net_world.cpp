@@ -95,13 +95,13 @@ void GameRoot::_on_world_chunk(const QVariantMap& data) {
   const ChunkAssembly::Result got = _net.chunks.add(id, index, total, engine::vget_string(data, QStringLiteral("data")), &text);
   _show_world_receipt();
   if (got != ChunkAssembly::Result::Complete) return;
-  const engine::Json::ParseResult parsed = engine::Json::parse(text);
-  if (!parsed.ok || !engine::is_map(parsed.value)) {
+  WorldFile parsed = WorldFile::parse(text.toUtf8());
+  if (!parsed.ok || !parsed.is_object) {
     // Still awaiting: the snapshot timeout reports it.
     _show_notice(QStringLiteral("❌ The host's world snapshot is corrupted."));
     return;
   }
-  _apply_host_world(parsed.value.toMap());
+  _apply_host_world(NetWorldSnapshot::from_map(parsed.rest), WorldBlocks(std::move(parsed.blocks)));
 }
 
 void GameRoot::_drop_world_receipt() {
@@ -121,12 +121,17 @@ void GameRoot::_show_world_receipt() {
 }
 
 void GameRoot::_apply_host_world(const QVariantMap& world) {
+  NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);
+  QVariantList blocks = std::exchange(snapshot.blocks, QVariantList());
+  _apply_host_world(std::move(snapshot), WorldBlocks(std::move(blocks)));
+}
+
+void GameRoot::_apply_host_world(NetWorldSnapshot snapshot, WorldBlocks blocks) {
   _drop_world_receipt();
   _stop_join_timer();
   _net.awaiting_world = false;
-  const NetWorldSnapshot snapshot = NetWorldSnapshot::from_map(world);
   const qsizetype scripts = snapshot.scripts.size();
-  _replace_world(snapshot, [this, scripts](int built) {
+  _replace_world(std::move(snapshot), std::move(blocks), [this, scripts](int built) {
     engine::print(QStringLiteral("🌍 World snapshot received: %1 blocks, %2 scripts").arg(built).arg(scripts));
     _log(QStringLiteral("Join: world snapshot received (%1 blocks)\n").arg(built));
     request_respawn();
@@ -149,9 +154,14 @@ void GameRoot::_reload_world(const QVariantMap& world) {
 }
 
 void GameRoot::_replace_world(const NetWorldSnapshot& world, std::function<void(int built)> done) {
-  WorldBuilder::clear_world(world_root());
   NetWorldSnapshot rest = world;
   QVariantList blocks = std::exchange(rest.blocks, QVariantList());
+  _replace_world(std::move(rest), WorldBlocks(std::move(blocks)), std::move(done));
+}
+
+void GameRoot::_replace_world(NetWorldSnapshot rest, WorldBlocks blocks, std::function<void(int built)> done) {
+  WorldBuilder::clear_world(world_root());
+  rest.blocks.clear();
   _build_blocks_then(std::move(blocks), [this, rest = std::move(rest), done = std::move(done)](int built) {
     _world_entities = engine::deep_copy(QVariant(rest.entities)).toList();
     _build_light_set();
@@ -188,18 +198,17 @@ void GameRoot::open_world_dialog() {
 }
 
 bool GameRoot::load_world_file(const QString& path) {
-  const WorldDocument doc = WorldDocument::from_map(WorldDocument::read_file(path));
+  WorldDocument doc = WorldDocument::read(path);
   if (!doc.has_blocks) {
     _show_notice(QStringLiteral("No 'blocks' in file"));
     return false;
   }
   NetWorldSnapshot world;
-  world.blocks = doc.blocks;
   world.entities = doc.entities;
   world.scripts = doc.scripts;
   world.lighting = doc.lighting.toMap();
   const QString name = QFileInfo(path).fileName();
-  _replace_world(world, [this, name](int built) {
+  _replace_world(std::move(world), std::move(doc.blocks), [this, name](int built) {
     request_respawn();
     if (is_online && _hosting()) {
       QVariantMap reload =

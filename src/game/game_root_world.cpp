@@ -37,7 +37,7 @@ bool GameRoot::_load_session_world() {
   const QString path = session->world_path;
   // Taken once: a reload of the scene must not load it again.
   session->world_path.clear();
-  const WorldDocument world = WorldDocument::from_map(WorldDocument::read_file(path));
+  WorldDocument world = WorldDocument::read(path);
   if (!world.has_blocks) {
     engine::print_warning(QStringLiteral("Client: no 'blocks' in ") + path);
     _show_notice(QString::fromUtf8(BROKEN_WORLD_NOTICE));
@@ -50,7 +50,7 @@ bool GameRoot::_load_session_world() {
     WorldBuilder::pending_project_path = world.project_path;
     engine::print(QStringLiteral("🎮 Client: project sounds from ") + QFileInfo(world.project_path).absolutePath());
   }
-  _play_world(world, [path](int built) {
+  _play_world(std::move(world), [path](int built) {
     engine::print(QStringLiteral("🎮 Client: world loaded from %1 (%2 blocks)").arg(path).arg(built));
   });
   return true;
@@ -78,9 +78,9 @@ bool GameRoot::_load_editor_world() {
 bool GameRoot::_load_argument_world() {
   for (const QString& arg : _services.arguments) {
     if (!arg.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) continue;
-    const WorldDocument world = WorldDocument::from_map(WorldDocument::read_file(arg));
+    WorldDocument world = WorldDocument::read(arg);
     if (!world.has_blocks) continue;
-    _play_world(world, [arg](int built) {
+    _play_world(std::move(world), [arg](int built) {
       engine::print(QStringLiteral("🎮 World loaded from file: %1 (%2 blocks)").arg(arg).arg(built));
     });
     return true;
@@ -92,7 +92,8 @@ void GameRoot::_load_default_world() {
   engine::print(QStringLiteral("🎮 Empty world - loading default platform"));
   _world_entities.clear();
   _build_light_set();
-  QVariantList blocks = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  WorldFile file = WorldFile::read(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
+  WorldBlocks blocks(std::move(file.blocks));
   if (blocks.isEmpty()) {
     engine::print(QStringLiteral("🎮 No default world file found - empty world"));
     return;
@@ -103,7 +104,7 @@ void GameRoot::_load_default_world() {
 
 // Every loading branch: blocks, entities, lights, lighting, scripts, in that order.
 void GameRoot::_play_world(WorldDocument world, std::function<void(int built)> done) {
-  QVariantList blocks = std::exchange(world.blocks, QVariantList());
+  WorldBlocks blocks = std::exchange(world.blocks, WorldBlocks());
   _build_blocks_then(std::move(blocks), [this, world = std::move(world), done = std::move(done)](int built) {
     _world_entities = engine::deep_copy(QVariant(world.entities)).toList();
     _build_light_set();
@@ -113,7 +114,7 @@ void GameRoot::_play_world(WorldDocument world, std::function<void(int built)> d
   });
 }
 
-void GameRoot::_build_blocks_then(QVariantList records, std::function<void(int built)> done) {
+void GameRoot::_build_blocks_then(WorldBlocks records, std::function<void(int built)> done) {
   const quint64 generation = ++_build_generation;
   if (records.size() <= BUILD_SLICE || !tree()) {
     _world_built(_build_blocks(std::move(records)), done);
@@ -123,7 +124,7 @@ void GameRoot::_build_blocks_then(QVariantList records, std::function<void(int b
   _build_in_slices(std::move(records), std::move(done), generation);
 }
 
-engine::Task<> GameRoot::_build_in_slices(QVariantList records, std::function<void(int built)> done, quint64 generation) {
+engine::Task<> GameRoot::_build_in_slices(WorldBlocks records, std::function<void(int built)> done, quint64 generation) {
   const int total = int(records.size());
   engine::ProgressScope shown(&tree()->progress(), QStringLiteral("Building the world"), total);
   int built = 0;
@@ -131,10 +132,8 @@ engine::Task<> GameRoot::_build_in_slices(QVariantList records, std::function<vo
     if (generation != _build_generation) co_return;
     engine::Node3D* root = world_root();
     if (!root) break;
-    QVariantList slice = records.mid(at, BUILD_SLICE);
     // Each record goes once it is built, as a whole build does.
-    for (int i = at; i < std::min(total, at + BUILD_SLICE); ++i) records[i] = QVariant();
-    built += int(WorldBuilder::build_world_from_data(root, std::move(slice)).size());
+    built += int(records.build(root, at, BUILD_SLICE).size());
     shown.advance(std::min(total, at + BUILD_SLICE));
     co_await tree()->next_frame(this);
   }
@@ -149,10 +148,11 @@ void GameRoot::_world_built(int built, const std::function<void(int built)>& don
 }
 
 // The file's records are not needed once their blocks stand.
-int GameRoot::_build_blocks(QVariantList&& records) {
+int GameRoot::_build_blocks(WorldBlocks&& records) {
   engine::Node3D* root = world_root();
   if (!root) return 0;
-  return int(WorldBuilder::build_world_from_data(root, std::move(records)).size());
+  WorldBlocks taken = std::move(records);
+  return int(taken.build_all(root).size());
 }
 
 // Component nodes come from the entity records.

@@ -9,6 +9,7 @@
 #include "game/game_world_host.h"
 #include "shell/net_protocol.h"
 #include "shell/network_manager.h"
+#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/materials.h"
 #include "world/physics_mover_node.h"
@@ -55,8 +56,8 @@ void GameScriptHost::rebuild_block_index() {
   if (!world) return;
   for (engine::Node* c : world->children()) {
     auto* b = qobject_cast<MeshNode*>(c);
-    if (!b || b->is_queued_for_deletion() || !b->has_meta(BlockKeys::ID)) continue;
-    const QString id = b->get_meta(BlockKeys::ID).toString();
+    if (!b || b->is_queued_for_deletion() || !BlockFields::has_id(*b)) continue;
+    const QString id = BlockFields::id(*b);
     if (id.isEmpty() || _blocks.contains(id)) continue;
     _blocks.insert(id, b);
     _block_order.append(id);
@@ -81,7 +82,7 @@ QStringList GameScriptHost::get_entity_member_ids(const QString& id) const {
   }
   QHash<QString, QStringList> blocks_below;
   for (const QString& b : _block_order) {
-    if (MeshNode* node = _blocks.value(b)) blocks_below[node->get_meta(BlockKeys::PARENT_ID).toString()].append(b);
+    if (MeshNode* node = _blocks.value(b)) blocks_below[BlockFields::parent_id(*node)].append(b);
   }
   QStringList out;
   QSet<QString> expanded;
@@ -133,7 +134,7 @@ std::optional<QStringList> GameScriptHost::zollua_get_children(const QString& id
   QStringList out;
   for (const QString& b : _block_order) {
     MeshNode* node = live_block(b);
-    if (node && node->get_meta(BlockKeys::PARENT_ID).toString() == id) out.append(b);
+    if (node && BlockFields::parent_id(*node) == id) out.append(b);
   }
   for (const QVariantList* list : {&_root._world_entities, &_root._world_scripts}) {
     for (const QVariant& v : *list) {

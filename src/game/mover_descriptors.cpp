@@ -3,7 +3,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
 #include "game/game_script_host.h"
-#include "world/block_keys.h"
+#include "world/block_fields.h"
 #include "world/click_dispatcher.h"
 
 #include <QHash>
@@ -46,7 +46,7 @@ struct Tree {
 };
 
 QString block_name(const MeshNode* b) {
-  const QString field = b->get_meta(BlockKeys::NAME).toString();
+  const QString field = BlockFields::name(*b);
   return field.isEmpty() ? b->name() : field;
 }
 
@@ -71,7 +71,7 @@ std::vector<MoverDescriptor> MoverDescriptors::build(const GameScriptHost& host,
     if (!tree.entity_parent.contains(id)) tree.entity_parent.insert(id, e.value(K_PARENT).toString());
   }
   for (const QString& b : host.block_order()) {
-    if (MeshNode* node = host.get_block_by_id(b)) tree.blocks_below[node->get_meta(BlockKeys::PARENT_ID).toString()].append(b);
+    if (MeshNode* node = host.get_block_by_id(b)) tree.blocks_below[BlockFields::parent_id(*node)].append(b);
   }
   QStringList script_parents;  // of the enabled scripts, in script order
   for (const QVariant& v : scripts) {
@@ -99,7 +99,7 @@ std::vector<MoverDescriptor> MoverDescriptors::build(const GameScriptHost& host,
       }
       if (!recipients.isEmpty()) break;
       MeshNode* block = host.get_block_by_id(at);
-      at = block ? block->get_meta(BlockKeys::PARENT_ID).toString() : tree.entity_parent.value(at);
+      at = block ? BlockFields::parent_id(*block) : tree.entity_parent.value(at);
     }
     if (recipients.isEmpty()) continue;
 

@@ -6,6 +6,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_fields.h"
 
 using engine::vec3;
 
@@ -13,10 +14,10 @@ namespace {
 
 const QString PLAYER_KEY = QStringLiteral("player");
 
-bool is_block_node(const engine::Node* n) { return qobject_cast<const engine::MeshNode*>(n) && n->has_meta(QStringLiteral("id")); }
+bool is_block_node(const engine::Node* n) { return qobject_cast<const engine::MeshNode*>(n) && BlockFields::has_id(*n); }
 
 bool is_named_player(const engine::Node* n) {
-  return n->get_meta(QStringLiteral("name")).toString().compare(PLAYER_KEY, Qt::CaseInsensitive) == 0 ||
+  return BlockFields::name(*n).compare(PLAYER_KEY, Qt::CaseInsensitive) == 0 ||
          n->name().compare(PLAYER_KEY, Qt::CaseInsensitive) == 0;
 }
 

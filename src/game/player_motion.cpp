@@ -4,6 +4,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/mesh_node.h"
 #include "game/player.h"
+#include "world/block_fields.h"
 
 #include <QSet>
 #include <algorithm>
@@ -38,7 +39,7 @@ constexpr double SPEED01_RATE = 6.0;
 engine::MeshNode* block_of(engine::Node* n) {
   for (; n; n = n->parent_node()) {
     auto* m = qobject_cast<engine::MeshNode*>(n);
-    if (m && m->has_meta(QStringLiteral("id"))) return m;
+    if (m && BlockFields::has_id(*m)) return m;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "engine/scene/mesh_node.h"
 #include "game/player.h"
 #include "game/seat_index.h"
+#include "world/block_fields.h"
 #include "world/block_physics.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ QString vec3_text(const vec3& v) {
 
 QString Player::get_seat_id() const {
   if (!_seated || !_seat_node) return QString();
-  return _seat_node->get_meta(QStringLiteral("id")).toString();
+  return BlockFields::id(*_seat_node);
 }
 
 vec3 Player::get_seat_local() const { return _seated ? _seat_local : vec3(0.0f); }
@@ -56,7 +57,7 @@ engine::MeshNode* Player::_seat_under_feet() {
 }
 
 bool Player::_seat_taken(const engine::MeshNode* seat) const {
-  const QString id = seat->get_meta(QStringLiteral("id")).toString();
+  const QString id = BlockFields::id(*seat);
   if (id.isEmpty() || !tree()) return false;
   for (engine::Node* n : tree()->get_nodes_in_group(QString::fromLatin1(PLAYERS_GROUP))) {
     if (n == this || n->is_queued_for_deletion()) continue;

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_fields.h"
 
 #include <vector>
 
@@ -30,7 +31,7 @@ SeatIndex::SeatIndex(engine::SceneTree* tree, QObject* parent) : QObject(parent)
 
 bool SeatIndex::is_seat(const engine::Node* node) {
   return qobject_cast<const engine::MeshNode*>(node) &&
-         node->get_meta(QStringLiteral("type")).toString() == QLatin1String(SEAT_TYPE);
+         BlockFields::type(*node) == QLatin1String(SEAT_TYPE);
 }
 
 void SeatIndex::_rescan() {

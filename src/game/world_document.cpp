@@ -1,21 +1,27 @@
 #include "game/world_document.h"
 
 #include "engine/core/console.h"
-#include "engine/core/json.h"
 #include "engine/core/variant_util.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+
+namespace {
+// Every part but the blocks.
+void take_rest(WorldDocument& w, const QVariantMap& doc) {
+  w.entities = engine::vget_list(doc, QStringLiteral("entities"));
+  w.scripts = engine::vget_list(doc, QStringLiteral("scripts"));
+  w.lighting = doc.value(QStringLiteral("lighting"));
+  w.project_path = engine::vget_string(doc, QStringLiteral("project_path"));
+}
+}  // namespace
 
 WorldDocument WorldDocument::from_map(const QVariantMap& doc) {
   WorldDocument w;
   const QVariant blocks = doc.value(QStringLiteral("blocks"));
   w.has_blocks = engine::is_list(blocks);
   if (w.has_blocks) w.blocks = blocks.toList();
-  w.entities = engine::vget_list(doc, QStringLiteral("entities"));
-  w.scripts = engine::vget_list(doc, QStringLiteral("scripts"));
-  w.lighting = doc.value(QStringLiteral("lighting"));
-  w.project_path = engine::vget_string(doc, QStringLiteral("project_path"));
+  take_rest(w, doc);
   return w;
 }
 
@@ -28,15 +34,20 @@ qsizetype utf8_length(const QByteArray& text) {
 }
 }  // namespace
 
-QVariantMap WorldDocument::read_file(const QString& path) {
+WorldDocument WorldDocument::read(const QString& path) {
   if (path.isEmpty()) return {};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   QElapsedTimer t;
   t.start();
   const QByteArray text = file.readAll();
-  const engine::Json::ParseResult parsed = engine::Json::parse(text);
+  file.close();
+  WorldFile parsed = WorldFile::parse(text);
   engine::print(QStringLiteral("[PERF] GameRoot._load_json: bytes=%1 parse_ms=%2").arg(utf8_length(text)).arg(t.elapsed()));
-  if (!parsed.ok || !engine::is_map(parsed.value)) return {};
-  return parsed.value.toMap();
+  WorldDocument w;
+  if (!parsed.ok || !parsed.is_object) return w;
+  w.has_blocks = parsed.has_blocks;
+  w.blocks = WorldBlocks(std::move(parsed.blocks));
+  take_rest(w, parsed.rest);
+  return w;
 }

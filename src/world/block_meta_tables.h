@@ -5,15 +5,18 @@
 #include <QHash>
 #include <QString>
 
-// The metadata game blocks hold alike: every key of a game block but its id,
-// name and sculpture operations depends on a handful of fields that most of a
-// world's blocks repeat, so blocks of one combination share one table.
+// The metadata blocks hold alike: every key of a block but its id, name and
+// sculpture operations depends on a handful of fields that most of a world's
+// blocks repeat, so blocks of one combination share one table.
 class BlockMetaTables {
 public:
   struct Common {
     QString type, material, color, parent_id, sculpt_role;
     double transparency = 0.0;
     bool anchored = true, locked = false, can_collide = true, sculpt_negate = false, single_color = false;
+    // A game block: runtime_physics on. A Studio block has neither that key
+    // nor, unless it is a sculpture, the single colour one.
+    bool runtime = true;
   };
 
   // max_tables > 0 empties the cache when it would hold more (the blocks keep

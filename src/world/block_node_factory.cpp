@@ -6,6 +6,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
+#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/block_look_cache.h"
 #include "world/block_meta_tables.h"
@@ -21,6 +22,12 @@ using engine::vec3;
 using Field = BlockRecord::Field;
 
 namespace {
+
+// Tables of the Studio's blocks, bounded like the game's.
+BlockMetaTables& studio_tables() {
+  static BlockMetaTables tables(4096);
+  return tables;
+}
 
 engine::StaticBody* first_body(MeshNode* block) {
   for (engine::Node* c : block->children()) {
@@ -61,8 +68,7 @@ void reset_unit_shapes(MeshNode* block) {
 }
 
 bool is_negated_look(const MeshNode& block) {
-  return engine::to_bool(block.get_meta(BlockKeys::SCULPT_NEGATE), false) &&
-         block.get_meta(BlockKeys::TYPE).toString() != QLatin1String("Sculpture");
+  return BlockFields::sculpt_negate(block) && BlockFields::type(block) != QLatin1String("Sculpture");
 }
 
 QString type_from_mesh(const MeshNode& block) {
@@ -84,6 +90,8 @@ MeshNode* create_for_studio(const BlockRecord& r, BlockLookCache& looks, const Q
   MeshNode* node = new_node(r, node_name);
   node->set_position(r.position());
   BlockNodeFactory::add_collider(node, r.type, true);
+  // The store sets the id and the name.
+  node->reserve_meta(2);
   BlockNodeFactory::apply(node, r, looks);
   return node;
 }
@@ -158,20 +166,22 @@ void BlockNodeFactory::apply(MeshNode* block, const BlockRecord& r, BlockLookCac
   const engine::StandardMaterialPtr material =
       looks.material(r.material_name(), color, 1.0 - r.transparency_value(), r.size());
 
-  block->set_meta(BlockKeys::MATERIAL, r.material_name());
-  block->set_meta(BlockKeys::COLOR, color.to_hex());
-  block->set_meta(BlockKeys::TRANSPARENCY, r.transparency_value());
-  block->set_meta(BlockKeys::PARENT_ID, r.parent());
-  block->set_meta(BlockKeys::SCULPT_NEGATE, r.sculpt_negate);
-  block->set_meta(BlockKeys::SCULPT_ROLE, r.sculpt_role);
-  if (sculpture) {
-    block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));
-    block->set_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR, r.sculpture_use_single_color);
-  }
-  block->set_meta(BlockKeys::TYPE, type);
-  block->set_meta(BlockKeys::ANCHORED, r.anchored);
-  block->set_meta(BlockKeys::CAN_COLLIDE, r.can_collide);
-  block->set_meta(BlockKeys::LOCKED, r.locked);
+  // The record's fields as one table shared with the blocks alike; the node
+  // keeps only its id, name and a sculpture's operations itself.
+  BlockMetaTables::Common common{type,
+                                 r.material_name(),
+                                 color.to_hex(),
+                                 r.parent(),
+                                 r.sculpt_role,
+                                 r.transparency_value(),
+                                 r.anchored,
+                                 r.locked,
+                                 r.can_collide,
+                                 r.sculpt_negate,
+                                 sculpture && r.sculpture_use_single_color,
+                                 false};
+  block->share_meta(studio_tables().table(common));
+  if (sculpture) block->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(r.sculpture_ops)));
 
   if (sculpture && block->surface_count() > 0) {
     // A baked sculpture may show its operands' own materials.
@@ -210,26 +220,26 @@ BlockRecord BlockNodeFactory::record_of(const engine::Node3D& node, const BlockR
 
 BlockRecord BlockNodeFactory::record_of(const MeshNode& block) {
   BlockRecord r;
-  r.type = block.get_meta(BlockKeys::TYPE).toString();
+  r.type = BlockFields::type(block);
   if (r.type.isEmpty()) r.type = type_from_mesh(block);
 
   QString color = QStringLiteral("#FFFFFF");
   double transparency = 0.0;
   const bool has_color = block.has_meta(BlockKeys::COLOR);
-  const double meta_transparency = std::clamp(engine::to_double(block.get_meta(BlockKeys::TRANSPARENCY), 0.0), 0.0, 1.0);
+  const double meta_transparency = std::clamp(BlockFields::transparency(block), 0.0, 1.0);
   engine::MaterialPtr drawn = block.surface_override_material(0);
   if (!drawn && block.mesh() && block.mesh()->surface_count() > 0) drawn = block.mesh()->surface_material(0);
   const auto standard = std::dynamic_pointer_cast<engine::StandardMaterial>(drawn);
   if (has_color && is_negated_look(block)) {
     // The red see-through look only marks a subtracting operand; the block's
     // own colour is what the user chose and what must travel.
-    color = block.get_meta(BlockKeys::COLOR).toString();
+    color = BlockFields::color(block);
     transparency = meta_transparency;
   } else if (standard) {
-    if (block.get_meta(BlockKeys::MATERIAL).toString() == QLatin1String("Bricks") &&
+    if (BlockFields::material(block) == QLatin1String("Bricks") &&
         engine::Resources::exists(QStringLiteral("textures/bricks_mortar.png")) && has_color) {
       // Baked bricks are drawn with a white albedo; the tint lives in the metadata.
-      color = block.get_meta(BlockKeys::COLOR).toString();
+      color = BlockFields::color(block);
       transparency = meta_transparency;
     } else {
       const engine::Color c = standard->albedo_color();
@@ -238,21 +248,21 @@ BlockRecord BlockNodeFactory::record_of(const MeshNode& block) {
     }
   }
 
-  r.id = block.get_meta(BlockKeys::ID, QString()).toString();
-  r.name = block.get_meta(BlockKeys::NAME, r.type).toString();
-  r.material = block.get_meta(BlockKeys::MATERIAL, QStringLiteral("Plastic")).toString();
+  r.id = BlockFields::id(block);
+  r.name = BlockFields::name(block, r.type);
+  r.material = BlockFields::material(block, QStringLiteral("Plastic"));
   r.color = color;
   r.transparency = transparency;
-  r.parent_id = block.get_meta(BlockKeys::PARENT_ID, QString()).toString();
+  r.parent_id = BlockFields::parent_id(block);
   r.set_transform(block.position(), block.scale(), block.rotation());
-  r.anchored = engine::to_bool(block.get_meta(BlockKeys::ANCHORED), true);
-  r.can_collide = engine::to_bool(block.get_meta(BlockKeys::CAN_COLLIDE), true);
-  r.locked = engine::to_bool(block.get_meta(BlockKeys::LOCKED), false);
-  r.sculpt_negate = engine::to_bool(block.get_meta(BlockKeys::SCULPT_NEGATE), false);
-  r.sculpt_role = block.get_meta(BlockKeys::SCULPT_ROLE, QString()).toString();
+  r.anchored = BlockFields::anchored(block);
+  r.can_collide = BlockFields::can_collide(block);
+  r.locked = BlockFields::locked(block);
+  r.sculpt_negate = BlockFields::sculpt_negate(block);
+  r.sculpt_role = BlockFields::sculpt_role(block);
   const QVariant ops = block.get_meta(BlockKeys::SCULPTURE_OPS);
   r.sculpture_ops = engine::is_list(ops) ? engine::deep_copy(ops).toList() : QVariantList();
-  r.sculpture_use_single_color = engine::to_bool(block.get_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR), false);
+  r.sculpture_use_single_color = BlockFields::single_color(block);
   r.given = (1u << BlockRecord::FieldCount) - 1;
   return r;
 }

@@ -6,6 +6,7 @@
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
+#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/block_shapes.h"
 
@@ -77,12 +78,12 @@ void BlockPhysics::physics_process(double) {
 
 bool BlockPhysics::is_anchored(Node3D* block) {
   if (!block) return true;
-  return engine::to_bool(block->get_meta(BlockKeys::ANCHORED), true);
+  return BlockFields::anchored(*block);
 }
 
 bool BlockPhysics::is_collidable(Node3D* block) {
   if (!block) return true;
-  return engine::to_bool(block->get_meta(BlockKeys::CAN_COLLIDE), true);
+  return BlockFields::can_collide(*block);
 }
 
 RigidBody* BlockPhysics::get_weld_body(Node3D* block) { return meta_node<RigidBody>(block, M_WELD_BODY); }
@@ -111,7 +112,7 @@ double BlockPhysics::volume(Node3D* block) {
 
 engine::Shape BlockPhysics::shape_for_size(Node3D* block, const vec3& size, bool* scaled_node) {
   auto* mesh_node = qobject_cast<engine::MeshNode*>(block);
-  engine::Shape s = BlockShapes::create_collision_shape(block->get_meta(BlockKeys::TYPE).toString(),
+  engine::Shape s = BlockShapes::create_collision_shape(BlockFields::type(*block),
                                                         mesh_node ? mesh_node->mesh() : nullptr);
   *scaled_node = false;
   switch (s.type()) {

@@ -3,7 +3,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/mesh_node.h"
-#include "world/block_keys.h"
+#include "world/block_fields.h"
 #include "world/block_physics.h"
 #include "world/physics_mover_host.h"
 #include "world/physics_mover_node.h"
@@ -66,8 +66,8 @@ void PhysicsMoveNode::collect_rails() {
     const auto& kids = n->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
     auto* block = qobject_cast<MeshNode*>(n);
-    if (!block || !block->has_meta(BlockKeys::ID)) continue;
-    const QString pid = block->get_meta(BlockKeys::PARENT_ID).toString();
+    if (!block || !BlockFields::has_id(*block)) continue;
+    const QString pid = BlockFields::parent_id(*block);
     if (pid.isEmpty()) continue;
     auto known = is_rails.constFind(pid);
     if (known == is_rails.constEnd()) {

@@ -4,6 +4,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_fields.h"
 #include "world/block_keys.h"
 #include "world/block_physics.h"
 #include "world/sculpture_bake.h"
@@ -31,8 +32,7 @@ void show(MeshNode* node, const MeshPtr& mesh, bool single) {
 void SculptureRuntime::apply_single_material(MeshNode* node) {
   if (!node) return;
   const engine::MaterialPtr look = SculptureBake::single_color_material(
-      node->get_meta(BlockKeys::COLOR).toString(), engine::to_double(node->get_meta(BlockKeys::TRANSPARENCY), 0.0),
-      node->get_meta(BlockKeys::MATERIAL).toString());
+      BlockFields::color(*node), BlockFields::transparency(*node), BlockFields::material(*node));
   for (int i = 0; i < node->surface_count(); ++i) node->set_surface_override_material(i, look);
 }
 
@@ -52,7 +52,7 @@ engine::Task<> SculptureRuntime::rebuild(QPointer<MeshNode> node) {
   const QVariant ops_value = node->get_meta(BlockKeys::SCULPTURE_OPS);
   if (!engine::is_list(ops_value) || ops_value.toList().isEmpty()) co_return;
   const QVariantList ops = engine::deep_copy(ops_value).toList();
-  const bool single = engine::to_bool(node->get_meta(BlockKeys::SCULPTURE_USE_SINGLE_COLOR), false);
+  const bool single = BlockFields::single_color(*node);
   if (!node->is_inside_tree()) co_return;
   const glm::dvec3 pivot(node->global_position());
   engine::SceneTree* tree = node->tree();

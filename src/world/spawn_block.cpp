@@ -5,7 +5,7 @@
 #include "engine/geometry/primitives.h"
 #include "engine/scene/image.h"
 #include "engine/scene/mesh_node.h"
-#include "world/block_keys.h"
+#include "world/block_fields.h"
 #include "world/block_shapes.h"
 
 #include <QHash>
@@ -96,7 +96,7 @@ engine::MeshNode* SpawnBlock::attach_decal(engine::MeshNode* block) {
 engine::MeshNode* SpawnBlock::find_first_spawn(const QList<engine::Node*>& nodes) {
   for (engine::Node* n : nodes) {
     auto* m = qobject_cast<engine::MeshNode*>(n);
-    if (m && !m->is_queued_for_deletion() && m->get_meta(BlockKeys::TYPE).toString() == QLatin1String("SpawnBlock"))
+    if (m && !m->is_queued_for_deletion() && BlockFields::type(*m) == QLatin1String("SpawnBlock"))
       return m;
   }
   return nullptr;

@@ -76,17 +76,13 @@ QString block_node_name(quint64 n) {
 
 // A block of the game from its record; says whether it is a sculpture that
 // its bake still has to draw.
-MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& sculpture) {
+MeshNode* build_from(engine::Node* parent, WorldFile::Block& b, bool& sculpture) {
   // The game reads flat pads as given (its drawing distance comes from the
   // stated height) and names an unnamed block after its shape.
-  const QVariant* stored[BlockRecord::FieldCount];
-  BlockRecord r = BlockRecord::read(record, false, &stored);
-  const QVariant* type = stored[BlockRecord::Type];
-  if (type && type->isNull()) r.type = QStringLiteral("Cube");
-  const QVariant* name = stored[BlockRecord::Name];
-  if (!name || name->isNull()) r.name = r.type;
-  const QVariant* ops = stored[BlockRecord::SculptureOps];
-  if (!ops || !engine::is_list(*ops)) r.given &= ~(1u << BlockRecord::SculptureOps);
+  BlockRecord& r = b.record;
+  if (b.type_null) r.type = QStringLiteral("Cube");
+  if (b.name_unset) r.name = r.type;
+  if (!b.ops_list) r.given &= ~(1u << BlockRecord::SculptureOps);
   own_texts(r);
 
   MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
@@ -97,6 +93,23 @@ MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& scul
   // The rigid body needs the block in the scene.
   if (!r.anchored) BlockPhysics::set_anchored(block, false);
   return block;
+}
+
+MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& sculpture) {
+  const QVariant* stored[BlockRecord::FieldCount];
+  WorldFile::Block b;
+  b.record = BlockRecord::read(record, false, &stored);
+  const QVariant* type = stored[BlockRecord::Type];
+  const QVariant* name = stored[BlockRecord::Name];
+  const QVariant* ops = stored[BlockRecord::SculptureOps];
+  b.type_null = type && type->isNull();
+  b.name_unset = !name || name->isNull();
+  b.ops_list = ops && engine::is_list(*ops);
+  return build_from(parent, b, sculpture);
+}
+
+void print_built(qsizetype blocks, const QElapsedTimer& t) {
+  engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(blocks).arg(t.elapsed()));
 }
 
 QVariantList list_from_file(const QString& path, const QString& key) {
@@ -146,9 +159,33 @@ QList<MeshNode*> WorldBuilder::_build_world(engine::Node* parent, const QVariant
     }
     if (drop) (*drop)[i] = QVariant();
   }
-  engine::print(QStringLiteral("[PERF] WorldBuilder.build_world_from_data: blocks=%1 ms=%2").arg(made.size()).arg(t.elapsed()));
+  print_built(made.size(), t);
   if (!sculptures.isEmpty()) _rebuild_sculptures_serial(sculptures);
   return made;
+}
+
+QList<MeshNode*> WorldBuilder::build_world(engine::Node* parent, std::span<WorldFile::Block> blocks) {
+  QElapsedTimer t;
+  t.start();
+  QList<MeshNode*> made;
+  made.reserve(qsizetype(blocks.size()));
+  QList<MeshNode*> sculptures;
+  for (WorldFile::Block& b : blocks) {
+    bool sculpture = false;
+    if (MeshNode* m = build_from(parent, b, sculpture)) {
+      made.append(m);
+      if (sculpture) sculptures.append(m);
+    }
+    b = WorldFile::Block();
+  }
+  print_built(made.size(), t);
+  if (!sculptures.isEmpty()) _rebuild_sculptures_serial(sculptures);
+  return made;
+}
+
+QList<MeshNode*> WorldBuilder::build_world(engine::Node* parent, std::vector<WorldFile::Block>&& blocks) {
+  std::vector<WorldFile::Block> taken = std::move(blocks);
+  return build_world(parent, std::span<WorldFile::Block>(taken));
 }
 
 void WorldBuilder::apply_material(MeshNode* block, const QString& color, double transparency, const QString& shape_name,

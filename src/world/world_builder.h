@@ -4,6 +4,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/mesh.h"
 #include "world/sculpture_mesh_cache.h"
+#include "world/world_file.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <span>
+#include <vector>
 
 namespace engine {
 class Node;
@@ -54,6 +57,10 @@ public:
   static QVariantMap block_to_data(engine::MeshNode* block);
   // One record per direct mesh child of `parent`, in child order.
   static QVariantList collect_blocks_from_nodes(engine::Node* parent);
+  // The blocks of a world file, in order: each record is emptied once its
+  // block stands.
+  static QList<engine::MeshNode*> build_world(engine::Node* parent, std::span<WorldFile::Block> blocks);
+  static QList<engine::MeshNode*> build_world(engine::Node* parent, std::vector<WorldFile::Block>&& blocks);
   // Frees the direct mesh children that carry an `id` (at the end of the frame).
   static void clear_world(engine::Node* parent);
 

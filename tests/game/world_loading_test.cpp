@@ -137,10 +137,13 @@ TEST(WorldDocument, UnusableFilesReadAsNoWorld) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.text);
     f.close();
-    EXPECT_FALSE(WorldDocument::from_map(WorldDocument::read_file(path)).has_blocks) << c.name;
+    EXPECT_FALSE(WorldDocument::read(path).has_blocks) << c.name;
   }
-  EXPECT_TRUE(WorldDocument::read_file(QDir(dir).filePath("absent.json")).isEmpty());
-  EXPECT_TRUE(WorldDocument::read_file(dir).isEmpty());
+  for (const QString& unreadable : {QDir(dir).filePath("absent.json"), dir}) {
+    const WorldDocument w = WorldDocument::read(unreadable);
+    EXPECT_FALSE(w.has_blocks);
+    EXPECT_TRUE(w.blocks.isEmpty() && w.entities.isEmpty() && w.scripts.isEmpty() && !w.lighting.isValid());
+  }
 }
 
 TEST(WorldDocument, OtherListsDefaultToEmpty) {
@@ -160,7 +163,7 @@ TEST(WorldDocument, SizeLineCountsCharacters) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(QStringLiteral("{\"blocks\": [], \"n\": \"äö🎮\"}").toUtf8());
   f.close();
-  EXPECT_TRUE(WorldDocument::from_map(WorldDocument::read_file(path)).has_blocks);
+  EXPECT_TRUE(WorldDocument::read(path).has_blocks);
   EXPECT_TRUE(console.has(QStringLiteral("[PERF] GameRoot._load_json: bytes=26 parse_ms=")));
 }
 

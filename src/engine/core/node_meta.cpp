@@ -150,7 +150,18 @@ void NodeMeta::set(const QString& key, const QVariant& value) {
 }
 
 void NodeMeta::share(const TablePtr& table) {
-  if (_d && _d->shared) _unshare();
+  if (_d && _d->shared) {
+    // The old table's keys that the new one lacks stay as the node's own. A
+    // block shared again mostly trades a table for one of the same keys, and
+    // then nothing need be copied.
+    bool covered = bool(table);
+    for (const Entry& e : _d->shared->entries()) {
+      if (!covered) break;
+      covered = find_in(table->entries(), e.key) != nullptr;
+    }
+    if (covered) _d->shared.reset();
+    else _unshare();
+  }
   if (!table || table->entries().empty()) return;
   if (!_d) _grow(0);
   // The table's keys win over the node's own.

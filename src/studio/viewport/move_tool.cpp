@@ -14,6 +14,7 @@
 #include "studio/viewport/gizmo_parts.h"
 #include "studio/viewport/snap_modes.h"
 #include "studio/viewport/viewport_picker.h"
+#include "world/block_fields.h"
 
 #include <QMouseEvent>
 #include <QSet>
@@ -445,9 +446,7 @@ void MoveTool::_drag_frame() {
     const double tol = face_tolerance(step, grid_snap_enabled);
     if (axis == 1) target.y = float(SnapModes::snap_vertical(target, half, others, tol));
     else target[axis] = float(SnapModes::snap_edge(target, half, axis, others, tol));
-    const QVariant type = lead->get_meta(QStringLiteral("type"));
-    target.y = float(SnapModes::avoid_inside(target, half, others,
-                                             type.isValid() ? type.toString() : QStringLiteral("Cube")));
+    target.y = float(SnapModes::avoid_inside(target, half, others, BlockFields::type(*lead, QStringLiteral("Cube"))));
   }
   const vec3 applied = target - lead_start;
 

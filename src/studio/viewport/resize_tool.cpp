@@ -14,6 +14,7 @@
 #include "studio/viewport/connector.h"
 #include "studio/viewport/gizmo_parts.h"
 #include "studio/viewport/snap_modes.h"
+#include "world/block_fields.h"
 #include "world/light_placement.h"
 #include "world/materials.h"
 
@@ -39,7 +40,7 @@ const QString kPick = QStringLiteral("Pick");
 QString vec_text(const vec3& v) { return LightPlacement::vec_text(v); }
 
 bool is_wedge(const engine::MeshNode* block) {
-  return block && block->get_meta(QStringLiteral("type")).toString() == QLatin1String("Wedge");
+  return block && BlockFields::type(*block) == QLatin1String("Wedge");
 }
 
 // The first axis whose component is not zero: X, then Y, else Z.

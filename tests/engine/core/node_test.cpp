@@ -197,6 +197,42 @@ TEST(Node, SharedMetaReadsAsOwnAndChangesApart) {
   expect_same_meta(b.meta(), b_model, 49);
 }
 
+// A node still sharing a table takes another: the new table's keys win, the
+// node's own stay, and the old table's keys the new one lacks stay as own.
+TEST(Node, SharingAgainKeepsWhatTheNewTableLacks) {
+  const QVariantMap first{{"color", "#FFFFFF"}, {"single", true}, {"type", "Cube"}};
+  struct Row {
+    const char* what;
+    QVariantMap next;
+  } rows[] = {
+      {"same keys", {{"color", "#000000"}, {"single", false}, {"type", "Wedge"}}},
+      {"more keys", {{"color", "#000000"}, {"single", true}, {"type", "Cube"}, {"zz", 1}}},
+      {"fewer keys", {{"color", "#000000"}, {"type", "Wedge"}}},
+      {"no keys", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Node a("A"), b("B");
+    const engine::NodeMeta::TablePtr table = engine::NodeMeta::make_table(first);
+    for (Node* n : {&a, &b}) {
+      n->set_meta("name", "x");
+      n->share_meta(table);
+    }
+    a.share_meta(engine::NodeMeta::make_table(row.next));
+    QVariantMap model = first;
+    model.insert("name", "x");
+    for (auto it = row.next.cbegin(); it != row.next.cend(); ++it) model.insert(it.key(), it.value());
+    expect_same_meta(a.meta(), model, 0);
+    // Written after, a key of either table stays this node's.
+    a.set_meta("color", "#123456");
+    a.set_meta("single", QVariant());
+    model.insert("color", "#123456");
+    model.remove("single");
+    expect_same_meta(a.meta(), model, 1);
+    expect_same_meta(b.meta(), QVariantMap{{"color", "#FFFFFF"}, {"single", true}, {"type", "Cube"}, {"name", "x"}}, 1);
+  }
+}
+
 TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {
   auto& tree = zvtest::tree();
   auto* n = new Node("Doomed");

@@ -264,9 +264,15 @@ TEST_F(PublishTest, RefusalsComeBeforeAnyRequestInTheErrorColour) {
     c.act();
     EXPECT_EQ(ui->_games_status->text(), c.text) << c.who;
     EXPECT_EQ(ui->_games_status->property("zv_color").toString(), css_of(StudioUI::ERROR_COLOR)) << c.who;
-    zvtest::wait_until([] { return false; }, 20);
     const bool signs_in = QString::fromUtf8(c.who).startsWith("signed out");
-    EXPECT_EQ(server.requests().size() - server_requests_before, signs_in ? 1 : 0) << c.who;
+    // A sign-in's request may take a while to arrive on a loaded machine; a
+    // refusal is given a short time to show that it sends nothing.
+    if (signs_in) {
+      zvtest::wait_until([&] { return server.requests().size() > server_requests_before; }, 5000);
+    } else {
+      zvtest::wait_until([] { return false; }, 20);
+    }
+    ASSERT_EQ(server.requests().size() - server_requests_before, signs_in ? 1 : 0) << c.who;
     if (signs_in) {
       EXPECT_EQ(server.requests().last().path, "/api/studio/auth/start") << c.who;
     }

@@ -11,7 +11,9 @@
 #include "world/block_physics.h"
 #include "world/block_shapes.h"
 #include "world/spawn_block.h"
+#include "world/world_blocks.h"
 #include "world/world_builder.h"
+#include "world/world_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +302,48 @@ TEST_F(WorldBuilderTest, AHandedOverListBuildsTheSameWorldAndASharedOneStaysWhol
 
   QVariantList own = WorldBuilder::read_blocks_from_json(engine::Resources::path(WorldBuilder::DEFAULT_WORLD_PATH));
   EXPECT_EQ(WorldBuilder::build_world_from_data(root, std::move(own)).size(), kept.size());
+}
+
+// A world file's typed records build the blocks its dictionaries build, the
+// game's own readings included (a null type, no name, ops that are no list,
+// a pad's stated height), whole or in slices.
+TEST_F(WorldBuilderTest, TypedRecordsBuildTheBlocksTheirDictionariesBuild) {
+  const QString path = write_file(QStringLiteral("typed.json"), R"J({"blocks":[
+    {"Id":"a","Type":null,"X":1},
+    {"Id":"b","Name":null,"Type":"Wedge","SizeX":"2"},
+    {"Id":"c","Type":"SpawnBlock","SizeY":1.0},
+    {"Id":"d","Anchored":false,"Y":5,"Transparency":0.5},
+    {"Id":"e","Type":"Sculpture","SculptureOps":"no list"},
+    7,
+    {"id":"f","color":"#00FF00","Color":"#0000FF","_meta":{"k":1,"x":9}},
+    {"Id":"g","SculptureSeparatedColors":false,"Material":"Wood","RotY":45}]})J");
+  auto* from_maps = new engine::Node3D(QStringLiteral("FromMaps"));
+  root->add_child(from_maps);
+  const QList<MeshNode*> want = WorldBuilder::build_world_from_data(from_maps, WorldBuilder::read_blocks_from_json(path));
+  ASSERT_EQ(want.size(), 7);
+
+  const QVariantList expected = WorldBuilder::collect_blocks_from_nodes(from_maps);
+  for (const qsizetype slice : {qsizetype(100), qsizetype(3), qsizetype(1)}) {
+    SCOPED_TRACE(slice);
+    auto* typed = new engine::Node3D(QStringLiteral("Typed"));
+    root->add_child(typed);
+    WorldFile file = WorldFile::read(path);
+    ASSERT_TRUE(file.ok);
+    WorldBlocks blocks(std::move(file.blocks));
+    ASSERT_EQ(blocks.size(), 7);
+    qsizetype built = 0;
+    for (qsizetype at = 0; at < blocks.size(); at += slice) built += blocks.build(typed, at, slice).size();
+    EXPECT_EQ(built, 7);
+    EXPECT_EQ(WorldBuilder::collect_blocks_from_nodes(typed), expected);
+    for (int i = 0; i < 7; ++i) {
+      auto* a = qobject_cast<MeshNode*>(typed->child(i));
+      ASSERT_TRUE(a);
+      EXPECT_EQ(a->get_meta("name"), want[i]->get_meta("name")) << i;
+      EXPECT_EQ(a->get_meta("k"), want[i]->get_meta("k")) << i;
+      EXPECT_EQ(BlockPhysics::is_anchored(a), BlockPhysics::is_anchored(want[i])) << i;
+      EXPECT_EQ(a->scale(), want[i]->scale()) << i;
+    }
+  }
 }
 
 TEST(WorldBuilderHandOver, FieldsStartEmpty) {
