@@ -320,8 +320,28 @@ void Edits::announce(const EditChange& change) {
     _pending.merge(change);
     return;
   }
-  if (_watched) _told_at = _revisions_of(_watched);
-  Q_EMIT changed(change);
+  if (!_watched) {
+    Q_EMIT changed(change);
+    return;
+  }
+  const Revisions now = _revisions_of(_watched);
+  _told_at = now;
+  if (_below == 0) {
+    Q_EMIT changed(change);
+    return;
+  }
+  const quint8 moved = _moved(_below_at, now) & ~change.parts;
+  _below_at = now;
+  EditChange told = change;
+  told.parts |= moved;
+  told.untold |= moved;
+  // A holder whose change came to nothing tells nothing.
+  if (told.empty()) return;
+  Q_EMIT changed(told);
+}
+
+Edits::Below::Below(Edits& edits) : _edits(edits) {
+  if (_edits._below++ == 0) _edits._below_at = _revisions_of(_edits._watched);
 }
 
 void Edits::watch(GameMain* gm) {

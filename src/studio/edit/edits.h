@@ -123,10 +123,11 @@ public:
   // untold. Null stops.
   void watch(GameMain* model);
   // Held while code below the door changes the model and then tells the
-  // change itself (announce): the notices in between are not told again.
+  // change itself (announce): the notices in between are not told again,
+  // and what else moved meanwhile is told with it, untold.
   class Below {
   public:
-    explicit Below(Edits& edits) : _edits(edits) { ++_edits._below; }
+    explicit Below(Edits& edits);
     ~Below() { --_edits._below; }
     Below(const Below&) = delete;
     Below& operator=(const Below&) = delete;
@@ -168,4 +169,5 @@ private:
   QPointer<GameMain> _watched;
   Revisions _told_at;
   int _below = 0;
+  Revisions _below_at;
 };

@@ -408,21 +408,10 @@ QVariantMap TeamCreate::checked_change(const QString& type, const QVariantMap& d
 void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   GameMain* gm = _editor.game_main ? _editor.game_main() : nullptr;
   if (!gm) return;
-  const qint64 blocks_before = gm->blocks_revision();
-  const qint64 entities_before = gm->entities_revision();
-  const qint64 scripts_before = gm->scripts_revision();
+  // The door tells what else the change moved, unnamed.
   std::optional<Edits::Below> below;
   if (Edits* door = _editor.edits.data()) below.emplace(*door);
   EditChange told;
-  // What else the change moved in the world model, unnamed.
-  auto untold_moves = [&] {
-    quint8 moved = 0;
-    if (gm->blocks_revision() != blocks_before && !told.touches(EditChange::Blocks)) moved |= EditChange::Blocks;
-    if (gm->entities_revision() != entities_before && !told.touches(EditChange::Entities)) moved |= EditChange::Entities;
-    if (gm->scripts_revision() != scripts_before && !told.touches(EditChange::Scripts)) moved |= EditChange::Scripts;
-    told.parts |= moved;
-    told.untold |= moved;
-  };
   if (type == QLatin1String("tc_blocks") || type == QLatin1String("tc_remove")) {
     QStringList touched;
     if (type == QLatin1String("tc_blocks")) {
@@ -443,8 +432,7 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
     if (!told.added.isEmpty() || !told.changed.isEmpty() || !told.removed.isEmpty()) told.parts = EditChange::Blocks;
     // A partner's record is written whole.
     if (!told.changed.isEmpty()) told.fields = ~0u;
-    untold_moves();
-    if (!told.empty()) _tell_partner_change(told);
+    _tell_partner_change(told);
     if (_editor.update_explorer) _editor.update_explorer();
     _refresh_baseline_for(touched);
     return;
@@ -456,8 +444,9 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   const bool rows_change = entities != gm->entities_data() || scripts != gm->_duplicate_scripts();
   gm->apply_entities_and_scripts(entities, scripts);
   gm->_rebuild_component_nodes();
-  untold_moves();
-  if (!told.empty()) _tell_partner_change(told);
+  told.parts = EditChange::Entities | EditChange::Scripts;
+  told.untold = told.parts;
+  _tell_partner_change(told);
   below.reset();
   _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
   if (rows_change && _editor.update_explorer) _editor.update_explorer();

@@ -617,7 +617,12 @@ void PropertiesPanel::_listen() {
 }
 
 void PropertiesPanel::_on_edit(const EditChange& change) {
-  if (entity_mode || !change.touches(EditChange::Blocks)) return;
+  if (entity_mode) {
+    // A model dissolved by Ungroup (or deleted) takes its page with it.
+    if (change.all_of(EditChange::Entities) || change.removed.contains(current_entity_id)) _stale = true;
+    return;
+  }
+  if (!change.touches(EditChange::Blocks)) return;
   if (change.all_of(EditChange::Blocks)) {
     _stale = true;
     return;
@@ -630,11 +635,23 @@ void PropertiesPanel::_on_edit(const EditChange& change) {
 
 void PropertiesPanel::_refresh_stale() {
   if (!_stale) return;
+  if (entity_mode) {
+    _stale = false;
+    // The page shows the selection as it now stands.
+    GameMain* gm = _game_main();
+    if (!gm || current_entity_id.isEmpty() || gm->get_entity_by_id(current_entity_id)) return;
+    current_entity_id.clear();
+    entity_mode = false;
+    Connector* hub = _resolve_connector();
+    MeshNode* block = hub ? hub->get_selected_block() : nullptr;
+    _last_shown_id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
+    _populate(block);
+    return;
+  }
   // The user's half-typed value stays until the field is left.
   const QWidget* focus = QApplication::focusWidget();
   if (focus && column && column->isAncestorOf(focus)) return;
   _stale = false;
-  if (entity_mode) return;
   if (_multi_active) {
     if (MeshNode* ref = _multi_ref_block.data()) _fill_block_fields(ref);
     return;
@@ -650,20 +667,7 @@ void PropertiesPanel::process(double delta) {
   _live_poll_accum += delta;
   if (_live_poll_accum < LIVE_POLL_INTERVAL) return;
   _live_poll_accum = 0.0;
-  if (entity_mode) {
-    // A model dissolved by Ungroup (or deleted) takes its page with it: the
-    // page shows the selection as it now stands.
-    GameMain* gm = _game_main();
-    if (gm && !current_entity_id.isEmpty() && !gm->get_entity_by_id(current_entity_id)) {
-      current_entity_id.clear();
-      entity_mode = false;
-      Connector* hub = _resolve_connector();
-      MeshNode* block = hub ? hub->get_selected_block() : nullptr;
-      _last_shown_id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
-      _populate(block);
-    }
-    return;
-  }
+  if (entity_mode) return;
   if (_multi_active) {
     if (MeshNode* ref = _multi_ref_block.data()) {
       _update_pos_live(ref);

@@ -106,3 +106,26 @@ TEST_F(EditsBelow, AnotherModelOrNoneIsWatchedInstead) {
   gm->save_block_to_json(gm->get_block_by_id("a"));
   EXPECT_EQ(heard.size(), 1);
 }
+
+TEST_F(EditsBelow, WhatElseAHolderMovedIsToldWithItsChangeAndNothingIsNotTold) {
+  {
+    const Edits::Below below(*edits);
+    gm->save_block_to_json(gm->get_block_by_id("a"));
+    gm->add_script("S", QString());
+    EditChange told;
+    told.changed = {"a"};
+    told.parts = EditChange::Blocks;
+    edits->announce(told);
+  }
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].changed, QStringList{"a"});
+  EXPECT_FALSE(heard[0].all_of(EditChange::Blocks));
+  EXPECT_TRUE(heard[0].all_of(EditChange::Scripts));
+
+  heard.clear();
+  {
+    const Edits::Below below(*edits);
+    edits->announce(EditChange());
+  }
+  EXPECT_TRUE(heard.isEmpty());
+}

@@ -1,6 +1,7 @@
 #include "editor_model/game_main.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/mesh_node.h"
+#include "world/block_keys.h"
 #include "world/materials.h"
 #include "shell/settings.h"
 #include "shell/snap_check.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -575,3 +577,39 @@ TEST_F(PropertiesTest, PalettePopupStaysInsideItsBounds) {
 }
 
 }  // namespace
+
+// The page follows what the door tells of the shown block, whoever made the
+// change: told by id, or changed below the door. A field being typed in
+// keeps what is typed until it is left.
+TEST_F(PropertiesTest, ThePageFollowsChangesOfTheShownBlockItDidNotMake) {
+  load({cube("a", 0.0), cube("b", 2.0)});
+  make_panel();
+  select("a");
+  poll();
+  EXPECT_EQ(panel->material_option->currentText(), "Plastic");
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QString material;
+  } sources[] = {
+      {"told by id", [&] { hub->edits().set_field({"a"}, BlockRecord::Material, QStringLiteral("Wood")); }, "Wood"},
+      {"below the door", [&] { gm()->update_block_property(node("a"), BlockKeys::MATERIAL, QStringLiteral("Grass")); }, "Grass"},
+  };
+  for (const auto& source : sources) {
+    source.change();
+    poll();
+    EXPECT_EQ(panel->material_option->currentText(), source.material) << source.what;
+  }
+
+  host->activateWindow();
+  QApplication::setActiveWindow(host);
+  panel->transparency_spin->setFocus();
+  ASSERT_TRUE(zvtest::pump_until([&] { return panel->transparency_spin->hasFocus(); }, 30));
+  gm()->update_block_property(node("a"), BlockKeys::TRANSPARENCY, 0.5);
+  poll();
+  EXPECT_DOUBLE_EQ(panel->transparency_spin->value(), 0.0);
+  panel->transparency_spin->clearFocus();
+  poll();
+  EXPECT_DOUBLE_EQ(panel->transparency_spin->value(), 0.5);
+}
