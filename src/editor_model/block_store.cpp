@@ -1,5 +1,6 @@
 #include "editor_model/block_store.h"
 
+#include "editor_model/same_block_state.h"
 #include "editor_model/world_ids.h"
 #include "engine/core/console.h"
 #include "engine/core/perf_timer.h"
@@ -78,32 +79,14 @@ const BlockRecord* BlockStore::record(MeshNode* block) const {
   return it == _records.constEnd() ? nullptr : it->get();
 }
 
+BlockRecord BlockStore::state_of(const MeshNode& block, const BlockRecord& stored) const {
+  return BlockNodeFactory::record_of(block, stored);
+}
+
 QVariantMap BlockStore::entry(MeshNode* block) const {
   const BlockRecord* r = record(block);
   if (!r || !block) return {};
-  return BlockNodeFactory::record_of(*block, *r).to_entry();
-}
-
-namespace {
-
-// Each live block with its record, in order.
-template <class Fn>
-QVariantList each_live(const QList<QPointer<MeshNode>>& order, const QHash<MeshNode*, std::shared_ptr<BlockRecord>>& records,
-                       Fn entry_of) {
-  QVariantList out;
-  out.reserve(order.size());
-  for (const QPointer<MeshNode>& b : order) {
-    if (!b) continue;
-    auto it = records.constFind(b.data());
-    if (it != records.constEnd()) out.append(entry_of(*b, **it));
-  }
-  return out;
-}
-
-}  // namespace
-
-QVariantList BlockStore::entries() const {
-  return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _snapshot.entry(b, r); });
+  return state_of(*block, *r).to_entry();
 }
 
 std::vector<BlockRecord> BlockStore::records() const {
@@ -112,18 +95,25 @@ std::vector<BlockRecord> BlockStore::records() const {
   for (const QPointer<MeshNode>& b : _order) {
     if (!b) continue;
     auto it = _records.constFind(b.data());
-    if (it != _records.constEnd()) out.push_back(BlockNodeFactory::record_of(*b, **it));
+    if (it != _records.constEnd()) out.push_back(state_of(*b, **it));
   }
   return out;
 }
 
-QVariantList BlockStore::document_entries() {
-  return each_live(_order, _records, [this](const MeshNode& b, const BlockRecord& r) { return _document.entry(b, r); });
+QVariantList BlockStore::entries() const {
+  QVariantList out;
+  out.reserve(_order.size());
+  for (const QPointer<MeshNode>& b : _order) {
+    if (!b) continue;
+    auto it = _records.constFind(b.data());
+    if (it != _records.constEnd()) out.append(state_of(*b, **it).to_entry());
+  }
+  return out;
 }
 
-void BlockStore::warm_document_entry(MeshNode* block) {
-  auto it = block ? _records.constFind(block) : _records.constEnd();
-  if (it != _records.constEnd()) _document.entry(*block, **it);
+QVariantList BlockStore::document_entries() const {
+  QVariantList out = entries();
+  return BlockRecord::clean_numbers(out);
 }
 
 // ---------------------------------------------------------------- making
@@ -136,12 +126,7 @@ MeshNode* BlockStore::_build(const BlockRecord& r, const QString& name_tag, bool
   return node;
 }
 
-MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r, bool keep_entries) {
-  // A node at the address of one freed behind our back must not take its entry.
-  if (!keep_entries) {
-    _document.forget(node);
-    _snapshot.forget(node);
-  }
+MeshNode* BlockStore::_adopt(MeshNode* node, std::shared_ptr<BlockRecord> r) {
   _records.insert(node, std::move(r));
   _order.append(node);
   _seen_at.insert(node, int(_order.size()) - 1);
@@ -269,8 +254,6 @@ void BlockStore::clear() {
   _records.clear();
   _by_id.clear();
   _id_count.clear();
-  _document.clear();
-  _snapshot.clear();
 }
 
 void BlockStore::replace_all(const QVariantList& entries) {
@@ -316,26 +299,20 @@ void BlockStore::reconcile(const QVariantList& entries) {
   QSet<MeshNode*> reused;
   reused.reserve(entries.size());
 
-  const QString& id_key = BlockRecord::record_key(BlockRecord::Id);
   for (const QVariant& v : entries) {
     if (!engine::is_map(v)) continue;
-    const QVariantMap entry = v.toMap();
-    // A block the restored world holds exactly as it stands (the entry a
-    // snapshot took of it, nothing changed since) keeps node and record.
-    if (MeshNode* same = by_id.value(entry.value(id_key).toString())) {
-      const std::shared_ptr<BlockRecord>& old = old_records.value(same);
-      if (old && !reused.contains(same) && _snapshot.holds(*same, entry, *old)) {
-        reused.insert(same);
-        _adopt(same, old, true);
-        continue;
-      }
-    }
-    BlockRecord r = BlockRecord::read(entry);
+    BlockRecord r = BlockRecord::read(v.toMap());
     MeshNode* node = r.id.isEmpty() ? nullptr : by_id.value(r.id);
     if (node && !reused.contains(node)) {
       const std::shared_ptr<BlockRecord>& old = old_records.value(node);
-      const QString old_type = old ? old->type : node->get_meta(BlockKeys::TYPE).toString();
-      if (old_type == r.type) {
+      // A block the restored world holds exactly as it stands (as a snapshot
+      // took it, nothing changed since) keeps node and record untouched.
+      if (same_block_state(r, state_of(*node, *old))) {
+        reused.insert(node);
+        _adopt(node, old);
+        continue;
+      }
+      if (old->type == r.type) {
         reused.insert(node);
         // The same record object: a script holding it sees the restored block.
         *old = std::move(r);
@@ -355,8 +332,6 @@ void BlockStore::reconcile(const QVariantList& entries) {
 
   for (const QPointer<MeshNode>& b : old_order) {
     if (b && !reused.contains(b)) {
-      _document.forget(b);
-      _snapshot.forget(b);
       _key_nodes.remove(_keys.take(b));
       _seen_at.remove(b);
       b->queue_free();
@@ -430,8 +405,6 @@ bool BlockStore::set_parent(MeshNode* block, const QString& parent_id) {
 void BlockStore::_forget(MeshNode* node) {
   const int i = _place_of(node);
   if (i >= 0) _note_removed(node, i);
-  _document.forget(node);
-  _snapshot.forget(node);
   _unindex(node);
   _records.remove(node);
   if (i >= 0) _order.removeAt(i);

@@ -4,7 +4,6 @@
 #include "engine/math/math.h"
 #include "engine/scene/mesh_node.h"
 #include "editor_model/block_edit.h"
-#include "editor_model/block_entry_cache.h"
 #include "world/block_look_cache.h"
 #include "world/block_record.h"
 
@@ -85,18 +84,19 @@ public:
   int count() const { return int(_order.size()); }
   const BlockRecord* record(Node* block) const;
   std::shared_ptr<BlockRecord> live_record(Node* block) const { return _records.value(block); }
+  // The block's state now: its record with what the node holds ahead of it
+  // (its pose, the flags scripts and tools set on the node). Every reading of
+  // a block's node copies goes through here.
+  BlockRecord state_of(const Node& block, const BlockRecord& stored) const;
   // The block record of one block (a snapshot's form), or empty.
   QVariantMap entry(Node* block) const;
-  // Every live block's record, in order.
+  // Every live block's record, in order. Entries are made for the call and
+  // kept nowhere: the records are the blocks' one form.
   QVariantList entries() const;
-  // Every live block's record as a snapshot's entry would hold it, made for
-  // this call only and kept nowhere.
+  // Every live block's state, in order.
   std::vector<BlockRecord> records() const;
-  // The same, cleaned for the project document; unchanged blocks hand over
-  // the entry they handed over last time.
-  QVariantList document_entries();
-  // Makes the block's document entry now, so that a later hand-over finds it.
-  void warm_document_entry(Node* block);
+  // The entries cleaned for the project file.
+  QVariantList document_entries() const;
 
   // --- undo records (block_store_record.cpp)
   // From here to close_record every block changed, made or removed here is
@@ -131,8 +131,7 @@ private:
   void _note_removed(Node* node, int index);
 
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
-  // keep_entries: the node is one of ours that did not change.
-  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r, bool keep_entries = false);
+  Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r);
   void _queue_sculpture(Node* node, const BlockRecord& r);
   void _index(Node* node);
   void _unindex(Node* node);
@@ -146,10 +145,6 @@ private:
   QHash<QString, QPointer<Node>> _by_id;
   QHash<QString, int> _id_count;
   BlockLookCache _looks;
-  BlockEntryCache _document;
-  // The same for snapshots, uncleaned: snapshots taken one after another
-  // share the entries of the blocks left alone between them.
-  mutable BlockEntryCache _snapshot{BlockEntryCache::Form::Snapshot};
   quint64 _node_counter = 0;
   // Each block's key for undo records, and the block of each key.
   QHash<Node*, quint64> _keys;

@@ -44,7 +44,7 @@ void take_pose(BlockRecord& out, const BlockRecord& from) {
 }  // namespace
 
 BlockRecord BlockStore::_state(const Node& node, const BlockRecord& stored, bool before) const {
-  BlockRecord out = BlockNodeFactory::record_of(node, stored);
+  BlockRecord out = state_of(node, stored);
   // A tool moves the node first and hands its pose to the record at the end,
   // so before the first change the record still holds where the block stood.
   // Afterwards a node that follows its record gives the record's own numbers.
@@ -108,8 +108,6 @@ void BlockStore::_place(int i, MeshNode* node) {
 MeshNode* BlockStore::_build_at(int i, const BlockRecord& r, quint64 key) {
   auto made = std::make_shared<BlockRecord>(r);
   MeshNode* node = _build(*made, made->name, !made->id.isEmpty());
-  _document.forget(node);
-  _snapshot.forget(node);
   _records.insert(node, made);
   _place(i, node);
   _index(node);
@@ -168,8 +166,6 @@ void BlockStore::play(const BlockEdit& edit, bool backwards) {
   for (auto it = out.constBegin(); it != out.constEnd(); ++it) {
     MeshNode* node = it.value();
     if (!node) continue;
-    _document.forget(node);
-    _snapshot.forget(node);
     _unindex(node);
     _records.remove(node);
     _key_nodes.remove(_keys.take(node));
@@ -187,8 +183,6 @@ void BlockStore::play(const BlockEdit& edit, bool backwards) {
     if (r->type != state->type) {
       // Another shape needs another node; the key and the place stay.
       const int i = _place_of(node);
-      _document.forget(node);
-      _snapshot.forget(node);
       _unindex(node);
       _records.remove(node);
       _keys.remove(node);

@@ -38,7 +38,8 @@ GameMain::GameMain()
       _snapshots(_blocks, _entities, _scripts, *this),
       _journal(_blocks, _entities, _scripts, _snapshots, *this),
       _sync(ProjectSync::Sources{
-          // Cleaned as _sanitize_blocks_data cleans, once per changed block.
+          // Made from the records when the document writes them, cleaned
+          // as _sanitize_blocks_data cleans.
           [this] { return _blocks.document_entries(); },
           // Qt's shared copies: a later edit of ours detaches, so the
           // project's list stays as handed over without copying every record.
@@ -150,6 +151,7 @@ void GameMain::_load_blocks_document(const QVariantMap& document, const QString&
     return;
   }
   _apply_blocks_data(list_or_empty(document, K_BLOCKS));
+  _sync.blocks_loaded();
   load_entities_from_data(document);
   print(QStringLiteral("Loaded %1 blocks from %2").arg(block_count()).arg(source));
 }

@@ -33,9 +33,10 @@ class ProjectManager;
 
 // The Studio's model of the world being edited: the front of its block,
 // entity and script stores, its snapshots and its hand-over to the project
-// document. Every change raises a revision; block records reach the project
-// document once per frame, however many changes came. It keeps the nodes that
-// show lights and components, and is the world host of scripts and panels.
+// document. Every change raises a revision; the project document takes the
+// blocks' file entries from their records when it writes them. It keeps the
+// nodes that show lights and components, and is the world host of scripts
+// and panels.
 class GameMain : public engine::Node, public WorldChanges, public WorldHost {
   Q_OBJECT
 public:

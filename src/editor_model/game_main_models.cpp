@@ -399,7 +399,7 @@ engine::Task<QString> GameMain::import_model_data(QVariantMap data, dvec3 base_o
       if (!engine::is_map(v)) continue;
       // The document entry is made with the block: the frame that hands the
       // whole world over afterwards then only collects entries.
-      _blocks.warm_document_entry(add_block_from_metadata(TreeParts::block_of(v.toMap(), tree_id, t.new_id, ids, placement)));
+      add_block_from_metadata(TreeParts::block_of(v.toMap(), tree_id, t.new_id, ids, placement));
       ++done;
       if (done % MODEL_IMPORT_CHUNK == 0) {
         report(done, total);

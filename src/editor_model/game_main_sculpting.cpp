@@ -278,10 +278,6 @@ engine::Task<QVariantMap> GameMain::sculpt_union_selected(QStringList ids) {
 
   std::shared_ptr<BlockRecord> rec = _blocks.live_record(base);
   const BlockRecord before = *rec;
-  const QVariantMap meta_before{{BlockKeys::TYPE, base->get_meta(BlockKeys::TYPE)},
-                                {BlockKeys::NAME, base->get_meta(BlockKeys::NAME)},
-                                {BlockKeys::SCULPTURE_OPS, base->get_meta(BlockKeys::SCULPTURE_OPS)}};
-  const bool had_ops = base->has_meta(BlockKeys::SCULPTURE_OPS);
 
   BlockRecord made = rec->type == SCULPTURE ? *rec : BlockRecord::from_metadata(_sculpture_snapshot_block(base));
   made.type = SCULPTURE;
@@ -311,10 +307,14 @@ engine::Task<QVariantMap> GameMain::sculpt_union_selected(QStringList ids) {
   const bool baked = co_await _rebuild_sculpture_geometry(base, -1);
   if (!guard || !is_alive(guard)) co_return QVariantMap();
   if (!baked) {
-    // Nothing came out: the blocks stay as they were.
+    // Nothing came out: the blocks stay as they were, and so does the node
+    // (the apply step leaves its name and a solid's operations alone).
     *rec = before;
-    for (auto it = meta_before.constBegin(); it != meta_before.constEnd(); ++it) guard->set_meta(it.key(), it.value());
-    if (!had_ops) guard->remove_meta(BlockKeys::SCULPTURE_OPS);
+    guard->set_meta(BlockKeys::NAME, before.name);
+    if (before.holds(Field::SculptureOps))
+      guard->set_meta(BlockKeys::SCULPTURE_OPS, engine::deep_copy(QVariant(before.sculpture_ops)));
+    else
+      guard->remove_meta(BlockKeys::SCULPTURE_OPS);
     _blocks.reapply(guard);
     co_return QVariantMap();
   }

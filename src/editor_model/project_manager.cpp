@@ -183,7 +183,7 @@ bool ProjectManager::save_project() {
     print(QStringLiteral("No project loaded"));
     return false;
   }
-  if (current_project_data.isEmpty()) {
+  if (current_project_data.isEmpty() && !_blocks_source) {
     print(QStringLiteral("No project data"));
     return false;
   }
@@ -191,8 +191,10 @@ bool ProjectManager::save_project() {
   meta.insert(QStringLiteral("modified"), now_text());
   meta.insert(QStringLiteral("format"), FORMAT_VERSION);
   current_project_data.insert(K_META, meta);
-  if (!file_io->save_json_file(current_project_path, current_project_data)) return false;
-  emit_saved(current_project_data);
+  const QVariantMap written = _document_to_write();
+  if (!file_io->save_json_file(current_project_path, written)) return false;
+  emit_saved(written);
+  drop_handed_blocks();
   print(QStringLiteral("Project saved: %1").arg(current_project_path));
   return true;
 }
@@ -212,6 +214,7 @@ bool ProjectManager::save_project_as(const QString& path_in) {
     source.insert(K_ENTITIES, QVariantList());
     source.insert(K_SCRIPTS, QVariantList());
   }
+  if (_blocks_source && !current_project_data.contains(K_BLOCKS)) source.insert(K_BLOCKS, _blocks_source());
   QVariantMap copy = engine::deep_copy(source);
   QVariantMap meta = copy.value(K_META).toMap();
   // The project takes the name the person gave its file.
@@ -232,6 +235,7 @@ bool ProjectManager::save_project_as(const QString& path_in) {
   current_project_path = path;
   current_project_data = copy;
   emit_saved(current_project_data);
+  drop_handed_blocks();
   print(QStringLiteral("Project saved as: %1").arg(path));
   return true;
 }
@@ -241,7 +245,7 @@ bool ProjectManager::export_project(const QString& path) {
     print(QStringLiteral("No project data to export"));
     return false;
   }
-  const QByteArray text = engine::Json::write(current_project_data, engine::Json::Indent::TwoSpaces);
+  const QByteArray text = engine::Json::write(_document_to_write(), engine::Json::Indent::TwoSpaces);
   // Through a temporary file and a rename, like saving: an export cut short
   // must leave the file that was there whole. No folder is made for it.
   QSaveFile f(path);
@@ -296,7 +300,37 @@ bool ProjectManager::update_lighting(const QVariantMap& lighting) {
   return true;
 }
 
-QVariantList ProjectManager::get_blocks() const { return current_project_data.value(K_BLOCKS).toList(); }
+QVariantList ProjectManager::get_blocks() const {
+  if (_blocks_source && !current_project_data.contains(K_BLOCKS)) return _blocks_source();
+  return current_project_data.value(K_BLOCKS).toList();
+}
+
+void ProjectManager::set_blocks_source(const void* owner, std::function<QVariantList()> source) {
+  _blocks_owner = owner;
+  _blocks_source = std::move(source);
+}
+
+void ProjectManager::clear_blocks_source(const void* owner) {
+  if (_blocks_owner != owner) return;
+  // A document the source leaves keeps the blocks its file will need.
+  if (_blocks_source && !current_project_data.contains(K_BLOCKS) && !current_project_data.isEmpty()) {
+    const QVariantList blocks = _blocks_source();
+    if (!blocks.isEmpty()) current_project_data.insert(K_BLOCKS, blocks);
+  }
+  _blocks_owner = nullptr;
+  _blocks_source = {};
+}
+
+void ProjectManager::drop_handed_blocks() {
+  if (_blocks_source) current_project_data.remove(K_BLOCKS);
+}
+
+QVariantMap ProjectManager::_document_to_write() const {
+  if (!_blocks_source || current_project_data.contains(K_BLOCKS)) return current_project_data;
+  QVariantMap doc = current_project_data;
+  doc.insert(K_BLOCKS, _blocks_source());
+  return doc;
+}
 
 QVariantList ProjectManager::get_scripts() const { return current_project_data.value(K_SCRIPTS).toList(); }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 // The project store: the path and the live document of the open project, and
 // every way of making, opening, writing and listing project files.
@@ -35,6 +36,7 @@ public:
   bool save_project_as(const QString& path);
   bool export_project(const QString& path);
 
+  // Blocks handed in are written as handed until they are dropped.
   bool update_blocks(const QVariantList& blocks);
   bool update_scripts(const QVariantList& scripts);
   bool update_entities(const QVariantList& entities);
@@ -42,6 +44,14 @@ public:
   bool update_lighting(const QVariantMap& lighting);
 
   QVariantList get_blocks() const;
+
+  // The world model that holds the open project's blocks. The document then
+  // keeps none of its own between writes: a write, or get_blocks(), without
+  // handed blocks takes the file entries the source makes at that moment.
+  void set_blocks_source(const void* owner, std::function<QVariantList()> source);
+  void clear_blocks_source(const void* owner);
+  // Handed blocks are out of date: the source's stand for them from now on.
+  void drop_handed_blocks();
   QVariantList get_scripts() const;
   QVariantList get_entities() const;
   QVariantMap get_sky() const;
@@ -72,4 +82,9 @@ private:
                   bool progress_lines);
   void _ensure_document();
   void _point_reader_at(const QString& path);
+  // The document as it is written: the source's blocks where none are handed.
+  QVariantMap _document_to_write() const;
+
+  const void* _blocks_owner = nullptr;
+  std::function<QVariantList()> _blocks_source;
 };

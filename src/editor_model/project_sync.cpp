@@ -6,6 +6,7 @@
 #include "engine/core/variant_util.h"
 
 #include <QFile>
+#include <utility>
 
 using engine::print;
 
@@ -20,21 +21,44 @@ int block_count_of(const QVariantMap& document) {
 
 }  // namespace
 
+ProjectSync::~ProjectSync() {
+  if (_store) _store->clear_blocks_source(this);
+}
+
+void ProjectSync::set_store(ProjectManager* store) {
+  if (_store == store) return;
+  if (_store) _store->clear_blocks_source(this);
+  _store = store;
+  if (_store) _store->set_blocks_source(this, _sources.blocks);
+}
+
 void ProjectSync::blocks_changed() {
   ++_blocks_revision;
   if (_bulk_depth > 0 || !_store) return;
-  _block_copy_queued = true;
-  if (_block_copy_scheduled) return;
-  _block_copy_scheduled = true;
+  _block_change_queued = true;
+  _schedule_drop();
+}
+
+void ProjectSync::blocks_loaded() {
+  if (_store) _schedule_drop();
+}
+
+void ProjectSync::_schedule_drop() {
+  _block_drop_queued = true;
+  if (_block_drop_scheduled) return;
+  _block_drop_scheduled = true;
   _sources.at_frame_end([this] { flush_blocks(); });
 }
 
 void ProjectSync::flush_blocks() {
-  _block_copy_scheduled = false;
-  if (!_block_copy_queued) return;
-  _block_copy_queued = false;
+  _block_drop_scheduled = false;
+  if (!_block_drop_queued) return;
+  _block_drop_queued = false;
+  const bool changed = std::exchange(_block_change_queued, false);
   if (!_store) return;
-  _store->update_blocks(_sources.blocks());
+  // A change makes the document, as handing it the blocks always did.
+  if (changed) _store->update_blocks(QVariantList());
+  _store->drop_handed_blocks();
 }
 
 void ProjectSync::entities_changed() {

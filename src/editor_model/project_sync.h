@@ -8,9 +8,11 @@
 
 // The world model's hand-over to the project document: revisions raised by
 // every change notification, entity and script copies handed over at once,
-// block copies collected once at the end of the frame however many block
-// notifications came, bulk sync that holds every notification to its last
-// end, and the save with its guards against an empty world.
+// bulk sync that holds every notification to its last end, and the save with
+// its guards against an empty world. The blocks are never copied ahead: the
+// document takes their file entries from the records when it writes them,
+// and a block change (once a frame however many came) only drops blocks
+// handed to it before.
 class ProjectSync {
 public:
   struct Sources {
@@ -23,11 +25,17 @@ public:
   };
 
   explicit ProjectSync(Sources sources) : _sources(std::move(sources)) {}
+  ~ProjectSync();
+  ProjectSync(const ProjectSync&) = delete;
+  ProjectSync& operator=(const ProjectSync&) = delete;
 
-  void set_store(ProjectManager* store) { _store = store; }
+  void set_store(ProjectManager* store);
   ProjectManager* store() const { return _store; }
 
   void blocks_changed();
+  // Blocks were loaded (from the document or elsewhere): the document drops
+  // its own copy at the end of the frame. No change is counted.
+  void blocks_loaded();
   void flush_blocks();
   void entities_changed();
   void scripts_changed();
@@ -54,6 +62,8 @@ private:
   qint64 _entities_revision = 0;
   qint64 _scripts_revision = 0;
   int _bulk_depth = 0;
-  bool _block_copy_queued = false;
-  bool _block_copy_scheduled = false;
+  bool _block_drop_queued = false;
+  bool _block_change_queued = false;
+  bool _block_drop_scheduled = false;
+  void _schedule_drop();
 };

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -461,4 +463,58 @@ TEST_F(ProjectFiles, OpeningABigFileShowsItsTwoSteps) {
   EXPECT_TRUE(window.entries().isEmpty()) << "a failed open leaves no line";
   pm->queue_free();
   zvtest::pump_frames(1);
+}
+
+// With a world model holding the blocks, the document keeps none between
+// writes: every way out of the store takes the source's blocks of that moment,
+// unless blocks were handed in since the last write or drop.
+TEST_F(ProjectFiles, EveryWriteTakesTheBlockSourceUnlessBlocksWereHanded) {
+  const QString file = path(QStringLiteral("p.zvproj"));
+  write_all(file, kBlocks);
+  ASSERT_TRUE(store->load_project(file));
+  int owner = 0;
+  QVariantList world{QVariantMap{{"Id", "w1"}}};
+  store->set_blocks_source(&owner, [&] { return world; });
+  // The loaded blocks stand until the world model has taken them.
+  EXPECT_EQ(store->get_blocks().size(), 2);
+  store->drop_handed_blocks();
+  EXPECT_FALSE(store->current_project_data.contains("blocks"));
+  EXPECT_EQ(store->get_blocks(), world);
+
+  const auto blocks_in = [&](const QString& f) { return parse_map(read_all(f)).value("blocks").toList(); };
+  const QVariantList handed{QVariantMap{{"Id", "h1"}}, QVariantMap{{"Id", "h2"}}};
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+    QString written;
+  };
+  const std::vector<Case> cases = {
+      {"save", [&] { return store->save_project(); }, file},
+      {"save as", [&] { return store->save_project_as(path(QStringLiteral("as.zvproj"))); },
+       path("as.zvproj")},
+      {"export", [&] { return store->export_project(path(QStringLiteral("e.json"))); }, path("e.json")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.append(QVariantMap{{"Id", QStringLiteral("w%1").arg(world.size() + 1)}});
+    ASSERT_TRUE(c.write());
+    EXPECT_EQ(blocks_in(c.written), world);
+    EXPECT_FALSE(store->current_project_data.contains("blocks"));
+
+    store->update_blocks(handed);
+    ASSERT_TRUE(c.write());
+    EXPECT_EQ(blocks_in(c.written), handed);
+    // A save leaves the blocks to the source again; an export changes nothing.
+    EXPECT_EQ(store->current_project_data.contains("blocks"), QString(c.what) == "export");
+    store->drop_handed_blocks();
+  }
+
+  // A world model that goes leaves the document its blocks; another's leaving does not.
+  int stranger = 0;
+  store->clear_blocks_source(&stranger);
+  EXPECT_FALSE(store->current_project_data.contains("blocks"));
+  store->clear_blocks_source(&owner);
+  EXPECT_EQ(store->current_project_data.value("blocks").toList(), world);
+  store->drop_handed_blocks();
+  EXPECT_TRUE(store->current_project_data.contains("blocks"));
 }

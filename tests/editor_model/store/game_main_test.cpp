@@ -30,7 +30,8 @@ using Lines = zvtest::ConsoleCapture;
 
 class Store : public WorldModelTest {
 protected:
-  QVariantList doc_blocks() const { return pm->current_project_data.value("blocks").toList(); }
+  // The document's blocks as it would write them.
+  QVariantList doc_blocks() const { return pm->get_blocks(); }
 };
 
 QVariantMap record(const QString& id, const QString& type = "Cube", double x = 0) {
@@ -86,6 +87,28 @@ TEST_F(Store, AnAddedBlockIsInTheDocumentAndTheFileAtOnce) {
   const QVariantList saved = engine::Json::parse(f.readAll()).value.toMap()["blocks"].toList();
   ASSERT_EQ(saved.size(), 1);
   EXPECT_EQ(saved[0].toMap()["Type"].toString(), "Wedge");
+}
+
+// Once loaded, the blocks live in the world model alone: the document lets
+// go of the list it was read with and writes the model's records instead.
+TEST_F(Store, ALoadedDocumentLeavesItsBlocksToTheWorldModel) {
+  const QString path = zvtest::temp_home() + "/loaded.zvproj";
+  QFile::remove(path);
+  pm->current_project_path = path;
+  pm->current_project_data = {{"meta", QVariantMap{{"name", "L"}}}, {"blocks", QVariantList{record("a"), record("b")}}};
+  gm->load_blocks_from_data(pm->current_project_data);
+  ASSERT_EQ(gm->block_count(), 2);
+  zvtest::pump_frames(1);
+  EXPECT_FALSE(pm->current_project_data.contains("blocks"));
+  EXPECT_EQ(gm->blocks_revision(), 0);  // a load is no edit
+  gm->rename_block(gm->get_block_by_id("b"), "renamed");
+  ASSERT_TRUE(pm->save_project());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QVariantList saved = engine::Json::parse(f.readAll()).value.toMap()["blocks"].toList();
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_EQ(saved[1].toMap()["Name"].toString(), "renamed");
+  EXPECT_EQ(pm->current_project_data.value("meta").toMap().value("name").toString(), "L");
 }
 
 TEST_F(Store, IdsCountUpFromOne) {
@@ -149,7 +172,9 @@ TEST_F(Store, UpdatePropertyRefusesNonFiniteNumbers) {
   EXPECT_NEAR(m->albedo_color().a, 0.75f, 1e-6);
   EXPECT_EQ(m->transparency(), engine::StandardMaterial::Transparency::Alpha);
   zvtest::pump_frames(1);
-  EXPECT_EQ(doc_blocks(), before);  // the document waits for a block notification or a save
+  // The document is never behind: it reads the records when asked.
+  EXPECT_NE(doc_blocks(), before);
+  EXPECT_EQ(doc_blocks()[0].toMap()["Transparency"], QVariant(0.25));
 }
 
 TEST_F(Store, MaterialsAreSharedByLookButOwnedPerBlock) {
@@ -172,11 +197,10 @@ TEST_F(Store, MaterialsAreSharedByLookButOwnedPerBlock) {
   EXPECT_EQ(gm->get_block_data(a->get_meta("id").toString())["Color"].toString(), "#FF8C00");
 }
 
-TEST_F(Store, TenNotificationsInOneFrameMakeOneProjectCopy) {
+TEST_F(Store, TenNotificationsInOneFrameDropHandedBlocksOnce) {
   MeshNode* b = gm->add_block();
-  EXPECT_TRUE(doc_blocks().isEmpty());
   gm->rename_block(b, "n0");
-  // Runs after the first scheduled copy: a second copy would overwrite it.
+  // Handed after the first scheduled drop: a second drop would take it away.
   zvtest::tree().call_deferred([this] { pm->current_project_data.insert("blocks", QVariantList{QString("marker")}); });
   for (int i = 1; i < 10; ++i) gm->rename_block(b, QStringLiteral("n%1").arg(i));
   EXPECT_EQ(gm->blocks_revision(), 11);
@@ -432,16 +456,14 @@ TEST_F(Store, InitFindsTheStoreAndMakesAReader) {
   EXPECT_EQ(other->file_io()->parent_node(), other);
 }
 
-// The document keeps each block's entry between hand-overs; whatever way a
-// block changes, the next hand-over must carry the change, and only then.
-TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierHandOver) {
+// The document keeps no entry of its own between writes; whatever way a
+// block changes, what it writes next carries the change.
+TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierWrite) {
   struct Case {
     const char* what;
     std::function<void(GameMain*, MeshNode*)> change;
     const char* key;
     QVariant expected;
-    // A restore reads every record anew, so every entry is made again.
-    bool others_kept = true;
   };
   // A snapshot of the world with one key of the first block changed, restored.
   auto restore_with = [](const QString& key, const QVariant& value) {
@@ -463,8 +485,8 @@ TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierHandOver) {
       {"node flag", [](GameMain*, MeshNode* b) { b->set_meta("anchored", false); }, "Anchored", false},
       {"script record", [](GameMain* g, MeshNode* b) { g->get_block_metadata(b)->insert("Material", "Wood"); }, "Material",
        "Wood"},
-      {"restore", restore_with("Color", "#abcdef"), "Color", "#abcdef", false},
-      {"restored extra key", restore_with("_meta", QVariantMap{{"custom", 7}}), "_meta", QVariantMap{{"custom", 7}}, false},
+      {"restore", restore_with("Color", "#abcdef"), "Color", "#abcdef"},
+      {"restored extra key", restore_with("_meta", QVariantMap{{"custom", 7}}), "_meta", QVariantMap{{"custom", 7}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -480,18 +502,23 @@ TEST_F(Store, EveryKindOfChangeReachesTheDocumentAfterAnEarlierHandOver) {
     c.change(gm, b);
     gm->_sync_blocks_to_project();
     zvtest::pump_frames(1);
-    ASSERT_EQ(doc_blocks().size(), 2);
-    const QVariant got = doc_blocks()[0].toMap().value(c.key);
+    EXPECT_FALSE(pm->current_project_data.contains("blocks"));
+    QVariantList now = doc_blocks();
+    ASSERT_EQ(now.size(), 2);
+    const QVariant got = now[0].toMap().value(c.key);
     EXPECT_EQ(got.typeId(), c.expected.typeId()) << got.toString().toStdString();
     EXPECT_EQ(got, c.expected);
-    // The untouched block hands over the entry it handed over before.
-    if (c.others_kept) EXPECT_TRUE(doc_blocks()[1].toMap().isSharedWith(other_before));
+    EXPECT_EQ(now[1].toMap(), other_before);
+    // Made for this reading only: nothing else holds the entry.
+    QVariantMap entry = now[1].toMap();
+    now.clear();
+    EXPECT_TRUE(entry.isDetached());
   }
 }
 
-// Snapshots keep each block's entry between takes too, so that undo steps
-// share the blocks an edit left alone; every kind of change still shows.
-TEST_F(Store, EveryKindOfChangeReachesTheNextSnapshotAndTheRestStayShared) {
+// Snapshots are made from the records at each take and keep nothing behind;
+// every kind of change shows in the next one.
+TEST_F(Store, EveryKindOfChangeReachesTheNextSnapshotAndNothingIsKept) {
   const struct {
     const char* what;
     std::function<void(GameMain*, MeshNode*)> change;
@@ -516,18 +543,22 @@ TEST_F(Store, EveryKindOfChangeReachesTheNextSnapshotAndTheRestStayShared) {
     gm->rename_block(other, "other");
     const QVariantList before = blocks();
     ASSERT_EQ(before.size(), 2);
-    EXPECT_TRUE(blocks()[0].toMap().isSharedWith(before[0].toMap()));
+    EXPECT_EQ(blocks(), before);
 
     c.change(gm, b);
-    const QVariantList after = blocks();
+    QVariantList after = blocks();
     ASSERT_EQ(after.size(), 2);
     const QVariant got = after[0].toMap().value(c.key);
     EXPECT_EQ(got.typeId(), c.expected.typeId()) << got.toString().toStdString();
     EXPECT_EQ(got, c.expected);
-    EXPECT_FALSE(after[0].toMap().isSharedWith(before[0].toMap()));
-    EXPECT_TRUE(after[1].toMap().isSharedWith(before[1].toMap()));
-    // The kept entries are what a fresh entry of each block gives.
+    EXPECT_NE(after[0].toMap(), before[0].toMap());
+    EXPECT_EQ(after[1].toMap(), before[1].toMap());
+    // The entries are what a fresh entry of each block gives, held by the
+    // snapshot alone.
     EXPECT_EQ(after[0].toMap(), gm->_block_entry(b));
     EXPECT_EQ(after[1].toMap(), gm->_block_entry(other));
+    QVariantMap entry = after[1].toMap();
+    after.clear();
+    EXPECT_TRUE(entry.isDetached());
   }
 }

@@ -202,3 +202,37 @@ TEST_F(World, SnapshotRoundTripKeepsRecords) {
   EXPECT_EQ(gm->get_world_snapshot()["blocks"], snap["blocks"]);
   EXPECT_EQ(gm->get_scripts()[0]["Source"].toString(), "x = 1");
 }
+
+// A restore compares each block's record with the state it brings: a block it
+// finds as it stands (nested extra keys and operations included) is left
+// alone, not drawn again; any difference, however small, is applied.
+TEST_F(World, RestoreLeavesBlocksItFindsUnchangedAlone) {
+  const QVariantMap extra{{"nested", QVariantMap{{"a", QVariantList{1, 2.5, QVariant::fromValue(nullptr)}}}}};
+  const QVariantList ops{QVariantMap{{"op", "union"}, {"block", QVariantMap{{"type", "Cube"}, {"x", 1.0}}}}};
+  gm->load_blocks_from_data({{"blocks", QVariantList{
+                                            QVariantMap{{"Id", "a"}, {"Type", "Cube"}, {"X", 1.0}, {"_meta", extra}},
+                                            QVariantMap{{"Id", "b"}, {"Type", "Wedge"}, {"SculptureOps", ops}},
+                                            QVariantMap{{"Id", "c"}, {"Type", "Cube"}, {"Transparency", 0.5}},
+                                            QVariantMap{{"Id", "d"}, {"Type", "Cube"}, {"Y", 2.0}},
+                                        }}});
+  const auto look = [this](const char* id) { return gm->get_block_by_id(id)->surface_override_material(0).get(); };
+  const QList<const void*> before{look("a"), look("b"), look("c"), look("d")};
+  gm->get_block_by_id("c")->set_meta("anchored", false);  // a script flipped a flag on the node
+  const QVariantMap snap = gm->get_world_snapshot();
+  gm->get_block_by_id("c")->set_meta("anchored", true);
+
+  QVariantList blocks = snap["blocks"].toList();
+  QVariantMap d = blocks[3].toMap();
+  d["Y"] = 2.0000001;
+  blocks[3] = d;
+  QVariantMap changed = snap;
+  changed["blocks"] = blocks;
+  gm->restore_world_snapshot(changed);
+  ASSERT_EQ(gm->block_count(), 4);
+  EXPECT_EQ(look("a"), before[0]);
+  EXPECT_EQ(look("b"), before[1]);
+  EXPECT_NE(look("c"), before[2]);
+  EXPECT_NE(look("d"), before[3]);
+  EXPECT_FALSE(gm->block_record(gm->get_block_by_id("c"))->anchored);
+  EXPECT_EQ(gm->block_record(gm->get_block_by_id("d"))->y, 2.0000001);
+}

@@ -130,7 +130,7 @@ TEST_F(ClipboardTest, ClipboardSurvivesAProjectLoadAndPastesInOneProjectWrite) {
   EXPECT_EQ(counting.rebuilds, 1);
   zvtest::pump_frames(1);
   // Both copies reach the project document together.
-  const QVariantList saved = pm->current_project_data.value("blocks").toList();
+  const QVariantList saved = pm->get_blocks();
   EXPECT_EQ(saved.size(), 3);
 }
 

@@ -97,7 +97,7 @@ TEST_F(MaterialChangerTest, OneBlockOrEveryBlock) {
   for (const char* id : {"a", "b", "c"}) EXPECT_EQ(material(id), "Glass");
   // The project document hears of it.
   zvtest::pump_frames(1);
-  for (const QVariant& b : pm->current_project_data.value("blocks").toList()) {
+  for (const QVariant& b : pm->get_blocks()) {
     EXPECT_EQ(b.toMap().value("Material").toString(), "Glass");
   }
   EXPECT_EQ(ChangeMaterial::available_materials().join(", "), TABLE);

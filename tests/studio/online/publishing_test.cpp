@@ -509,7 +509,7 @@ TEST_F(PublishTest, OpeningAGameFromTheSiteLoadsItAndLinksItsPath) {
     EXPECT_EQ(ui->_games_status->text(), "Opened \"" + name + "\" from the site.");
     const QString path = pm->get_project_path();
     EXPECT_TRUE(path.startsWith(ProjectManager::projects_folder())) << path.toStdString();
-    EXPECT_EQ(pm->current_project_data.value("blocks").toList().size(), 4);
+    EXPECT_EQ(pm->get_blocks().size(), 4);
     const QString id = c.game.value("_id").toString();
     EXPECT_EQ(ui_api()->draft_id_for(path) == id, c.draft_link) << name.toStdString();
     EXPECT_EQ(ui_api()->source_game_id_for(path) == id, c.source_link) << name.toStdString();
