@@ -81,10 +81,9 @@ private:
   // Blocks list their keys in the same order: the key last seen at each
   // place is compared before the table is asked.
   std::vector<std::pair<std::string_view, int>> _guess;
-  // One block's stored values, each spelling apart; reused block to block.
-  QVariant _upper[BlockRecord::FieldCount];
-  QVariant _lower[BlockRecord::FieldCount];
-  QVariant _meta, _separated[2], _other;
+  // Values read on their way into a record, reused block to block.
+  QVariant _value, _meta, _separated[2], _other;
+  std::unordered_map<std::string_view, QString> _texts;
 
   // The loops below follow Json::parse's object and array step for step, so
   // that a document fails at the same place with the same words.
@@ -182,7 +181,7 @@ private:
 
   int key_role(size_t index, int depth, bool& fine) {
     std::string_view view;
-    if (_in.plain_key(view)) {
+    if (_in.plain_text(view)) {
       if (index < _guess.size() && _guess[index].first == view) return _guess[index].second;
       const int role = role_of(view);
       if (index < _guess.size()) {
@@ -199,24 +198,95 @@ private:
     return fine ? role_of(key.toStdString()) : OtherKey;
   }
 
+  // A short text that blocks repeat (a shape, material or colour name): one
+  // shared copy per spelling rather than one allocation per block.
+  bool repeated_text(QString& out) {
+    std::string_view view;
+    if (!_in.plain_text(view)) return _in.parse_text(out);
+    if (view.size() > 64) {
+      out = QString::fromLatin1(view.data(), qsizetype(view.size()));
+      return true;
+    }
+    auto it = _texts.find(view);
+    if (it == _texts.end()) {
+      if (_texts.size() >= 4096) _texts.clear();
+      it = _texts.emplace(view, QString::fromLatin1(view.data(), qsizetype(view.size()))).first;
+    }
+    out = it->second;
+    return true;
+  }
+
+  // One stored value of a field into the record, converted as
+  // BlockRecord::set converts it; says in `null` whether it was null and in
+  // `list` whether it was a list.
+  bool field(BlockRecord& r, Field f, int depth, bool& null, bool& list) {
+    null = list = false;
+    const bool text = !_in.at_end() && _in.peek() == '"';
+    switch (f) {
+      case Field::Id:
+        if (text) return _in.parse_text(r.id);
+        break;
+      case Field::Name:
+        if (text) return _in.parse_text(r.name);
+        break;
+      case Field::Type:
+        if (text) return repeated_text(r.type);
+        break;
+      case Field::SculptRole:
+        if (text) return repeated_text(r.sculpt_role);
+        break;
+      case Field::Material:
+      case Field::Color:
+      case Field::ParentId: {
+        QVariant& slot = f == Field::Material ? r.material : f == Field::Color ? r.color : r.parent_id;
+        if (text) {
+          QString t;
+          if (!repeated_text(t)) return false;
+          slot = t;
+          return true;
+        }
+        if (!_in.parse_value(slot, depth)) return false;
+        null = slot.isNull();
+        return true;
+      }
+      default: break;
+    }
+    if (!_in.parse_value(_value, depth)) return false;
+    null = _value.isNull();
+    list = engine::is_list(_value);
+    r.set(f, _value);
+    _value = QVariant();
+    return true;
+  }
+
   bool block(WorldFile::Block& out) {
-    quint32 upper = 0, lower = 0;
+    BlockRecord& r = out.record;
+    // The fields met in each spelling; a capitalised key wins over its
+    // lower-case one whatever their order, and a repeated key keeps its last value.
+    quint32 upper = 0, lower = 0, nulls = 0, lists = 0;
     bool meta = false, separated[2] = {false, false};
     const bool fine = object(BLOCK_DEPTH, [&](size_t index, int depth) {
       bool key_fine = true;
       const int role = key_role(index, depth, key_fine);
       if (!key_fine || !colon()) return false;
-      QVariant* slot = &_other;
       if (role >= 0) {
-        const int f = role / 2;
+        const Field f = Field(role / 2);
+        const quint32 bit = 1u << f;
         if (role % 2) {
-          slot = &_lower[f];
-          lower |= 1u << f;
+          lower |= bit;
+          // Hidden by the capitalised key: read and dropped.
+          if (upper & bit) return _in.parse_value(_other, depth);
         } else {
-          slot = &_upper[f];
-          upper |= 1u << f;
+          upper |= bit;
         }
-      } else if (role == MetaKey) {
+        bool null = false, list = false;
+        if (!field(r, f, depth, null, list)) return false;
+        nulls = null ? nulls | bit : nulls & ~bit;
+        lists = list ? lists | bit : lists & ~bit;
+        return true;
+      }
+      QVariant* slot = &_other;
+      if (role == MetaKey) {
         slot = &_meta;
         meta = true;
       } else if (role == SeparatedKey || role == OldSeparatedKey) {
@@ -227,25 +297,21 @@ private:
       return _in.parse_value(*slot, depth);
     });
     if (fine) {
-      const QVariant* found[BlockRecord::FieldCount] = {};
-      for (int f = 0; f < BlockRecord::FieldCount; ++f) {
-        if (upper & (1u << f)) found[f] = &_upper[f];
-        else if (lower & (1u << f)) found[f] = &_lower[f];
+      if (meta && engine::is_map(_meta)) {
+        r.extra = _meta.toMap();
+        // A field of the record always wins over the same key inside _meta.
+        for (const QString& mk : BlockRecord::metadata_keys()) r.extra.remove(mk);
       }
-      const QVariant* old_flag = separated[0] ? &_separated[0] : separated[1] ? &_separated[1] : nullptr;
-      out.record = BlockRecord::from_found(found, meta ? &_meta : nullptr, old_flag, false);
-      const QVariant* type = found[BlockRecord::Type];
-      const QVariant* name = found[BlockRecord::Name];
-      const QVariant* ops = found[BlockRecord::SculptureOps];
-      out.type_null = type && type->isNull();
-      out.name_unset = !name || name->isNull();
-      out.ops_list = ops && engine::is_list(*ops);
+      const quint32 held = upper | lower;
+      // Older files name the negation of the single-colour flag.
+      if (!(held & (1u << Field::SculptureUseSingleColor)) && (separated[0] || separated[1]))
+        r.sculpture_use_single_color = !engine::to_bool(separated[0] ? _separated[0] : _separated[1], false);
+      r.given = (1u << BlockRecord::FieldCount) - 1;
+      out.type_null = nulls & (1u << Field::Type);
+      out.name_unset = !(held & (1u << Field::Name)) || (nulls & (1u << Field::Name));
+      out.ops_list = lists & (1u << Field::SculptureOps);
     }
-    // The next block starts empty, and no text of this one stays held here.
-    for (int f = 0; f < BlockRecord::FieldCount; ++f) {
-      if (upper & (1u << f)) _upper[f] = QVariant();
-      if (lower & (1u << f)) _lower[f] = QVariant();
-    }
+    // No text of this block stays held here.
     _meta = QVariant();
     _separated[0] = _separated[1] = _other = QVariant();
     return fine;

@@ -103,7 +103,7 @@ Json::ParseResult JsonReader::run() {
   return r;
 }
 
-bool JsonReader::plain_key(std::string_view& out) {
+bool JsonReader::plain_text(std::string_view& out) {
   const char* s = _p + 1;
   const char* c = s;
   while (c < _end && *c != '"' && *c != '\\' && static_cast<unsigned char>(*c) >= 0x20 &&

@@ -34,10 +34,12 @@ public:
   bool parse_value(QVariant& out, int depth);
   // A key in quotes at the cursor; keys that repeat share one text.
   bool parse_key(QString& out, int depth, size_t index, bool& predicted);
-  // A key of printable ASCII without escapes, seen in place in the text:
-  // the cursor moves past its closing quote. False (cursor unmoved) for any
-  // other key, which parse_key then reads.
-  bool plain_key(std::string_view& out);
+  // A text in quotes at the cursor.
+  bool parse_text(QString& out) { return parse_string(out); }
+  // A text (or key) in quotes of printable ASCII without escapes, seen in
+  // place: the cursor moves past its closing quote. False (cursor unmoved)
+  // for any other, which parse_text or parse_key then reads.
+  bool plain_text(std::string_view& out);
 
   // The first error is kept; always false.
   bool error(const char* what, const char* at = nullptr);
