@@ -296,6 +296,7 @@ void EditorUndoManager::_play_recorded(const WorldEdit& edit, bool backwards) {
   }
   if (backwards) print(QStringLiteral("↩️ Undo: restoring %1 blocks (currently %2)").arg(to_blocks).arg(scene_blocks));
   const QStringList selected = _selected_ids();
+  const WorldEditIds ids = WorldEditIds::of(edit, backwards);
   UndoHistory::begin_restore();
   const bool played = backwards ? UndoHistory::undo_recorded() : UndoHistory::redo_recorded();
   UndoHistory::end_restore();
@@ -303,7 +304,7 @@ void EditorUndoManager::_play_recorded(const WorldEdit& edit, bool backwards) {
     print_warning(QStringLiteral("⚠️ Undo: the step's world is gone — world untouched"));
     return;
   }
-  resync_after_restore(selected);
+  resync_after_restore(selected, &ids);
   if (backwards) print(QStringLiteral("↩️ Undo (%1)").arg(UndoHistory::debug_info()));
   else print(QStringLiteral("↪️ Redo (%1)").arg(UndoHistory::debug_info()));
 }
@@ -312,14 +313,15 @@ QStringList EditorUndoManager::_selected_ids() const {
   return _shell.hub_selected_ids ? _shell.hub_selected_ids() : QStringList();
 }
 
-void EditorUndoManager::resync_after_restore(const QStringList& keep) {
+void EditorUndoManager::resync_after_restore(const QStringList& keep, const WorldEditIds* played) {
   if (!_shell.ensure_connector || !_shell.ensure_connector()) return;
   if (!_shell.has_world_model || !_shell.has_world_model()) return;
   QElapsedTimer t;
   t.start();
   if (_shell.hub_set_blocks_from_world) _shell.hub_set_blocks_from_world();
   if (_shell.hub_clear_selection) _shell.hub_clear_selection();
-  if (_shell.refresh_after_world_change) _shell.refresh_after_world_change(QString(), true);
+  if (played && _shell.world_played) _shell.world_played(*played);
+  else if (_shell.refresh_after_world_change) _shell.refresh_after_world_change(QString(), true);
   if (!keep.isEmpty() && _shell.hub_select_ids) _shell.hub_select_ids(keep);
   print(QStringLiteral("[PERF] resync_after_restore: total_ms=%1").arg(t.elapsed()));
 }

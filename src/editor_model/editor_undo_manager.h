@@ -15,6 +15,7 @@ class GameMain;
 class ProjectManager;
 class UndoJournal;
 struct WorldEdit;
+struct WorldEditIds;
 
 // The Studio shell's driver of UndoHistory: edit steps around the shell's
 // commands, depth by world size, guarded undo and redo, crash backups of the
@@ -47,6 +48,9 @@ public:
     std::function<QStringList()> hub_selected_ids;
     std::function<void(const QStringList&)> hub_select_ids;
     std::function<void(const QString& focus_id, bool chunked)> refresh_after_world_change;
+    // An undo or redo played a journal step: the ids it changed, told once.
+    // Unset: refresh_after_world_change, over the whole world.
+    std::function<void(const WorldEditIds&)> world_played;
     std::function<ProjectManager*()> project_manager;
     // Whether the world differs from the last save or load; a crash backup is
     // only worth writing then. Unset: always.
@@ -108,8 +112,8 @@ public:
   void undo_last();
   void redo_last();
   // Hands the restored world to the views; the ids of `keep` that still
-  // exist are selected again.
-  void resync_after_restore(const QStringList& keep = {});
+  // exist are selected again. With `played` the views hear only those ids.
+  void resync_after_restore(const QStringList& keep = {}, const WorldEditIds* played = nullptr);
   // True when the backup was replaced.
   bool backup_project_file();
   int project_blocks_for_guard() const;

@@ -286,6 +286,13 @@ void GameMain::_sync_scripts_to_project() {
   Q_EMIT world_changed();
 }
 
+void GameMain::_sync_parts_to_project(bool blocks, bool entities, bool scripts) {
+  if (blocks) _sync.blocks_changed();
+  if (entities) _sync.entities_changed();
+  if (scripts) _sync.scripts_changed();
+  if (blocks || entities || scripts) Q_EMIT world_changed();
+}
+
 void GameMain::end_bulk_sync() {
   if (!_sync.end_bulk()) return;
   // One change for the whole burst: each notice would ask for a crash backup.

@@ -111,6 +111,7 @@ public:
   void _flush_blocks_to_project() { _sync.flush_blocks(); }
   void _sync_entities_to_project() override;
   void _sync_scripts_to_project() override;
+  void _sync_parts_to_project(bool blocks, bool entities, bool scripts) override;
   void begin_bulk_sync() { _sync.begin_bulk(); }
   void end_bulk_sync();
   bool is_bulk_syncing() const { return _sync.in_bulk(); }

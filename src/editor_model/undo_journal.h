@@ -3,6 +3,7 @@
 #include "editor_model/block_edit.h"
 #include "editor_model/record_list.h"
 
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
@@ -12,6 +13,23 @@ struct WorldEdit {
   BlockEdit blocks;
   std::optional<RecordList::Edit> entities;
   std::optional<RecordList::Edit> scripts;
+};
+
+// The ids one playback of a WorldEdit brings in, takes away and rewrites.
+// `parts` has a bit for each store it moves (1 blocks, 2 entities, 4
+// scripts); `untold` the parts whose ids it could not name (a reorder, a
+// record without an id): a listener re-reads all of those.
+struct WorldEditIds {
+  enum Part : quint8 { Blocks = 1, Entities = 2, Scripts = 4 };
+  QStringList added;
+  QStringList removed;
+  QStringList changed;
+  // Bits of BlockRecord::Field that differ on the changed blocks.
+  quint32 fields = 0;
+  quint8 parts = 0;
+  quint8 untold = 0;
+
+  static WorldEditIds of(const WorldEdit& edit, bool backwards);
 };
 
 // A world that notes what changes between the open and the close of an undo

@@ -12,6 +12,8 @@ public:
   virtual void _sync_blocks_to_project() = 0;
   virtual void _sync_entities_to_project() = 0;
   virtual void _sync_scripts_to_project() = 0;
+  // Several stores changed as one edit (an undo): one change notice for all.
+  virtual void _sync_parts_to_project(bool blocks, bool entities, bool scripts) = 0;
   virtual void _rebuild_light_nodes() = 0;
   virtual void _rebuild_component_nodes() = 0;
   // Queued while a bulk sync is open.

@@ -47,6 +47,7 @@ EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilde
   edits->may_edit = [this] { return !_refuses_edit(); };
   edits->paste_point = [this] { return std::optional<engine::vec3>(_paste_target()); };
   connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_on_world_edit);
+  connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_explorer_follow_edit);
   _make_project_controller();
   _make_input_router();
   _make_play_launcher();
@@ -218,6 +219,7 @@ EditorUndoManager* EditorUIBuilder::_make_undo_manager() {
   shell.refresh_after_world_change = [this](const QString& focus_id, bool chunked) {
     _refresh_after_world_change(focus_id, chunked);
   };
+  shell.world_played = [this](const WorldEditIds& played) { _on_world_played(played); };
   shell.project_manager = [this] { return project_manager.data(); };
   shell.has_unsaved_changes = [this] { return unsaved.has_changes(); };
   shell.crash_guard = _shared_crash_guard;

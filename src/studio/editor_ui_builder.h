@@ -63,6 +63,8 @@ class QMenu;
 class QMouseEvent;
 class QWidget;
 class RecoveryPrompt;
+struct EditChange;
+struct WorldEditIds;
 
 namespace engine {
 class Camera3D;
@@ -389,6 +391,10 @@ public:
   // The last selected entity that is not a component: a new component's parent.
   QString _last_selected_entity_id;
   void _refresh_after_world_change(const QString& focus_id = QString(), bool chunked = false);
+  // An undo or redo played: the door tells its listeners what it changed.
+  void _on_world_played(const WorldEditIds& played);
+  // The explorer follows what the door announces, row by row where it can.
+  void _explorer_follow_edit(const EditChange& change);
   void _refresh_entities_in_explorer();
   void _refresh_scripts_in_explorer();
   void _update_explorer_blocks();

@@ -6,6 +6,7 @@
 
 #include "studio/curve_maker_mount.h"
 #include "editor_model/game_main.h"
+#include "studio/edit/edits.h"
 #include "engine/core/console.h"
 #include "studio/panels/explorer_index.h"
 #include "studio/panels/explorer_records.h"
@@ -96,6 +97,36 @@ void EditorUIBuilder::_refresh_after_world_change(const QString& focus_id, bool 
     ex->update_blocks(blocks);
   }
   if (gm && !focus_id.isEmpty() && gm->_is_entity_id(focus_id)) _on_entity_selected(focus_id);
+}
+
+void EditorUIBuilder::_on_world_played(const WorldEditIds& played) {
+  if (edits) edits->announce_played(played);
+  else _refresh_after_world_change(QString(), true);
+}
+
+void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
+  const bool played = change.label == Edits::PLAYED;
+  const bool blocks_came_or_went =
+      change.touches(EditChange::Blocks) && (!change.added.isEmpty() || !change.removed.isEmpty());
+  // Other door edits still refresh the explorer where they are made.
+  if (!played && !blocks_came_or_went) return;
+  ExplorerView* ex = my_explorer.get();
+  if (ex && change.untold == 0) {
+    GameMain* gm = _get_game_main();
+    // An undone New Script, say: the editor must not go on editing a script that is gone.
+    ScriptEditorView* editor = script_editor.get();
+    if (gm && editor && !editor->current_script_id().isEmpty() && !gm->get_script_by_id(editor->current_script_id())) {
+      editor->clear();
+      _close_script_tab();
+    }
+    const QStringList ids = change.added + change.removed + change.changed;
+    Connector* hub = _ensure_connector();
+    if (ex->update_named(gm ? gm->get_entities() : QVariantList(), script_list(gm),
+                         hub ? hub->get_blocks() : ExplorerView::BlockList(), ids)) {
+      return;
+    }
+  }
+  _refresh_after_world_change(QString(), true);
 }
 
 void EditorUIBuilder::_on_chunked_refresh_done(const QString& focus_id, GameMain* gm) {

@@ -4,11 +4,14 @@
 #include "studio/editor_ui_builder.h"
 
 #include "editor_model/editor_undo_manager.h"
+#include "editor_model/undo_history.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_menu.h"
 #include "studio/layout.h"
 #include "studio/viewport/connector.h"
 
 #include <QPushButton>
+#include <optional>
 
 namespace {
 // What a caller gets while no delegate makes its buttons.
@@ -72,13 +75,19 @@ bool EditorUIBuilder::_undo_snapshot_now(const QString& kind, const QString& lab
 }
 
 void EditorUIBuilder::undo_last() {
-  if (_refuses_edit()) return;
-  if (undo_manager) undo_manager->undo_last();
+  if (_refuses_edit() || !undo_manager) return;
+  // A recorded step names what it changed as it plays (world_played): the
+  // model's own notice of it is not told again as an untold change.
+  std::optional<Edits::Below> below;
+  if (edits && UndoHistory::peek_undo_edit()) below.emplace(*edits);
+  undo_manager->undo_last();
 }
 
 void EditorUIBuilder::redo_last() {
-  if (_refuses_edit()) return;
-  if (undo_manager) undo_manager->redo_last();
+  if (_refuses_edit() || !undo_manager) return;
+  std::optional<Edits::Below> below;
+  if (edits && UndoHistory::peek_redo_edit()) below.emplace(*edits);
+  undo_manager->redo_last();
 }
 
 void EditorUIBuilder::_resync_after_restore(Connector*) {

@@ -2,6 +2,7 @@
 
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
+#include "editor_model/undo_journal.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
 
@@ -342,6 +343,21 @@ void Edits::announce(const EditChange& change) {
 
 Edits::Below::Below(Edits& edits) : _edits(edits) {
   if (_edits._below++ == 0) _edits._below_at = _revisions_of(_edits._watched);
+}
+
+void Edits::announce_played(const WorldEditIds& played) {
+  static_assert(int(WorldEditIds::Blocks) == int(EditChange::Blocks) &&
+                int(WorldEditIds::Entities) == int(EditChange::Entities) &&
+                int(WorldEditIds::Scripts) == int(EditChange::Scripts));
+  EditChange change;
+  change.label = PLAYED;
+  change.added = played.added;
+  change.removed = played.removed;
+  change.changed = played.changed;
+  change.fields = played.fields;
+  change.parts = played.parts;
+  change.untold = played.untold;
+  if (!change.empty()) announce(change);
 }
 
 void Edits::watch(GameMain* gm) {

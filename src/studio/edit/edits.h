@@ -16,6 +16,7 @@
 
 class EditorUndoManager;
 class GameMain;
+struct WorldEditIds;
 
 // One object a removal takes: a block, a model or component, or a script.
 struct EditTarget {
@@ -116,6 +117,11 @@ public:
 
   // Tells the listeners now, or at the end of the open step.
   void announce(const EditChange& change);
+  // The label of what an undo or redo announces.
+  static inline const QString PLAYED = QStringLiteral("undo or redo");
+  // An undo or redo of the world model's journal played: what it changed,
+  // as one announcement labelled PLAYED (none when it changed nothing).
+  void announce_played(const WorldEditIds& played);
 
   // --- changes made below the door
   // Follows the model's own change notices: a change no door command told

@@ -253,6 +253,10 @@ void SceneExplorer::_clear_rows() {
   _forget_rows();
   _old_rows.clear();  // freed with the rest here
   for (int i = topLevelItemCount() - 1; i >= 0; --i) _doomed << takeTopLevelItem(i);
+  _free_doomed();
+}
+
+void SceneExplorer::_free_doomed() {
   // Never a deletion that recurses through a deep subtree, nor a removal
   // that walks one.
   while (!_doomed.isEmpty()) lay_out_subtree(_doomed.takeLast(), _freeing_order);

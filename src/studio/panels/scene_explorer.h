@@ -115,6 +115,8 @@ public:
                   const BlockList& new_blocks) override;
   void update_all_chunked(const QVariantList& new_entities, const QVariantList& new_scripts,
                           const BlockList& new_blocks, std::function<void()> on_done = nullptr) override;
+  bool update_named(const QVariantList& new_entities, const QVariantList& new_scripts, const BlockList& new_blocks,
+                    const QStringList& ids) override;
   bool offers(const char* operation) const override;
 
   // --- selection from the rest of the Studio: never emits; ignored while a
@@ -268,6 +270,8 @@ private:
   // Hides the rows at once and takes them out and frees them over frames.
   void _take_rows_out();
   engine::Task<> _free_rows_later();
+  // Frees the detached subtrees in _doomed now.
+  void _free_doomed();
   void _start_world_row();
   QTreeWidgetItem* _make_lighting_row();
 

@@ -128,6 +128,9 @@ void Connector::_on_select_requested(const QStringList& ids, bool as_group) {
 }
 
 void Connector::_on_edit(const EditChange& change) {
+  // A hub without the Studio's door has no one else to refresh its explorer;
+  // the Studio's root puts the named rows right itself.
+  if (_shared_edits) return;
   if (change.touches(EditChange::Blocks) && (!change.added.isEmpty() || !change.removed.isEmpty())) _update_explorer();
 }
 

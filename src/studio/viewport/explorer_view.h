@@ -26,6 +26,13 @@ public:
   // Rebuilds over several frames, then calls done; dropped while a rebuild runs.
   virtual void update_all_chunked(const QVariantList& entities, const QVariantList& scripts, const BlockList& blocks,
                                   std::function<void()> done) {}
+  // Puts right the rows of the named ids alone (added, removed or changed;
+  // the lists are the world after the edit). False when it could not, and
+  // nothing was shown: the caller lists the world again.
+  virtual bool update_named(const QVariantList& entities, const QVariantList& scripts, const BlockList& blocks,
+                            const QStringList& ids) {
+    return false;
+  }
   // Whether the explorer offers the operation of that name (the hub picks the
   // first of update_all_chunked, update_all, update_entities/update_scripts).
   virtual bool offers(const char* operation) const { return false; }

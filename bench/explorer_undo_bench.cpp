@@ -1,0 +1,127 @@
+// The scene explorer after an undo in a large world: 50,000 blocks (10,000 of
+// them in 200 models). A block is deleted through the edits door and the
+// delete undone and redone; each time the explorer puts right the rows the
+// announcement names. Times the delete, the undo and the redo until the
+// explorer shows them, against a frame-sized target, beside the full
+// listing over frames that an undo cost before.
+
+#include "support/private_home.h"
+#include "support/timing.h"
+#include "support/world_model_world.h"
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/undo_history.h"
+#include "engine/core/console.h"
+#include "engine/scene/mesh_node.h"
+#include "studio/edit/edits.h"
+#include "studio/panels/scene_explorer.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int MODELS = 200;
+constexpr int BLOCKS_PER_MODEL = 50;
+constexpr int LOOSE = 40000;
+constexpr int ROUNDS = 9;
+constexpr double TARGET_MS = 50.0;
+
+void report(const char* what, double ms, double target) {
+  std::printf("%-42s %9.2f ms  target %6.1f ms  ratio %.3f (under 1 meets it)\n", what, ms, target, ms / target);
+}
+
+QVariantList script_list(GameMain* gm) {
+  QVariantList out;
+  for (const QVariantMap& s : gm->get_scripts()) out << s;
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrivateHome home;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  engine::Console::set_echo(false);
+  BareWorldModel w;
+  {
+    QVariantList blocks, entities;
+    for (int m = 0; m < MODELS; ++m) {
+      const QString model = QStringLiteral("m%1").arg(m);
+      entities << QVariantMap{{"Id", model}, {"Type", "Model"}, {"Name", QStringLiteral("Model %1").arg(m)}};
+      for (int b = 0; b < BLOCKS_PER_MODEL; ++b) {
+        blocks << QVariantMap{{"Id", QStringLiteral("b%1_%2").arg(m).arg(b)}, {"Type", "Cube"}, {"ParentId", model},
+                              {"X", double(b)}, {"Z", double(m)}};
+      }
+    }
+    for (int i = 0; i < LOOSE; ++i) {
+      blocks << QVariantMap{{"Id", QStringLiteral("loose%1").arg(i)}, {"Type", i % 3 ? "Cube" : "Sphere"},
+                            {"X", double(i % 250)}, {"Z", double(-1 - i / 250)}};
+    }
+    w.gm->load_blocks_from_data({{"blocks", blocks}, {"entities", entities}});
+  }
+  w.tree.step(1.0 / 60.0);
+  const int total = w.gm->block_count();
+
+  EditorUndoManager::Shell shell;
+  EditorUndoManager::bind_world_model(shell, w.gm);
+  shell.hub_block_count = [&] { return w.gm->block_count(); };
+  shell.ensure_connector = [] { return true; };
+  Edits* door = nullptr;
+  shell.world_played = [&](const WorldEditIds& ids) { door->announce_played(ids); };
+  EditorUndoManager manager(nullptr, shell);
+  manager.now_msec = [] { return qint64(0); };
+  manager.backup_interval_ms = 1000000000;  // no crash backup inside a timed step
+  Edits edits([&] { return w.gm; }, Edits::Undo::of(&manager));
+  door = &edits;
+
+  SceneExplorer explorer;
+  explorer.resize(320, 600);
+  explorer.show();
+  int refused = 0;
+  QObject::connect(&edits, &Edits::changed, [&](const EditChange& c) {
+    if (!explorer.update_named(w.gm->get_entities(), script_list(w.gm), w.gm->blocks, c.added + c.removed + c.changed)) {
+      ++refused;
+    }
+  });
+
+  // The full listing over frames, as every undo ran it before.
+  bool listed = false;
+  int frames = 0;
+  const double full_ms = time_ms([&] {
+    explorer.update_all_chunked(w.gm->get_entities(), script_list(w.gm), w.gm->blocks, [&] { listed = true; });
+    while (!listed || explorer.is_freeing_rows()) {
+      w.tree.step(1.0 / 60.0);
+      ++frames;
+    }
+  });
+  QApplication::processEvents();
+
+  std::vector<double> del_ms, undo_ms, redo_ms;
+  bool back = true;
+  for (int round = 0; round < ROUNDS; ++round) {
+    UndoHistory::clear();
+    // A loose block and a model's block in turn.
+    const QString id = round % 2 ? QStringLiteral("b%1_7").arg(round) : QStringLiteral("loose%1").arg(LOOSE / 2 + round);
+    del_ms.push_back(time_ms([&] { edits.remove_block(id); }));
+    QApplication::processEvents();
+    undo_ms.push_back(time_ms([&] { manager.undo_last(); }));
+    back = back && explorer.row_of(id) != nullptr;
+    QApplication::processEvents();
+    redo_ms.push_back(time_ms([&] { manager.redo_last(); }));
+    back = back && explorer.row_of(id) == nullptr;
+    manager.undo_last();
+    w.tree.step(1.0 / 60.0);
+  }
+
+  std::printf("scene explorer after an undo: %d blocks (%d in %d models); median of %d rounds\n", total,
+              MODELS * BLOCKS_PER_MODEL, MODELS, ROUNDS);
+  std::printf("full listing over frames (before: every undo ran it): %.0f ms of work over %d frames (%.0f s at 60 frames a second)\n",
+              full_ms, frames, frames / 60.0);
+  report("delete one block, explorer updated", median(del_ms), TARGET_MS);
+  report("undo of it, explorer updated", median(undo_ms), TARGET_MS);
+  report("redo of it, explorer updated", median(redo_ms), TARGET_MS);
+  std::printf("rows right after each undo and redo: %s; updates refused: %d\n", back ? "yes" : "NO", refused);
+  return 0;
+}

@@ -1,0 +1,313 @@
+// An edit that names its ids, applied to the rows of those ids alone: each
+// parent whose children it may change gets its child list put in the order a
+// full listing gives, reusing the rows it keeps (their subtrees move along),
+// so an undo in a large world costs about what it changed.
+
+#include "engine/core/console.h"
+#include "studio/panels/scene_explorer.h"
+
+#include <QElapsedTimer>
+#include <deque>
+
+using engine::print;
+
+namespace {
+
+const QString K_BLOCK = QStringLiteral("block");
+const QString K_ENTITY = QStringLiteral("entity");
+const QString K_SCRIPT = QStringLiteral("script");
+
+// One object a parent row holds in a full listing.
+struct Child {
+  enum Kind : quint8 { Entity, Block, Script } kind;
+  int index;
+};
+const QString* const KINDS[] = {&K_ENTITY, &K_BLOCK, &K_SCRIPT};
+
+int depth_of(const QTreeWidgetItem* row) {
+  int depth = 0;
+  for (const QTreeWidgetItem* up = row->parent(); up; up = up->parent()) ++depth;
+  return depth;
+}
+
+bool is_below(const QTreeWidgetItem* row, const QTreeWidgetItem* top) {
+  for (const QTreeWidgetItem* up = row; up; up = up->parent()) {
+    if (up == top) return true;
+  }
+  return false;
+}
+
+template <class F> void walk_rows(QTreeWidgetItem* top, F&& visit) {
+  std::vector<QTreeWidgetItem*> stack{top};
+  while (!stack.empty()) {
+    QTreeWidgetItem* row = stack.back();
+    stack.pop_back();
+    visit(row);
+    for (int i = row->childCount() - 1; i >= 0; --i) stack.push_back(row->child(i));
+  }
+}
+
+// The children of a row as the rebuilds place them, in their order.
+void children_of(const ExplorerIndex& ix, const QTreeWidgetItem* parent, bool world, std::vector<Child>& out) {
+  out.clear();
+  if (world) {
+    for (int i : ix.child_entities(QString())) {
+      if (!ix.entities[i].id.isEmpty()) out.push_back({Child::Entity, i});
+    }
+    for (int i = 0; i < ix.entities.size(); ++i) {
+      const ExplorerEntity& e = ix.entities[i];
+      if (!e.id.isEmpty() && !e.parent_id.isEmpty() && ix.is_orphan(e)) out.push_back({Child::Entity, i});
+    }
+    for (int i : ix.child_blocks(QString())) out.push_back({Child::Block, i});
+    for (int i : ix.child_scripts(QString())) out.push_back({Child::Script, i});
+    return;
+  }
+  const QString kind = SceneExplorer::row_kind(parent);
+  const bool block = kind == K_BLOCK;
+  if (!block && kind != K_ENTITY) return;
+  const QString id = SceneExplorer::row_id(parent);
+  for (int i : ix.child_blocks(id)) out.push_back({Child::Block, i});
+  for (int i : ix.child_scripts(id)) out.push_back({Child::Script, i});
+  for (int i : ix.child_entities(id)) {
+    if (ix.entities[i].id.isEmpty()) continue;
+    if (!block || is_component_type(ix.entities[i].type)) out.push_back({Child::Entity, i});
+  }
+}
+
+}  // namespace
+
+bool SceneExplorer::update_named(const QVariantList& new_entities, const QVariantList& new_scripts,
+                                 const BlockList& new_blocks, const QStringList& ids) {
+  if (is_rebuilding() || !_world_row || !_lighting_row) return false;
+  QElapsedTimer timer;
+  timer.start();
+  auto index = std::make_shared<ExplorerIndex>(ExplorerIndex::build(new_entities, new_scripts, new_blocks));
+  const ExplorerIndex& ix = *index;
+  // Rows are found by id: ids missing or shared leave it to a full listing.
+  qsizetype object_ids = 0;
+  for (const ExplorerBlock& b : ix.blocks) {
+    if (b.id.isEmpty()) return false;
+    ++object_ids;
+  }
+  for (const ExplorerEntity& e : ix.entities) object_ids += e.id.isEmpty() ? 0 : 1;
+  if (object_ids != ix._all_object_ids.size()) return false;
+  QSet<QString> script_ids;
+  for (const ExplorerScript& s : ix.scripts) {
+    if (s.id.isEmpty() || script_ids.contains(s.id) || ix._all_object_ids.contains(s.id)) return false;
+    script_ids.insert(s.id);
+  }
+
+  entities = new_entities;
+  scripts = new_scripts;
+  blocks = new_blocks;
+  _index = index;
+  _cancel_rename();
+  QuietSelection quiet(this);
+
+  const QSet<QString> named(ids.begin(), ids.end());
+  // The parents whose children to put in order, each once.
+  std::deque<QTreeWidgetItem*> work;
+  QSet<QTreeWidgetItem*> queued;
+  auto want = [&](QTreeWidgetItem* row) {
+    if (row && !queued.contains(row)) {
+      queued.insert(row);
+      work.push_back(row);
+    }
+  };
+  // Where a named object stood; its own children follow their own ids.
+  for (const QString& id : ids) {
+    if (QTreeWidgetItem* row = _rows.value(id)) want(row->parent());
+  }
+  // Where it stands now. An entity whose parent is named may move between
+  // World (as an orphan) and that parent.
+  QHash<QString, Child> found;
+  auto parent_row = [&](const QString& parent, bool entity) -> QTreeWidgetItem* {
+    if (parent.isEmpty()) return _world_row;
+    if (!ix._all_object_ids.contains(parent)) return entity ? _world_row : nullptr;
+    return _rows.value(parent);
+  };
+  for (int i = 0; i < ix.blocks.size(); ++i) {
+    const ExplorerBlock& b = ix.blocks[i];
+    if (!named.contains(b.id)) continue;
+    found.insert(b.id, {Child::Block, i});
+    want(parent_row(b.parent_id, false));
+  }
+  for (int i = 0; i < ix.entities.size(); ++i) {
+    const ExplorerEntity& e = ix.entities[i];
+    if (named.contains(e.parent_id)) want(_world_row);
+    if (!named.contains(e.id)) continue;
+    found.insert(e.id, {Child::Entity, i});
+    want(parent_row(e.parent_id, true));
+  }
+  for (int i = 0; i < ix.scripts.size(); ++i) {
+    const ExplorerScript& s = ix.scripts[i];
+    if (!named.contains(s.id)) continue;
+    found.insert(s.id, {Child::Script, i});
+    want(parent_row(s.parent_id, false));
+  }
+
+  // Rows out of the tree for now; those no parent takes back go at the end.
+  // A row taken out loses its fold: what it was is noted first.
+  QList<QTreeWidgetItem*> parked;
+  QSet<QTreeWidgetItem*> fold_noted;
+  QList<QTreeWidgetItem*> placed;
+  auto note_fold = [&](QTreeWidgetItem* top) {
+    walk_rows(top, [&](QTreeWidgetItem* row) {
+      if (fold_noted.contains(row)) return;
+      fold_noted.insert(row);
+      if (row->childCount() == 0) return;
+      const QString id = row_id(row);
+      if (row->isExpanded()) _collapsed_persist.remove(id);
+      else _collapsed_persist.insert(id);
+    });
+  };
+  auto park = [&](QTreeWidgetItem* parent, int i) {
+    note_fold(parent->child(i));
+    parked << parent->takeChild(i);
+  };
+  auto take_out = [&](QTreeWidgetItem* row) {
+    if (QTreeWidgetItem* up = row->parent()) {
+      note_fold(row);
+      up->removeChild(row);
+    }
+  };
+  auto make_row = [&](const Child& c) -> QTreeWidgetItem* {
+    QTreeWidgetItem* row = nullptr;
+    if (c.kind == Child::Entity) row = _entity_row(ix.entities[c.index], nullptr);
+    else if (c.kind == Child::Block) row = _block_row(ix.blocks[c.index], nullptr);
+    else row = _script_row(ix.scripts[c.index], nullptr);
+    fold_noted.insert(row);
+    return row;
+  };
+  auto id_of = [&](const Child& c) -> const QString& {
+    if (c.kind == Child::Entity) return ix.entities[c.index].id;
+    if (c.kind == Child::Block) return ix.blocks[c.index].id;
+    return ix.scripts[c.index].id;
+  };
+
+  std::vector<Child> expected;
+  QSet<QTreeWidgetItem*> grew;
+  bool refused = false;
+  while (!work.empty() && !refused) {
+    QTreeWidgetItem* parent = work.front();
+    work.pop_front();
+    const bool world = parent == _world_row;
+    children_of(ix, parent, world, expected);
+    const int had = parent->childCount();
+    // World keeps its Lighting row where the rebuild put it, first or last.
+    int i = world && parent->indexOfChild(_lighting_row) == 0 ? 1 : 0;
+    for (const Child& c : expected) {
+      QTreeWidgetItem* row = _rows.value(id_of(c));
+      // An id that now names an object of another kind gets a row of its own.
+      if (row && row_kind(row) != *KINDS[c.kind]) row = nullptr;
+      if (row && row->parent() == parent) {
+        // Rows before it that are not where they belong leave for now.
+        while (parent->child(i) != row) park(parent, i);
+        ++i;
+        continue;
+      }
+      if (!row) {
+        row = make_row(c);
+        // A new row's children come from wherever they stand now.
+        want(row);
+      } else if (is_below(parent, row)) {
+        refused = true;  // a loop of parents: the full listing shows neither
+        break;
+      } else {
+        take_out(row);
+      }
+      parent->insertChild(i++, row);
+      placed << row;
+    }
+    while (i < parent->childCount()) {
+      if (parent->child(i) == _lighting_row) ++i;
+      else park(parent, i);
+    }
+    if (had == 0 && parent->childCount() > 0) grew.insert(parent);
+  }
+  if (refused) {
+    // The caller lists the world again; these rows go with the rest.
+    for (QTreeWidgetItem* row : std::as_const(parked)) {
+      if (!row->parent()) _doomed << row;
+    }
+    print(QStringLiteral("[PERF] SceneExplorer.update_named: refused (a loop of parents)"));
+    return false;
+  }
+
+  // Rows named again keep their text and kind up to date.
+  for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
+    QTreeWidgetItem* row = _rows.value(it.key());
+    const Child& c = it.value();
+    if (!row || row_kind(row) != *KINDS[c.kind]) continue;
+    if (c.kind == Child::Block) {
+      const ExplorerBlock& b = ix.blocks[c.index];
+      row->setText(0, b.name);
+      row->setIcon(0, load_icon(shape_icon_name(b.type)));
+      row->setData(0, ROLE_RAW_NAME, b.name);
+    } else if (c.kind == Child::Entity) {
+      const ExplorerEntity& e = ix.entities[c.index];
+      row->setText(0, e.name);
+      row->setIcon(0, load_icon(entity_icon_name(e.type)));
+      row->setData(0, ROLE_ENTITY_TYPE, e.type);
+      row->setData(0, ROLE_RAW_NAME, e.name);
+    } else {
+      const ExplorerScript& s = ix.scripts[c.index];
+      row->setText(0, s.name);
+      row->setData(0, ROLE_PARENT_BLOCK_ID, s.parent_id);
+      row->setData(0, ROLE_RAW_NAME, s.name);
+    }
+  }
+
+  // Rows no parent took back go, with what is still below them.
+  int gone = 0;
+  for (QTreeWidgetItem* top : std::as_const(parked)) {
+    if (top->parent()) continue;
+    walk_rows(top, [&](QTreeWidgetItem* row) {
+      const QString id = row_id(row);
+      if (!id.isEmpty() && _rows.value(id) == row) _rows.remove(id);
+      ++gone;
+    });
+    _doomed << top;
+  }
+  if (!_freeing) _free_doomed();
+
+  // Folds as a full listing sets them: a row placed here (and all below it)
+  // and a parent with its first children are unfolded unless noted folded.
+  scheduleDelayedItemsLayout();
+  auto fold = [&](QTreeWidgetItem* row, int depth) {
+    if (row->childCount() == 0) return;
+    row->setExpanded(depth < MAX_UNFOLDED_DEPTH && !_collapsed_persist.contains(row_id(row)));
+  };
+  for (QTreeWidgetItem* parent : std::as_const(grew)) {
+    if (parent->parent() || parent == _world_row) fold(parent, depth_of(parent));
+  }
+  for (QTreeWidgetItem* top : std::as_const(placed)) {
+    if (!_in_tree(top)) continue;
+    const int base = depth_of(top);
+    std::vector<std::pair<QTreeWidgetItem*, int>> stack{{top, base}};
+    while (!stack.empty()) {
+      const auto [row, depth] = stack.back();
+      stack.pop_back();
+      fold(row, depth);
+      for (int c = 0; c < row->childCount(); ++c) stack.emplace_back(row->child(c), depth + 1);
+    }
+  }
+  _world_row->setExpanded(true);
+
+  // The selection a full listing gives: the rows of the remembered ids.
+  _to_select.clear();
+  clearSelection();
+  for (const auto& [id, kind] : {std::pair{selected_id, K_BLOCK}, std::pair{_selected_entity_id, K_ENTITY},
+                                 std::pair{selected_script_id, K_SCRIPT}}) {
+    QTreeWidgetItem* row = id.isEmpty() ? nullptr : _rows.value(id);
+    if (row && row_kind(row) == kind) row->setSelected(true);
+  }
+  if (!search_query.isEmpty()) _apply_search_filter();
+  print(QStringLiteral("[PERF] SceneExplorer.update_named: ids=%1 placed=%2 gone=%3 blocks=%4 ms=%5")
+            .arg(ids.size())
+            .arg(placed.size())
+            .arg(gone)
+            .arg(ix.blocks.size())
+            .arg(QString::number(timer.nsecsElapsed() / 1e6, 'f', 1)));
+  return true;
+}

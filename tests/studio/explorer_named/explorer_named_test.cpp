@@ -1,0 +1,207 @@
+// The explorer puts right only the rows an edit names, and ends where a full
+// listing of the world after the edit ends: the same rows in the same order,
+// folds, selection and search results, after every edit of a table and its
+// undo and redo.
+
+#include "editor_model/editor_undo_manager.h"
+#include "editor_model/game_main.h"
+#include "editor_model/undo_history.h"
+#include "studio/edit/edits.h"
+#include "studio/panels/explorer_fixture.h"
+#include "support/world_model_rig.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using engine::vec3;
+
+namespace {
+
+// Every row in order: depth, text, kind, id, fold, selection, hidden; and
+// the row the explorer finds for each id is that row.
+std::string describe(const SceneExplorer& x) {
+  QStringList out;
+  if (!x.world_row()) return {};
+  std::vector<std::pair<QTreeWidgetItem*, int>> stack{{x.world_row(), 0}};
+  while (!stack.empty()) {
+    const auto [row, depth] = stack.back();
+    stack.pop_back();
+    const QString id = SceneExplorer::row_id(row);
+    QString line = QStringLiteral("%1%2 [%3 %4]").arg(QString(depth * 2, ' '), row->text(0), SceneExplorer::row_kind(row), id);
+    if (row->childCount() > 0) line += row->isExpanded() ? " open" : " folded";
+    if (row->isSelected()) line += " selected";
+    if (row->isHidden()) line += " hidden";
+    if (!id.isEmpty() && x.row_of(id) != row) line += " NOT-INDEXED";
+    out << line;
+    for (int i = row->childCount() - 1; i >= 0; --i) stack.emplace_back(row->child(i), depth + 1);
+  }
+  return out.join('\n').toStdString();
+}
+
+struct Mode {
+  const char* name;
+  bool chunked;  // listings spread over frames: Lighting stands first
+  const char* search;
+};
+
+class ExplorerNamed : public ::testing::TestWithParam<Mode> {
+protected:
+  void SetUp() override {
+    rig.build(false);
+    gm = rig.gm;
+    UndoHistory::set_max_depth(UndoHistory::MAX_DEPTH);
+    QVariantList blocks;
+    auto block = [&](const char* id, const char* name, const char* parent) {
+      blocks << QVariantMap{{"Id", id}, {"Name", name}, {"Type", "Cube"}, {"X", double(blocks.size())}, {"ParentId", parent}};
+    };
+    block("b1", "Wall", "m1");
+    block("b2", "Roof", "m1");
+    block("b3", "Floor", "");
+    block("b4", "Crate", "f1");
+    block("b5", "Post", "m2");
+    block("b6", "Step", "");
+    QVariantList entities{QVariantMap{{"Id", "m1"}, {"Type", "Model"}, {"Name", "House"}},
+                          QVariantMap{{"Id", "f1"}, {"Type", "Folder"}, {"Name", "Box"}, {"ParentId", "m1"}},
+                          QVariantMap{{"Id", "m2"}, {"Type", "Model"}, {"Name", "Hut"}},
+                          QVariantMap{{"Id", "l1"}, {"Type", "Light"}, {"Name", "Lamp"}, {"ParentId", "b1"}}};
+    gm->load_blocks_from_data({{"blocks", blocks}, {"entities", entities}});
+    gm->add_script("Door", "b1", "");
+    gm->add_script("Spin", "m2", "");
+    gm->add_script("Boot", "", "");
+
+    EditorUndoManager::Shell shell;
+    EditorUndoManager::bind_world_model(shell, gm);
+    shell.hub_block_count = [this] { return gm->block_count(); };
+    shell.ensure_connector = [] { return true; };
+    shell.world_played = [this](const WorldEditIds& ids) { edits->announce_played(ids); };
+    undo = std::make_unique<EditorUndoManager>(nullptr, shell);
+    undo->now_msec = [] { return qint64(0); };
+    edits = std::make_unique<Edits>([this] { return gm.data(); }, Edits::Undo::of(undo.get()));
+    QObject::connect(edits.get(), &Edits::changed, [this](const EditChange& c) { heard.append(c); });
+
+    for (SceneExplorer* x : {&inc, &full}) {
+      x->resize(300, 600);
+      x->selected_id = "b3";
+      x->set_selected_entity_id("m1");
+      list(*x);
+    }
+    // The user folds the hut; both explorers keep it folded.
+    for (SceneExplorer* x : {&inc, &full}) {
+      x->row_of("m2")->setExpanded(false);
+      if (*GetParam().search) x->set_search_query(QString::fromLatin1(GetParam().search));
+    }
+    ASSERT_EQ(describe(inc), describe(full));
+  }
+  void TearDown() override {
+    edits.reset();
+    undo.reset();
+    rig.free();
+  }
+
+  QVariantList scripts() const {
+    QVariantList out;
+    for (const QVariantMap& s : gm->get_scripts()) out << s;
+    return out;
+  }
+  void list(SceneExplorer& x) {
+    if (!GetParam().chunked) {
+      x.update_all(gm->get_entities(), scripts(), gm->blocks);
+      return;
+    }
+    x.update_all_chunked(gm->get_entities(), scripts(), gm->blocks);
+    ASSERT_TRUE(zvtest::pump_until([&] { return !x.is_rebuilding() && !x.is_freeing_rows(); }, 200));
+  }
+  // What the Studio does after an edit: the named rows where the door named
+  // them, a full listing where it could not; the other explorer lists whole.
+  void follow(const QString& what) {
+    SCOPED_TRACE(what.toStdString());
+    const QList<EditChange> told = std::exchange(heard, {});
+    bool named = !told.isEmpty();
+    for (const EditChange& c : told) named = named && c.untold == 0;
+    if (named) {
+      for (const EditChange& c : told) {
+        EXPECT_TRUE(inc.update_named(gm->get_entities(), scripts(), gm->blocks, c.added + c.removed + c.changed));
+      }
+    } else {
+      list(inc);
+    }
+    list(full);
+    EXPECT_EQ(describe(inc), describe(full));
+  }
+
+  zvtest::WorldModelRig rig;
+  QPointer<GameMain> gm;
+  std::unique_ptr<EditorUndoManager> undo;
+  std::unique_ptr<Edits> edits;
+  QList<EditChange> heard;
+  SceneExplorer inc;
+  SceneExplorer full;
+};
+
+}  // namespace
+
+TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
+  const std::vector<std::pair<QString, std::function<void()>>> cases = {
+      {"delete", [this] { edits->remove_block("b6"); }},
+      {"delete in a model", [this] { edits->remove_block("b2"); }},
+      {"delete with a light and a script", [this] { edits->remove_block("b1"); }},
+      {"paste",
+       [this] {
+         edits->copy_blocks({"b3", "b5"});
+         edits->paste_blocks(vec3(5, 0, 5));
+       }},
+      {"group", [this] { edits->group_blocks({"b3", "b6"}); }},
+      {"group a model", [this] { edits->group_blocks({"E:m2", "b3"}); }},
+      {"ungroup", [this] { edits->ungroup("m1"); }},
+      {"re-parent",
+       [this] {
+         undo->push_undo("reparent");
+         gm->set_parent("b3", "m2", "block");
+         gm->set_parent("m2", "m1", "entity");
+         undo->finish_undo();
+       }},
+      {"rename",
+       [this] {
+         undo->push_undo("rename");
+         gm->rename_block(gm->get_block_by_id("b5"), "Pillar");
+         gm->rename_entity("f1", "Crate box");
+         undo->finish_undo();
+       }},
+      {"delete a model", [this] { edits->delete_model("m2"); }},
+  };
+  for (const auto& [label, edit] : cases) {
+    SCOPED_TRACE(label.toStdString());
+    UndoHistory::clear();
+    const QVariantMap before = gm->get_world_snapshot();
+    edit();
+    ASSERT_NE(gm->get_world_snapshot(), before);
+    follow("edit");
+    undo->undo_last();
+    follow("undo");
+    undo->redo_last();
+    follow("redo");
+    undo->undo_last();
+    follow("undo again");
+    ASSERT_EQ(gm->get_world_snapshot(), before);
+  }
+}
+
+TEST_P(ExplorerNamed, AnEditItCannotPlaceLeavesTheRowsAsTheyWere) {
+  // A rebuild running: its lists would go stale under a change of rows.
+  inc.update_all_chunked(gm->get_entities(), scripts(), gm->blocks);
+  EXPECT_FALSE(inc.update_named(gm->get_entities(), scripts(), gm->blocks, {"b3"}));
+  ASSERT_TRUE(zvtest::pump_until([&] { return !inc.is_rebuilding() && !inc.is_freeing_rows(); }, 200));
+  // Two objects of one id: rows are found by id, so only a full listing shows them.
+  QVariantList entities = gm->get_entities();
+  entities << QVariantMap{{"Id", "b3"}, {"Type", "Folder"}, {"Name", "Twin"}};
+  const std::string before = describe(inc);
+  EXPECT_FALSE(inc.update_named(entities, scripts(), gm->blocks, {"b3"}));
+  EXPECT_EQ(describe(inc), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExplorerNamed,
+                         ::testing::Values(Mode{"at_once", false, ""}, Mode{"over_frames", true, ""},
+                                           Mode{"searching", false, "o"}),
+                         [](const auto& info) { return std::string(info.param.name); });
