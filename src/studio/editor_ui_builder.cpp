@@ -30,6 +30,7 @@
 #include "studio/team_create_mount.h"
 #include "studio/studio_viewport_host.h"
 #include "studio/studio_hotkeys_host.h"
+#include "studio/settings_window.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
 #include "world/asset_loader.h"
@@ -38,6 +39,32 @@
 #include <QWidget>
 
 using engine::print;
+
+namespace {
+
+// What the tabs, the console and the small windows work on.
+EditorTabsAndWindows::Host tabs_host(EditorUIBuilder* b) {
+  EditorTabsAndWindows::Host h;
+  h.layout = [b] { return b->layout.data(); };
+  h.explorer = [b] { return b->my_explorer.get(); };
+  h.script_editor = [b] { return b->script_editor.get(); };
+  h.world = [b] { return b->_get_game_main(); };
+  h.rename_block = [b](const QString& id, const QString& name) {
+    if (Connector* hub = b->_ensure_connector()) hub->rename_block(id, name);
+  };
+  h.refresh_scripts = [b] { b->_refresh_scripts_in_explorer(); };
+  h.style_menu = [b](QMenu* menu) { b->_style_popup_menu(menu); };
+  h.adopt = [b](engine::Node* node) { b->add_child(node); };
+  h.make_settings = [b] {
+    auto* w = new SettingsWindow();
+    w->editor = b;
+    b->add_child(w);
+    return w;
+  };
+  return h;
+}
+
+}  // namespace
 
 EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilder")) {
   Edits::Undo undo;
@@ -104,7 +131,7 @@ void EditorUIBuilder::_start_up() {
   add_child(frame);
   layout = frame;
   // 5. Tabs, console, dialogs and the frame counter.
-  tabs_and_windows.set(new EditorTabsAndWindows(this));
+  tabs_and_windows.set(new EditorTabsAndWindows(tabs_host(this), this));
   // 6. Menu bar and ribbon, the recent projects, the tooltip look.
   _create_menus();
   _load_recent_projects();

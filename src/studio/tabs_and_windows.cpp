@@ -8,12 +8,12 @@
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
 #include "shell/themed_sheet.h"
-#include "studio/editor_ui_builder.h"
+#include "studio/script_editor_view.h"
+#include "studio/viewport/explorer_view.h"
 #include "studio/layout.h"
 #include "studio/output_console.h"
 #include "studio/rename_dialog.h"
 #include "studio/settings_window.h"
-#include "studio/viewport/connector.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -29,13 +29,14 @@ QWidget* meta_widget(engine::Node* node, const char* key) {
 }
 }  // namespace
 
-EditorTabsAndWindows::EditorTabsAndWindows(EditorUIBuilder* b) : QObject(b), builder(b) {}
+EditorTabsAndWindows::EditorTabsAndWindows(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 // ---------------------------------------------------------------- tabs
 
 void EditorTabsAndWindows::create_tabs() {
-  if (!builder || !builder->layout) return;
-  QWidget* row = meta_widget(builder->layout, Layout::META_TAB_BAR);
+  Layout* frame = _layout();
+  if (!frame) return;
+  QWidget* row = meta_widget(frame, Layout::META_TAB_BAR);
   if (!row) {
     print(QStringLiteral("❌ tab_bar_container not found in Layout!"));
     return;
@@ -45,8 +46,8 @@ void EditorTabsAndWindows::create_tabs() {
     auto* box = new QHBoxLayout(row);
     box->setContentsMargins(0, 0, 0, 0);
   }
-  tab_view_btn = builder->_make_tab_button(QStringLiteral("View"));
-  tab_script_btn = builder->_make_tab_button(QStringLiteral("Script"));
+  tab_view_btn = make_tab_button(QStringLiteral("View"));
+  tab_script_btn = make_tab_button(QStringLiteral("Script"));
   for (QAbstractButton* b : {tab_view_btn.data(), tab_script_btn.data()}) {
     b->setParent(row);
     row->layout()->addWidget(b);
@@ -77,8 +78,8 @@ QAbstractButton* EditorTabsAndWindows::make_tab_button(const QString& text) {
 void EditorTabsAndWindows::show_tab(const QString& tab_name) {
   _active_tab = tab_name;
   const bool script = tab_name == QLatin1String("script");
-  if (builder && builder->layout) {
-    if (QWidget* panel = meta_widget(builder->layout, Layout::META_SCRIPT_VIEW)) {
+  if (Layout* frame = _layout()) {
+    if (QWidget* panel = meta_widget(frame, Layout::META_SCRIPT_VIEW)) {
       panel->setVisible(script);
       if (script) panel->raise();
     }
@@ -98,25 +99,22 @@ void EditorTabsAndWindows::open_script_tab() {
 
 void EditorTabsAndWindows::close_script_tab() {
   _script_tab_open = false;
-  if (builder) {
-    if (ExplorerView* explorer = builder->my_explorer.get()) explorer->deselect_all();
-  }
+  if (ExplorerView* explorer = _host.explorer ? _host.explorer() : nullptr) explorer->deselect_all();
   show_tab(QStringLiteral("view"));
 }
 
 // ---------------------------------------------------------------- console
 
 void EditorTabsAndWindows::create_console() {
-  if (!builder) return;
+  if (!_host.adopt) return;
   auto* made = new ZolLuaConsole();
-  QPointer<EditorUIBuilder> b(builder);
   ConsoleHost host;
-  host.layout = [b]() -> Layout* { return b ? b->layout.data() : nullptr; };
-  host.style_menu = [b](QMenu* menu) {
-    if (b) b->_style_popup_menu(menu);
+  host.layout = _host.layout;
+  host.style_menu = [style = _host.style_menu](QMenu* menu) {
+    if (style) style(menu);
   };
   made->init(std::move(host));
-  builder->add_child(made);
+  _host.adopt(made);
   console = made;
 }
 
@@ -138,8 +136,8 @@ RenameDialog* EditorTabsAndWindows::_make_rename_dialog(const QString& title, co
                                                         void (EditorTabsAndWindows::*on_ok)()) {
   QWidget* parent = engine::ui::Windows::main_window();
   auto* dialog = new RenameDialog(title, placeholder, parent);
-  // Freed with the controller even when the window outlives it.
-  if (builder) connect(builder, &QObject::destroyed, dialog, &QObject::deleteLater);
+  // Freed with the controller (this object's owner) even when the window outlives it.
+  connect(this, &QObject::destroyed, dialog, &QObject::deleteLater);
   connect(dialog, &RenameDialog::confirmed, this, on_ok);
   return dialog;
 }
@@ -156,17 +154,14 @@ void EditorTabsAndWindows::show_rename_dialog(const QString& block_id) {
 
 void EditorTabsAndWindows::on_rename_confirmed() {
   const QString name = rename_line ? rename_line->text().trimmed() : QString();
-  if (name.isEmpty() || _rename_target_id.isEmpty() || !builder) return;
-  // The hub renames the block in the world model and refreshes the tree.
-  if (Connector* hub = builder->_ensure_connector()) hub->rename_block(_rename_target_id, name);
+  if (name.isEmpty() || _rename_target_id.isEmpty() || !_host.rename_block) return;
+  _host.rename_block(_rename_target_id, name);
 }
 
 void EditorTabsAndWindows::open_settings() {
   if (!settings_window || settings_window->is_queued_for_deletion()) {
-    if (!builder) return;
-    auto* w = new SettingsWindow();
-    w->editor = builder;
-    builder->add_child(w);
+    SettingsWindow* w = _host.make_settings ? _host.make_settings() : nullptr;
+    if (!w) return;
     settings_window = w;
   }
   settings_window->open_window();
@@ -185,10 +180,10 @@ void EditorTabsAndWindows::show_script_rename_dialog(const QString& script_id) {
 void EditorTabsAndWindows::on_script_rename_confirmed() {
   const QString name = script_rename_line ? script_rename_line->text().trimmed() : QString();
   const QString id = _script_rename_target_id;
-  if (name.isEmpty() || id.isEmpty() || !builder) return;
-  if (GameMain* gm = builder->_get_game_main()) gm->rename_script(id, name);
-  builder->_refresh_scripts_in_explorer();
-  if (ScriptEditorView* editor = builder->script_editor.get()) {
+  if (name.isEmpty() || id.isEmpty()) return;
+  if (GameMain* gm = _host.world ? _host.world() : nullptr) gm->rename_script(id, name);
+  if (_host.refresh_scripts) _host.refresh_scripts();
+  if (ScriptEditorView* editor = _host.script_editor ? _host.script_editor() : nullptr) {
     if (editor->current_script_id() == id) editor->open_script(id);
   }
 }
@@ -196,14 +191,16 @@ void EditorTabsAndWindows::on_script_rename_confirmed() {
 // ---------------------------------------------------------------- frame counter
 
 QString EditorTabsAndWindows::_read_gpu_name() const {
-  QWidget* panel = builder && builder->layout ? builder->layout->viewport_panel_ref.data() : nullptr;
+  Layout* frame = _layout();
+  QWidget* panel = frame ? frame->viewport_panel_ref.data() : nullptr;
   auto* view = panel ? panel->findChild<engine::Viewport3D*>() : nullptr;
   return view ? view->adapter_name() : QString();
 }
 
 void EditorTabsAndWindows::ensure_fps_label() {
-  if (fps_label || !builder) return;
-  QWidget* host = builder->layout ? builder->layout->viewport_panel_ref.data() : nullptr;
+  if (fps_label || !_host.layout) return;
+  Layout* frame = _layout();
+  QWidget* host = frame ? frame->viewport_panel_ref.data() : nullptr;
   if (!host) host = engine::ui::Windows::main_window();
   if (!host) return;
   auto* label = new QLabel(host);

@@ -3,12 +3,21 @@
 #include "studio/frame_counter.h"
 #include "studio/tabs_delegate.h"
 
+namespace engine {
+class Node;
+}
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
-class EditorUIBuilder;
+class ExplorerView;
+class GameMain;
+class Layout;
 class QAbstractButton;
+class QMenu;
+class ScriptEditorView;
 class QLabel;
 class QLineEdit;
 class RenameDialog;
@@ -18,16 +27,32 @@ class ZolLuaConsole;
 // The small windows and widgets around the editor's main area: the View and
 // Script tabs, the output console and the logging into it, the rename forms,
 // the settings window and the frame-rate label. A plain object owned by the
-// Studio controller, which reaches it only through its forwarding operations.
+// Studio controller, which reaches it only through its forwarding operations
+// and hands it, in its host, the parts of the Studio it works on.
 class EditorTabsAndWindows : public QObject, public TabsDelegate {
   Q_OBJECT
 public:
   static constexpr int TAB_MIN_W = 110, TAB_MIN_H = 22;
   static constexpr qint64 FPS_QUIET_MS = 1500;
 
-  explicit EditorTabsAndWindows(EditorUIBuilder* builder);
+  // Each may be missing (unset, null): what needs it then does nothing.
+  struct Host {
+    std::function<Layout*()> layout;
+    std::function<ExplorerView*()> explorer;
+    std::function<ScriptEditorView*()> script_editor;
+    std::function<GameMain*()> world;
+    // The hub renames a block in the world model and refreshes the tree.
+    std::function<void(const QString& block_id, const QString& name)> rename_block;
+    std::function<void()> refresh_scripts;
+    std::function<void(QMenu*)> style_menu;
+    // The console and the settings window are nodes of the Studio's tree.
+    std::function<void(engine::Node*)> adopt;
+    // The settings window, made for the Studio; null when there is none.
+    std::function<SettingsWindow*()> make_settings;
+  };
 
-  QPointer<EditorUIBuilder> builder;
+  explicit EditorTabsAndWindows(Host host = {}, QObject* parent = nullptr);
+
   QString _active_tab = QStringLiteral("view");
   bool _script_tab_open = false;
   QPointer<QAbstractButton> tab_view_btn;
@@ -66,6 +91,9 @@ public:
 private:
   RenameDialog* _make_rename_dialog(const QString& title, const QString& placeholder, void (EditorTabsAndWindows::*on_ok)());
   QString _read_gpu_name() const;
+  Layout* _layout() const { return _host.layout ? _host.layout() : nullptr; }
+
+  Host _host;
 
   FrameCounter _frames;
 };
