@@ -7,9 +7,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
-#include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "world/world_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -340,11 +340,9 @@ int EditorUndoManager::project_blocks_for_guard() const {
   if (path.isEmpty() || !QFileInfo::exists(path)) return 0;
   const std::optional<QByteArray> text = engine::read_file(path);
   if (!text) return 0;
-  const engine::Json::ParseResult r = engine::Json::parse(*text);
-  if (!r.ok || r.value.typeId() != QMetaType::QVariantMap) return 0;
-  const QVariant blocks = r.value.toMap().value(QStringLiteral("blocks"));
-  if (blocks.typeId() != QMetaType::QVariantList) return 0;
-  return int(blocks.toList().size());
+  const WorldFile w = WorldFile::parse(*text);
+  if (!w.ok || !w.is_object || !w.has_blocks) return 0;
+  return int(qsizetype(w.blocks.size()) + w.skipped);
 }
 
 bool EditorUndoManager::backup_project_file() {

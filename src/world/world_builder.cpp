@@ -41,15 +41,18 @@ TextPool& texts() {
   return pool;
 }
 
-// The block's texts in storage of its own rather than the parsed file's, so
-// that the file's memory goes back once it is dropped.
-void own_texts(BlockRecord& r) {
+// The texts blocks repeat, shared through the pool. A record read from a
+// dictionary also takes its own id and name, so that the parsed file's memory
+// goes back once it is dropped; the typed reader's texts are the record's own.
+void own_texts(BlockRecord& r, bool from_dictionary) {
   TextPool& pool = texts();
   auto own = [&pool](QVariant& v) {
     if (v.typeId() == QMetaType::QString) v = pool.intern(v.toString());
   };
-  r.id = TextPool::detached(r.id);
-  r.name = TextPool::detached(r.name);
+  if (from_dictionary) {
+    r.id = TextPool::detached(r.id);
+    r.name = TextPool::detached(r.name);
+  }
   r.type = pool.intern(r.type);
   r.sculpt_role = pool.intern(r.sculpt_role);
   own(r.material);
@@ -76,14 +79,14 @@ QString block_node_name(quint64 n) {
 
 // A block of the game from its record; says whether it is a sculpture that
 // its bake still has to draw.
-MeshNode* build_from(engine::Node* parent, WorldFile::Block& b, bool& sculpture) {
+MeshNode* build_from(engine::Node* parent, WorldFile::Block& b, bool from_dictionary, bool& sculpture) {
   // The game reads flat pads as given (its drawing distance comes from the
   // stated height) and names an unnamed block after its shape.
   BlockRecord& r = b.record;
   if (b.type_null) r.type = QStringLiteral("Cube");
   if (b.name_unset) r.name = r.type;
   if (!b.ops_list) r.given &= ~(1u << BlockRecord::SculptureOps);
-  own_texts(r);
+  own_texts(r, from_dictionary);
 
   MeshNode* block = BlockNodeFactory::create(r, BlockNodeFactory::Face::Game, looks(),
                                              block_node_name(next_block_number()), &meta_tables());
@@ -105,7 +108,7 @@ MeshNode* build_from(engine::Node* parent, const QVariantMap& record, bool& scul
   b.type_null = type && type->isNull();
   b.name_unset = !name || name->isNull();
   b.ops_list = ops && engine::is_list(*ops);
-  return build_from(parent, b, sculpture);
+  return build_from(parent, b, true, sculpture);
 }
 
 void print_built(qsizetype blocks, const QElapsedTimer& t) {
@@ -172,7 +175,7 @@ QList<MeshNode*> WorldBuilder::build_world(engine::Node* parent, std::span<World
   QList<MeshNode*> sculptures;
   for (WorldFile::Block& b : blocks) {
     bool sculpture = false;
-    if (MeshNode* m = build_from(parent, b, sculpture)) {
+    if (MeshNode* m = build_from(parent, b, false, sculpture)) {
       made.append(m);
       if (sculpture) sculptures.append(m);
     }

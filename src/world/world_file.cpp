@@ -4,6 +4,7 @@
 #include "engine/core/variant_util.h"
 
 #include <QFile>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@ using Field = BlockRecord::Field;
 constexpr int TOP_DEPTH = 1;
 constexpr int LIST_DEPTH = 2;
 constexpr int BLOCK_DEPTH = 3;
+constexpr size_t ESTIMATE_AFTER = 64;
 
 // What a block's key is: a field in one of its spellings (2 * field, +1 for
 // the lower-case one), or one of these.
@@ -148,6 +150,7 @@ private:
   bool list(WorldFile& w) {
     w.blocks.clear();
     w.skipped = 0;
+    const qsizetype list_start = _in.done();
     _in.advance();  // [
     _in.skip_ws();
     if (!_in.at_end() && _in.peek() == ']') {
@@ -158,6 +161,15 @@ private:
       _in.skip_ws();
       if (!_in.at_end() && _in.peek() == ']') return _in.error("trailing comma in array");
       if (!_in.at_end() && _in.peek() == '{') {
+        // Room for the rest, judged by the first blocks' size, rather than
+        // moving every record at each doubling; never more than a few times
+        // the text left, whatever the first blocks were like.
+        if (w.blocks.size() == ESTIMATE_AFTER && w.blocks.capacity() < 2 * ESTIMATE_AFTER) {
+          const size_t each = size_t(std::max<qsizetype>(1, (_in.done() - list_start) / qsizetype(ESTIMATE_AFTER)));
+          const size_t left = size_t(_in.left());
+          const size_t most = 4 * left / sizeof(WorldFile::Block);
+          w.blocks.reserve(2 * ESTIMATE_AFTER + std::min(left / each, most));
+        }
         w.blocks.emplace_back();
         if (!block(w.blocks.back())) return false;
       } else {

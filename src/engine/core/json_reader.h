@@ -30,6 +30,9 @@ public:
   // The byte at the cursor; only when !at_end().
   char peek() const { return *_p; }
   void advance() { ++_p; }
+  // Bytes read so far, and bytes left.
+  qsizetype done() const { return _p - _begin; }
+  qsizetype left() const { return _end - _p; }
 
   bool parse_value(QVariant& out, int depth);
   // A key in quotes at the cursor; keys that repeat share one text.

@@ -170,6 +170,25 @@ TEST(WorldFile, ReadsUnusualDocumentsAsTheGeneralReaderDoes) {
   for (const QByteArray& text : cases) expect_same_as_general_reader(text);
 }
 
+// Past the first blocks the reader makes room by the size they took: tiny
+// first blocks before large ones, and the other way round.
+TEST(WorldFile, ManyBlocksOfChangingSizeReadInOrder) {
+  for (const bool small_first : {true, false}) {
+    QByteArray text = "{\"blocks\":[";
+    for (int i = 0; i < 300; ++i) {
+      if (i) text += ',';
+      const bool small = (i < 100) == small_first;
+      text += small ? QByteArray("{}")
+                    : "{\"Id\":\"b" + QByteArray::number(i) + "\",\"X\":" + QByteArray::number(i) +
+                          ",\"_meta\":{\"pad\":\"" + QByteArray(200, 'p') + "\"}}";
+      if (i % 50 == 7) text += ",[" + QByteArray::number(i) + "]";
+    }
+    text += "]}";
+    expect_same_as_general_reader(text);
+    EXPECT_EQ(WorldFile::parse(text).blocks.size(), 300u);
+  }
+}
+
 TEST(WorldFile, ATruncatedOrDamagedFileFailsAsTheGeneralReaderFails) {
   // Cut after every byte: each prefix is refused at the same place and with the
   // same words (or, for the whole text, read the same).
