@@ -1,5 +1,7 @@
 #include "editor_model/backup_writer.h"
 
+#include "editor_model/heap_trim.h"
+
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
 
@@ -56,6 +58,10 @@ void BackupWriter::_run() {
     }
     if (engine::write_file_atomic(job.path, bytes)) ++_written;
   }
+  // The jobs' records and text are gone by now.
+  lock.unlock();
+  give_back_free_heap();
+  lock.relock();
   _running = false;
   _idle.wakeAll();
 }

@@ -1,5 +1,6 @@
 #include "editor_model/project_manager.h"
 
+#include "editor_model/heap_trim.h"
 #include "editor_model/project_signals.h"
 #include "engine/core/clock.h"
 #include "engine/core/console.h"
@@ -195,6 +196,7 @@ bool ProjectManager::save_project() {
   if (!file_io->save_json_file(current_project_path, written)) return false;
   emit_saved(written);
   drop_handed_blocks();
+  _give_back_heap_after_write();
   print(QStringLiteral("Project saved: %1").arg(current_project_path));
   return true;
 }
@@ -236,6 +238,7 @@ bool ProjectManager::save_project_as(const QString& path_in) {
   current_project_data = copy;
   emit_saved(current_project_data);
   drop_handed_blocks();
+  _give_back_heap_after_write();
   print(QStringLiteral("Project saved as: %1").arg(path));
   return true;
 }
@@ -323,6 +326,12 @@ void ProjectManager::clear_blocks_source(const void* owner) {
 
 void ProjectManager::drop_handed_blocks() {
   if (_blocks_source) current_project_data.remove(K_BLOCKS);
+}
+
+void ProjectManager::_give_back_heap_after_write() {
+  // At the frame's end, when the callers' copies of the blocks are gone too.
+  if (!_blocks_source || !is_inside_tree()) return;
+  tree()->call_deferred([] { give_back_free_heap(); }, this);
 }
 
 QVariantMap ProjectManager::_document_to_write() const {

@@ -84,6 +84,7 @@ private:
   void _point_reader_at(const QString& path);
   // The document as it is written: the source's blocks where none are handed.
   QVariantMap _document_to_write() const;
+  void _give_back_heap_after_write();
 
   const void* _blocks_owner = nullptr;
   std::function<QVariantList()> _blocks_source;
