@@ -63,6 +63,7 @@ class QMenu;
 class QMouseEvent;
 class QWidget;
 class RecoveryPrompt;
+class SelectionKeys;
 struct EditChange;
 struct WorldEditIds;
 
@@ -497,6 +498,7 @@ private:
   void _make_project_controller();
   void _make_input_router();
   void _make_play_launcher();
+  SelectionKeys _selection_keys();
 
   QPointer<StudioToast> _toast;
   QPointer<engine::InputFilter> _input_filter;

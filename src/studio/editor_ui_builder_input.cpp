@@ -1,20 +1,17 @@
 // Input routing of the Studio window, carried out by InputRouter over the
-// root's window, view and delegates. Also the two keyboard commands the
-// hotkeys call: turning the selection by a fixed angle and flying the camera
-// to the selection.
+// root's window, view and delegates, and the two keyboard commands on the
+// selection (SelectionKeys) that the hotkeys call.
 
 #include "studio/editor_ui_builder.h"
 
 #include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
-#include "engine/scene/mesh_node.h"
 #include "studio/input_router.h"
+#include "studio/selection_keys.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/editor_viewport_interaction.h"
 
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 InputRouter* EditorUIBuilder::input_router() const { return _input_router.get(); }
 
@@ -40,69 +37,33 @@ bool EditorUIBuilder::_is_text_input_focused() { return _input_router->is_text_i
 
 void EditorUIBuilder::input(engine::InputEvent& event) { _input_router->route(event); }
 
-namespace {
-
-constexpr double MIN_TURN_DEG = 0.001;
-
-struct StartTransforms {
-  QMap<QString, engine::vec3> rotations, positions, scales;
-};
-
-StartTransforms read_start(GameMain& gm, const QStringList& ids) {
-  StartTransforms t;
-  for (const QString& id : ids) {
-    engine::MeshNode* b = gm.get_block_by_id(id);
-    if (!b) continue;
-    const engine::Transform3D xf = b->global_transform();
-    t.rotations.insert(id, engine::euler_yxz_from_basis(engine::orthonormalized(xf.basis)));
-    t.positions.insert(id, xf.origin);
-    t.scales.insert(id, b->scale());
-  }
-  return t;
-}
-
-}  // namespace
-
 void EditorUIBuilder::_rotate_selection_by(const QStringList& ids, double deg_x, double deg_y, double deg_z) {
-  GameMain* gm = _get_game_main();
-  if (!gm || ids.isEmpty()) return;
-  StartTransforms start = read_start(*gm, ids);
-  if (start.positions.isEmpty()) return;
-  _push_undo(QStringLiteral("rotate-key"));
-  const std::pair<engine::vec3, double> turns[] = {
-      {engine::vec3(1.0f, 0.0f, 0.0f), deg_x}, {engine::vec3(0.0f, 1.0f, 0.0f), deg_y}, {engine::vec3(0.0f, 0.0f, 1.0f), deg_z}};
-  bool turned = false;
-  for (const auto& [axis, deg] : turns) {
-    if (std::abs(deg) <= MIN_TURN_DEG) continue;
-    // Each turn starts where the previous one ended.
-    if (turned) start = read_start(*gm, ids);
-    gm->rotate_entity(QString(), axis, engine::deg_to_rad(deg), start.rotations, start.positions, start.scales);
-    turned = true;
-  }
-  for (auto it = start.positions.constBegin(); it != start.positions.constEnd(); ++it)
-    if (engine::MeshNode* b = gm->get_block_by_id(it.key())) gm->save_block_to_json(b);
-  _finish_undo();
-  _update_explorer_blocks();
-  _console_log(QStringLiteral("🔄 Rotated selection by (%1, %2, %3)°")
-                   .arg(QString::number(deg_x), QString::number(deg_y), QString::number(deg_z)));
+  _selection_keys().rotate_selection_by(ids, deg_x, deg_y, deg_z);
 }
 
-void EditorUIBuilder::_focus_camera_on_selection() {
-  CameraControllerDelegate* camera = camera_controller.get();
-  Connector* hub = _ensure_connector();
-  auto* ops = dynamic_cast<EditorModelOps*>(model_ops.data());
-  GameMain* gm = _get_game_main();
-  if (!camera || !hub || !ops || !gm) return;
-  QStringList ids = hub->get_multi_selection();
-  if (ids.isEmpty()) {
-    const QString selected = hub->get_selected_id();
-    if (selected.isEmpty()) return;
-    const QStringList members = gm->get_entity_member_ids(selected);
-    ids = members.isEmpty() ? QStringList{selected} : members;
-  }
-  const engine::AABB box = ops->blocks_aabb(ids);
-  const float size = glm::length(box.size);
-  if (size <= 0.0f) return;
-  const double distance = std::clamp(double(size) * 1.2 + 2.0, 4.0, 40.0);
-  camera->focus_on_target(box.center(), distance);
+void EditorUIBuilder::_focus_camera_on_selection() { _selection_keys().focus_camera_on_selection(); }
+
+SelectionKeys EditorUIBuilder::_selection_keys() {
+  SelectionKeys::Services s;
+  s.world = [this] { return _get_game_main(); };
+  s.open_step = [this](const QString& label) { _push_undo(label); };
+  s.close_step = [this] { _finish_undo(); };
+  s.blocks_moved = [this] { _update_explorer_blocks(); };
+  s.log = [this](const QString& text) { _console_log(text); };
+  s.multi_selection = [this] {
+    Connector* hub = _ensure_connector();
+    return hub ? hub->get_multi_selection() : QStringList();
+  };
+  s.selected_id = [this] {
+    Connector* hub = _ensure_connector();
+    return hub ? hub->get_selected_id() : QString();
+  };
+  s.box = [this](const QStringList& ids) -> std::optional<engine::AABB> {
+    auto* ops = dynamic_cast<EditorModelOps*>(model_ops.data());
+    if (!ops || !_ensure_connector()) return std::nullopt;
+    return ops->blocks_aabb(ids);
+  };
+  s.camera = [this] { return camera_controller.get(); };
+  return SelectionKeys(std::move(s));
 }
+

@@ -337,16 +337,29 @@ TEST_F(StudioShell, FacadesWithoutDelegatesGiveTheirDefaults) {
   EXPECT_FALSE(bare._is_over_viewport());
 }
 
-TEST_F(StudioShell, LosingTheWindowFocusEndsMarqueeAndDrag) {
-  EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+// A bare root is enough: the focus loss comes from the window's input filter.
+TEST_F(StudioShell, LosingTheWindowFocusEndsMarqueeAndDragAndForgetsHeldKeys) {
+  struct Keys : QObject, HotkeysDelegate {
+    int cleared = 0;
+    void clear_held() override { ++cleared; }
+  };
+  EditorUIBuilder bare;
   engine::InputFilter filter(&zvtest::tree());
-  studio->set_input_filter(&filter);
+  bare.set_input_filter(&filter);
   FakeInteraction interaction;
-  studio->viewport_interaction.set(&interaction);
-  QEvent deactivate(QEvent::WindowDeactivate);
+  Keys keys;
+  bare.viewport_interaction.set(&interaction);
+  bare.hotkeys.set(&keys);
   filter.install();
+  QEvent deactivate(QEvent::WindowDeactivate);
   QApplication::sendEvent(window.get(), &deactivate);
   EXPECT_EQ(interaction.marquees_cancelled, 1);
   EXPECT_EQ(interaction.drags_ended, 1);
+  EXPECT_EQ(keys.cleared, 1);
+  // Another window's loss is not the Studio's.
+  QWidget other;
+  QApplication::sendEvent(&other, &deactivate);
+  EXPECT_EQ(interaction.drags_ended, 1);
+  bare.hotkeys.reset();
+  bare.viewport_interaction.reset();
 }

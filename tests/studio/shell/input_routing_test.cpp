@@ -120,84 +120,36 @@ TEST_F(InputRouting, TheRootRoutesItsWindowsInputThroughTheRouter) {
   studio->team_view_only = false;
 }
 
-TEST_F(InputRouting, CtrlRTurnsTheSelectionAsOneGroupInOneUndoStep) {
+// The turns and the framing run on SelectionKeys (selection_keys_test); here
+// the keys reach them through the Studio's hotkeys, hub and model commands.
+TEST_F(InputRouting, CtrlRAndFReachTheSelectionThroughTheHotkeys) {
   open_with({cube("a", 0.0), cube("b", 2.0), cube("c", 8.0)});
   ASSERT_TRUE(studio && studio->is_built() && gm() && studio->hotkeys.get());
-  QStringList lines;
-  const int listener = engine::Console::add_listener([&lines](const QString& l, engine::LogLevel) { lines << l; });
+  studio->camera_controller.set(&camera);
   UndoHistory::clear();
   studio->connector_ref->select_block_ids({"a", "b"}, false);
   focus(nullptr);
 
   EXPECT_TRUE(key(Qt::Key_R, Qt::ControlModifier));
-  // About the centre of both boxes, (1, 0.5, 0): a quarter turn about Y.
   const auto near = [](const engine::vec3& p, const engine::vec3& q) { return glm::length(p - q) < 1e-4f; };
   EXPECT_TRUE(near(pos("a"), engine::vec3(1.0f, 0.5f, 1.0f))) << pos("a").x << " " << pos("a").z;
-  EXPECT_TRUE(near(pos("b"), engine::vec3(1.0f, 0.5f, -1.0f)));
   EXPECT_TRUE(near(pos("c"), engine::vec3(8.0f, 0.5f, 0.0f)));
-  // Written back to the records, so a later edit keeps the turn.
-  const BlockRecord* rec = gm()->block_record(gm()->get_block_by_id("a"));
-  ASSERT_TRUE(rec);
-  EXPECT_NEAR(rec->x, 1.0, 1e-4);
-  EXPECT_NEAR(rec->z, 1.0, 1e-4);
-  EXPECT_NEAR(rec->rot_y.toDouble(), M_PI / 2.0, 1e-4);
   EXPECT_EQ(UndoHistory::step_count(), 1);
-  const QString logged = QString::fromUtf8("[ZolLua] \xF0\x9F\x94\x84 Rotated selection by (0, 90, 0)\xC2\xB0");
-  EXPECT_TRUE(lines.contains(logged)) << lines.join(QLatin1Char('\n')).toStdString();
-
   EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
   EXPECT_TRUE(near(pos("a"), engine::vec3(0.0f, 0.5f, 0.0f)));
 
-  // Nothing selected, or ids that name no block: no turn and no step.
-  UndoHistory::clear();
-  studio->connector_ref->clear_selection();
-  EXPECT_TRUE(key(Qt::Key_R, Qt::ControlModifier));
-  studio->_rotate_selection_by({"nope"}, 0.0, 90.0, 0.0);
-  studio->_rotate_selection_by({}, 0.0, 90.0, 0.0);
-  EXPECT_EQ(UndoHistory::step_count(), 0);
-  EXPECT_FALSE(UndoHistory::has_pending());
-
-  // Turns about X then Y: the second starts where the first ended.
-  studio->_rotate_selection_by({"c"}, 90.0, 90.0, 0.0);
-  const engine::mat3 want = engine::mat3(glm::rotate(glm::mat4(1.0f), float(M_PI / 2), engine::vec3(0, 1, 0))) *
-                            engine::mat3(glm::rotate(glm::mat4(1.0f), float(M_PI / 2), engine::vec3(1, 0, 0)));
-  const engine::mat3 got = engine::orthonormalized(gm()->get_block_by_id("c")->global_transform().basis);
-  for (int i = 0; i < 3; ++i) EXPECT_LT(glm::length(got[i] - want[i]), 1e-4f) << i;
-  EXPECT_EQ(UndoHistory::step_count(), 1);
-  engine::Console::remove_listener(listener);
-}
-
-TEST_F(InputRouting, FFramesTheSelectionFromADistanceThatGrowsWithItsBox) {
-  open_with({cube("a", 0.0), cube("m1", 10.0, "M"), cube("m2", 50.0, "M")},
-            {QVariantMap{{"Id", "M"}, {"Name", "M"}, {"Type", "Model"}, {"ParentId", ""}}});
-  ASSERT_TRUE(studio && studio->is_built() && gm());
-  studio->camera_controller.set(&camera);
-  focus(nullptr);
-  Connector* hub = studio->connector_ref;
-
-  hub->clear_selection();
-  EXPECT_TRUE(key(Qt::Key_F));
-  EXPECT_TRUE(camera.focus.isEmpty());
-
-  hub->select_block("a", false);
+  // F frames what the hub selected, by the blocks' real boxes; with Shift or Ctrl it does nothing.
+  studio->connector_ref->select_block("a", false);
   EXPECT_TRUE(key(Qt::Key_F));
   ASSERT_EQ(camera.focus.size(), 1);
   EXPECT_LT(glm::length(camera.focus[0].first - engine::vec3(0.0f, 0.5f, 0.0f)), 1e-4f);
   EXPECT_NEAR(camera.focus[0].second, std::sqrt(3.0) * 1.2 + 2.0, 1e-3);
-
-  // A model id: its member blocks; far apart, the distance stops at 40 m.
-  hub->clear_selection();
-  hub->set_selected_id("M");
-  studio->_focus_camera_on_selection();
-  ASSERT_EQ(camera.focus.size(), 2);
-  EXPECT_NEAR(camera.focus[1].first.x, 30.0f, 1e-4f);
-  EXPECT_DOUBLE_EQ(camera.focus[1].second, 40.0);
-
-  // F with Shift or Ctrl does nothing.
-  hub->select_block("a", false);
   key(Qt::Key_F, Qt::ShiftModifier);
   key(Qt::Key_F, Qt::ControlModifier);
-  EXPECT_EQ(camera.focus.size(), 2);
+  EXPECT_EQ(camera.focus.size(), 1);
+  studio->connector_ref->clear_selection();
+  EXPECT_TRUE(key(Qt::Key_F));
+  EXPECT_EQ(camera.focus.size(), 1);
 }
 
 }  // namespace
