@@ -332,6 +332,19 @@ namespace {
 
 [[gnu::always_inline]] inline ZolValue& slot_ref(ZolValue& s) { return s.kind() == ZolKind::Cell ? s.cell()->v : s; }
 
+// The accumulating runs: acc = acc op3 ((l op1 r) op2 k), or acc = acc op3 (l op1 r)
+// without k. False, with nothing written, when an operand is not a number. Callers
+// with the operators fixed get them folded in.
+template <bool WithK>
+[[gnu::always_inline]] inline bool accumulate(ZolValue& acc, const ZolValue& l, const ZolValue& r, const ZolValue& k,
+                                              LuaBinOp op1, LuaBinOp op2, LuaBinOp op3) {
+  if (!both_numbers(l, r) || (WithK && !k.is_number()) || !acc.is_number()) return false;
+  double t = num_arith(op1, l.number(), r.number());
+  if (WithK) t = num_arith(op2, t, k.number());
+  num_op(op3, acc.number(), t, acc);
+  return true;
+}
+
 [[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
   if (!l.is_number() || !r.is_number()) return false;
   const double a = l.number(), b = r.number();
@@ -903,38 +916,24 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         pc += 5;
         ZV_NEXT();
       }
-      case X_ACC_LLK: L_X_ACC_LLK: {
-        ZolValue& acc = slot_ref(slots[xi->c]);
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& r = through(slots[xi->b]);
-        const ZolValue& k = K[xi->d];
-        if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
-        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
-        num_op(LuaBinOp(xi->e & 255), acc.number(), num_arith(LuaBinOp(xi->e >> 8), t, k.number()), acc);
+      case X_ACC_LLK: L_X_ACC_LLK:
+        if (!accumulate<true>(slot_ref(slots[xi->c]), through(slots[xi->a]), through(slots[xi->b]), K[xi->d],
+                              LuaBinOp(xi->sub), LuaBinOp(xi->e >> 8), LuaBinOp(xi->e & 255)))
+          ZV_DEOPT();
         pc += 8;
         ZV_NEXT();
-      }
-      case X_ACC_LKK: L_X_ACC_LKK: {
-        ZolValue& acc = slot_ref(slots[xi->c]);
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& r = K[xi->b];
-        const ZolValue& k = K[xi->d];
-        if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) ZV_DEOPT();
-        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
-        num_op(LuaBinOp(xi->e & 255), acc.number(), num_arith(LuaBinOp(xi->e >> 8), t, k.number()), acc);
+      case X_ACC_LKK: L_X_ACC_LKK:
+        if (!accumulate<true>(slot_ref(slots[xi->c]), through(slots[xi->a]), K[xi->b], K[xi->d], LuaBinOp(xi->sub),
+                              LuaBinOp(xi->e >> 8), LuaBinOp(xi->e & 255)))
+          ZV_DEOPT();
         pc += 8;
         ZV_NEXT();
-      }
-      case X_ACC_LK: L_X_ACC_LK: {
-        ZolValue& acc = slot_ref(slots[xi->c]);
-        const ZolValue& l = through(slots[xi->a]);
-        const ZolValue& r = K[xi->b];
-        if (!both_numbers(l, r) || !acc.is_number()) ZV_DEOPT();
-        const double t = num_arith(LuaBinOp(xi->sub), l.number(), r.number());
-        num_op(LuaBinOp(xi->e & 255), acc.number(), t, acc);
+      case X_ACC_LK: L_X_ACC_LK:
+        if (!accumulate<false>(slot_ref(slots[xi->c]), through(slots[xi->a]), K[xi->b], K[xi->b], LuaBinOp(xi->sub),
+                               LuaBinOp::Add, LuaBinOp(xi->e & 255)))
+          ZV_DEOPT();
         pc += 6;
         ZV_NEXT();
-      }
       case X_BIN_LU: L_X_BIN_LU: {
         if (size_t(xi->b) >= f->nupv) ZV_DEOPT();
         const ZolValue& l = through(slots[xi->a]);
