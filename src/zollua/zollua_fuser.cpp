@@ -88,6 +88,21 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
+    // t[a op b], as a grid is indexed by row and column, and local v = t[a op b].
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && (at(i + 2, OP_GETL) || at(i + 2, OP_PUSHK)) && i + 3 < n &&
+        arith(c(i + 3)) && at(i + 4, OP_GETF)) {
+      const bool set = at(i + 5, OP_SETL);
+      x.op = X_GETF_LBIN;
+      x.count = set ? 6 : 5;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 2).a;
+      x.e = c(i + 2).op == OP_PUSHK ? 1 : 0;
+      x.sub = uint8_t(c(i + 3).a);
+      x.d = set ? c(i + 5).a : -1;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
     // Stores into a table held in a local: t[k] = v and t[k] = x op y.
     if (at(i, OP_GETL) && at(i + 1, OP_GETL)) {
       if ((at(i + 2, OP_GETL) || at(i + 2, OP_PUSHK)) && at(i + 3, OP_SETF)) {
@@ -316,6 +331,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       case X_BIN_LX_RET: if (x.c == 1) real_k(x.b); break;
       case X_CALL1: if (x.c >= 0) real_k(x.c); break;
       case X_SETF_LL_BIN: if (x.e) real_k(x.d); break;
+      case X_GETF_LBIN: if (x.e) real_k(x.c); break;
       case X_IF_RET_L: if (x.e) real_k(x.b); break;
       default: break;
     }

@@ -498,6 +498,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_BIN_SETF] = &&L_X_BIN_SETF_Gen;
   labels[X_FIELD_SELF] = &&L_X_FIELD_SELF;
   labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF_Gen;
+  labels[X_GETF_LBIN] = &&L_X_GETF_LBIN;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1100,6 +1101,24 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const double s = step.number(), l = limit.number(), c = cur.number() + s;
         slot_ref(var).set_real(c);
         pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
+        ZV_NEXT();
+      }
+      case X_GETF_LBIN: L_X_GETF_LBIN: {
+        const ZolValue& obj = through(slots[xi->a]);
+        const ZolValue& l = through(slots[xi->b]);
+        const ZolValue& r = xi->e ? K[xi->c] : through(slots[xi->c]);
+        if (obj.kind() != ZolKind::Table || !both_numbers(l, r)) ZV_DEOPT();
+        ZolValue key;  // a number: nothing to destroy when the dispatch jumps away
+        num_op(LuaBinOp(xi->sub), l.number(), r.number(), key);
+        const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
+        if (xi->d < 0) {
+          if (v) ZV_PUSH(*v);
+          else new (sp++) ZolValue();
+          pc += 5;
+        } else {
+          store(slots[xi->d], v ? ZolValue(*v) : ZolValue());
+          pc += 6;
+        }
         ZV_NEXT();
       }
       case X_GETF_LK: L_X_GETF_LK:

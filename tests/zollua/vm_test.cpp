@@ -251,6 +251,13 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       // and the real 2.0 stay different keys.
       "local t = {} t[2] = 'int' local x = 2 local s = x + 2 local y = x * 1.5 - 1 "
       "r = tostring(t[2]) .. s .. tostring(t[x]) .. tostring(t[y]) .. tostring(t[x - 0])",
+      // Reads at a computed index, pushed or stored (into a captured local too): the
+      // real keys a loop makes against the integer key 2, holes, a hashed key, a
+      // text operand and a text in place of the table.
+      "local w = 3 local g = {} for i = 1, 9 do g[i] = i * 10 end g[2] = 'two' g[12.5] = 'h' local s = '' "
+      "local c local keep = function() return c end local t = 'text' for y = 0, 1 do local row = y * w "
+      "for x = 1, 3 do local v = g[row + x] c = g[x + 9.5] s = s .. tostring(v) .. tostring(c) "
+      ".. tostring(g[x - 1]) .. tostring(t[x + 1]) end end r = s .. tostring(g[w + '1']) .. tostring(keep())",
       // One-line bodies on number arguments run without a frame; other arguments, a
       // changing captured operand and a parameter left out take the full call.
       "local k = 1 local function addk(x) return x + k end local function sq(x) return x * x end "
