@@ -30,6 +30,7 @@
 #include <optional>
 
 class ProjectManager;
+struct ComponentField;
 
 // The Studio's model of the world being edited: the front of its block,
 // entity and script stores, its snapshots and its hand-over to the project
@@ -246,6 +247,9 @@ public:
   // A field of any component kind, by the record's own type; false for no
   // component. The typed updates below are the script host's.
   bool update_component_property(const QString& id, const QString& key, const QVariant& value);
+  // One field of a component record, as its kind describes it; false when
+  // the id names no component whose kind has the field.
+  bool set_component_field(const QString& id, const ComponentField& field, const QVariant& value);
   bool update_light_property(const QString& id, const QString& key, const QVariant& value) override;
   bool update_sound_property(const QString& id, const QString& key, const QVariant& value) override;
   bool update_text_property(const QString& id, const QString& key, const QVariant& value) override;

@@ -7,3 +7,7 @@ EditStep::EditStep(Edits& edits, const QString& label) : _edits(edits) { _edits.
 EditStep::~EditStep() { _edits._close(); }
 
 void EditStep::told(const EditChange& change) { _edits._pending.merge(change); }
+
+void EditStep::tells_all() {
+  if (_edits._depth == 1) _edits._tells_all = true;
+}

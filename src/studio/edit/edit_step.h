@@ -19,6 +19,10 @@ public:
   // What the step changed, as far as the edit can tell; parts it leaves
   // out are found from the model's revisions.
   void told(const EditChange& change);
+  // Every write of the step goes through the door and tells itself: when
+  // the step told nothing and no revision moved, it changed nothing and is
+  // not announced. Only an outermost step can say so.
+  void tells_all();
 
 private:
   Edits& _edits;

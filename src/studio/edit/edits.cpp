@@ -39,7 +39,8 @@ bool Edits::set_field(const QStringList& ids, BlockRecord::Field field, const QV
   }
   {
     const Below told_here(*this);
-    for (engine::MeshNode* block : blocks) gm->set_block_field(block, field, value);
+    if (field >= BlockRecord::X && field <= BlockRecord::RotZ) _set_geometry(blocks, field, value);
+    else for (engine::MeshNode* block : blocks) gm->set_block_field(block, field, value);
   }
   EditChange change;
   change.changed = ids;
@@ -406,6 +407,7 @@ void Edits::_open(const QString& label) {
   if (_depth++ > 0) return;
   _pending = EditChange();
   _pending.label = label;
+  _tells_all = false;
   _opened_at = _revisions();
   if (_undo.open) _undo.open(label);
 }
@@ -420,9 +422,10 @@ void Edits::_close() {
   if (_watched) _told_at = _revisions_of(_watched);
   // Not every change raises a revision (a new block does not): an edit that
   // told nothing may have changed any part.
-  if (change.parts == 0) moved = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+  if (change.parts == 0 && !_tells_all) moved = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
   const quint8 untold = moved & ~change.parts;
   change.parts |= untold;
   change.untold |= untold;
+  if (change.empty()) return;
   Q_EMIT changed(change);
 }

@@ -16,7 +16,12 @@
 
 class EditorUndoManager;
 class GameMain;
+struct ComponentField;
 struct WorldEditIds;
+
+namespace engine {
+class MeshNode;
+}
 
 // One object a removal takes: a block, a model or component, or a script.
 struct EditTarget {
@@ -61,7 +66,10 @@ public:
   // Writes one field on every id, all or nothing: an empty id, a model or a
   // block that is gone among them leaves every block as it was. False when
   // nothing was written. Takes no undo step of its own: the caller's
-  // bracket holds it.
+  // bracket holds it. A coordinate on several blocks moves them by one
+  // offset, so the primary block lands on the value and the others keep
+  // their places around it (without a primary block the value is the
+  // offset).
   bool set_field(const QStringList& ids, BlockRecord::Field field, const QVariant& value);
 
   // --- the block clipboard; each command that changes the world is one
@@ -110,6 +118,20 @@ public:
   // The model's children move up to its parent and the model goes. False
   // when the id names no model.
   bool ungroup(const QString& id);
+
+  // --- position, size, rotation and component fields (edit_geometry.cpp,
+  // edit_components.cpp).
+  // A step held across events: a drag from its press to its release, a
+  // colour picker session. Edits and steps inside it join it. False, and no
+  // step, without a world model.
+  bool open_step(const QString& label);
+  void close_step();
+  // Keeps in their records where a drag left the blocks' nodes, and tells
+  // the ids and the position, size and rotation fields that moved.
+  void keep_transforms(const QList<engine::MeshNode*>& blocks);
+  // Writes one field of a component record. False when the id names no
+  // component whose kind has that field. No undo step of its own.
+  bool set_component_field(const QString& id, const ComponentField& field, const QVariant& value);
 
   // Sets the selection and asks the views to show it as one group (none:
   // clear it).
@@ -163,12 +185,15 @@ private:
   void _on_model_changed();
   bool _allowed() const { return !may_edit || may_edit(); }
   bool _remove_model(const QString& id, const QString& label);
+  // A typed coordinate, size or rotation on blocks already checked.
+  void _set_geometry(const QList<engine::MeshNode*>& blocks, BlockRecord::Field field, const QVariant& value);
 
   std::function<GameMain*()> _model;
   Undo _undo;
   SelectionState _selection;
   BlockClipboard _clipboard;
   int _depth = 0;
+  bool _tells_all = false;
   EditChange _pending;
   Revisions _opened_at;
   // The watched model and its revisions as last told.

@@ -236,9 +236,10 @@ void PropertiesPanel::show_lighting_props(double hour) {
 
 void PropertiesPanel::_apply_component_prop(ComponentPage& page, const QString& key, const QVariant& value) {
   const QString id = page.current_id;
-  if (id.isEmpty()) return;
+  const ComponentField* field = page.kind->field(key);
+  if (id.isEmpty() || !field) return;
   _undoable(key, [&] {
-    if (Connector* hub = _resolve_connector()) hub->update_component_property(id, key, value);
+    if (Edits* edits = _edits()) edits->set_component_field(id, *field, value);
   });
   if (page.kind->has_marker && builder.refresh_light_gizmo) builder.refresh_light_gizmo(page.current_id);
 }
@@ -297,7 +298,7 @@ void PropertiesPanel::apply_weld_pick(const QString& field, const QString& picke
   for (const auto& p : _component_pages) {
     ComponentEditor* ed = p->editor(field);
     if (!ed || ed->field->type != T::Reference || p->current_id.isEmpty()) continue;
-    if (Connector* hub = _resolve_connector()) hub->update_component_property(p->current_id, field, picked_id);
+    if (Edits* edits = _edits()) edits->set_component_field(p->current_id, *ed->field, picked_id);
     _set_reference_label(ed->label, picked_id);
     return;
   }
@@ -359,9 +360,6 @@ void PropertiesPanel::_on_component_color_changed(ComponentPage& page, const QSt
   _set_button_color(ed->button, c);
   if (page.current_id.isEmpty() || !_may_edit()) return;
   // One picker session, one undo step, opened by its first change.
-  if (_color_session_open && !_color_step_open && builder.push_undo) {
-    builder.push_undo(QStringLiteral("color"));
-    _color_step_open = true;
-  }
+  _open_color_step();
   _apply_component_prop(page, key, c.to_hex(false));
 }

@@ -10,6 +10,7 @@
 #include "shell/themed_sheet.h"
 #include "shell/ui_scale.h"
 #include "shell/units.h"
+#include "studio/edit/edit_step.h"
 #include "studio/panels/number_field.h"
 #include "studio/viewport/connector.h"
 #include "world/block_keys.h"
@@ -744,18 +745,31 @@ bool PropertiesPanel::_may_edit() {
   return false;
 }
 
-void PropertiesPanel::_undoable(const QString& label, const std::function<void()>& edit) {
+void PropertiesPanel::_undoable(const QString& label, const std::function<void()>& edit, bool through_door) {
   if (!_may_edit()) return;
   // Without its own step an edit would be undone by the next Ctrl+Z's older
   // snapshot and lost for good; an open colour session already holds one.
+  if (Edits* door = builder.edits ? builder.edits() : nullptr) {
+    // A door step inside the session's joins it.
+    EditStep step(*door, label);
+    if (through_door) step.tells_all();
+    edit();
+    return;
+  }
   const bool own = !_color_step_open;
   if (own && builder.push_undo) builder.push_undo(label);
   edit();
   if (own && builder.finish_undo) builder.finish_undo();
 }
 
-void PropertiesPanel::_apply_property(const QString& key, const QVariant& value) {
-  if (Connector* hub = _resolve_connector()) hub->update_block_property(key, value);
+void PropertiesPanel::_open_color_step() {
+  if (!_color_session_open || _color_step_open) return;
+  if (Edits* door = builder.edits ? builder.edits() : nullptr) {
+    _color_step_open = door->open_step(QStringLiteral("color"));
+  } else if (builder.push_undo) {
+    builder.push_undo(QStringLiteral("color"));
+    _color_step_open = true;
+  }
 }
 
 Edits* PropertiesPanel::_edits() {
@@ -765,7 +779,10 @@ Edits* PropertiesPanel::_edits() {
 }
 
 void PropertiesPanel::_apply_field(BlockRecord::Field field, const QVariant& value) {
-  if (Edits* edits = _edits()) edits->set_field(edits->selection().targets(), field, value);
+  Edits* edits = _edits();
+  if (!edits || !edits->set_field(edits->selection().targets(), field, value)) return;
+  if (field < BlockRecord::X || field > BlockRecord::RotZ) return;
+  if (Connector* hub = _resolve_connector()) hub->refresh_tool_handles();
 }
 
 void PropertiesPanel::_on_color_changed(const engine::Color& color) {
@@ -774,15 +791,15 @@ void PropertiesPanel::_on_color_changed(const engine::Color& color) {
   _set_button_color(color_btn, _current_color);
   // A picker session is one undo step, opened by its first change (a popup
   // closed without one leaves no empty step behind).
-  if (_color_session_open && !_color_step_open && builder.push_undo) {
-    builder.push_undo(QStringLiteral("color"));
-    _color_step_open = true;
-  }
+  _open_color_step();
   _undoable(QStringLiteral("color"), [&] { _apply_field(BlockRecord::Color, _current_color.to_hex(false)); });
 }
 
 void PropertiesPanel::_end_color_session() {
-  if (_color_step_open && builder.finish_undo) builder.finish_undo();
+  if (_color_step_open) {
+    if (Edits* door = builder.edits ? builder.edits() : nullptr) door->close_step();
+    else if (builder.finish_undo) builder.finish_undo();
+  }
   _color_step_open = false;
   _color_session_open = false;
 }
@@ -830,21 +847,20 @@ engine::Task<> PropertiesPanel::_rebake_sculpture(QPointer<PropertiesPanel> self
 }
 
 void PropertiesPanel::_on_pos_changed(int axis, double shown) {
-  static const char* KEYS[3] = {"x", "y", "z"};
-  _undoable(QStringLiteral("move"), [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown)); });
+  const auto field = BlockRecord::Field(BlockRecord::X + axis);
+  _undoable(QStringLiteral("move"), [&] { _apply_field(field, Units::to_meters(shown)); });
 }
 
 void PropertiesPanel::_on_size_changed(int axis, double shown) {
-  static const char* KEYS[3] = {"size_x", "size_y", "size_z"};
+  const auto field = BlockRecord::Field(BlockRecord::SizeX + axis);
   Connector* hub = _resolve_connector();
   const double per_unit = _multi_active || !hub ? 1.0 : double(unit_extent(hub->get_selected_block())[axis]);
-  _undoable(QStringLiteral("resize"),
-            [&] { _apply_property(QString::fromLatin1(KEYS[axis]), Units::to_meters(shown) / per_unit); });
+  _undoable(QStringLiteral("resize"), [&] { _apply_field(field, Units::to_meters(shown) / per_unit); });
 }
 
 void PropertiesPanel::_on_rot_changed(int axis, double degrees) {
-  static const char* KEYS[3] = {"rot_x", "rot_y", "rot_z"};
-  _undoable(QStringLiteral("rotate"), [&] { _apply_property(QString::fromLatin1(KEYS[axis]), to_radians(degrees)); });
+  const auto field = BlockRecord::Field(BlockRecord::RotX + axis);
+  _undoable(QStringLiteral("rotate"), [&] { _apply_field(field, to_radians(degrees)); });
 }
 
 void PropertiesPanel::_on_name_submitted(const QString& text) {
@@ -858,7 +874,7 @@ void PropertiesPanel::_on_name_submitted(const QString& text) {
   GameMain* gm = _game_main();
   MeshNode* block = hub ? hub->get_selected_block() : nullptr;
   if (!gm || !block) return;
-  _undoable(QStringLiteral("rename"), [&] { gm->rename_block(block, name); });
+  _undoable(QStringLiteral("rename"), [&] { gm->rename_block(block, name); }, false);
   _set_name_text(name);
   if (builder.update_explorer_blocks) builder.update_explorer_blocks();
 }

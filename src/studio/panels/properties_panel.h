@@ -179,8 +179,8 @@ public:
 
   // --- edits (the controls' handlers; public so the controller's tests and
   // callers can drive them as the controls do)
-  void _apply_property(const QString& key, const QVariant& value);
-  // A field of every selected block, through the edits door.
+  // A field of every selected block, through the edits door; a position,
+  // size or rotation also moves the tool's handles.
   void _apply_field(BlockRecord::Field field, const QVariant& value);
   Edits* _edits();
   void _on_color_changed(const engine::Color& color);
@@ -232,8 +232,12 @@ private:
   void _end_color_session();
   QWidget* _make_row(QWidget* parent, const QString& caption, QWidget* control);
   void _add_block_row(QWidget* row);
-  // One undo step around one field interaction.
-  void _undoable(const QString& label, const std::function<void()>& edit);
+  // One undo step around one field interaction: a step of the handed-in
+  // edits door, else the undo bracket handed in. `through_door`: the edit
+  // writes through the door alone, which tells what it changed.
+  void _undoable(const QString& label, const std::function<void()>& edit, bool through_door = true);
+  // The colour picker session's step, opened by its first change.
+  void _open_color_step();
   void _fill_block_fields(engine::MeshNode* block);
   void _set_spin_silent(QDoubleSpinBox* spin, double value);
   void _set_name_text(const QString& text);

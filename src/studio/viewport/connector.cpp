@@ -18,6 +18,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 using engine::print;
 
@@ -41,7 +42,12 @@ ProjectManager* search_project_manager(engine::Node* node) {
 }  // namespace
 
 Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {
-  _own_edits = std::make_unique<Edits>([this] { return game_main.data(); }, Edits::Undo{});
+  Edits::Undo own_undo;
+  own_undo.open = [this](const QString& label) { _own_step_open = _push_undo(label); };
+  own_undo.close = [this] {
+    if (std::exchange(_own_step_open, false)) _commit_undo();
+  };
+  _own_edits = std::make_unique<Edits>([this] { return game_main.data(); }, std::move(own_undo));
   connect(_own_edits.get(), &Edits::select_requested, this, &Connector::_on_select_requested);
   connect(_own_edits.get(), &Edits::changed, this, &Connector::_on_edit);
   set_process(true);

@@ -132,7 +132,8 @@ public:
 
   // --- selection (connector_selection.cpp)
   // The edits door: the Studio hands in its own; until then the hub keeps
-  // one over its world model, without undo steps. The hub draws the door's
+  // one over its world model, whose steps take the hub's undo bracket below
+  // (the tools' drags still make one step each). The hub draws the door's
   // selection and refreshes the explorer when an edit adds or removes blocks.
   Edits& edits() { return _shared_edits ? *_shared_edits : *_own_edits; }
   const Edits& edits() const { return _shared_edits ? *_shared_edits : *_own_edits; }
@@ -161,10 +162,6 @@ public:
   void highlight_blocks(const QStringList& ids);
   void clear_selection();
   engine::MeshNode* get_selected_block() const;
-  // Writes one block field on the selected block, or on every block of a
-  // multi-selection made of blocks only; "x", "y" and "z" move a group by
-  // one shared offset (connector_properties.cpp).
-  void update_block_property(const QString& key, const QVariant& value);
   // Outlines a component's editor box (or its parent block); false when
   // there is neither.
   bool select_entity_outline(const QString& entity_id);
@@ -186,12 +183,11 @@ public:
   // part of the first id's root model; null when there is none.
   engine::MeshNode* _frame_reference(const QStringList& ids) const;
 
-  // --- undo bracket of the tools and the free drag (connector_undo.cpp)
+  // --- undo bracket of the hub's own edits door (connector_undo.cpp)
   // Opens a step under the label; false when none is open afterwards (no
   // world model, a restore running, an empty world).
   bool _push_undo(const QString& label = QString());
   void _commit_undo();
-  void save_block_to_json(engine::MeshNode* block);
   // Text labels and decals on the block follow its new size.
   void refresh_components_for_block(engine::MeshNode* block);
 
@@ -263,8 +259,6 @@ public:
 
   // --- forwarding to the world model's component operations
   // (connector_forwarding.cpp): false while the model does not offer them.
-  // A field of any component kind, by the record's own type.
-  bool update_component_property(const QString& entity_id, const QString& property, const QVariant& value);
   bool sound_play(const QString& entity_id);
   bool sound_preview(const QString& entity_id);
   bool sound_stop(const QString& entity_id);
@@ -326,6 +320,7 @@ private:
   void _on_select_requested(const QStringList& ids, bool as_group);
   void _on_edit(const EditChange& change);
   std::unique_ptr<Edits> _own_edits;
+  bool _own_step_open = false;
   QPointer<Edits> _shared_edits;
   QPointer<engine::StaticBody> _ground;
   QPointer<engine::WorldEnvironment> _environment;

@@ -1,6 +1,6 @@
-// The undo bracket of the gizmo tools and the viewport's free drag: one step
-// from the press of a drag to its release, over the shared undo history.
-// Every other editor command opens its steps through the Studio shell.
+// The undo bracket of the hub's own edits door, over the shared undo
+// history, for a hub the Studio has handed no door (its drags are still one
+// step each). The Studio's door opens its steps through the Studio shell.
 
 #include "editor_model/undo_history.h"
 #include "engine/core/console.h"
@@ -32,10 +32,6 @@ void Connector::_commit_undo() {
   if (!game_main) return;
   if (UndoHistory::pending_is_recorded()) UndoHistory::end_recorded();
   else UndoHistory::end(game_main->get_world_snapshot());
-}
-
-void Connector::save_block_to_json(engine::MeshNode* block) {
-  if (game_main && block) game_main->save_block_to_json(block);
 }
 
 void Connector::refresh_components_for_block(engine::MeshNode* block) {

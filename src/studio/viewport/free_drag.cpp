@@ -75,6 +75,8 @@ void EditorViewportInteraction::arm_drag(engine::Node* collider, std::optional<v
   const QString id = block_lookup::block_id(block);
   if (!block || id.isEmpty() || !builder || block_lookup::is_locked(block)) return;
 
+  // A drag whose release never came keeps what it moved and closes its step.
+  if (drag.undo_open) end_drag();
   drag = FreeDragState();
   drag.armed = true;
   drag.drag_block = block;
@@ -117,7 +119,7 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
     if (std::hypot(d.x(), d.y()) < DRAG_THRESHOLD_PX) return;
     drag.active = true;
     hub->remove_tool_handles();
-    drag.undo_open = hub->_push_undo(QStringLiteral("move"));
+    drag.undo_open = hub->edits().open_step(QStringLiteral("move"));
   }
 
   engine::PhysicsWorld* world = engine::PhysicsWorld::find(hub);
@@ -173,7 +175,7 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
 void EditorViewportInteraction::end_drag() {
   Connector* hub = builder ? builder->ensure_connector() : nullptr;
   if (drag.active && !drag.group.isEmpty()) sync_dragged_positions();
-  if (drag.undo_open && hub) hub->_commit_undo();
+  if (drag.undo_open && hub) hub->edits().close_step();
   // Handles removed at the start come back with the next selection.
   drag = FreeDragState();
 }
@@ -181,9 +183,11 @@ void EditorViewportInteraction::end_drag() {
 void EditorViewportInteraction::sync_dragged_positions() {
   Connector* hub = builder ? builder->ensure_connector() : nullptr;
   if (!hub) return;
+  QList<engine::MeshNode*> moved;
   for (const FreeDragState::Member& m : drag.group) {
-    if (gizmo::is_live(m.block)) hub->save_block_to_json(m.block);
+    if (gizmo::is_live(m.block)) moved.append(m.block);
   }
+  if (!moved.isEmpty()) hub->edits().keep_transforms(moved);
 }
 
 std::vector<const engine::CollisionObject*> EditorViewportInteraction::drag_excluded_bodies() const {

@@ -9,6 +9,8 @@
 
 #include <QMouseEvent>
 
+GizmoTool::~GizmoTool() { _close_undo_step(); }
+
 void GizmoTool::init(Connector* hub, engine::Camera3D* view_camera) {
   _hub = hub;
   camera = view_camera;
@@ -47,19 +49,28 @@ std::optional<GizmoTool::PickSetup> GizmoTool::_pick_setup(const QPointF& mouse)
   return PickSetup{world, *ray};
 }
 
-void GizmoTool::_open_undo_step(const QString& name) { _undo_step_open = _hub && _hub->_push_undo(name); }
+void GizmoTool::_open_undo_step(const QString& name) { _undo_step_open = _hub && _hub->edits().open_step(name); }
 
 void GizmoTool::_close_undo_step() {
   const bool close = _undo_step_open;
   _undo_step_open = false;
-  if (close && _hub) _hub->_commit_undo();
+  if (close && _hub) _hub->edits().close_step();
+}
+
+void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
+  QList<engine::MeshNode*> live;
+  for (engine::MeshNode* b : blocks) {
+    if (gizmo::is_live(b)) live.append(b);
+  }
+  if (_hub && !live.isEmpty()) _hub->edits().keep_transforms(live);
 }
 
 void GizmoTool::_save_members(const QStringList& ids) const {
   if (!_hub) return;
   GameMain* model = _hub->get_game_main();
+  QList<engine::MeshNode*> blocks;
   for (const QString& id : ids) {
-    engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr;
-    if (gizmo::is_live(b)) _hub->save_block_to_json(b);
+    if (engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr) blocks.append(b);
   }
+  _keep(blocks);
 }

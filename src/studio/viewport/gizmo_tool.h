@@ -27,6 +27,8 @@ class GizmoTool : public engine::Node3D {
   Q_OBJECT
 public:
   using engine::Node3D::Node3D;
+  // A tool freed in the middle of a drag closes its step.
+  ~GizmoTool() override;
 
   // Without a camera a tool builds no handles and ignores input.
   QPointer<engine::Camera3D> camera;
@@ -69,10 +71,13 @@ protected:
   };
   std::optional<PickSetup> _pick_setup(const QPointF& mouse) const;
 
-  // A drag is one undo step: opened as it starts, committed as it ends.
+  // A drag is one step of the edits door: opened as it starts, closed as it
+  // ends, when the door tells what the drag moved.
   void _open_undo_step(const QString& name);
   void _close_undo_step();
-  // Writes each live member block of a dragged group back to the scene record.
+  // Keeps where the drag left the live blocks in their records.
+  void _keep(const QList<engine::MeshNode*>& blocks) const;
+  // The same for the member blocks of a dragged group.
   void _save_members(const QStringList& ids) const;
 
   QPointer<Connector> _hub;

@@ -516,13 +516,12 @@ void MoveTool::_release() {
 
 void MoveTool::_finish_drag(bool re_place) {
   if (!is_dragging) return;
-  bool wrote = false;
+  QList<engine::MeshNode*> moved;
   for (const auto& b : drag_blocks) {
-    if (!is_live(b) || !_hub) continue;
-    _hub->save_block_to_json(b);
-    wrote = true;
+    if (is_live(b)) moved.append(b);
   }
-  if (!wrote && is_live(drag_block) && _hub) _hub->save_block_to_json(drag_block);
+  if (moved.isEmpty() && is_live(drag_block)) moved.append(drag_block);
+  _keep(moved);
   is_dragging = false;
   dragging_arrow = nullptr;
   drag_block = nullptr;

@@ -554,7 +554,7 @@ void ResizeTool::_finish_drag(bool refresh) {
     if (!entity_id.isEmpty()) {
       _save_members(entity_members);
     } else if (engine::MeshNode* b = drag_block; is_live(b)) {
-      _hub->save_block_to_json(b);
+      _keep({b});
       print(QStringLiteral("📏 ResizeTool save: scale=%1 pos=%2").arg(vec_text(b->scale()), vec_text(b->global_position())));
     }
   }

@@ -512,7 +512,7 @@ void RotateTool::_release(bool refresh) {
     if (!entity_id.isEmpty()) {
       _save_members(entity_members);
     } else if (is_live(drag_block)) {
-      _hub->save_block_to_json(drag_block);
+      _keep({drag_block});
     }
   }
   is_dragging = false;

@@ -6,6 +6,12 @@ namespace {
 
 using engine::vec3;
 
+// A field typed in the properties panel, written as the panel writes it:
+// through the door, on the selection.
+bool type_field(Connector* hub, BlockRecord::Field field, const QVariant& value) {
+  return hub->edits().set_field(hub->selection_state().targets(), field, value);
+}
+
 class BlockCommandsTest : public CommandsTest {
 protected:
   void SetUp() override {
@@ -18,27 +24,27 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
   struct Case {
     const char* what;
     QStringList selection;  // the first is the primary block
-    QString prop;
+    BlockRecord::Field prop;
     QVariant value;
     // x of a, b, c afterwards, and the name of each
     double ax, bx, cx;
     QString an, bn, cn;
   };
   const Case cases[] = {
-      {"x moves the group rigidly by the primary's offset", {"a", "b", "c"}, "x", 5.0, 5, 7, 2, "a", "b", "c"},
-      {"primary elsewhere in the list", {"b", "a"}, "x", 5.0, 3, 5, -1, "a", "b", "c"},
-      {"a model row among the entries: nothing at all", {"a", "E:M", "c"}, "x", 5.0, 2, 4, -1, "a", "b", "c"},
-      {"an entity id without prefix: nothing", {"a", "M"}, "name", "n", 2, 4, -1, "a", "b", "c"},
-      {"a stale id: nothing", {"a", "ghost"}, "x", 9.0, 2, 4, -1, "a", "b", "c"},
-      {"other properties get the same value", {"a", "c"}, "name", "n", 2, 4, -1, "n", "b", "n"},
-      {"one entry: only the primary", {"c"}, "x", 0.0, 2, 4, 0, "a", "b", "c"},
+      {"x moves the group rigidly by the primary's offset", {"a", "b", "c"}, BlockRecord::X, 5.0, 5, 7, 2, "a", "b", "c"},
+      {"primary elsewhere in the list", {"b", "a"}, BlockRecord::X, 5.0, 3, 5, -1, "a", "b", "c"},
+      {"a model row among the entries: nothing at all", {"a", "E:M", "c"}, BlockRecord::X, 5.0, 2, 4, -1, "a", "b", "c"},
+      {"an entity id without prefix: nothing", {"a", "M"}, BlockRecord::Name, "n", 2, 4, -1, "a", "b", "c"},
+      {"a stale id: nothing", {"a", "ghost"}, BlockRecord::X, 9.0, 2, 4, -1, "a", "b", "c"},
+      {"other properties get the same value", {"a", "c"}, BlockRecord::Name, "n", 2, 4, -1, "n", "b", "n"},
+      {"one entry: only the primary", {"c"}, BlockRecord::X, 0.0, 2, 4, 0, "a", "b", "c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load({cube("a", 2, 0.5, 0, "M"), cube("b", 4, 0.5, 1, "M"), cube("c", -1, 0.5, 3)}, {model("M", "a")});
     hub->selection_state().ids = c.selection;
     hub->selection_state().primary = c.selection.first();
-    hub->update_block_property(c.prop, c.value);
+    type_field(hub, c.prop, c.value);
     EXPECT_DOUBLE_EQ(rec("a").x, c.ax);
     EXPECT_DOUBLE_EQ(rec("b").x, c.bx);
     EXPECT_DOUBLE_EQ(rec("c").x, c.cx);
@@ -51,22 +57,22 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
 }
 
 TEST_F(BlockCommandsTest, PropertySetterWithoutSelectionOrWithAPrimaryThatIsNoBlock) {
-  hub->update_block_property("x", 7.0);
+  EXPECT_FALSE(type_field(hub, BlockRecord::X, 7.0));
   hub->selection_state().primary = "ghost";
   hub->selection_state().ids = {"ghost", "a"};
-  hub->update_block_property("x", 7.0);  // the offset counts from 0
+  type_field(hub, BlockRecord::X, 7.0);  // the offset counts from 0
   EXPECT_DOUBLE_EQ(rec("a").x, 2.0);     // the stale entry stops it anyway
   hub->selection_state().ids = {"c", "a"};
   hub->selection_state().primary = "ghost";
-  hub->update_block_property("z", 1.0);
+  type_field(hub, BlockRecord::Z, 1.0);
   EXPECT_DOUBLE_EQ(rec("c").z, 4.0);
   EXPECT_DOUBLE_EQ(rec("a").z, 1.0);
 }
 
 TEST_F(BlockCommandsTest, ResizingATexturedBlockRetilesItsMaterial) {
   hub->select_block("c");
-  hub->update_block_property("material", "Wood");
-  hub->update_block_property("size_x", 3.0);
+  type_field(hub, BlockRecord::Material, "Wood");
+  type_field(hub, BlockRecord::SizeX, 3.0);
   auto m = std::dynamic_pointer_cast<engine::StandardMaterial>(node("c")->surface_override_material(0));
   ASSERT_TRUE(m);
   EXPECT_FLOAT_EQ(node("c")->scale().x, 3.0f);
@@ -129,7 +135,7 @@ TEST_F(BlockCommandsTest, UndoBracketRecordsOneStepAndRefusesDuringARestore) {
   ASSERT_TRUE(hub->_push_undo("move"));
   EXPECT_EQ(console.count("Undo begin: move"), 1);
   node("c")->set_position(vec3(9.0f, 0.5f, 3.0f));
-  hub->save_block_to_json(node("c"));
+  gm()->save_block_to_json(node("c"));
   hub->_commit_undo();
   EXPECT_EQ(UndoHistory::step_count(), 1);
   EXPECT_FALSE(UndoHistory::has_pending());
@@ -155,7 +161,7 @@ TEST_F(HubTest, BlockCommandsWithoutAWorldModelDoNothing) {
   EXPECT_FALSE(lone->_push_undo("move"));
   lone->_commit_undo();
   lone->copy_block_params("a");
-  lone->update_block_property("x", 1.0);
+  EXPECT_FALSE(type_field(lone, BlockRecord::X, 1.0));
   lone->remove_block("a");
   lone->rename_block("a", "b");
   EXPECT_EQ(lone->duplicate_block("a"), nullptr);

@@ -368,3 +368,24 @@ TEST_F(EditsFixture, DuplicatingModelsWithLooseBlocksIsOneStep) {
   EXPECT_TRUE(edits->duplicate_objects({""}, {"ghost"}).models.isEmpty());
   EXPECT_EQ(UndoHistory::step_count(), 0);
 }
+
+// A step whose writes all go through the door and tell themselves: refused
+// writes leave nothing to announce, while a write past the door still shows
+// as untold from the revisions.
+TEST_F(EditsFixture, StepThatTellsAllIsSilentWhenNothingChanged) {
+  block("a");
+  {
+    EditStep step(*edits, QStringLiteral("transparency"));
+    step.tells_all();
+    EXPECT_FALSE(edits->set_field({"a", "ghost"}, BlockRecord::Transparency, 0.5));
+  }
+  EXPECT_TRUE(heard.isEmpty());
+  {
+    EditStep step(*edits, QStringLiteral("color"));
+    step.tells_all();
+    gm->update_block_property(gm->get_block_by_id("a"), QStringLiteral("color"), QStringLiteral("#00FF00"));
+  }
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks));
+  EXPECT_FALSE(heard[0].touches(EditChange::Scripts));
+}

@@ -6,6 +6,7 @@
 #include "studio/hub/hub_fixture.h"
 #include "studio/viewport/model_forwarding.h"
 #include "support/console_capture.h"
+#include "world/component_kinds.h"
 
 #include <QMouseEvent>
 #include <map>
@@ -275,8 +276,8 @@ TEST(ModelForwarding, CallsTheModelOnlyWhenItOffersTheOperation) {
 TEST_F(HubTest, ForwardingWithoutTheModelsOperationsGivesFalse) {
   enter();
   const QVariant v(1.0);
-  EXPECT_FALSE(hub->update_component_property("e", "Range", v));
-  EXPECT_FALSE(hub->update_component_property("e", "Part1", v));
+  EXPECT_FALSE(hub->edits().set_component_field("e", *component_kinds::find("Light")->field("Range"), v));
+  EXPECT_FALSE(hub->edits().set_component_field("e", *component_kinds::find("Weld")->field("Part1"), v));
   EXPECT_FALSE(hub->sound_play("e"));
   EXPECT_FALSE(hub->sound_stop("e"));
 }

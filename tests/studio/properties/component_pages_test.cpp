@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <memory>
 
 namespace {
 
@@ -35,6 +36,7 @@ protected:
   void TearDown() override {
     delete panel;
     delete host;
+    door.reset();
     AssetLoader::set_base_url(QString());
     HubTest::TearDown();
   }
@@ -50,6 +52,12 @@ protected:
     calls.get_game_main = [this] { return hub->get_game_main(); };
     calls.push_undo = [this](const QString& label) { undo << "push " + label; };
     calls.finish_undo = [this] { undo << "finish"; };
+    // The Studio's door, its steps on the same bracket.
+    door = std::make_unique<Edits>([this] { return hub->get_game_main(); }, Edits::Undo{calls.push_undo, calls.finish_undo});
+    door->watch(hub->get_game_main());
+    hub->use_edits(door.get());
+    QObject::connect(door.get(), &Edits::changed, [this](const EditChange& c) { told.append(c); });
+    calls.edits = [this] { return door.get(); };
     calls.refresh_light_gizmo = [this](const QString& id) { gizmo << id; };
     calls.start_weld_pick = [this](const QString& id, const QString& field) { picks << id + ":" + field; };
     panel = new PropertiesPanel();
@@ -85,6 +93,8 @@ protected:
 
   QWidget* host = nullptr;
   PropertiesPanel* panel = nullptr;
+  std::unique_ptr<Edits> door;
+  QList<EditChange> told;
   QStringList undo, gizmo, picks;
 };
 
@@ -190,6 +200,24 @@ TEST_F(ComponentPagesTest, TextLabelChoicesReadLooseRecordsAndWriteTheirKeys) {
   EXPECT_EQ(rec("T").value("BorderEnabled"), QVariant(false));
 }
 
+// A field goes page -> edits door -> model: one step, told at its end with
+// the component's id.
+TEST_F(ComponentPagesTest, AFieldEditIsOneDoorStepToldWithTheComponent) {
+  load({entity("L", "Light"), entity("S", "Sound")});
+  panel->show_component_props("L", rec("L"));
+  told.clear();
+  undo.clear();
+  ed("Light", "Range").spin()->setValue(25.5);
+  EXPECT_DOUBLE_EQ(rec("L").value("Range").toDouble(), 25.5);
+  EXPECT_EQ(undo, (QStringList{"push Range", "finish"}));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].label, "Range");
+  EXPECT_EQ(told[0].changed, QStringList{"L"});
+  EXPECT_TRUE(told[0].touches(EditChange::Entities));
+  EXPECT_FALSE(told[0].all_of(EditChange::Entities));
+  EXPECT_FALSE(rec("S").contains("Range") && rec("S").value("Range").toDouble() == 25.5);
+}
+
 TEST_F(ComponentPagesTest, AColourPickerSessionIsOneUndoStep) {
   load({entity("T", "TextLabel", {{"Color", "#FF0000"}})});
   panel->show_component_props("T", rec("T"));
@@ -199,11 +227,15 @@ TEST_F(ComponentPagesTest, AColourPickerSessionIsOneUndoStep) {
   auto* picker = ed("TextLabel", "Color").popup->findChild<QColorDialog*>();
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->currentColor(), QColor(255, 0, 0));
+  told.clear();
   picker->setCurrentColor(QColor(0, 255, 0));
   picker->setCurrentColor(QColor(0, 0, 255));
+  EXPECT_TRUE(told.isEmpty()) << "the session's step is still open";
   ed("TextLabel", "Color").popup->hide();
   EXPECT_EQ(rec("T").value("Color").toString(), "0000ff");
   EXPECT_EQ(undo, (QStringList{"push color", "finish"}));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].changed, QStringList{"T"});
 
   ed("TextLabel", "BorderColor").button->click();
   ASSERT_TRUE(ed("TextLabel", "BorderColor").popup);

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -44,6 +45,7 @@ protected:
     Units::current = saved_unit;
     delete panel;
     delete host;
+    door.reset();
     HubTest::TearDown();
   }
   void load(const QVariantList& blocks, const QVariantList& entities = {}) {
@@ -58,6 +60,12 @@ protected:
     calls.get_game_main = [this] { return hub->get_game_main(); };
     calls.push_undo = [this](const QString& label) { undo << "push " + label; };
     calls.finish_undo = [this] { undo << "finish"; };
+    // The Studio's door, its steps on the same bracket.
+    door = std::make_unique<Edits>([this] { return hub->get_game_main(); }, Edits::Undo{calls.push_undo, calls.finish_undo});
+    door->watch(hub->get_game_main());
+    hub->use_edits(door.get());
+    QObject::connect(door.get(), &Edits::changed, [this](const EditChange& c) { told.append(c); });
+    calls.edits = [this] { return door.get(); };
     calls.on_entity_rename_inline = [this](const QString& id, const QString& name) { renames << id + "=" + name; };
     calls.update_explorer_blocks = [this] { ++explorer_updates; };
     panel = new PropertiesPanel();
@@ -79,6 +87,8 @@ protected:
   Units::Unit saved_unit = Units::Unit::CENTIMETERS;
   QWidget* host = nullptr;
   PropertiesPanel* panel = nullptr;
+  std::unique_ptr<Edits> door;
+  QList<EditChange> told;
   QStringList undo;
   QStringList renames;
   int explorer_updates = 0;
@@ -360,6 +370,44 @@ TEST_F(PropertiesTest, BlockFieldEditsGoThroughTheDoorAndAreAnnounced) {
   EXPECT_TRUE(heard.isEmpty());
 }
 
+// A typed position, size or rotation goes panel -> edits door -> model: one
+// step, told once with the selected ids and the field; a coordinate keeps
+// the group's arrangement.
+TEST_F(PropertiesTest, TypedGeometryIsOneDoorStepToldWithIdsAndField) {
+  load({cube("a", 0.0), cube("b", 2.0), cube("c", 4.0)});
+  make_panel();
+  hub->select_block_ids({"a", "b"});
+  panel->_set_multi_mode(QStringList{"a", "b"});
+  struct Case {
+    const char* label;
+    std::function<void()> act;
+    BlockRecord::Field field;
+    std::function<bool()> written;
+  };
+  const double quarter = std::acos(0.0);
+  const std::vector<Case> cases = {
+      {"move", [&] { panel->_on_pos_changed(0, Units::from_meters(5.0)); }, BlockRecord::X,
+       [&] { return std::abs(rec("b")->x - rec("a")->x - 2.0) < 1e-9 && (rec("a")->x == 5.0 || rec("b")->x == 5.0); }},
+      {"resize", [&] { panel->_on_size_changed(1, Units::from_meters(3.0)); }, BlockRecord::SizeY,
+       [&] { return rec("a")->size_y.toDouble() == 3.0 && rec("b")->size_y.toDouble() == 3.0; }},
+      {"rotate", [&] { panel->_on_rot_changed(2, 90.0); }, BlockRecord::RotZ,
+       [&] { return std::abs(rec("a")->rot_z.toDouble() - quarter) < 1e-9 && std::abs(rec("b")->rot_z.toDouble() - quarter) < 1e-9; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    undo.clear();
+    told.clear();
+    c.act();
+    EXPECT_TRUE(c.written());
+    EXPECT_EQ(undo, QStringList({QStringLiteral("push ") + c.label, "finish"}));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].changed, (QStringList{"a", "b"}));
+    EXPECT_EQ(told[0].fields, 1u << c.field);
+  }
+  EXPECT_DOUBLE_EQ(rec("c")->x, 4.0);
+  EXPECT_DOUBLE_EQ(rec("c")->size_y.toDouble(), 1.0);
+}
+
 TEST_F(PropertiesTest, UnknownMaterialShowsTheFirstAndWritesNothing) {
   QVariantMap odd = cube("a", 0.0);
   odd.insert("Material", "Unobtainium");
@@ -503,12 +551,17 @@ TEST_F(PropertiesTest, ColourPickerSessionIsOneUndoStep) {
   EXPECT_EQ(panel->color_popup->objectName(), "ColorPalette");
   EXPECT_FALSE(panel->color_picker->testOption(QColorDialog::ShowAlphaChannel));
   EXPECT_TRUE(undo.isEmpty());
+  told.clear();
   for (const char* c : {"#ff0000", "#00ff00", "#123456"}) panel->color_picker->setCurrentColor(QColor(c));
   EXPECT_EQ(rec("a")->color_text(), "123456");
   EXPECT_EQ(panel->_current_color.to_hex(false), "123456");
   EXPECT_EQ(undo, QStringList({"push color"}));
+  EXPECT_TRUE(told.isEmpty()) << "the session's step is still open";
   panel->color_popup->hide();
   EXPECT_EQ(undo, QStringList({"push color", "finish"}));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].changed, QStringList{"a"});
+  EXPECT_TRUE(told[0].has_field(BlockRecord::Color));
 
   undo.clear();
   panel->color_btn->click();

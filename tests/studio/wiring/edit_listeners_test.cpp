@@ -57,7 +57,7 @@ protected:
   // The changes a user meets, each made the way its source makes it.
   void drag_a_to(double x) {
     block("a")->set_position(engine::vec3(float(x), 0.5f, 0.0f));
-    hub()->save_block_to_json(block("a"));
+    hub()->edits().keep_transforms({block("a")});
   }
   void partner_moves_a_to(double x, const QString& color = QString()) {
     QVariantMap record = gm()->get_block_data("a");
