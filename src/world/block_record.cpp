@@ -211,6 +211,7 @@ QVariant field_value(const BlockRecord& r, Field f) {
 }  // namespace
 
 BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes, const QVariant* (*stored)[FieldCount]) {
+  BlockRecord r;
   // One walk over the entry rather than a search per field; the capitalised
   // spelling wins when both are present.
   const Keys& k = keys();
@@ -239,13 +240,6 @@ BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes, const 
       separated[1] = &it.value();
     }
   }
-  if (stored) std::copy(std::begin(found), std::end(found), std::begin(*stored));
-  return from_found(found, meta, separated[0] ? separated[0] : separated[1], thin_shapes);
-}
-
-BlockRecord BlockRecord::from_found(const QVariant* const (&found)[FieldCount], const QVariant* meta,
-                                    const QVariant* separated_colors, bool thin_shapes) {
-  BlockRecord r;
   if (meta && engine::is_map(*meta)) {
     r.extra = engine::deep_copy(meta->toMap());
     // A field of the record always wins over the same key inside _meta.
@@ -254,20 +248,21 @@ BlockRecord BlockRecord::from_found(const QVariant* const (&found)[FieldCount], 
   for (int i = 0; i < FieldCount; ++i) {
     if (found[i]) r.set(Field(i), *found[i]);
   }
+  if (stored) std::copy(std::begin(found), std::end(found), std::begin(*stored));
   // Older files name the negation of the single-colour flag.
-  if (!found[SculptureUseSingleColor] && separated_colors)
-    r.sculpture_use_single_color = !engine::to_bool(*separated_colors, false);
+  if (!found[SculptureUseSingleColor]) {
+    if (const QVariant* old = separated[0] ? separated[0] : separated[1])
+      r.sculpture_use_single_color = !engine::to_bool(*old, false);
+  }
   r.given = ALL_FIELDS;
 
-  if (thin_shapes) r.thin_flat_shapes();
+  if (thin_shapes) {
+    double thin = 0.0;
+    if (r.type == QLatin1String("SpawnBlock")) thin = SpawnBlock::THICKNESS;
+    if (r.type == QLatin1String("SeatBlock")) thin = SeatBlock::SEAT_THICKNESS;
+    if (thin > 0.0 && engine::is_number(r.size_y) && std::abs(r.size_y.toDouble() - 1.0) < 0.001) r.size_y = thin;
+  }
   return r;
-}
-
-void BlockRecord::thin_flat_shapes() {
-  double thin = 0.0;
-  if (type == QLatin1String("SpawnBlock")) thin = SpawnBlock::THICKNESS;
-  if (type == QLatin1String("SeatBlock")) thin = SeatBlock::SEAT_THICKNESS;
-  if (thin > 0.0 && engine::is_number(size_y) && std::abs(size_y.toDouble() - 1.0) < 0.001) size_y = thin;
 }
 
 BlockRecord BlockRecord::from_metadata(const QVariantMap& metadata) {

@@ -61,15 +61,6 @@ struct BlockRecord {
   // `stored`, when given, receives what find() would answer for each field.
   static BlockRecord read(const QVariantMap& entry, bool thin_shapes = true,
                           const QVariant* (*stored)[FieldCount] = nullptr);
-  // The step read() ends with, for readers that find the values themselves:
-  // each field's stored value (its capitalised key's, else its lower-case
-  // key's; null for neither), `_meta`'s and the older negated single-colour
-  // flag's (each null when missing).
-  static BlockRecord from_found(const QVariant* const (&found)[FieldCount], const QVariant* meta,
-                                const QVariant* separated_colors, bool thin_shapes);
-  // What thin_shapes does: a spawn pad or seat whose height lies within
-  // 0.001 of 1 takes its own thickness.
-  void thin_flat_shapes();
   // An internal record as it stands: the fields its lower-case keys hold,
   // every other key an extra one.
   static BlockRecord from_metadata(const QVariantMap& metadata);

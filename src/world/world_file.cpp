@@ -347,12 +347,8 @@ WorldFile WorldFile::parse(const QByteArray& utf8) {
   return failed;
 }
 
-WorldFile WorldFile::read(const QString& path, QByteArray* text) {
+WorldFile WorldFile::read(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = f.readAll();
-  f.close();
-  WorldFile w = parse(bytes);
-  if (text) *text = bytes;
-  return w;
+  return parse(f.readAll());
 }

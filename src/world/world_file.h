@@ -42,7 +42,6 @@ struct WorldFile {
   QVariant value;
 
   static WorldFile parse(const QByteArray& utf8);
-  // The file's text parsed; not ok (and an empty error) when it cannot be
-  // read. `text`, when given, receives the bytes read.
-  static WorldFile read(const QString& path, QByteArray* text = nullptr);
+  // The file's text parsed; not ok (and an empty error) when it cannot be read.
+  static WorldFile read(const QString& path);
 };
