@@ -180,14 +180,22 @@ TEST_F(MoveToolTest, APressNeedsSixPixelsBeforeAnythingMoves) {
   EXPECT_EQ(UndoHistory::step_count(), steps);
   EXPECT_EQ(console.count("Undo begin: move"), 0);
 
+  QList<EditChange> heard;
+  QObject::connect(&hub->edits(), &Edits::changed, [&](const EditChange& c) { heard.append(c); });
   press_on(0);
   move_to(start + QPointF(6.0, 0.0));
   EXPECT_TRUE(tool->is_dragging);
   move_to(start + QPointF(6.0, 0.0));
   EXPECT_GT(block("a")->global_position().x, 0.3f);
+  EXPECT_TRUE(heard.isEmpty()) << "nothing is told while the drag runs";
   release();
   EXPECT_EQ(console.count("Undo begin: move"), 1);
   EXPECT_EQ(UndoHistory::step_count(), steps + 1);
+  // The door tells the drag once, with the block and the axis it moved.
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].label, "move");
+  EXPECT_EQ(heard[0].changed, QStringList{"a"});
+  EXPECT_EQ(heard[0].fields, 1u << BlockRecord::X);
 }
 
 TEST_F(MoveToolTest, AGridDragLandsOnTheWorldsGridAndIsWrittenBackOnce) {

@@ -170,11 +170,17 @@ TEST_F(ResizeToolTest, AClickWithoutSixPixelsChangesNothingAndADragIsOneStep) {
   EXPECT_EQ(UndoHistory::step_count(), steps);
   EXPECT_EQ(console.count("Undo begin: resize"), 0);
 
+  QList<EditChange> heard;
+  QObject::connect(&hub->edits(), &Edits::changed, [&](const EditChange& c) { heard.append(c); });
   press_at(at);
   move_to(px(handle(0)->global_position() + vec3(0.7f, 0, 0)));
   EXPECT_TRUE(tool->is_dragging);
   EXPECT_EQ(tool->size_text(), "150 cm");
   release();
+  // Told once: the block grew along X and its centre moved with the face.
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].changed, QStringList{"a"});
+  EXPECT_EQ(heard[0].fields, (1u << BlockRecord::X) | (1u << BlockRecord::SizeX));
   release();  // a second release changes nothing
   EXPECT_FALSE(tool->is_dragging);
   EXPECT_EQ(console.count("Undo begin: resize"), 1);
