@@ -284,16 +284,10 @@ TEST_F(PlayAlone, TheReturnBringsTheCarriedWorldBackAsAPlayReturn) {
 
 using Play = StudioTest;
 
-TEST_F(Play, TheReturnOfAPlaySessionRestoresBlocksButNotScriptsAlone) {
+// Scripts alone bring nothing back (PlayAlone); here the Studio's own part of
+// a return: the world in the explorer and the window as it was.
+TEST_F(Play, TheReturnOfAPlaySessionRestoresItsWorldInTheStudio) {
   clear_pending();
-  WorldBuilder::pending_world_scripts = {QVariantMap{{"Id", "s1"}, {"Name", "S"}, {"Source", ""}}};
-  EditorUIBuilder* b = open();
-  ASSERT_NE(b, nullptr);
-  zvtest::pump_frames(3);
-  EXPECT_EQ(WorldBuilder::pending_world_scripts.size(), 1);
-
-  zvtest::tree().change_scene_to_node(nullptr);
-  zvtest::pump_frames(1);
   QVariantList blocks;
   for (int i = 0; i < 3; ++i) {
     blocks << QVariantMap{{"Id", QString("b%1").arg(i)}, {"Name", "Part"}, {"Type", "Cube"},
@@ -305,7 +299,7 @@ TEST_F(Play, TheReturnOfAPlaySessionRestoresBlocksButNotScriptsAlone) {
   WorldBuilder::pending_project_path = "/kept/path.zvproj";
   window->setWindowTitle("Before");
   zvtest::ConsoleCapture console;
-  b = open();
+  EditorUIBuilder* b = open();
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(zvtest::pump_until([&] { return console.count("🌳 Explorer restore refresh: ") >= 2; }, 30));
   EXPECT_TRUE(console.has("🎮 Restoring editor world from play session: 3 blocks, 0 scripts, 0 entities"));
