@@ -239,8 +239,8 @@ void GameMain::remove_block(MeshNode* block) {
   if (dropped.lights) _rebuild_light_nodes();
   if (dropped.components) _rebuild_component_nodes();
   _blocks.remove(block);
-  _sync_blocks_to_project();
-  _sync_entities_to_project();
+  // The entities changed only when the block's lights or components went with it.
+  _sync_parts_to_project(true, dropped.lights || dropped.components, false);
 }
 
 bool GameMain::remove_block_by_id(const QString& id) {

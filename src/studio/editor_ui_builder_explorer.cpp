@@ -106,10 +106,10 @@ void EditorUIBuilder::_on_world_played(const WorldEditIds& played) {
 
 void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
   const bool played = change.label == Edits::PLAYED;
-  const bool blocks_came_or_went =
-      change.touches(EditChange::Blocks) && (!change.added.isEmpty() || !change.removed.isEmpty());
+  const bool came_or_went = (change.touches(EditChange::Blocks) || change.touches(EditChange::Scripts)) &&
+                            (!change.added.isEmpty() || !change.removed.isEmpty());
   // Other door edits still refresh the explorer where they are made.
-  if (!played && !blocks_came_or_went) return;
+  if (!played && !came_or_went) return;
   ExplorerView* ex = my_explorer.get();
   if (ex && change.untold == 0) {
     GameMain* gm = _get_game_main();

@@ -135,12 +135,8 @@ bool EditorUIBuilder::_delete_from_explorer() {
     if (kind == EditTarget::Block && t.type != QLatin1String("block")) continue;
     objects.append({kind, t.id});
   }
-  const bool removed = edits && edits->remove_objects(objects);
-  if (removed) {
-    _refresh_entities_in_explorer();
-    _update_explorer_blocks();
-  }
-  return removed;
+  // The explorer follows what the door announces.
+  return edits && edits->remove_objects(objects);
 }
 
 void EditorUIBuilder::_on_add_element_selected(int id) {

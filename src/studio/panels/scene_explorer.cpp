@@ -128,9 +128,18 @@ void SceneExplorer::update_all_chunked(const QVariantList& new_entities, const Q
             .arg(entities.size())
             .arg(scripts.size())
             .arg(blocks.size()));
-  // A request during a rebuild keeps only its lists; its on_done never runs.
-  if (_updating || _tree_chunking) return;
+  if (_updating || _tree_chunking) {
+    _ask_again_while_listing(std::move(on_done));
+    return;
+  }
   _rebuild_tree_chunked(std::move(on_done));
+}
+
+void SceneExplorer::_ask_again_while_listing(std::function<void()> on_done) {
+  if (_tree_chunking && (entities != _listing_entities || scripts != _listing_scripts || blocks != _listing_blocks)) {
+    _relist_again = true;
+  }
+  if (on_done) _after_relist.push_back(std::move(on_done));
 }
 
 // --- rows
@@ -367,7 +376,10 @@ void SceneExplorer::_add_subtree(const ExplorerIndex& ix, bool entity, int index
 }
 
 void SceneExplorer::_rebuild_tree() {
-  if (_updating) return;
+  if (_updating) {
+    _ask_again_while_listing(nullptr);
+    return;
+  }
   if (entities.size() + scripts.size() + blocks.size() > SYNC_REBUILD_LIMIT) {
     _rebuild_tree_chunked(nullptr);
     return;

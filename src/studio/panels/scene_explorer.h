@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct ComponentKind;
 class QMenu;
@@ -352,4 +353,13 @@ private:
   // The subtree being freed, parents before children, freed from the back.
   QList<QTreeWidgetItem*> _freeing_order;
   bool _freeing = false;
+  // The lists the running spread rebuild reads. Lists asked for meanwhile
+  // that differ from them get another rebuild after it; what the askers
+  // wait for runs once the rows show their lists.
+  QVariantList _listing_entities;
+  QVariantList _listing_scripts;
+  BlockList _listing_blocks;
+  bool _relist_again = false;
+  std::vector<std::function<void()>> _after_relist;
+  void _ask_again_while_listing(std::function<void()> on_done);
 };

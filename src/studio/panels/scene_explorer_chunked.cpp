@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <deque>
+#include <utility>
 
 using engine::print;
 
@@ -46,9 +47,9 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
   // Its own index and lists: requests stored while this runs do not move them.
   auto index = std::make_shared<ExplorerIndex>();
   _index = index;
-  const QVariantList in_entities = entities;
-  const QVariantList in_scripts = scripts;
-  const BlockList in_blocks = blocks;
+  const QVariantList in_entities = _listing_entities = entities;
+  const QVariantList in_scripts = _listing_scripts = scripts;
+  const BlockList in_blocks = _listing_blocks = blocks;
   while (!index->read_some(in_entities, in_scripts, in_blocks, READ_SLICE)) {
     ++frames;
     if (tree) co_await tree->next_frame(this);
@@ -131,5 +132,17 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
             .arg(frames)
             .arg(QString::number(post.nsecsElapsed() / 1e6, 'f', 1))
             .arg(QString::number(total.nsecsElapsed() / 1e6, 'f', 1)));
-  if (on_done) on_done();
+  _listing_entities.clear();
+  _listing_scripts.clear();
+  _listing_blocks.clear();
+  std::vector<std::function<void()>> waiting = std::exchange(_after_relist, {});
+  if (on_done) waiting.insert(waiting.begin(), std::move(on_done));
+  if (std::exchange(_relist_again, false)) {
+    // The lists changed while this one ran: what waits for it waits for the next.
+    _rebuild_tree_chunked([waiting = std::move(waiting)] {
+      for (const auto& done : waiting) done();
+    });
+    co_return;
+  }
+  for (const auto& done : waiting) done();
 }

@@ -191,8 +191,16 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
 TEST_P(ExplorerNamed, AnEditItCannotPlaceLeavesTheRowsAsTheyWere) {
   // A rebuild running: its lists would go stale under a change of rows.
   inc.update_all_chunked(gm->get_entities(), scripts(), gm->blocks);
-  EXPECT_FALSE(inc.update_named(gm->get_entities(), scripts(), gm->blocks, {"b3"}));
-  ASSERT_TRUE(zvtest::pump_until([&] { return !inc.is_rebuilding() && !inc.is_freeing_rows(); }, 200));
+  edits->remove_block("b6");
+  EXPECT_FALSE(inc.update_named(gm->get_entities(), scripts(), gm->blocks, {"b6"}));
+  // What the Studio then asks for runs once the running rebuild is done,
+  // over the lists of the world as it now stands.
+  bool done = false;
+  inc.update_all_chunked(gm->get_entities(), scripts(), gm->blocks, [&] { done = true; });
+  ASSERT_TRUE(zvtest::pump_until([&] { return done && !inc.is_rebuilding() && !inc.is_freeing_rows(); }, 400));
+  EXPECT_EQ(inc.row_of("b6"), nullptr);
+  list(full);
+  if (GetParam().chunked) EXPECT_EQ(describe(inc), describe(full));
   // Two objects of one id: rows are found by id, so only a full listing shows them.
   QVariantList entities = gm->get_entities();
   entities << QVariantMap{{"Id", "b3"}, {"Type", "Folder"}, {"Name", "Twin"}};

@@ -52,24 +52,32 @@ TEST(SceneExplorerChunked, RowsAppearLevelByLevel) {
   EXPECT_NE(row_named(row_named(x.world_row(), "Inner"), "Deep"), nullptr);
 }
 
-TEST(SceneExplorerChunked, RequestsDuringARebuildOnlyStoreTheirLists) {
+TEST(SceneExplorerChunked, RequestsDuringARebuildAreListedOnceItEnds) {
   ExplorerWorld w = flat_blocks(60);
   ExplorerWorld later = flat_blocks(3);
   zvtest::ConsoleCapture console;
   SceneExplorer x;
-  int first_done = 0, dropped_done = 0;
+  int first_done = 0, later_done = 0;
   x.update_all_chunked(w.entities, w.scripts, w.blocks, [&] { ++first_done; });
-  x.update_all_chunked({}, {}, later.blocks, [&] { ++dropped_done; });
+  x.update_all_chunked({}, {}, later.blocks, [&] { ++later_done; });
   x.update_blocks(later.blocks);
   EXPECT_EQ(x.blocks.size(), 3);  // stored
-  ASSERT_TRUE(zvtest::pump_until([&] { return first_done > 0; }, 10));
-  zvtest::pump_frames(3);
-  EXPECT_EQ(dropped_done, 0);
-  EXPECT_EQ(x.world_row()->childCount(), 61);  // the older lists' rows
-  EXPECT_EQ(console.count("[PERF] SceneExplorer._rebuild_tree:"), 0);
-  EXPECT_EQ(console.count("[PERF] SceneExplorer._rebuild_tree_chunked:"), 1);
-  x.update_all(x.entities, x.scripts, x.blocks);  // idle again: the stored lists show
+  // One more rebuild over the latest lists; everyone waiting hears once it shows them.
+  ASSERT_TRUE(zvtest::pump_until([&] { return first_done > 0; }, 20));
+  EXPECT_EQ(later_done, 1);
   EXPECT_EQ(x.world_row()->childCount(), 4);
+  zvtest::pump_frames(3);
+  EXPECT_EQ(first_done, 1);
+  EXPECT_EQ(console.count("[PERF] SceneExplorer._rebuild_tree:"), 0);
+  EXPECT_EQ(console.count("[PERF] SceneExplorer._rebuild_tree_chunked:"), 2);
+
+  // The same lists asked for again while they are listed take no second rebuild.
+  x.update_all_chunked(w.entities, w.scripts, w.blocks, [&] { ++first_done; });
+  x.update_all_chunked(w.entities, w.scripts, w.blocks, [&] { ++later_done; });
+  ASSERT_TRUE(zvtest::pump_until([&] { return first_done > 1; }, 20));
+  EXPECT_EQ(later_done, 2);
+  EXPECT_EQ(console.count("[PERF] SceneExplorer._rebuild_tree_chunked:"), 3);
+  EXPECT_EQ(x.world_row()->childCount(), 61);
 }
 
 TEST(SceneExplorerChunked, InterruptedRebuildsStopSafely) {
