@@ -88,6 +88,20 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
+    // a * k1 + b * k2 (or -): the weighted sums of grid and hash arithmetic.
+    auto is_op = [&](int j, LuaBinOp op) { return at(j, OP_BINOP) && LuaBinOp(c(j).a) == op; };
+    if (at(i, OP_GETL) && at(i + 1, OP_PUSHK) && is_op(i + 2, LuaBinOp::Mul) && at(i + 3, OP_GETL) &&
+        at(i + 4, OP_PUSHK) && is_op(i + 5, LuaBinOp::Mul) && (is_op(i + 6, LuaBinOp::Add) || is_op(i + 6, LuaBinOp::Sub))) {
+      x.op = X_LIN_LKLK;
+      x.count = 7;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 3).a;
+      x.d = c(i + 4).a;
+      x.sub = uint8_t(c(i + 6).a);
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
     // t[a op b], as a grid is indexed by row and column, and local v = t[a op b].
     if (at(i, OP_GETL) && at(i + 1, OP_GETL) && (at(i + 2, OP_GETL) || at(i + 2, OP_PUSHK)) && i + 3 < n &&
         arith(c(i + 3)) && at(i + 4, OP_GETF)) {
@@ -332,6 +346,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       case X_CALL1: if (x.c >= 0) real_k(x.c); break;
       case X_SETF_LL_BIN: if (x.e) real_k(x.d); break;
       case X_GETF_LBIN: if (x.e) real_k(x.c); break;
+      case X_LIN_LKLK: real_k(x.b); real_k(x.d); break;
       case X_IF_RET_L: if (x.e) real_k(x.b); break;
       default: break;
     }

@@ -43,6 +43,7 @@ enum XOp : uint8_t {
   X_ACC_LKK,            // GETL c, GETL a, PUSHK b, BINOP sub, PUSHK d, BINOP e>>8, BINOP e&255, SETL c
   X_ACC_LK,             // GETL c, GETL a, PUSHK b, BINOP sub, BINOP e&255, SETL c
   X_GETF_LBIN,          // GETL a, GETL b, GETL/PUSHK c (e: 0/1), BINOP, GETF, [SETL d] (d < 0: pushed)
+  X_LIN_LKLK,           // GETL a, PUSHK b, BINOP *, GETL c, PUSHK d, BINOP *, BINOP + or - (sub)
   X_ARITH_BASE,         // first of the variants below
 };
 

@@ -499,6 +499,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_FIELD_SELF] = &&L_X_FIELD_SELF;
   labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF_Gen;
   labels[X_GETF_LBIN] = &&L_X_GETF_LBIN;
+  labels[X_LIN_LKLK] = &&L_X_LIN_LKLK;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1101,6 +1102,19 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const double s = step.number(), l = limit.number(), c = cur.number() + s;
         slot_ref(var).set_real(c);
         pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
+        ZV_NEXT();
+      }
+      case X_LIN_LKLK: L_X_LIN_LKLK: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& r = through(slots[xi->c]);
+        const ZolValue& k1 = K[xi->b];
+        const ZolValue& k2 = K[xi->d];
+        if (!both_numbers(l, k1) || !both_numbers(r, k2)) ZV_DEOPT();
+        const double x = l.number() * k1.number(), y = r.number() * k2.number();
+        new (sp) ZolValue();
+        sp->set_real(LuaBinOp(xi->sub) == LuaBinOp::Add ? x + y : x - y);
+        ++sp;
+        pc += 7;
         ZV_NEXT();
       }
       case X_GETF_LBIN: L_X_GETF_LBIN: {

@@ -258,6 +258,9 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local c local keep = function() return c end local t = 'text' for y = 0, 1 do local row = y * w "
       "for x = 1, 3 do local v = g[row + x] c = g[x + 9.5] s = s .. tostring(v) .. tostring(c) "
       ".. tostring(g[x - 1]) .. tostring(t[x + 1]) end end r = s .. tostring(g[w + '1']) .. tostring(keep())",
+      // Weighted sums a * k1 + b * k2 and a * k1 - b * k2, whole and fractional constants.
+      "local s = 0 for y = 1, 3 do for x = 0, 2 do s = s + (x * 31 + y * 17) % 11 "
+      "s = s - (y * 0.5 - x * 3) end end r = s .. (s * 2 + s * 1)",
       // One-line bodies on number arguments run without a frame; other arguments, a
       // changing captured operand and a parameter left out take the full call.
       "local k = 1 local function addk(x) return x + k end local function sq(x) return x * x end "
@@ -306,6 +309,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local function m(a, b)\nif a > b then return a end\nreturn b\nend\nlocal x = 1\nr = m(x)", ""},
       {"local p = {x = 1}\np.x = p.x - 1\np.x = {}\np.x = p.x - 1", ""},
       {"local p = {x = 1}\nlocal q = 5\np.x = p.x + 1\nq.x = q.x + 1", ""},
+      {"local w = 'w'\nlocal s = 1\nr = s * 2 + w * 3", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
