@@ -46,8 +46,9 @@ void EditorUIBuilder::_focus_camera_on_selection() { _selection_keys().focus_cam
 SelectionKeys EditorUIBuilder::_selection_keys() {
   SelectionKeys::Services s;
   s.world = [this] { return _get_game_main(); };
-  s.open_step = [this](const QString& label) { _push_undo(label); };
-  s.close_step = [this] { _finish_undo(); };
+  s.open_step = [this](const QString& label) { edits->open_step(label); };
+  s.close_step = [this] { edits->close_step(); };
+  s.keep = [this](const QList<engine::MeshNode*>& blocks) { edits->keep_transforms(blocks); };
   s.blocks_moved = [this] { _update_explorer_blocks(); };
   s.log = [this](const QString& text) { _console_log(text); };
   s.multi_selection = [this] {

@@ -47,8 +47,14 @@ void SelectionKeys::rotate_selection_by(const QStringList& ids, double deg_x, do
     gm->rotate_entity(QString(), axis, engine::deg_to_rad(deg), start.rotations, start.positions, start.scales);
     turned = true;
   }
+  QList<engine::MeshNode*> turned_blocks;
   for (auto it = start.positions.constBegin(); it != start.positions.constEnd(); ++it)
-    if (engine::MeshNode* b = gm->get_block_by_id(it.key())) gm->save_block_to_json(b);
+    if (engine::MeshNode* b = gm->get_block_by_id(it.key())) turned_blocks.append(b);
+  if (_services.keep) {
+    _services.keep(turned_blocks);
+  } else {
+    for (engine::MeshNode* b : turned_blocks) gm->save_block_to_json(b);
+  }
   if (_services.close_step) _services.close_step();
   if (_services.blocks_moved) _services.blocks_moved();
   if (_services.log)

@@ -2,6 +2,7 @@
 
 #include "engine/math/aabb.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,6 +10,10 @@
 
 class CameraControllerDelegate;
 class GameMain;
+
+namespace engine {
+class MeshNode;
+}
 
 // The two keyboard commands on the selection: turning it by a fixed angle
 // as one group (one undo step) and flying the camera to it. The world model,
@@ -20,6 +25,9 @@ public:
     // The undo bracket of one edit.
     std::function<void(const QString& label)> open_step;
     std::function<void()> close_step;
+    // Keeps where the turn left the blocks in their records (the edits
+    // door, which tells it); unset: the world model keeps them untold.
+    std::function<void(const QList<engine::MeshNode*>& blocks)> keep;
     // The blocks moved: the explorer follows.
     std::function<void()> blocks_moved;
     std::function<void(const QString& text)> log;

@@ -2,6 +2,7 @@
 
 #include "editor_model/undo_history.h"
 #include "engine/scene/mesh_node.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/camera_controller_delegate.h"
 #include "support/world_model_rig.h"
 #include "world/block_record.h"
@@ -73,6 +74,28 @@ protected:
 };
 
 }  // namespace
+
+// Through the Studio's edits door the turn is one door step, told once
+// with the turned blocks and the pose fields that moved.
+TEST_F(SelectionKeysTest, ATurnThroughTheDoorIsToldWithItsBlocks) {
+  Edits door([this] { return rig.gm; }, Edits::Undo::of(rig.undo));
+  QList<EditChange> heard;
+  QObject::connect(&door, &Edits::changed, [&](const EditChange& c) { heard.append(c); });
+  SelectionKeys::Services s;
+  s.world = [this] { return rig.gm; };
+  s.open_step = [&](const QString& label) { door.open_step(label); };
+  s.close_step = [&] { door.close_step(); };
+  s.keep = [&](const QList<engine::MeshNode*>& blocks) { door.keep_transforms(blocks); };
+  SelectionKeys(std::move(s)).rotate_selection_by({"a", "b"}, 0.0, 90.0, 0.0);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].label, "rotate-key");
+  EXPECT_EQ(heard[0].changed, (QStringList{"a", "b"}));
+  for (BlockRecord::Field f : {BlockRecord::X, BlockRecord::Z, BlockRecord::RotY}) EXPECT_TRUE(heard[0].has_field(f)) << f;
+  EXPECT_FALSE(heard[0].has_field(BlockRecord::SizeX));
+  rig.undo->undo_last();
+  EXPECT_TRUE(near(pos("a"), engine::vec3(0.0f, 0.5f, 0.0f)));
+}
 
 TEST_F(SelectionKeysTest, ATurnMovesTheSelectionAsOneGroupInOneUndoStep) {
   keys->rotate_selection_by({"a", "b"}, 0.0, 90.0, 0.0);
