@@ -105,6 +105,8 @@ void EditorUIBuilder::_on_world_played(const WorldEditIds& played) {
 }
 
 void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
+  // Co-editing shows a partner's change in the whole tree itself.
+  if (change.from_partner) return;
   const bool played = change.label == Edits::PLAYED;
   const bool came_or_went = (change.touches(EditChange::Blocks) || change.touches(EditChange::Scripts)) &&
                             (!change.added.isEmpty() || !change.removed.isEmpty());

@@ -11,6 +11,7 @@
 #include "engine/core/json.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/online/team_create.h"
+#include "studio/panels/scene_explorer.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/script_editor.h"
 #include "studio/studio_fixture.h"
@@ -18,6 +19,7 @@
 #include "world/block_record.h"
 
 #include <QApplication>
+#include <QTreeWidgetItem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -153,4 +155,24 @@ TEST_F(EditListeners, ThePropertiesPageShowsAPartnersColourAndAnUndonesColour) {
   studio->undo_manager->undo_last();
   zvtest::pump_frames(2);
   EXPECT_EQ(panel->_current_color.to_hex(), "ff0000");
+}
+
+// A partner's blocks, added and removed and then renamed at once, show in
+// the explorer: the session rebuilds the tree for each change, and the
+// door's listeners leave a partner's change to it.
+TEST_F(EditListeners, ThePartnersBlocksShowInTheExplorer) {
+  auto* tree = qobject_cast<SceneExplorer*>(studio->my_explorer.object());
+  ASSERT_NE(tree, nullptr);
+  QVariantMap fresh = gm()->get_block_data("a");
+  fresh["Id"] = "fresh";
+  fresh["Name"] = "Fresh";
+  QVariantMap renamed = gm()->get_block_data("b");
+  renamed["Name"] = "Renamed";
+  team->_role = "guest";
+  team->_on_message(1, "tc_blocks", {{"blocks", QVariantList{fresh}}, {"ids", QVariantList{"a"}}});
+  ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("fresh") && !tree->row_of("a"); }, 120));
+  EXPECT_EQ(tree->row_of("fresh")->text(0), "Fresh");
+  team->_on_message(1, "tc_blocks", {{"blocks", QVariantList{renamed}}, {"ids", QVariantList()}});
+  ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("b") && tree->row_of("b")->text(0) == "Renamed"; }, 120));
+  team->_role.clear();
 }
