@@ -222,10 +222,12 @@ TEST_F(StudioShell, ToastShowsOneMessageAtATimeAndFades) {
   delete toast;
 }
 
-// The Studio makes its toast once, over its window, and every notice reuses it.
+// The root makes its toast once, over the main window, and every notice
+// reuses it; a root that is not the running scene is enough for that.
 TEST_F(StudioShell, TheStudioShowsEveryNoticeInItsOneToast) {
-  EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+  auto* studio = new EditorUIBuilder();
+  zvtest::tree().root()->add_child(studio);
+  ASSERT_FALSE(studio->is_built());
   studio->_show_toast("a");
   StudioToast* toast = studio->toast();
   ASSERT_NE(toast, nullptr);
@@ -236,6 +238,7 @@ TEST_F(StudioShell, TheStudioShowsEveryNoticeInItsOneToast) {
   EXPECT_EQ(toast->panel()->geometry().x(), (1152 - 560) / 2);
   EXPECT_EQ(toast->text(), "b");
   EXPECT_EQ(toast->text_color(), StudioToast::ERROR_COLOR);
+  delete studio;
 }
 
 // Worlds that come from the account window or a co-editing session replace
