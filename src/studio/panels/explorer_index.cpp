@@ -3,6 +3,8 @@
 #include "world/block_keys.h"
 #include "world/component_kinds.h"
 
+#include <utility>
+
 namespace {
 
 QString text_or(const QVariantMap& m, const QString& key, const QString& fallback) {
@@ -80,7 +82,53 @@ bool ExplorerIndex::read_some(const QVariantList& in_entities, const QVariantLis
       _read_block(in_blocks[_read - ne - ns]);
     }
   }
-  return _read >= ne + ns + nb;
+  _whole = _read >= ne + ns + nb;
+  return _whole;
+}
+
+void ExplorerIndex::reread(const QVariantList& in_entities, const QVariantList& in_scripts,
+                           const QList<QPointer<engine::MeshNode>>& in_blocks, const QSet<QString>& named) {
+  // Object ids: the entities' are read again, the named blocks' with them.
+  for (const ExplorerEntity& e : std::as_const(entities)) _all_object_ids.remove(e.id);
+  for (const QString& id : named) _all_object_ids.remove(id);
+  entities.clear();
+  scripts.clear();
+  _by_parent_entities.clear();
+  _by_parent_scripts.clear();
+  _by_parent_blocks.clear();
+  for (const QVariant& v : in_entities) _read_entity(v);
+  for (const QVariant& v : in_scripts) _read_script(v);
+
+  QVector<ExplorerBlock> old = std::move(blocks);
+  blocks = QVector<ExplorerBlock>();
+  blocks.reserve(in_blocks.size());
+  // Mostly the same nodes in the same order: matched in step, by a lookup
+  // only past a place where the lists part.
+  QHash<const engine::MeshNode*, int> at;
+  qsizetype next = 0;
+  for (const QPointer<engine::MeshNode>& node : in_blocks) {
+    if (!node) continue;
+    qsizetype k = -1;
+    if (next < old.size() && old[next].node == node) {
+      k = next;
+    } else {
+      if (at.isEmpty()) {
+        at.reserve(old.size());
+        for (int i = 0; i < old.size(); ++i) at.insert(old[i].node.data(), i);
+      }
+      k = at.value(node.data(), -1);
+    }
+    if (k >= 0) next = k + 1;
+    if (k >= 0 && old[k].node && !named.contains(old[k].id)) {
+      _by_parent_blocks[old[k].parent_id].append(int(blocks.size()));
+      blocks.append(std::move(old[k]));
+      old[k].node.clear();
+    } else {
+      _read_block(node);
+    }
+  }
+  _read = in_entities.size() + in_scripts.size() + in_blocks.size();
+  _whole = true;
 }
 
 ExplorerIndex ExplorerIndex::build(const QVariantList& entities, const QVariantList& scripts,

@@ -46,6 +46,7 @@ struct ExplorerIndex {
   // Block and entity ids (script ids are not objects a parent may name).
   QSet<QString> _all_object_ids;
   qsizetype _read = 0;  // inputs read so far, over the three lists in turn
+  bool _whole = false;
 
   // Entries that are not records and freed nodes are left out.
   static ExplorerIndex build(const QVariantList& entities, const QVariantList& scripts,
@@ -54,6 +55,14 @@ struct ExplorerIndex {
   // that a large world can be read over several frames; true once all are read.
   bool read_some(const QVariantList& entities, const QVariantList& scripts,
                  const QList<QPointer<engine::MeshNode>>& blocks, qsizetype budget);
+
+  // Reads the lists again where they may differ from the ones read before:
+  // every entity and script, and the blocks that are new or whose id is
+  // named; every other block keeps its entry. The lists read before must
+  // have been read whole.
+  void reread(const QVariantList& entities, const QVariantList& scripts,
+              const QList<QPointer<engine::MeshNode>>& blocks, const QSet<QString>& named);
+  bool read_whole() const { return _whole; }
 
   const QVector<int>& child_blocks(const QString& parent) const { return _find(_by_parent_blocks, parent); }
   const QVector<int>& child_scripts(const QString& parent) const { return _find(_by_parent_scripts, parent); }

@@ -342,7 +342,9 @@ private:
   QVector<bool> _placed_blocks;  // by position in the index: a block gets one row
   // Every row that has an id.
   QHash<QString, QTreeWidgetItem*> _rows;
-  std::shared_ptr<const ExplorerIndex> _index;
+  // The index of the lists the rows show; an edit that names its ids reads
+  // only those again.
+  std::shared_ptr<ExplorerIndex> _index;
   // Raised by every clearing of the rows, so that a chunked rebuild whose
   // rows were cleared under it stops.
   int _generation = 0;

@@ -81,30 +81,41 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
   if (is_rebuilding() || !_world_row || !_lighting_row) return false;
   QElapsedTimer timer;
   timer.start();
-  auto index = std::make_shared<ExplorerIndex>(ExplorerIndex::build(new_entities, new_scripts, new_blocks));
+  const QSet<QString> named(ids.begin(), ids.end());
+  // The index of the rows shown, read again only where the edit named ids.
+  std::shared_ptr<ExplorerIndex> index = _index;
+  if (index && index.use_count() == 2 && index->read_whole()) {
+    index->reread(new_entities, new_scripts, new_blocks, named);
+  } else {
+    index = std::make_shared<ExplorerIndex>(ExplorerIndex::build(new_entities, new_scripts, new_blocks));
+  }
+  _index = index;
   const ExplorerIndex& ix = *index;
+  // The index no longer tells the rows' lists: the next edit reads it whole.
+  auto refuse = [&] {
+    index->_whole = false;
+    return false;
+  };
   // Rows are found by id: ids missing or shared leave it to a full listing.
   qsizetype object_ids = 0;
   for (const ExplorerBlock& b : ix.blocks) {
-    if (b.id.isEmpty()) return false;
+    if (b.id.isEmpty()) return refuse();
     ++object_ids;
   }
   for (const ExplorerEntity& e : ix.entities) object_ids += e.id.isEmpty() ? 0 : 1;
-  if (object_ids != ix._all_object_ids.size()) return false;
+  if (object_ids != ix._all_object_ids.size()) return refuse();
   QSet<QString> script_ids;
   for (const ExplorerScript& s : ix.scripts) {
-    if (s.id.isEmpty() || script_ids.contains(s.id) || ix._all_object_ids.contains(s.id)) return false;
+    if (s.id.isEmpty() || script_ids.contains(s.id) || ix._all_object_ids.contains(s.id)) return refuse();
     script_ids.insert(s.id);
   }
 
   entities = new_entities;
   scripts = new_scripts;
   blocks = new_blocks;
-  _index = index;
   _cancel_rename();
   QuietSelection quiet(this);
 
-  const QSet<QString> named(ids.begin(), ids.end());
   // The parents whose children to put in order, each once.
   std::deque<QTreeWidgetItem*> work;
   QSet<QTreeWidgetItem*> queued;
@@ -231,7 +242,7 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
       if (!row->parent()) _doomed << row;
     }
     print(QStringLiteral("[PERF] SceneExplorer.update_named: refused (a loop of parents)"));
-    return false;
+    return refuse();
   }
 
   // Rows named again keep their text and kind up to date.
