@@ -3,11 +3,9 @@
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/file_interactions.h"
 #include "editor_model/undo_history.h"
-#include "engine/core/file_util.h"
-#include "engine/core/json.h"
-#include "engine/core/resources.h"
 #include "shell/crash_guard.h"
 #include "studio/editor_menu.h"
+#include "studio/project/project_files.h"
 #include "studio/studio_fixture.h"
 #include "studio/online/studio_window_view.h"
 
@@ -16,12 +14,9 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
-namespace {
+using namespace project_files;
 
-QByteArray bytes_of(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 class FakeStudioWindow : public engine::Node, public StudioWindowView {
 public:
@@ -41,12 +36,6 @@ protected:
     FileInteractions::set_after_temp_hook(nullptr);
     StudioTest::TearDown();
     QFile::remove(EditorUndoManager::backup_path());
-  }
-  QString copy_default_world(const QString& name) {
-    const QString path = zvtest::temp_home() + "/" + name;
-    QFile::remove(path + ".bak");
-    EXPECT_TRUE(engine::write_file_atomic(path, *engine::Resources::read("default_world.json")));
-    return path;
   }
   // The studio on that project, with the recovery check of its first load run.
   EditorUIBuilder* open_on(const QString& path) {
@@ -94,7 +83,7 @@ TEST_F(ProjectFile, TheRootGivesTheProjectFlowsItsWindowMenusToastAndServerCopy)
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(quits, 0);
   dialog->findChild<QAbstractButton*>("SaveButton")->click();
-  EXPECT_EQ(engine::Json::parse(bytes_of(path)).value.toMap().value("blocks").toList().size(), 42);
+  EXPECT_EQ(blocks_in(path), 42);
   EXPECT_EQ(server->server_saves, QStringList{"castle|" + path});
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(CrashGuard::expected_exit_reason, "window close");

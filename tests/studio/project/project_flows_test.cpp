@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+using namespace project_files;
+
 namespace {
 
 void set_mtime(const QString& path, const QDateTime& when) {

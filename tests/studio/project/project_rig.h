@@ -11,9 +11,7 @@
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
-#include "engine/core/file_util.h"
-#include "engine/core/json.h"
-#include "engine/core/resources.h"
+#include "studio/project/project_files.h"
 #include "studio/project_controller.h"
 #include "studio/unsaved_changes.h"
 #include "support/world_model_rig.h"
@@ -112,18 +110,6 @@ protected:
       fn();
     }
   }
-  QString write_project(const QString& name, const QVariantList& blocks) {
-    const QString path = zvtest::temp_home() + "/" + name;
-    QFile::remove(path + ".bak");
-    EXPECT_TRUE(engine::write_file_atomic(path, engine::Json::write(QVariantMap{{"blocks", blocks}})));
-    return path;
-  }
-  QString copy_default_world(const QString& name) {
-    const QString path = zvtest::temp_home() + "/" + name;
-    QFile::remove(path + ".bak");
-    EXPECT_TRUE(engine::write_file_atomic(path, *engine::Resources::read("default_world.json")));
-    return path;
-  }
   // Loads the file as the Studio does and lets the load settle.
   void open(const QString& path) {
     ASSERT_TRUE(rig.pm->load_project(path));
@@ -135,24 +121,9 @@ protected:
     rig.gm->add_block("Cube", engine::vec3(0.0f, 4.0f, 0.0f));
     undo->finish_undo();
   }
-  static QVariantList cubes(int n) {
-    QVariantList out;
-    for (int i = 0; i < n; ++i) {
-      out << QVariantMap{{"Id", QStringLiteral("r%1").arg(i)}, {"Name", "Part"}, {"Type", "Cube"}, {"X", double(i * 2)},
-                         {"Y", 0.5}, {"Z", 0.0}, {"SizeX", 1.0}, {"SizeY", 1.0}, {"SizeZ", 1.0}};
-    }
-    return out;
-  }
-  static QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
   bool backup_exists() const {
     undo->wait_for_backup();
     return QFile::exists(EditorUndoManager::backup_path());
-  }
-  static int blocks_in(const QString& path) {
-    return int(engine::Json::parse(bytes_of(path)).value.toMap().value("blocks").toList().size());
   }
 
   zvtest::WorldModelRig rig;

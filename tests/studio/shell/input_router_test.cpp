@@ -1,8 +1,8 @@
 #include "studio/input_router.h"
 
 #include "studio/hotkeys_delegate.h"
+#include "studio/shell/key_focus.h"
 #include "studio/viewport/viewport_interaction_delegate.h"
-#include "support/test_util.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,16 +79,7 @@ protected:
     router->route(ev);
     return ev.handled;
   }
-  void focus(QWidget* w) {
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    if (!w) {
-      if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-      return;
-    }
-    w->setFocus();
-    ASSERT_TRUE(zvtest::pump_until([w] { return w->hasFocus(); }, 30));
-  }
+  void focus(QWidget* w) { give_focus(window.get(), w); }
   QPoint view_centre() const { return view->mapToGlobal(view->rect().center()); }
   void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint& global) {
     const QPointF in_window = window->mapFromGlobal(QPointF(global));

@@ -7,6 +7,7 @@
 #include "world/block_record.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/studio_fixture.h"
+#include "studio/shell/key_focus.h"
 #include "studio/viewport/camera_controller.h"
 
 #include <QAction>
@@ -58,16 +59,7 @@ protected:
     studio->input(ev);
     return ev.handled;
   }
-  void focus(QWidget* w) {
-    window->activateWindow();
-    QApplication::setActiveWindow(window.get());
-    if (!w) {
-      if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-      return;
-    }
-    w->setFocus();
-    ASSERT_TRUE(zvtest::pump_until([w] { return w->hasFocus(); }, 30));
-  }
+  void focus(QWidget* w) { give_focus(window.get(), w); }
   GameMain* gm() { return studio->_get_game_main(); }
   engine::vec3 pos(const QString& id) { return gm()->get_block_by_id(id)->global_position(); }
 
