@@ -334,44 +334,55 @@ void SceneExplorer::_reselect_rows() {
 
 // --- the synchronous rebuild
 
-void SceneExplorer::_add_subtree(const ExplorerIndex& ix, bool entity, int index, QTreeWidgetItem* parent) {
+void SceneExplorer::_children_of(const ExplorerIndex& ix, const QTreeWidgetItem* row, std::vector<Entry>& out) {
+  out.clear();
+  const QString kind = row_kind(row);
+  if (kind == QLatin1String("root")) {
+    for (int i : ix.child_entities(QString())) out.push_back({Entry::Entity, i});
+    for (int i = 0; i < ix.entities.size(); ++i) {
+      const ExplorerEntity& e = ix.entities[i];
+      if (!e.parent_id.isEmpty() && ix.is_orphan(e)) out.push_back({Entry::Entity, i});
+    }
+    for (int i : ix.child_blocks(QString())) out.push_back({Entry::Block, i});
+    for (int i : ix.child_scripts(QString())) out.push_back({Entry::Script, i});
+    return;
+  }
+  const bool block = kind == QLatin1String("block");
+  const QString id = row_id(row);
+  // A block without an id holds nothing: an empty parent id names World.
+  if ((!block && kind != QLatin1String("entity")) || id.isEmpty()) return;
+  for (int i : ix.child_blocks(id)) out.push_back({Entry::Block, i});
+  for (int i : ix.child_scripts(id)) out.push_back({Entry::Script, i});
+  for (int i : ix.child_entities(id)) {
+    if (!block || is_component_type(ix.entities[i].type)) out.push_back({Entry::Entity, i});
+  }
+}
+
+QTreeWidgetItem* SceneExplorer::_place(const ExplorerIndex& ix, const Entry& e, QTreeWidgetItem* parent) {
+  if (e.kind == Entry::Script) return _script_row(ix.scripts[e.index], parent);
+  if (e.kind == Entry::Entity) {
+    const ExplorerEntity& en = ix.entities[e.index];
+    if (en.id.isEmpty() || _placed_entities.contains(en.id)) return nullptr;
+    return _entity_row(en, parent);
+  }
+  const ExplorerBlock& b = ix.blocks[e.index];
+  if (!b.node || _placed_blocks[e.index]) return nullptr;
+  _placed_blocks[e.index] = true;
+  return _block_row(b, parent);
+}
+
+void SceneExplorer::_add_subtree(const ExplorerIndex& ix, const Entry& top, QTreeWidgetItem* parent) {
   // A stack of pending entries; children are pushed in reverse so that they
   // come off in their order, each one's whole subtree before the next.
-  struct Entry {
-    enum Kind { Entity, Block, Script } kind;
-    int index;
-    QTreeWidgetItem* parent;
-  };
-  std::vector<Entry> stack{{entity ? Entry::Entity : Entry::Block, index, parent}};
+  std::vector<std::pair<Entry, QTreeWidgetItem*>> stack{{top, parent}};
   std::vector<Entry> children;
   while (!stack.empty()) {
-    const Entry e = stack.back();
+    const auto [e, under] = stack.back();
     stack.pop_back();
-    children.clear();
-    if (e.kind == Entry::Script) {
-      _script_row(ix.scripts[e.index], e.parent);
-      continue;
-    }
-    if (e.kind == Entry::Entity) {
-      const ExplorerEntity& en = ix.entities[e.index];
-      if (en.id.isEmpty() || _placed_entities.contains(en.id)) continue;
-      QTreeWidgetItem* row = _entity_row(en, e.parent);
-      for (int c : ix.child_blocks(en.id)) children.push_back({Entry::Block, c, row});
-      for (int c : ix.child_scripts(en.id)) children.push_back({Entry::Script, c, row});
-      for (int c : ix.child_entities(en.id)) children.push_back({Entry::Entity, c, row});
-    } else {
-      const ExplorerBlock& b = ix.blocks[e.index];
-      if (!b.node || _placed_blocks[e.index]) continue;
-      _placed_blocks[e.index] = true;
-      QTreeWidgetItem* row = _block_row(b, e.parent);
-      if (b.id.isEmpty()) continue;
-      for (int c : ix.child_blocks(b.id)) children.push_back({Entry::Block, c, row});
-      for (int c : ix.child_scripts(b.id)) children.push_back({Entry::Script, c, row});
-      for (int c : ix.child_entities(b.id)) {
-        if (is_component_type(ix.entities[c].type)) children.push_back({Entry::Entity, c, row});
-      }
-    }
-    stack.insert(stack.end(), children.rbegin(), children.rend());
+    QTreeWidgetItem* row = _place(ix, e, under);
+    if (!row) continue;
+    _children_of(ix, row, children);
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.emplace_back(*c, row);
   }
 }
 
@@ -400,12 +411,10 @@ void SceneExplorer::_rebuild_tree() {
 
   // Built apart from the view and attached whole: one insertion instead of one per row.
   _start_world_row();
-  for (int i : ix.child_entities(QString())) _add_subtree(ix, true, i, _world_row);
-  for (int i = 0; i < ix.entities.size(); ++i) {
-    if (ix.is_orphan(ix.entities[i])) _add_subtree(ix, true, i, _world_row);
-  }
-  for (int i : ix.child_blocks(QString())) _add_subtree(ix, false, i, _world_row);
-  for (int i : ix.child_scripts(QString())) _script_row(ix.scripts[i], _world_row);
+  std::vector<Entry> top;
+  _children_of(ix, _world_row, top);
+  for (const Entry& e : top) _add_subtree(ix, e, _world_row);
+  // Last here; the spread rebuild shows it first.
   _lighting_row = _make_lighting_row();
   addTopLevelItem(_world_row);
   _reselect_rows();

@@ -229,6 +229,11 @@ Q_SIGNALS:
 public:
 
   // --- rows
+  // One object of the index, as the rows place it.
+  struct Entry {
+    enum Kind : quint8 { Entity, Block, Script } kind;
+    int index;
+  };
   QTreeWidgetItem* world_row() const { return _world_row; }
   QTreeWidgetItem* lighting_row() const { return _lighting_row; }
   static QString row_id(const QTreeWidgetItem* row);
@@ -276,10 +281,18 @@ private:
   void _start_world_row();
   QTreeWidgetItem* _make_lighting_row();
 
+  // What a row holds in a full listing, in its order: under World the
+  // top-level and orphan models, then the blocks, then the scripts; under a
+  // model its blocks, scripts and models; under a block its blocks, scripts
+  // and components. Both rebuilds and the named update place by it.
+  static void _children_of(const ExplorerIndex& ix, const QTreeWidgetItem* row, std::vector<Entry>& out);
+  // The row of an object under the parent, unless it has one from this
+  // rebuild already (an id listed twice): null then.
+  QTreeWidgetItem* _place(const ExplorerIndex& ix, const Entry& e, QTreeWidgetItem* parent);
   // Subtrees of the synchronous rebuild.
   // Depth first, in the order of the containment rules; without recursion,
   // so that no nesting depth can exhaust the stack.
-  void _add_subtree(const ExplorerIndex& ix, bool entity, int index, QTreeWidgetItem* parent);
+  void _add_subtree(const ExplorerIndex& ix, const Entry& top, QTreeWidgetItem* parent);
   // One row each, remembered for re-selection, fold state and lookups.
   QTreeWidgetItem* _entity_row(const ExplorerEntity& e, QTreeWidgetItem* parent);
   QTreeWidgetItem* _block_row(const ExplorerBlock& b, QTreeWidgetItem* parent);

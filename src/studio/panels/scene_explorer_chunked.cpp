@@ -14,9 +14,8 @@
 using engine::print;
 
 struct SceneExplorer::Job {
-  enum Kind { Entity, Block, Script } kind;
+  Entry entry;
   QTreeWidgetItem* parent;
-  int index;  // position in the rebuild's index
 };
 
 engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_done) {
@@ -60,25 +59,13 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
 
   std::deque<Job> queue;
   qsizetype jobs = 0;
-  auto push = [&](Job::Kind kind, QTreeWidgetItem* parent, int i) {
-    queue.push_back({kind, parent, i});
-    ++jobs;
+  std::vector<Entry> children;
+  auto push_children = [&](QTreeWidgetItem* row) {
+    _children_of(ix, row, children);
+    for (const Entry& c : children) queue.push_back({c, row});
+    jobs += qsizetype(children.size());
   };
-  QSet<QString> queued;
-  for (int i : ix.child_entities(QString())) {
-    const QString& id = ix.entities[i].id;
-    if (id.isEmpty() || queued.contains(id)) continue;
-    queued.insert(id);
-    push(Job::Entity, _world_row, i);
-  }
-  for (int i = 0; i < ix.entities.size(); ++i) {
-    const ExplorerEntity& e = ix.entities[i];
-    if (e.id.isEmpty() || queued.contains(e.id) || !ix.is_orphan(e)) continue;
-    queued.insert(e.id);
-    push(Job::Entity, _world_row, i);
-  }
-  for (int i : ix.child_blocks(QString())) push(Job::Block, _world_row, i);
-  for (int i : ix.child_scripts(QString())) push(Job::Script, _world_row, i);
+  push_children(_world_row);
 
   while (!queue.empty()) {
     {
@@ -86,27 +73,7 @@ engine::Task<> SceneExplorer::_rebuild_tree_chunked(std::function<void()> on_don
       for (int n = 0; n < TREE_CHUNK && !queue.empty(); ++n) {
         const Job job = queue.front();
         queue.pop_front();
-        if (job.kind == Job::Entity) {
-          const ExplorerEntity& e = ix.entities[job.index];
-          if (e.id.isEmpty() || _placed_entities.contains(e.id)) continue;
-          QTreeWidgetItem* row = _entity_row(e, job.parent);
-          for (int b : ix.child_blocks(e.id)) push(Job::Block, row, b);
-          for (int s : ix.child_scripts(e.id)) push(Job::Script, row, s);
-          for (int c : ix.child_entities(e.id)) push(Job::Entity, row, c);
-        } else if (job.kind == Job::Block) {
-          const ExplorerBlock& b = ix.blocks[job.index];
-          if (!b.node || _placed_blocks[job.index]) continue;
-          _placed_blocks[job.index] = true;
-          QTreeWidgetItem* row = _block_row(b, job.parent);
-          if (b.id.isEmpty()) continue;
-          for (int c : ix.child_blocks(b.id)) push(Job::Block, row, c);
-          for (int s : ix.child_scripts(b.id)) push(Job::Script, row, s);
-          for (int c : ix.child_entities(b.id)) {
-            if (is_component_type(ix.entities[c].type)) push(Job::Entity, row, c);
-          }
-        } else {
-          _script_row(ix.scripts[job.index], job.parent);
-        }
+        if (QTreeWidgetItem* row = _place(ix, job.entry, job.parent)) push_children(row);
       }
       _reselect_rows();
     }

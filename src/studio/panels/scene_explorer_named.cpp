@@ -17,11 +17,7 @@ const QString K_BLOCK = QStringLiteral("block");
 const QString K_ENTITY = QStringLiteral("entity");
 const QString K_SCRIPT = QStringLiteral("script");
 
-// One object a parent row holds in a full listing.
-struct Child {
-  enum Kind : quint8 { Entity, Block, Script } kind;
-  int index;
-};
+using Child = SceneExplorer::Entry;
 const QString* const KINDS[] = {&K_ENTITY, &K_BLOCK, &K_SCRIPT};
 
 int depth_of(const QTreeWidgetItem* row) {
@@ -44,33 +40,6 @@ template <class F> void walk_rows(QTreeWidgetItem* top, F&& visit) {
     stack.pop_back();
     visit(row);
     for (int i = row->childCount() - 1; i >= 0; --i) stack.push_back(row->child(i));
-  }
-}
-
-// The children of a row as the rebuilds place them, in their order.
-void children_of(const ExplorerIndex& ix, const QTreeWidgetItem* parent, bool world, std::vector<Child>& out) {
-  out.clear();
-  if (world) {
-    for (int i : ix.child_entities(QString())) {
-      if (!ix.entities[i].id.isEmpty()) out.push_back({Child::Entity, i});
-    }
-    for (int i = 0; i < ix.entities.size(); ++i) {
-      const ExplorerEntity& e = ix.entities[i];
-      if (!e.id.isEmpty() && !e.parent_id.isEmpty() && ix.is_orphan(e)) out.push_back({Child::Entity, i});
-    }
-    for (int i : ix.child_blocks(QString())) out.push_back({Child::Block, i});
-    for (int i : ix.child_scripts(QString())) out.push_back({Child::Script, i});
-    return;
-  }
-  const QString kind = SceneExplorer::row_kind(parent);
-  const bool block = kind == K_BLOCK;
-  if (!block && kind != K_ENTITY) return;
-  const QString id = SceneExplorer::row_id(parent);
-  for (int i : ix.child_blocks(id)) out.push_back({Child::Block, i});
-  for (int i : ix.child_scripts(id)) out.push_back({Child::Script, i});
-  for (int i : ix.child_entities(id)) {
-    if (ix.entities[i].id.isEmpty()) continue;
-    if (!block || is_component_type(ix.entities[i].type)) out.push_back({Child::Entity, i});
   }
 }
 
@@ -203,11 +172,13 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
     QTreeWidgetItem* parent = work.front();
     work.pop_front();
     const bool world = parent == _world_row;
-    children_of(ix, parent, world, expected);
+    _children_of(ix, parent, expected);
     const int had = parent->childCount();
     // World keeps its Lighting row where the rebuild put it, first or last.
     int i = world && parent->indexOfChild(_lighting_row) == 0 ? 1 : 0;
     for (const Child& c : expected) {
+      // The listings leave out a model without an id.
+      if (id_of(c).isEmpty()) continue;
       QTreeWidgetItem* row = _rows.value(id_of(c));
       // An id that now names an object of another kind gets a row of its own.
       if (row && row_kind(row) != *KINDS[c.kind]) row = nullptr;

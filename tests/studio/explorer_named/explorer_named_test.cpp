@@ -200,7 +200,9 @@ TEST_P(ExplorerNamed, AnEditItCannotPlaceLeavesTheRowsAsTheyWere) {
   ASSERT_TRUE(zvtest::pump_until([&] { return done && !inc.is_rebuilding() && !inc.is_freeing_rows(); }, 400));
   EXPECT_EQ(inc.row_of("b6"), nullptr);
   list(full);
-  if (GetParam().chunked) EXPECT_EQ(describe(inc), describe(full));
+  if (GetParam().chunked) {
+    EXPECT_EQ(describe(inc), describe(full));
+  }
   // Two objects of one id: rows are found by id, so only a full listing shows them.
   QVariantList entities = gm->get_entities();
   entities << QVariantMap{{"Id", "b3"}, {"Type", "Folder"}, {"Name", "Twin"}};
