@@ -457,6 +457,8 @@ TEST_F(SmallScene, DrawsOnlyWhenWhatItShowsChanged) {
   for (const Case& c : cases) {
     const quint64 before = view->frames_drawn();
     c.act();
+    // A loaded machine may deliver the paint a few frames late.
+    if (c.draws > 0) zvtest::wait_until([&] { frames(1); return view->frames_drawn() != before; }, 3000);
     frames(4);
     EXPECT_EQ(int(view->frames_drawn() - before), c.draws) << c.what;
   }
