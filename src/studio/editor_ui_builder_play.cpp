@@ -15,18 +15,6 @@
 
 using engine::print;
 
-namespace {
-
-QVariantList script_list(GameMain* gm) {
-  QVariantList out;
-  if (gm) {
-    for (const QVariantMap& s : gm->get_scripts()) out.append(s);
-  }
-  return out;
-}
-
-}  // namespace
-
 QString EditorUIBuilder::playtest_world_path() { return PlayLauncher::playtest_world_path(); }
 
 QString EditorUIBuilder::_find_client_binary() {
@@ -84,7 +72,7 @@ void EditorUIBuilder::_refresh_explorer_after_restore() {
     if (Connector* hub = _ensure_connector()) blocks = hub->get_blocks();
   }
   const QVariantList entities = gm->get_entities();
-  const QVariantList scripts = script_list(gm);
+  const QVariantList scripts = PlayLauncher::script_list(gm);
   print(QStringLiteral("🌳 Explorer restore refresh: blocks=%1 entities=%2 scripts=%3")
             .arg(blocks.size())
             .arg(entities.size())

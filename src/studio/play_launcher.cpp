@@ -28,15 +28,15 @@ QString counts(qsizetype blocks, qsizetype scripts, qsizetype entities) {
   return QStringLiteral("%1 blocks, %2 scripts, %3 entities").arg(blocks).arg(scripts).arg(entities);
 }
 
-QVariantList script_list(GameMain* gm) {
+}  // namespace
+
+QVariantList PlayLauncher::script_list(GameMain* gm) {
   QVariantList out;
   if (gm) {
     for (const QVariantMap& s : gm->get_scripts()) out.append(s);
   }
   return out;
 }
-
-}  // namespace
 
 QString PlayLauncher::playtest_world_path() {
   return QFileInfo(engine::Paths::user_data_file(QStringLiteral("playtest_world.json"))).absoluteFilePath();

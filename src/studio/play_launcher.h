@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -33,6 +34,8 @@ public:
 
   // The play-test world file in the per-user data folder, absolute.
   static QString playtest_world_path();
+  // The world model's scripts as the game and the explorer take them.
+  static QVariantList script_list(GameMain* gm);
 
   void play_game();
   // Brings back the world a play session carried; scripts alone are no world to come back to.
