@@ -7,6 +7,7 @@
 #include "studio/panels/scene_explorer.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <deque>
 
 using engine::print;
@@ -112,9 +113,13 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
     found.insert(b.id, {Child::Block, i});
     want(parent_row(b.parent_id, false));
   }
+  bool orphans_move = false;
   for (int i = 0; i < ix.entities.size(); ++i) {
     const ExplorerEntity& e = ix.entities[i];
-    if (named.contains(e.parent_id)) want(_world_row);
+    if (named.contains(e.parent_id)) {
+      orphans_move = true;
+      want(_world_row);
+    }
     if (!named.contains(e.id)) continue;
     found.insert(e.id, {Child::Entity, i});
     want(parent_row(e.parent_id, true));
@@ -168,6 +173,78 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
   std::vector<Child> expected;
   QSet<QTreeWidgetItem*> grew;
   bool refused = false;
+
+  // Blocks that only came or went, with nothing below them, under parents
+  // that stay: each row goes, or comes right after the row of the block
+  // before it in the list, without walking the parent's other rows.
+  auto alone = [&]() -> bool {
+    if (orphans_move) return false;
+    std::vector<int> came;
+    for (const QString& id : ids) {
+      QTreeWidgetItem* row = _rows.value(id);
+      const auto f = found.constFind(id);
+      if (f == found.cend()) {
+        if (!row || row->childCount() > 0 || !row->parent()) return false;
+        continue;
+      }
+      if (row || f->kind != Child::Block) return false;
+      const ExplorerBlock& b = ix.blocks[f->index];
+      if (!ix.child_blocks(b.id).isEmpty() || !ix.child_scripts(b.id).isEmpty() || !ix.child_entities(b.id).isEmpty()) {
+        return false;
+      }
+      came.push_back(f->index);
+    }
+    std::sort(came.begin(), came.end());
+    const QSet<QString> coming = [&] {
+      QSet<QString> out;
+      for (int i : came) out.insert(ix.blocks[i].id);
+      return out;
+    }();
+    // Each new row's parent is shown and the block before it has a row
+    // there (or comes before it here).
+    QList<std::pair<QTreeWidgetItem*, int>> before;  // parent, and the list place before (-1: none)
+    for (int i : came) {
+      const ExplorerBlock& b = ix.blocks[i];
+      QTreeWidgetItem* parent = parent_row(b.parent_id, false);
+      if (!parent || !_in_tree(parent)) return false;
+      const QString kind = row_kind(parent);
+      if (parent != _world_row && kind != K_BLOCK && kind != K_ENTITY) return false;
+      const QVector<int>& siblings = ix.child_blocks(b.parent_id);
+      const auto at = std::lower_bound(siblings.begin(), siblings.end(), i);
+      int prev = -1;
+      if (at != siblings.begin()) {
+        prev = *(at - 1);
+        const QString& prev_id = ix.blocks[prev].id;
+        QTreeWidgetItem* prev_row = _rows.value(prev_id);
+        const bool there = prev_row && prev_row->parent() == parent && !named.contains(prev_id);
+        if (!there && !coming.contains(prev_id)) return false;
+      }
+      before.append({parent, prev});
+    }
+    for (const QString& id : ids) {
+      if (found.contains(id)) continue;
+      QTreeWidgetItem* row = _rows.value(id);
+      parked << row->parent()->takeChild(row->parent()->indexOfChild(row));
+    }
+    for (size_t n = 0; n < came.size(); ++n) {
+      QTreeWidgetItem* parent = before[qsizetype(n)].first;
+      const int prev = before[qsizetype(n)].second;
+      int at = 0;
+      if (prev >= 0) {
+        at = parent->indexOfChild(_rows.value(ix.blocks[prev].id)) + 1;
+      } else if (parent == _world_row) {
+        // The first block under World: after Lighting when it stands first, and the models.
+        at = parent->indexOfChild(_lighting_row) == 0 ? 1 : 0;
+        while (at < parent->childCount() && row_kind(parent->child(at)) == K_ENTITY) ++at;
+      }
+      if (parent->childCount() == 0) grew.insert(parent);
+      QTreeWidgetItem* row = make_row({Child::Block, came[n]});
+      parent->insertChild(at, row);
+      placed << row;
+    }
+    return true;
+  };
+  if (alone()) work.clear();
   while (!work.empty() && !refused) {
     QTreeWidgetItem* parent = work.front();
     work.pop_front();
