@@ -2,6 +2,7 @@
 
 #include "editor_model/game_main.h"
 #include "engine/core/task.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/asset_box.h"
@@ -50,6 +51,7 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
   shell.finish_undo = [b] {
     if (b) b->_finish_undo();
   };
+  shell.edits = [b]() -> Edits* { return b ? b->edits.get() : nullptr; };
   shell.refresh_after_world_change = [b](const QString& id, bool chunked) {
     if (b) b->_refresh_after_world_change(id, chunked);
   };
@@ -76,14 +78,6 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
   shell.add_entity = [gm](const QString& type, const QString& name, const QString& parent) {
     GameMain* m = gm();
     return m ? m->add_entity(type, name, parent) : QVariantMap();
-  };
-  shell.update_sound_property = [gm](const QString& id, const QString& key, const QVariant& value) {
-    GameMain* m = gm();
-    return m && m->update_sound_property(id, key, value);
-  };
-  shell.update_decal_property = [gm](const QString& id, const QString& key, const QVariant& value) {
-    GameMain* m = gm();
-    return m && m->update_decal_property(id, key, value);
   };
   shell.read_model_data = [](const QString& path) { return GameMain::read_model_data(path); };
   shell.get_model_placement_info = [gm](const QString& path, const QVariantMap& data) -> std::optional<double> {

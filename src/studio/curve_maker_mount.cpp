@@ -1,5 +1,6 @@
 #include "studio/curve_maker_mount.h"
 
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/scene_explorer.h"
@@ -28,12 +29,7 @@ public:
     return out;
   }
   bool may_edit() override { return !_b || !_b->_refuses_edit(); }
-  void push_undo(const QString& label) override {
-    if (_b) _b->_push_undo(label);
-  }
-  void finish_undo() override {
-    if (_b) _b->_finish_undo();
-  }
+  Edits* edits() override { return _b ? _b->edits.get() : nullptr; }
   void refresh_explorer() override {
     if (!_b) return;
     _b->_refresh_entities_in_explorer();

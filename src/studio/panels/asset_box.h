@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class Edits;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -57,6 +58,9 @@ public:
     std::function<void()> close_asset_box;
     std::function<void(const QString&)> push_undo;
     std::function<void()> finish_undo;
+    // The edits door: an attach is one step of it, and the asset its field
+    // write. Without one the undo bracket and the updates below serve.
+    std::function<Edits*()> edits;
     std::function<void(const QString&, bool)> refresh_after_world_change;
     std::function<QString()> selected_target_for_light;
     std::function<engine::Camera3D*()> camera;

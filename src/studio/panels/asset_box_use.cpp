@@ -8,12 +8,15 @@
 #include "engine/core/file_util.h"
 #include "engine/platform/http_request.h"
 #include "engine/scene/camera3d.h"
+#include "studio/edit/edit_step.h"
+#include "studio/edit/edits.h"
 #include "world/component_kinds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <optional>
 
 namespace {
 
@@ -164,7 +167,12 @@ void AssetBox::_attach(const AssetRecord& record, const QString& type) {
   if (_shell.may_edit && !_shell.may_edit()) return;
   const bool sound = type == QLatin1String("Sound");
   const auto& update = sound ? _shell.update_sound_property : _shell.update_decal_property;
-  if (!_shell.has_world_model || !_shell.has_world_model() || !_shell.add_entity || !_shell.get_entities || !update) {
+  Edits* door = _shell.edits ? _shell.edits() : nullptr;
+  const ComponentKind* kind = component_kinds::find(type);
+  const ComponentField* asset_field = kind ? kind->field(QStringLiteral("AssetId")) : nullptr;
+  const bool can_write = door ? asset_field != nullptr : bool(update);
+  if (!_shell.has_world_model || !_shell.has_world_model() || !_shell.add_entity || !_shell.get_entities ||
+      !can_write) {
     _set_status(QStringLiteral("Editor is not ready to add components."));
     return;
   }
@@ -190,17 +198,38 @@ void AssetBox::_attach(const AssetRecord& record, const QString& type) {
     }
   }
   const QString name = record.name.isEmpty() ? type : record.name;
-  if (_shell.push_undo) _shell.push_undo(QStringLiteral("attach ") + type.toLower() + QLatin1Char(' ') + name);
-  if (component.isEmpty()) {
-    component = _shell.add_entity(type, QString(), target).value(QStringLiteral("Id")).toString();
-    if (component.isEmpty()) {
-      if (_shell.finish_undo) _shell.finish_undo();
-      _set_status(QStringLiteral("Could not create the ") + type + QStringLiteral(" component."));
-      return;
+  const QString label = QStringLiteral("attach ") + type.toLower() + QLatin1Char(' ') + name;
+  bool made = true;
+  bool applied = false;
+  {
+    std::optional<EditStep> step;
+    if (door) {
+      step.emplace(*door, label);
+      // Both writes tell themselves; a refused one is not announced.
+      step->tells_all();
+    } else if (_shell.push_undo) {
+      _shell.push_undo(label);
     }
+    if (component.isEmpty()) {
+      component = _shell.add_entity(type, QString(), target).value(QStringLiteral("Id")).toString();
+      made = !component.isEmpty();
+      if (made && step) {
+        EditChange added;
+        added.added = {component};
+        added.parts = EditChange::Entities;
+        step->told(added);
+      }
+    }
+    if (made) {
+      applied = door ? door->set_component_field(component, *asset_field, record.ref)
+                     : update(component, QStringLiteral("AssetId"), record.ref);
+    }
+    if (!door && _shell.finish_undo) _shell.finish_undo();
   }
-  const bool applied = update(component, QStringLiteral("AssetId"), record.ref);
-  if (_shell.finish_undo) _shell.finish_undo();
+  if (!made) {
+    _set_status(QStringLiteral("Could not create the ") + type + QStringLiteral(" component."));
+    return;
+  }
   if (!applied) {
     _set_status(QStringLiteral("Could not apply the asset."));
     return;

@@ -1,9 +1,11 @@
 // The curve for the source's blocks and the copies a press of a build button
-// makes: one undo step per press, turned about the chain's pivot.
+// makes: one edits door step per press, turned about the chain's pivot.
 
 #include "editor_model/game_main.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh.h"
+#include "studio/edit/edit_step.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/block_lookup.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/curve_maker.h"
@@ -11,7 +13,35 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <cmath>
+#include <optional>
+
+namespace {
+
+// Components, inner models and scripts come along with the copies; naming
+// them too lets every view follow the press by id.
+void name_what_came_along(GameMain* gm, QStringList& made) {
+  QSet<QString> under(made.begin(), made.end());
+  const QVariantList entities = gm->get_entities();
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const QVariant& v : entities) {
+      const QVariantMap e = v.toMap();
+      const QString id = e.value(QStringLiteral("Id")).toString();
+      if (under.contains(id) || !under.contains(e.value(QStringLiteral("ParentId")).toString())) continue;
+      under.insert(id);
+      made << id;
+      grew = true;
+    }
+  }
+  for (const QVariantMap& script : std::as_const(gm->get_scripts())) {
+    if (!under.contains(script.value(QStringLiteral("ParentId")).toString())) continue;
+    made << script.value(QStringLiteral("Id")).toString();
+  }
+}
+
+}  // namespace
 
 std::optional<curve::CurveSolution> CurveMaker::_compute_curve(const QList<engine::MeshNode*>& blocks) {
   QList<curve::BlockBox> boxes;
@@ -118,21 +148,35 @@ void CurveMaker::_build_many(int count) {
   if (!gm || !hub) return;
 
   const double rise = _rise();
-  _builder->push_undo(QString::fromLatin1(UNDO_LABEL));
   const bool series = count > 1;
-  if (series) gm->begin_bulk_sync();
   QString last_entity;
   QStringList last_blocks;
-  for (int k = 1; k <= count; ++k) {
-    QString new_entity;
-    QStringList new_blocks;
-    if (!_copy_source(source, new_entity, new_blocks)) continue;
-    _turn_and_raise(new_blocks, _chain_pivot, _chain_angle * k, rise * k);
-    last_entity = new_entity;
-    last_blocks = new_blocks;
+  {
+    // The copies are turned inside the step, so what it tells is where they end.
+    std::optional<EditStep> step;
+    if (Edits* door = _builder->edits()) step.emplace(*door, QString::fromLatin1(UNDO_LABEL));
+    EditChange made;
+    if (series) gm->begin_bulk_sync();
+    for (int k = 1; k <= count; ++k) {
+      QString new_entity;
+      QStringList new_blocks;
+      if (!_copy_source(source, new_entity, new_blocks)) continue;
+      _turn_and_raise(new_blocks, _chain_pivot, _chain_angle * k, rise * k);
+      if (!new_entity.isEmpty()) made.added << new_entity;
+      made.added << new_blocks;
+      last_entity = new_entity;
+      last_blocks = new_blocks;
+    }
+    if (series) gm->end_bulk_sync();
+    if (step && made.added.isEmpty()) {
+      // Nothing was copied: a press that changed nothing is not announced.
+      step->tells_all();
+    } else if (step) {
+      name_what_came_along(gm, made.added);
+      made.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+      step->told(made);
+    }
   }
-  if (series) gm->end_bulk_sync();
-  _builder->finish_undo();
   if (last_blocks.isEmpty()) {
     status_label->setText(QStringLiteral("Nothing to duplicate."));
     return;

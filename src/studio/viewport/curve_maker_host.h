@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Connector;
+class Edits;
 class ExplorerView;
 class GameMain;
 
@@ -34,8 +35,8 @@ public:
 
   // False when the world may not be edited here (the Studio says why).
   virtual bool may_edit() { return true; }
-  virtual void push_undo(const QString& label) {}
-  virtual void finish_undo() {}
+  // The edits door: a build is one step of it, told with the copies' ids.
+  virtual Edits* edits() { return nullptr; }
   // The explorer's entities, then its blocks, from the world model.
   virtual void refresh_explorer() {}
   // Selects a model's blocks as one group and shows it in the explorer.

@@ -3,6 +3,7 @@
 
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
+#include "studio/edit/edits.h"
 #include "studio/layout.h"
 #include "studio/panels/asset_box.h"
 #include "studio/studio_fixture.h"
@@ -69,15 +70,28 @@ TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheCompone
   const QString id = block->get_meta("id").toString();
   b->_ensure_connector()->select_block(id, false);
   UndoHistory::clear();
+  QList<EditChange> heard;
+  QObject::connect(b->edits.get(), &Edits::changed, box, [&heard](const EditChange& c) { heard << c; });
   box->rows()[0]->click();
   EXPECT_EQ(box->status_text(), "Applied \"Rain\" to the selected object.");
   box->rows()[1]->click();
-  QStringList sounds;
+  QStringList sounds, sound_ids;
   for (const QVariant& v : gm->get_entities()) {
     const QVariantMap e = v.toMap();
-    if (e.value("Type") == "Sound" && e.value("ParentId") == id) sounds << e.value("AssetId").toString();
+    if (e.value("Type") != "Sound" || e.value("ParentId") != id) continue;
+    sounds << e.value("AssetId").toString();
+    sound_ids << e.value("Id").toString();
   }
   EXPECT_EQ(sounds, QStringList{"astid:2"});
+  // Each click is one door step told with the component's id: added, then changed.
+  ASSERT_EQ(sound_ids.size(), 1);
+  ASSERT_EQ(heard.size(), 2);
+  EXPECT_EQ(heard[0].label, "attach sound Rain");
+  EXPECT_EQ(heard[0].added, sound_ids);
+  EXPECT_EQ(heard[1].label, "attach sound Wind");
+  EXPECT_TRUE(heard[1].added.isEmpty());
+  EXPECT_EQ(heard[1].changed, sound_ids);
+  for (const EditChange& c : heard) EXPECT_FALSE(c.all_of(EditChange::Entities)) << c.label.toStdString();
   EXPECT_EQ(UndoHistory::step_count(), 2);
   b->undo_last();
   zvtest::pump_frames(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/commands/commands_fixture.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/curve_angle_dial.h"
 #include "studio/viewport/curve_maker.h"
 
@@ -30,7 +31,8 @@ public:
 };
 
 // The Studio controller as the panel sees it: the hub, its world model, the
-// explorer above, and an undo bracket that keeps the world before each step.
+// explorer above, and an edits door whose undo bracket keeps the world before
+// each step; what the door tells is heard.
 class FakeCurveHost : public CurveMakerHost {
 public:
   Connector* the_hub = nullptr;
@@ -39,7 +41,21 @@ public:
   QStringList undo_calls;
   QVariantMap before;
   int refreshes = 0;
+  QList<EditChange> heard;
+  std::unique_ptr<Edits> door;
 
+  void make_door() {
+    Edits::Undo bracket;
+    bracket.open = [this](const QString& label) {
+      undo_calls << QStringLiteral("push ") + label;
+      before = the_hub->get_game_main()->get_world_snapshot();
+    };
+    bracket.close = [this] { undo_calls << QStringLiteral("finish"); };
+    door = std::make_unique<Edits>([this] { return the_hub->get_game_main(); }, std::move(bracket));
+    QObject::connect(door.get(), &Edits::changed, [this](const EditChange& c) { heard.append(c); });
+  }
+
+  Edits* edits() override { return door.get(); }
   Connector* hub() override { return the_hub; }
   GameMain* game_main() override { return the_hub ? the_hub->get_game_main() : nullptr; }
   engine::Camera3D* camera() const override { return cam; }
@@ -52,11 +68,6 @@ public:
     }
     return out;
   }
-  void push_undo(const QString& label) override {
-    undo_calls << QStringLiteral("push ") + label;
-    before = the_hub->get_game_main()->get_world_snapshot();
-  }
-  void finish_undo() override { undo_calls << QStringLiteral("finish"); }
   void refresh_explorer() override { ++refreshes; }
   void on_entity_selected(const QString& id) override {
     the_hub->select_block_ids(the_hub->get_game_main()->get_entity_member_ids(id), false);
@@ -77,6 +88,7 @@ protected:
     host = h.get();
     host->the_hub = hub;
     host->tree = &rows;
+    host->make_door();
     panel->set_builder(std::move(h));
   }
   void TearDown() override {

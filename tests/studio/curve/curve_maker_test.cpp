@@ -3,6 +3,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 
+#include <QSet>
 #include <QWheelEvent>
 #include <gmock/gmock.h>
 
@@ -195,6 +196,13 @@ TEST_F(CurveTest, BuildAllMakesAFullCircleInOneUndoStep) {
   const QStringList made = new_ids(before);
   ASSERT_EQ(made.size(), 24);
   EXPECT_EQ(host->undo_calls, QStringList({"push curve build", "finish"}));
+  // The door tells the press once, naming every copy where it ended.
+  ASSERT_EQ(host->heard.size(), 1);
+  const EditChange& told = host->heard[0];
+  EXPECT_EQ(told.label, "curve build");
+  EXPECT_EQ(QSet<QString>(told.added.begin(), told.added.end()), QSet<QString>(made.begin(), made.end()));
+  EXPECT_TRUE(told.touches(EditChange::Blocks));
+  EXPECT_EQ(told.untold, 0);
   EXPECT_THAT(centre(made[0]), Near(vec3(0.8323f, 0.5f, -0.1096f)));
   EXPECT_THAT(centre(made[23]), Near(vec3(0.0f, 0.5f, 0.0f)));  // the 24th lies on the source
   // Records follow the nodes.
@@ -291,6 +299,30 @@ TEST_F(CurveTest, SeveralLooseBlocksStaySelectedSoTheChainGoesOn) {
   }
 }
 
+// What rides on a block (a light, a script) is copied with it and named too,
+// so nothing of the press is left for the views to find by rereading.
+TEST_F(CurveTest, ABlocksLightAndScriptAreToldWithItsCopy) {
+  load({cube("a", 0, 0.5, 0)}, {QVariantMap{{"Id", "L"}, {"Type", "Light"}, {"ParentId", "a"}}});
+  gm()->add_script("Spin", "a", "print(1)");
+  pick({"a"});
+  open();
+  const QStringList before = ids();
+  panel->build_button->click();
+  const QStringList made = new_ids(before);
+  ASSERT_EQ(made.size(), 1);
+  QStringList along;
+  for (const QVariant& v : gm()->get_entities()) {
+    if (v.toMap().value("ParentId") == made[0]) along << v.toMap().value("Id").toString();
+  }
+  for (const QVariantMap& script : gm()->get_scripts()) {
+    if (script.value("ParentId") == made[0]) along << script.value("Id").toString();
+  }
+  ASSERT_EQ(along.size(), 2);
+  ASSERT_EQ(host->heard.size(), 1);
+  EXPECT_EQ(host->heard[0].added, QStringList{made[0]} + along);
+  EXPECT_EQ(host->heard[0].untold, 0);
+}
+
 TEST_F(CurveTest, ModelsAreCopiedWholeAsTopLevelModels) {
   load({cube("p", 0, 0.5, 0, "M"), cube("q", 0, 1.5, 0, "M"), cube("f", 9, 0.5, 9, "F")},
        {model("F"), model("M", "p", "F")});
@@ -309,6 +341,11 @@ TEST_F(CurveTest, ModelsAreCopiedWholeAsTopLevelModels) {
     if (e.value("ParentId").toString().isEmpty() && e.value("PrimaryPart").toString().isEmpty()) ++top_level;
   }
   EXPECT_EQ(top_level, 24);
+  // Told once: the copied models and their blocks by id.
+  ASSERT_EQ(host->heard.size(), 1);
+  EXPECT_EQ(host->heard[0].added.size(), 24 * 3);
+  EXPECT_EQ(host->heard[0].untold, 0);
+  EXPECT_TRUE(host->heard[0].touches(EditChange::Entities));
   undo();
   EXPECT_EQ(gm()->get_entities().size(), entities_before.size());
 }
