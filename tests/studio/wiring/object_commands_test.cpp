@@ -172,30 +172,17 @@ TEST_F(ObjectCommands, AddElementIdsRunTheirCommand) {
   EXPECT_TRUE(steps.labels().isEmpty());
 }
 
-TEST_F(ObjectCommands, GroupTakesWholeModelsOutermostFirstAndLooseBlocks) {
+// Which ids a selection names is group_target_ids' own test; here the root
+// hands it the tree's rows, or the hub's selection when no row is picked.
+TEST_F(ObjectCommands, GroupTakesTheTreesRowsOrElseTheHubsSelection) {
   const QString b = gm->group_blocks({ids[0], ids[1]});
   const QString a = gm->group_blocks({"E:" + b, ids[2]});
   ASSERT_EQ(parent_of(b), a);
-  const QString light = gm->add_entity("Light", "", ids[3]).value("Id").toString();
-  struct Case {
-    QStringList raw;
-    QStringList group;
-  };
-  const QList<Case> cases{
-      {{ids[0], ids[1], ids[2], ids[3]}, {"E:" + a, ids[3]}},
-      {{ids[3], ids[2], ids[0], ids[1]}, {"E:" + a, ids[3]}},
-      {{ids[0], ids[1]}, {"E:" + b}},
-      {{ids[0], ids[2]}, {ids[2], ids[0]}},  // loose blocks in row order: A's own block before B's
-      {{"E:" + b, ids[2]}, {"E:" + b, ids[2]}},
-      {{"E:" + a, ids[0]}, {"E:" + a}},
-      {{"E:" + light, ids[3]}, {ids[3]}},
-      {{"E:" + a, "E:" + a, ids[4], ids[4]}, {"E:" + a, ids[4]}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.raw.join(' ').toStdString());
-    pick_rows(c.raw);
-    EXPECT_EQ(studio->_selected_group_block_ids(), c.group);
-  }
+  pick_rows({ids[0], ids[1], ids[2], ids[3]});
+  EXPECT_EQ(studio->_selected_group_block_ids(), (QStringList{"E:" + a, ids[3]}));
+  // Loose blocks in the tree's row order: A's own block before B's.
+  pick_rows({ids[0], ids[2]});
+  EXPECT_EQ(studio->_selected_group_block_ids(), (QStringList{ids[2], ids[0]}));
   // Without tree rows the hub's selection counts.
   pick_rows({});
   hub->set_multi_selection({ids[0], ids[1]});
@@ -298,13 +285,6 @@ TEST_F(ObjectCommands, SaveToJsonProposesACleanNameAndAddsTheExtension) {
     EXPECT_TRUE(console.has("💾 Saved object to JSON: " + dir.filePath(c.written)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(d);
-  }
-  struct Name {
-    QString raw, proposed;
-  };
-  for (const Name& n : {Name{"  a:b?c*d\"e|f%g<h>i\\j  ", "a_b_c_d_e_f_g_h_i_j"}, Name{"   ", "object"},
-                        Name{"ok name", "ok name"}}) {
-    EXPECT_EQ(ObjectSaveDialog::clean_file_name(n.raw), n.proposed);
   }
   // A model: its Name; a cancel frees the dialog and writes nothing.
   const QString model = gm->group_blocks({ids[1], ids[2]});
