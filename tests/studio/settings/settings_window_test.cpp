@@ -131,6 +131,34 @@ protected:
   QPointer<SettingsWindow> alone;
 };
 
+// The window over the menu bar and ribbon on a frame of their own, on a
+// controller that never starts: what the interface scale does to the frame.
+class SettingsOverRibbon : public SettingsWindowAlone {
+protected:
+  void TearDown() override {
+    delete alone.data();
+    studio.reset();
+    delete frame;
+    SettingsWindowAlone::TearDown();
+  }
+  SettingsWindow* open_over_ribbon() {
+    if (!studio) {
+      frame = new Layout(window.get());
+      zvtest::tree().root()->add_child(frame);
+      zvtest::pump_frames(1);
+      studio = std::make_unique<EditorUIBuilder>();
+      studio->layout = frame;
+      studio->_create_menus();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    SettingsWindow* w = open_alone();
+    w->editor = studio.get();
+    return w;
+  }
+  Layout* frame = nullptr;
+  std::unique_ptr<EditorUIBuilder> studio;
+};
+
 TEST_F(SettingsWindowAlone, OpeningShowsTheRowsAndStoresNothing) {
   Settings::set_fps_counter(false);  // a file to compare against
   const QByteArray before = settings_bytes();
@@ -296,14 +324,12 @@ TEST_F(SettingsWindowTest, EachChangeIsStoredAndActsAtOnce) {
   EXPECT_DOUBLE_EQ(cycle->day_length, 600.0);
 }
 
-TEST_F(SettingsWindowTest, ScaleChoiceScalesTheContentsAndKeepsTheWindowsSize) {
+TEST_F(SettingsOverRibbon, ScaleChoiceScalesTheContentsAndKeepsTheWindowsSize) {
   Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
   // The size and place the person gave the window.
   window->setGeometry(QRect(40, 30, 1300, 760));
   const QRect mine = window->geometry();
-  SettingsWindow* w = open_settings(studio);
+  SettingsWindow* w = open_over_ribbon();
   zvtest::ConsoleCapture log;
   auto* drop = control<QComboBox>(w, "UI Scale");
   ASSERT_NE(drop, nullptr);
@@ -332,17 +358,15 @@ TEST_F(SettingsWindowAlone, AChosenThemeRestylesTheSettingsWindowItself) {
   EXPECT_EQ(control<QComboBox>(w, "Theme")->currentIndex(), 1);
 }
 
-TEST_F(SettingsWindowTest, TheRibbonsButtonsScaleWithTheRest) {
+TEST_F(SettingsOverRibbon, TheRibbonsButtonsScaleWithTheRest) {
   Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
+  SettingsWindow* w = open_over_ribbon();
   QToolButton* tool = nullptr;
   for (QToolButton* b : window->findChildren<QToolButton*>())
     if (b->text() == QStringLiteral("Select")) tool = b;
   ASSERT_NE(tool, nullptr);
   const QSize small = tool->minimumSize();
   const int small_font = tool->font().pixelSize();
-  SettingsWindow* w = open_settings(studio);
   choose(control<QComboBox>(w, "UI Scale"), 3);  // 150%
   zvtest::pump_frames(3);
   EXPECT_NEAR(tool->minimumSize().height(), small.height() * 1.5, 1.0);
@@ -367,11 +391,9 @@ std::string cut_ribbon_buttons(QWidget* window) {
   return cut.join(QStringLiteral("; ")).toStdString();
 }
 
-TEST_F(SettingsWindowTest, RibbonCaptionsStayWholeAtEveryScaleAndInANarrowWindow) {
+TEST_F(SettingsOverRibbon, RibbonCaptionsStayWholeAtEveryScaleAndInANarrowWindow) {
   Settings::screen_override = Settings::ScreenInfo{1.0, 96.0, QRect(0, 0, 1600, 900)};
-  EditorUIBuilder* studio = open();
-  ASSERT_NE(studio, nullptr);
-  SettingsWindow* w = open_settings(studio);
+  SettingsWindow* w = open_over_ribbon();
   ASSERT_NE(control<QComboBox>(w, "UI Scale"), nullptr);
   const QVariantList scales = control<QComboBox>(w, "UI Scale")->property("ui_values").toList();
   for (int i = 0; i < scales.size(); ++i) {
