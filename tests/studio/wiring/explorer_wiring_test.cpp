@@ -248,40 +248,26 @@ TEST_F(ExplorerWiring, AWeldPickRefusesAnEmptyModelAndTakesABlockInOneStep) {
   EXPECT_FALSE(studio->_handle_pick_target(ids[2]));
 }
 
-TEST_F(ExplorerWiring, AParentPickTakesTheOutermostModelAndOpensNoStep) {
+// What each pick takes and says is the pick rules' own test; here the root
+// ends the running pick with a block row and cancels it.
+TEST_F(ExplorerWiring, ABlockRowEndsTheRunningPickAndTheRootCancelsIt) {
   const QString c = gm->group_blocks({ids[1], ids[2]});
   const QString d = gm->group_blocks({QStringLiteral("E:") + c});
+  const QString other = gm->group_blocks({ids[3], ids[4]});
   ASSERT_EQ(gm->get_root_entity_id(ids[1]), d);
+  ASSERT_FALSE(other.isEmpty());
   zvtest::ConsoleCapture console;
   studio->_start_parent_pick(ids[0]);
-  EXPECT_TRUE(console.has(QStringLiteral("👆 Click the object to become the parent (Esc — cancel)")));
   studio->_on_block_selected(ids[1]);
-  EXPECT_TRUE(console.has(QStringLiteral("🔗 Parent assigned: %1 -> %2").arg(ids[0], d)));
   EXPECT_EQ(gm->get_root_entity_id(ids[0]), d);
   EXPECT_FALSE(console.has(QStringLiteral("Undo begin")));
   EXPECT_TRUE(studio->_picking_parent_for.isEmpty());
 
-  // A top-level model and one of its own blocks: nothing changes, the pick ends.
-  const QString parent_before = gm->get_entity(d).value("ParentId").toString();
-  studio->_start_parent_pick(d);
-  studio->_on_block_selected(ids[2]);
-  EXPECT_EQ(gm->get_entity(d).value("ParentId").toString(), parent_before);
-  EXPECT_TRUE(studio->_picking_parent_for.isEmpty());
-  zvtest::pump_frames(2);
-}
-
-TEST_F(ExplorerWiring, APrimaryPartPickOutsideTheModelEndsAndCancelSpeaksOnlyForAPick) {
-  const QString m = gm->group_blocks({ids[1], ids[2]});
-  const QString other = gm->group_blocks({ids[3], ids[4]});
-  ASSERT_FALSE(other.isEmpty());
-  const QVariant before = gm->get_entity(m).value("PrimaryPart");
-  zvtest::ConsoleCapture console;
-  studio->_start_primary_pick(m);
-  EXPECT_TRUE(console.has(QStringLiteral("👆 Click a block of THIS model to make it the PrimaryPart (Esc - cancel)")));
+  const QVariant before = gm->get_entity(c).value("PrimaryPart");
+  studio->_start_primary_pick(c);
   studio->_on_block_selected(ids[3]);
-  EXPECT_EQ(gm->get_entity(m).value("PrimaryPart"), before);
+  EXPECT_EQ(gm->get_entity(c).value("PrimaryPart"), before);
   EXPECT_TRUE(studio->_picking_primary_for.isEmpty());
-  EXPECT_FALSE(console.has(QStringLiteral("🎯 PrimaryPart:")));
 
   studio->_cancel_picks();
   EXPECT_FALSE(console.has(QStringLiteral("🚫")));
@@ -289,6 +275,7 @@ TEST_F(ExplorerWiring, APrimaryPartPickOutsideTheModelEndsAndCancelSpeaksOnlyFor
   studio->_cancel_picks();
   EXPECT_EQ(console.count(QStringLiteral("🚫 Parent pick cancelled")), 1);
   EXPECT_TRUE(studio->_picking_parent_for.isEmpty());
+  zvtest::pump_frames(2);
 }
 
 TEST_F(ExplorerWiring, WithoutTheClipboardCommandsTheControllerKeepsItsOwnWeldPick) {
