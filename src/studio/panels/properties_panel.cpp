@@ -36,11 +36,19 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using engine::MeshNode;
 
 namespace {
+
+// What the field would hold after setValue: it keeps its own decimals and
+// range, so a raw value that differs only below them is no change to show.
+double as_field_holds(const QDoubleSpinBox* spin, double value) {
+  const double scale = std::pow(10.0, spin->decimals());
+  return std::clamp(std::round(value * scale) / scale, spin->minimum(), spin->maximum());
+}
 
 constexpr double POS_LIMIT = 1000000000.0;
 constexpr double LENGTH_STEP = 0.0001;
@@ -705,7 +713,7 @@ void PropertiesPanel::_update_pos_live(MeshNode* block) {
   const engine::vec3 p = block->position();
   for (int i = 0; i < 3; ++i) {
     const double shown = Units::from_meters(double(p[i]));
-    if (std::abs(pos_spin[i]->value() - shown) > LIVE_EPS) _set_spin_silent(pos_spin[i], shown);
+    if (std::abs(pos_spin[i]->value() - as_field_holds(pos_spin[i], shown)) > LIVE_EPS) _set_spin_silent(pos_spin[i], shown);
   }
 }
 
@@ -714,7 +722,7 @@ void PropertiesPanel::_update_size_live(MeshNode* block) {
   const engine::vec3 s = shown_size(block);
   for (int i = 0; i < 3; ++i) {
     const double shown = Units::from_meters(double(s[i]));
-    if (std::abs(size_spin[i]->value() - shown) > LIVE_EPS) _set_spin_silent(size_spin[i], shown);
+    if (std::abs(size_spin[i]->value() - as_field_holds(size_spin[i], shown)) > LIVE_EPS) _set_spin_silent(size_spin[i], shown);
   }
 }
 
@@ -723,7 +731,7 @@ void PropertiesPanel::_update_rot_live(MeshNode* block) {
   const engine::vec3 r = block->rotation();
   for (int i = 0; i < 3; ++i) {
     const double deg = to_degrees(double(r[i]));
-    if (std::abs(rot_spin[i]->value() - deg) > LIVE_ROT_EPS) _set_spin_silent(rot_spin[i], deg);
+    if (std::abs(rot_spin[i]->value() - as_field_holds(rot_spin[i], deg)) > LIVE_ROT_EPS) _set_spin_silent(rot_spin[i], deg);
   }
 }
 

@@ -218,6 +218,41 @@ TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
   EXPECT_TRUE(undo.isEmpty()) << "polling writes nothing";
 }
 
+// A block placed a hair off the field's decimals (a new block lands at
+// 0.500001 m) must not have its fields set again at every poll: each set
+// repaints the panel, and the window then composites its 3D view every frame.
+TEST_F(PropertiesTest, AValueFinerThanTheFieldShowsIsNotSetAgainEachPoll) {
+  load({cube("a", 0.0)});
+  make_panel();
+  select("a");
+  engine::MeshNode* a = node("a");
+  a->set_position(engine::vec3(0.0f, 0.500001f, 4.0f));
+  a->set_rotation(engine::vec3(0.0f, float(30.00001 * M_PI / 180.0), 0.0f));
+  poll();
+  zvtest::wait_until([] { return false; }, 50);
+  struct Repaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } repaints;
+  QWidget* fields[] = {panel->pos_spin[1], panel->rot_spin[1]};
+  for (QWidget* f : fields) {
+    f->installEventFilter(&repaints);
+    if (QWidget* edit = f->findChild<QLineEdit*>()) edit->installEventFilter(&repaints);
+  }
+  const double y = panel->pos_spin[1]->value(), turn = panel->rot_spin[1]->value();
+  for (int i = 0; i < 5; ++i) {
+    poll();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(repaints.count, 0) << "an unchanged block's fields were set again";
+  EXPECT_EQ(panel->pos_spin[1]->value(), y);
+  EXPECT_EQ(panel->rot_spin[1]->value(), turn);
+  for (QWidget* f : fields) f->removeEventFilter(&repaints);
+}
+
 TEST_F(PropertiesTest, ThePickButtonsStayInsideThePanelAtEveryWidth) {
   load({cube("a", 0.0)});
   make_panel();
