@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_model/undo_journal.h"
 #include "world/block_record.h"
 
 #include <QMetaType>
@@ -10,17 +11,10 @@
 // removed or changed, and which block fields of the changed ids it wrote.
 // `parts` says which stores moved; for the parts in `untold` the edit could
 // not name its ids, and a listener re-reads every record of them.
-struct EditChange {
-  enum Part : quint8 { Blocks = 1, Entities = 2, Scripts = 4 };
-
+// The ids and parts are those an undo playback names (WorldEditIds); the
+// door adds what it knows of the edit.
+struct EditChange : WorldEditIds {
   QString label;
-  QStringList added;
-  QStringList removed;
-  QStringList changed;
-  // Bits of BlockRecord::Field.
-  quint32 fields = 0;
-  quint8 parts = 0;
-  quint8 untold = 0;
 
   // --- where the change came from
   // A co-editing partner's change, applied here: shown, never sent back out.

@@ -347,17 +347,9 @@ Edits::Below::Below(Edits& edits) : _edits(edits) {
 }
 
 void Edits::announce_played(const WorldEditIds& played) {
-  static_assert(int(WorldEditIds::Blocks) == int(EditChange::Blocks) &&
-                int(WorldEditIds::Entities) == int(EditChange::Entities) &&
-                int(WorldEditIds::Scripts) == int(EditChange::Scripts));
   EditChange change;
+  static_cast<WorldEditIds&>(change) = played;
   change.label = PLAYED;
-  change.added = played.added;
-  change.removed = played.removed;
-  change.changed = played.changed;
-  change.fields = played.fields;
-  change.parts = played.parts;
-  change.untold = played.untold;
   if (!change.empty()) announce(change);
 }
 
