@@ -233,7 +233,9 @@ TEST_F(ExplorerInput, SelectingAWholeLargeWorldIsOneChange) {
   }
   big.show_in(*x);
   int changes = 0;
-  QObject::connect(x->selectionModel(), &QItemSelectionModel::selectionChanged, [&] { ++changes; });
+  // Tied to this scope: the explorer clears its selection again when it goes.
+  QObject counting;
+  QObject::connect(x->selectionModel(), &QItemSelectionModel::selectionChanged, &counting, [&] { ++changes; });
   x->select_ids(ids);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(x->get_raw_selected_ids().size(), 3000);

@@ -276,8 +276,11 @@ TEST(ModelForwarding, CallsTheModelOnlyWhenItOffersTheOperation) {
 TEST_F(HubTest, ForwardingWithoutTheModelsOperationsGivesFalse) {
   enter();
   const QVariant v(1.0);
-  EXPECT_FALSE(hub->edits().set_component_field("e", *component_kinds::find("Light")->field("Range"), v));
-  EXPECT_FALSE(hub->edits().set_component_field("e", *component_kinds::find("Weld")->field("Part1"), v));
+  const ComponentField* range = component_kinds::find("Light")->field("Range");
+  const ComponentField* attached = component_kinds::find("Weld")->field("C1");
+  ASSERT_TRUE(range && attached);
+  EXPECT_FALSE(hub->edits().set_component_field("e", *range, v));
+  EXPECT_FALSE(hub->edits().set_component_field("e", *attached, v));
   EXPECT_FALSE(hub->sound_play("e"));
   EXPECT_FALSE(hub->sound_stop("e"));
 }

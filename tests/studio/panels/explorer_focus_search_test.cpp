@@ -31,7 +31,9 @@ TEST(SceneExplorerFocus, UnfoldsAncestorsSelectsQuietlyAndRemembers) {
   w.show_in(x);  // the folds are now remembered
   x.world_row()->setExpanded(false);
   int loud = 0;
-  QObject::connect(&x, &QTreeWidget::itemSelectionChanged, [&] { loud += !x.selection_quiet(); });
+  // Gone before the explorer, which clears its selection again when it goes.
+  QObject counting;
+  QObject::connect(&x, &QTreeWidget::itemSelectionChanged, &counting, [&] { loud += !x.selection_quiet(); });
 
   zvtest::ConsoleCapture console;
   ASSERT_TRUE(x.focus_object("k1"));

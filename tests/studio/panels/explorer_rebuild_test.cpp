@@ -179,7 +179,10 @@ TEST(SceneExplorerFold, RebuildReselectsRememberedRowsOnly) {
   x.set_selected_entity_id("m2");
   x.selected_script_id = "s1";
   int signals_outside_quiet = 0;
-  QObject::connect(&x, &QTreeWidget::itemSelectionChanged, [&] { signals_outside_quiet += !x.selection_quiet(); });
+  // Gone before the explorer, which clears its selection again when it goes.
+  QObject counting;
+  QObject::connect(&x, &QTreeWidget::itemSelectionChanged, &counting,
+                   [&] { signals_outside_quiet += !x.selection_quiet(); });
   w.show_in(x);
   QStringList selected;
   for (QTreeWidgetItem* row : x.selectedItems()) selected << row->text(0);
