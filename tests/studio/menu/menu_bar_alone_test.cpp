@@ -6,6 +6,7 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/online/studio_window_view.h"
+#include "studio/ribbon_alone.h"
 #include "support/console_capture.h"
 #include "support/test_util.h"
 
@@ -97,16 +98,7 @@ protected:
     engine::ui::Windows::set_main_window(nullptr);
     window.reset();
   }
-  EditorUIBuilder* build() {
-    frame = new Layout(window.get());
-    zvtest::tree().root()->add_child(frame);
-    zvtest::pump_frames(1);
-    studio = std::make_unique<EditorUIBuilder>();
-    studio->layout = frame;
-    studio->_create_menus();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    return studio.get();
-  }
+  EditorUIBuilder* build() { return build_ribbon_alone(window.get(), frame, studio); }
   std::unique_ptr<QMainWindow> window;
   Layout* frame = nullptr;
   std::unique_ptr<EditorUIBuilder> studio;

@@ -11,6 +11,7 @@
 #include "studio/layout.h"
 #include "studio/menu_bar_button.h"
 #include "studio/output_console.h"
+#include "studio/ribbon_alone.h"
 #include "studio/studio_fixture.h"
 #include "studio/studio_toast.h"
 #include "studio/tabs_and_windows.h"
@@ -142,15 +143,7 @@ protected:
     SettingsWindowAlone::TearDown();
   }
   SettingsWindow* open_over_ribbon() {
-    if (!studio) {
-      frame = new Layout(window.get());
-      zvtest::tree().root()->add_child(frame);
-      zvtest::pump_frames(1);
-      studio = std::make_unique<EditorUIBuilder>();
-      studio->layout = frame;
-      studio->_create_menus();
-      for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
+    if (!studio) build_ribbon_alone(window.get(), frame, studio);
     SettingsWindow* w = open_alone();
     w->editor = studio.get();
     return w;
