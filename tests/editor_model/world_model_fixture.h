@@ -15,6 +15,15 @@ inline void add_raw_entity(GameMain* gm, const QVariantMap& entity) {
   gm->apply_entities_and_scripts(entities, scripts);
 }
 
+// The blocks, a model "m", a light "l" on block "b2" and a script "S" on
+// block "b3": a world whose undo steps can touch every store.
+inline void load_blocks_model_light_script(GameMain* gm, const QVariantList& blocks) {
+  gm->load_blocks_from_data({{"blocks", blocks},
+                             {"entities", QVariantList{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "M"}},
+                                                       QVariantMap{{"Id", "l"}, {"Type", "Light"}, {"ParentId", "b2"}}}}});
+  gm->add_script("S", "b3", "print(1)");
+}
+
 // A world scene: the hub, its project store and the world model under it.
 class WorldModelTest : public ::testing::Test {
 protected:

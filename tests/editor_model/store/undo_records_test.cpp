@@ -32,10 +32,7 @@ protected:
     // Numbers a float does not hold exactly, as files bring them.
     QVariantList blocks;
     for (int i = 0; i < 6; ++i) blocks << cube(QStringLiteral("b%1").arg(i), 0.1 + 2.0 * i, -0.3, i == 4 ? "m" : "");
-    gm->load_blocks_from_data({{"blocks", blocks},
-                               {"entities", QVariantList{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "M"}},
-                                                         QVariantMap{{"Id", "l"}, {"Type", "Light"}, {"ParentId", "b2"}}}}});
-    gm->add_script("S", "b3", "print(1)");
+    load_blocks_model_light_script(gm, blocks);
     EditorUndoManager::Shell shell;
     EditorUndoManager::bind_world_model(shell, gm);
     shell.hub_block_count = [this] { return gm->block_count(); };
