@@ -92,22 +92,15 @@ QVariantMap BlockStore::entry(MeshNode* block) const {
 std::vector<BlockRecord> BlockStore::records() const {
   std::vector<BlockRecord> out;
   out.reserve(size_t(_order.size()));
-  for (const QPointer<MeshNode>& b : _order) {
-    if (!b) continue;
-    auto it = _records.constFind(b.data());
-    if (it != _records.constEnd()) out.push_back(state_of(*b, **it));
-  }
+  _each_state([&](BlockRecord&& r) { out.push_back(std::move(r)); });
   return out;
 }
 
 QVariantList BlockStore::entries() const {
+  // One entry at a time: never every record at once beside the entries.
   QVariantList out;
   out.reserve(_order.size());
-  for (const QPointer<MeshNode>& b : _order) {
-    if (!b) continue;
-    auto it = _records.constFind(b.data());
-    if (it != _records.constEnd()) out.append(state_of(*b, **it).to_entry());
-  }
+  _each_state([&](BlockRecord&& r) { out.append(r.to_entry()); });
   return out;
 }
 

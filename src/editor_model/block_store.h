@@ -112,6 +112,14 @@ public:
   void play(const BlockEdit& edit, bool backwards);
 
 private:
+  // Each live block's state, in list order.
+  template <class Fn> void _each_state(Fn fn) const {
+    for (const QPointer<engine::MeshNode>& b : _order) {
+      if (!b) continue;
+      auto it = _records.constFind(b.data());
+      if (it != _records.constEnd()) fn(state_of(*b, **it));
+    }
+  }
   struct OpenRecord {
     BlockEdit edit;
     // The place in edit.changes of each key touched.

@@ -271,20 +271,11 @@ void GameMain::_count_block_change() {
   Q_EMIT world_changed();
 }
 
-void GameMain::_sync_blocks_to_project() {
-  _sync.blocks_changed();
-  Q_EMIT world_changed();
-}
+void GameMain::_sync_blocks_to_project() { _sync_parts_to_project(true, false, false); }
 
-void GameMain::_sync_entities_to_project() {
-  _sync.entities_changed();
-  Q_EMIT world_changed();
-}
+void GameMain::_sync_entities_to_project() { _sync_parts_to_project(false, true, false); }
 
-void GameMain::_sync_scripts_to_project() {
-  _sync.scripts_changed();
-  Q_EMIT world_changed();
-}
+void GameMain::_sync_scripts_to_project() { _sync_parts_to_project(false, false, true); }
 
 void GameMain::_sync_parts_to_project(bool blocks, bool entities, bool scripts) {
   if (blocks) _sync.blocks_changed();

@@ -216,8 +216,11 @@ bool ProjectManager::save_project_as(const QString& path_in) {
     source.insert(K_ENTITIES, QVariantList());
     source.insert(K_SCRIPTS, QVariantList());
   }
-  if (_blocks_source && !current_project_data.contains(K_BLOCKS)) source.insert(K_BLOCKS, _blocks_source());
+  // The source's entries are made for this write: nothing to copy deeply.
+  const bool from_source = _blocks_from_source();
+  if (from_source) source.remove(K_BLOCKS);
   QVariantMap copy = engine::deep_copy(source);
+  if (from_source) copy.insert(K_BLOCKS, _blocks_source());
   QVariantMap meta = copy.value(K_META).toMap();
   // The project takes the name the person gave its file.
   meta.insert(QStringLiteral("name"), name);
@@ -304,7 +307,7 @@ bool ProjectManager::update_lighting(const QVariantMap& lighting) {
 }
 
 QVariantList ProjectManager::get_blocks() const {
-  if (_blocks_source && !current_project_data.contains(K_BLOCKS)) return _blocks_source();
+  if (_blocks_from_source()) return _blocks_source();
   return current_project_data.value(K_BLOCKS).toList();
 }
 
@@ -316,12 +319,16 @@ void ProjectManager::set_blocks_source(const void* owner, std::function<QVariant
 void ProjectManager::clear_blocks_source(const void* owner) {
   if (_blocks_owner != owner) return;
   // A document the source leaves keeps the blocks its file will need.
-  if (_blocks_source && !current_project_data.contains(K_BLOCKS) && !current_project_data.isEmpty()) {
+  if (_blocks_from_source() && !current_project_data.isEmpty()) {
     const QVariantList blocks = _blocks_source();
     if (!blocks.isEmpty()) current_project_data.insert(K_BLOCKS, blocks);
   }
   _blocks_owner = nullptr;
   _blocks_source = {};
+}
+
+bool ProjectManager::_blocks_from_source() const {
+  return _blocks_source && !current_project_data.contains(K_BLOCKS);
 }
 
 void ProjectManager::drop_handed_blocks() {
@@ -335,7 +342,7 @@ void ProjectManager::_give_back_heap_after_write() {
 }
 
 QVariantMap ProjectManager::_document_to_write() const {
-  if (!_blocks_source || current_project_data.contains(K_BLOCKS)) return current_project_data;
+  if (!_blocks_from_source()) return current_project_data;
   QVariantMap doc = current_project_data;
   doc.insert(K_BLOCKS, _blocks_source());
   return doc;

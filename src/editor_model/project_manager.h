@@ -81,6 +81,8 @@ private:
   bool _open_file(const QString& path, const QString& not_found, const QString& failed, const QString& done,
                   bool progress_lines);
   void _ensure_document();
+  // The document holds no blocks of its own: the source gives them.
+  bool _blocks_from_source() const;
   void _point_reader_at(const QString& path);
   // The document as it is written: the source's blocks where none are handed.
   QVariantMap _document_to_write() const;
