@@ -757,7 +757,7 @@ void PropertiesPanel::_undoable(const QString& label, const std::function<void()
   if (!_may_edit()) return;
   // Without its own step an edit would be undone by the next Ctrl+Z's older
   // snapshot and lost for good; an open colour session already holds one.
-  if (Edits* door = builder.edits ? builder.edits() : nullptr) {
+  if (Edits* door = _handed_edits()) {
     // A door step inside the session's joins it.
     EditStep step(*door, label);
     if (through_door) step.tells_all();
@@ -772,13 +772,15 @@ void PropertiesPanel::_undoable(const QString& label, const std::function<void()
 
 void PropertiesPanel::_open_color_step() {
   if (!_color_session_open || _color_step_open) return;
-  if (Edits* door = builder.edits ? builder.edits() : nullptr) {
+  if (Edits* door = _handed_edits()) {
     _color_step_open = door->open_step(QStringLiteral("color"));
   } else if (builder.push_undo) {
     builder.push_undo(QStringLiteral("color"));
     _color_step_open = true;
   }
 }
+
+Edits* PropertiesPanel::_handed_edits() const { return builder.edits ? builder.edits() : nullptr; }
 
 Edits* PropertiesPanel::_edits() {
   if (builder.edits) return builder.edits();
@@ -805,7 +807,7 @@ void PropertiesPanel::_on_color_changed(const engine::Color& color) {
 
 void PropertiesPanel::_end_color_session() {
   if (_color_step_open) {
-    if (Edits* door = builder.edits ? builder.edits() : nullptr) door->close_step();
+    if (Edits* door = _handed_edits()) door->close_step();
     else if (builder.finish_undo) builder.finish_undo();
   }
   _color_step_open = false;

@@ -182,6 +182,8 @@ public:
   // A field of every selected block, through the edits door; a position,
   // size or rotation also moves the tool's handles.
   void _apply_field(BlockRecord::Field field, const QVariant& value);
+  // The door the Studio handed in; none in a panel made without one.
+  Edits* _handed_edits() const;
   Edits* _edits();
   void _on_color_changed(const engine::Color& color);
   void _on_transparency_changed(double value);

@@ -2,6 +2,7 @@
 
 #include "engine/core/console.h"
 #include "studio/panels/scene_explorer.h"
+#include "studio/panels/scene_explorer_rows.h"
 
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ void SceneExplorer::_apply_fold_state(const QSet<QString>& folded) {
   }
 }
 
+using explorer_rows::depth_of;
+
 namespace {
 
 // Depth first from the row, without recursion.
@@ -57,12 +60,6 @@ QTreeWidgetItem* find_row(QTreeWidgetItem* from, const QString& id) {
     for (int i = row->childCount() - 1; i >= 0; --i) stack.push_back(row->child(i));
   }
   return nullptr;
-}
-
-int depth_of(const QTreeWidgetItem* row) {
-  int depth = 0;
-  for (const QTreeWidgetItem* up = row->parent(); up; up = up->parent()) ++depth;
-  return depth;
 }
 
 }  // namespace

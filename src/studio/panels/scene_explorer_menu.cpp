@@ -3,6 +3,7 @@
 
 #include "shell/stylesheet.h"
 #include "studio/panels/scene_explorer.h"
+#include "studio/panels/scene_explorer_rows.h"
 #include "world/component_kinds.h"
 
 #include <QAction>
@@ -13,11 +14,12 @@ const QStringList SceneExplorer::ADD_SHAPES = {QStringLiteral("Cube"),  QStringL
                                                QStringLiteral("Cylinder"), QStringLiteral("Wedge"),
                                                QStringLiteral("Torus"), QStringLiteral("Sculpture")};
 
+using explorer_rows::K_BLOCK;
+using explorer_rows::K_ENTITY;
+using explorer_rows::K_SCRIPT;
+
 namespace {
 
-const QString K_BLOCK = QStringLiteral("block");
-const QString K_ENTITY = QStringLiteral("entity");
-const QString K_SCRIPT = QStringLiteral("script");
 
 void style_menu(QMenu* menu) {
   using S = Stylesheet;

@@ -5,6 +5,7 @@
 
 #include "engine/core/console.h"
 #include "studio/panels/scene_explorer.h"
+#include "studio/panels/scene_explorer_rows.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -12,20 +13,17 @@
 
 using engine::print;
 
+using explorer_rows::depth_of;
+using explorer_rows::K_BLOCK;
+using explorer_rows::K_ENTITY;
+using explorer_rows::K_SCRIPT;
+using explorer_rows::walk_rows;
+
 namespace {
 
-const QString K_BLOCK = QStringLiteral("block");
-const QString K_ENTITY = QStringLiteral("entity");
-const QString K_SCRIPT = QStringLiteral("script");
 
 using Child = SceneExplorer::Entry;
 const QString* const KINDS[] = {&K_ENTITY, &K_BLOCK, &K_SCRIPT};
-
-int depth_of(const QTreeWidgetItem* row) {
-  int depth = 0;
-  for (const QTreeWidgetItem* up = row->parent(); up; up = up->parent()) ++depth;
-  return depth;
-}
 
 bool is_below(const QTreeWidgetItem* row, const QTreeWidgetItem* top) {
   for (const QTreeWidgetItem* up = row; up; up = up->parent()) {
@@ -34,15 +32,6 @@ bool is_below(const QTreeWidgetItem* row, const QTreeWidgetItem* top) {
   return false;
 }
 
-template <class F> void walk_rows(QTreeWidgetItem* top, F&& visit) {
-  std::vector<QTreeWidgetItem*> stack{top};
-  while (!stack.empty()) {
-    QTreeWidgetItem* row = stack.back();
-    stack.pop_back();
-    visit(row);
-    for (int i = row->childCount() - 1; i >= 0; --i) stack.push_back(row->child(i));
-  }
-}
 
 }  // namespace
 

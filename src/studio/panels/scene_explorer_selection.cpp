@@ -4,29 +4,22 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "studio/panels/scene_explorer.h"
+#include "studio/panels/scene_explorer_rows.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>
 
 using engine::print;
 
+using explorer_rows::K_BLOCK;
+using explorer_rows::K_ENTITY;
+using explorer_rows::K_SCRIPT;
+using explorer_rows::walk_rows;
+
 namespace {
 
-const QString K_BLOCK = QStringLiteral("block");
-const QString K_ENTITY = QStringLiteral("entity");
-const QString K_SCRIPT = QStringLiteral("script");
 const QString K_LIGHTING = QStringLiteral("lighting");
 
-// Pre-order walk below (and including) a row.
-template <class F> void walk_rows(QTreeWidgetItem* top, F&& visit) {
-  if (!top) return;
-  QList<QTreeWidgetItem*> stack{top};
-  while (!stack.isEmpty()) {
-    QTreeWidgetItem* row = stack.takeLast();
-    visit(row);
-    for (int i = row->childCount() - 1; i >= 0; --i) stack.append(row->child(i));
-  }
-}
 
 }  // namespace
 
