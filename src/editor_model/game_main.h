@@ -124,6 +124,12 @@ public:
   // --- scripts
   // The live list.
   QList<QVariantMap>& get_scripts() { return _scripts.list(); }
+  // The scripts as the file, the game and the explorer take them.
+  QVariantList script_entries() {
+    QVariantList out;
+    for (const QVariantMap& s : _scripts.list()) out.append(s);
+    return out;
+  }
   // The live record, or null.
   QVariantMap* get_script_by_id(const QString& id) { return _scripts.find(id); }
   QVariantMap& add_script(const QString& name, const QString& parent_id = QString(), const QString& source = QString());

@@ -233,6 +233,8 @@ public:
   bool _undo_snapshot_now(const QString& kind, const QString& label);  // false
   void undo_last();
   void redo_last();
+  // An undo (back) or redo, with the door told once of what it plays.
+  void _play_step(bool back);
   void _resync_after_restore(Connector* conn);
   void _backup_project_file();
   int _project_blocks_for_guard();  // 0

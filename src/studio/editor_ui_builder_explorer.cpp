@@ -24,13 +24,6 @@ using engine::print;
 
 namespace {
 
-QVariantList script_list(GameMain* gm) {
-  QVariantList out;
-  if (!gm) return out;
-  for (const QVariantMap& s : gm->get_scripts()) out.append(s);
-  return out;
-}
-
 // The component's page when its kind has one; false for the others (a
 // TouchDetector shows its Object section alone).
 bool show_component_page(PropertiesView& panel, const QString& id, const QVariantMap& entity) {
@@ -62,7 +55,7 @@ void EditorUIBuilder::_refresh_after_world_change(const QString& focus_id, bool 
   if (!ex) return;
   Connector* hub = _ensure_connector();
   const QVariantList entities = gm ? gm->get_entities() : QVariantList();
-  const QVariantList scripts = script_list(gm);
+  const QVariantList scripts = (gm ? gm->script_entries() : QVariantList());
   const ExplorerView::BlockList blocks = hub ? hub->get_blocks() : ExplorerView::BlockList();
   if (chunked && ex->offers("update_all_chunked")) {
     // The tree drops a rebuild asked while one runs: the latest waits for it.
@@ -123,7 +116,7 @@ void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
     }
     const QStringList ids = change.added + change.removed + change.changed;
     Connector* hub = _ensure_connector();
-    if (ex->update_named(gm ? gm->get_entities() : QVariantList(), script_list(gm),
+    if (ex->update_named(gm ? gm->get_entities() : QVariantList(), (gm ? gm->script_entries() : QVariantList()),
                          hub ? hub->get_blocks() : ExplorerView::BlockList(), ids)) {
       return;
     }
@@ -164,7 +157,7 @@ void EditorUIBuilder::_refresh_scripts_in_explorer() {
       tree->entities = gm->get_entities();
     }
   }
-  ex->update_scripts(script_list(gm));
+  ex->update_scripts((gm ? gm->script_entries() : QVariantList()));
 }
 
 void EditorUIBuilder::_update_explorer_blocks() {

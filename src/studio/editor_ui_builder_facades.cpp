@@ -74,21 +74,19 @@ bool EditorUIBuilder::_undo_snapshot_now(const QString& kind, const QString& lab
   return undo_manager ? undo_manager->undo_snapshot_now(kind, label) : false;
 }
 
-void EditorUIBuilder::undo_last() {
+void EditorUIBuilder::_play_step(bool back) {
   if (_refuses_edit() || !undo_manager) return;
   // A recorded step names what it changed as it plays (world_played): the
   // model's own notice of it is not told again as an untold change.
   std::optional<Edits::Below> below;
-  if (edits && UndoHistory::peek_undo_edit()) below.emplace(*edits);
-  undo_manager->undo_last();
+  if (edits && (back ? UndoHistory::peek_undo_edit() : UndoHistory::peek_redo_edit())) below.emplace(*edits);
+  if (back) undo_manager->undo_last();
+  else undo_manager->redo_last();
 }
 
-void EditorUIBuilder::redo_last() {
-  if (_refuses_edit() || !undo_manager) return;
-  std::optional<Edits::Below> below;
-  if (edits && UndoHistory::peek_redo_edit()) below.emplace(*edits);
-  undo_manager->redo_last();
-}
+void EditorUIBuilder::undo_last() { _play_step(true); }
+
+void EditorUIBuilder::redo_last() { _play_step(false); }
 
 void EditorUIBuilder::_resync_after_restore(Connector*) {
   if (undo_manager) undo_manager->resync_after_restore();

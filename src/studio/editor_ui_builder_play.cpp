@@ -41,11 +41,7 @@ void EditorUIBuilder::_make_play_launcher() {
   s.find_client = [this] { return _find_client_binary(); };
   s.log = [this](const QString& text) { _console_log(text); };
   s.toast = [this](const QString& text) { _show_toast(text); };
-  s.before_return = [this] {
-    _project->_is_play_restore_pending = true;
-    // The world of the session before Play comes back: no crash backup is offered over it.
-    _project->_recovery_checked = true;
-  };
+  s.before_return = [this] { _project->expect_play_return(); };
   s.after_return = [this] { _refresh_explorer_after_restore_later(); };
   _play = std::make_unique<PlayLauncher>(std::move(s));
 }
@@ -72,7 +68,7 @@ void EditorUIBuilder::_refresh_explorer_after_restore() {
     if (Connector* hub = _ensure_connector()) blocks = hub->get_blocks();
   }
   const QVariantList entities = gm->get_entities();
-  const QVariantList scripts = PlayLauncher::script_list(gm);
+  const QVariantList scripts = gm->script_entries();
   print(QStringLiteral("🌳 Explorer restore refresh: blocks=%1 entities=%2 scripts=%3")
             .arg(blocks.size())
             .arg(entities.size())

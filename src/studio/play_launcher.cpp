@@ -30,13 +30,6 @@ QString counts(qsizetype blocks, qsizetype scripts, qsizetype entities) {
 
 }  // namespace
 
-QVariantList PlayLauncher::script_list(GameMain* gm) {
-  QVariantList out;
-  if (gm) {
-    for (const QVariantMap& s : gm->get_scripts()) out.append(s);
-  }
-  return out;
-}
 
 QString PlayLauncher::playtest_world_path() {
   return QFileInfo(engine::Paths::user_data_file(QStringLiteral("playtest_world.json"))).absoluteFilePath();
@@ -45,7 +38,7 @@ QString PlayLauncher::playtest_world_path() {
 void PlayLauncher::play_game() {
   GameMain* gm = _services.world ? _services.world() : nullptr;
   const QVariantList blocks = gm ? gm->get_all_blocks_data() : QVariantList();
-  const QVariantList scripts = script_list(gm);
+  const QVariantList scripts = gm ? gm->script_entries() : QVariantList();
   const QVariantList entities = gm ? gm->get_entities() : QVariantList();
   WorldBuilder::pending_world_blocks = blocks;
   WorldBuilder::pending_world_scripts = scripts;

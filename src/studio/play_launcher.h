@@ -34,8 +34,6 @@ public:
 
   // The play-test world file in the per-user data folder, absolute.
   static QString playtest_world_path();
-  // The world model's scripts as the game and the explorer take them.
-  static QVariantList script_list(GameMain* gm);
 
   void play_game();
   // Brings back the world a play session carried; scripts alone are no world to come back to.

@@ -32,13 +32,6 @@ QVariantList list_or_empty(const QVariantMap& map, const QString& key) {
   return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
 }
 
-QVariantList scripts_of(GameMain* gm) {
-  QVariantList out;
-  if (gm) {
-    for (const QVariantMap& s : gm->get_scripts()) out << s;
-  }
-  return out;
-}
 }  // namespace
 
 ProjectController::ProjectController(Services services, Host host, QObject* parent)
@@ -67,7 +60,7 @@ void ProjectController::save_project_from_menu() {
   ProjectManager* store = _services.store ? _services.store() : nullptr;
   EditorUndoManager* undo = _services.undo ? _services.undo() : nullptr;
   const QVariantList blocks = gm ? gm->get_all_blocks_data() : QVariantList();
-  const QVariantList scripts = scripts_of(gm);
+  const QVariantList scripts = gm ? gm->script_entries() : QVariantList();
   _log(QStringLiteral("💾 save_project_from_menu: %1 blocks to save").arg(blocks.size()));
 
   // An empty world never replaces a file that holds blocks: the emptiness is
@@ -130,7 +123,7 @@ void ProjectController::hand_world_to_store() {
   if (_host.end_test_run) _host.end_test_run();
   GameMain* gm = _services.world ? _services.world() : nullptr;
   if (!gm) return;
-  hand_world_to_store(gm->get_all_blocks_data(), scripts_of(gm));
+  hand_world_to_store(gm->get_all_blocks_data(), gm->script_entries());
 }
 
 void ProjectController::update_window_title() {

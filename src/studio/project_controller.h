@@ -67,6 +67,12 @@ public:
   bool _is_play_restore_pending = false;
   // The recovery offer was considered in this window (shown or not).
   bool _recovery_checked = false;
+  // A play session's world comes back: no load reactions, and no crash
+  // backup is offered over it.
+  void expect_play_return() {
+    _is_play_restore_pending = true;
+    _recovery_checked = true;
+  }
 
   void save_project_from_menu();
   // The store's document gets the world as it stands (a Save As writes that document).

@@ -110,9 +110,7 @@ void EditorTabsAndWindows::create_console() {
   auto* made = new ZolLuaConsole();
   ConsoleHost host;
   host.layout = _host.layout;
-  host.style_menu = [style = _host.style_menu](QMenu* menu) {
-    if (style) style(menu);
-  };
+  host.style_menu = _host.style_menu;
   made->init(std::move(host));
   _host.adopt(made);
   console = made;
