@@ -10,14 +10,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 
 namespace {
 // A free UDP port with nothing listening on it.
+// A free port that a later host takes. It lies below the system's range of
+// ephemeral ports, so no socket of a test running beside this one is handed
+// it meanwhile (a port taken that way failed the later host's bind).
 int dead_port() {
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
+  for (;;) {
+    const int port = 20000 + int(QRandomGenerator::global()->bounded(10000));
+    QUdpSocket s;
+    if (s.bind(QHostAddress::Any, quint16(port))) return port;
+  }
 }
 }  // namespace
 
