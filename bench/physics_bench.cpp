@@ -1,6 +1,14 @@
 // 2,000 loose boxes falling onto a 100 × 100 floor for 600 steps: our physics
 // layer (nodes, write-back, layers) against the same scene built on Bullet
 // directly, in the same run. Prints ms per step for both and their ratio.
+//
+// Both scenes step in turn, the one going first changing every step, so that
+// both see the same load and neither always finds the caches filled by the
+// other. The fall is deterministic, so a step does the same work in every
+// round: each step counts with its least disturbed time over the rounds, and a
+// busy machine's spikes drop out of the ratio instead of deciding it.
+//
+//   bench_physics_bench [--rounds N]     (default 5)
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape.h"
@@ -12,7 +20,10 @@
 #include <QElapsedTimer>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +31,7 @@ namespace {
 
 constexpr int BOXES = 2000;
 constexpr int STEPS = 600;
+constexpr int DEFAULT_ROUNDS = 5;
 constexpr double DT = 1.0 / 60.0;
 
 // A 20 × 20 grid, five layers high, each layer shifted a little so that the boxes tumble.
@@ -113,25 +125,78 @@ struct RawScene {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+// The time of every step of one round, in ns.
+struct Round {
+  std::vector<qint64> raw, ours;
+  float raw_height = 0, ours_height = 0;
+};
+
+Round run_round() {
+  Round r;
+  r.raw.resize(STEPS);
+  r.ours.resize(STEPS);
   RawScene raw;
   OurScene ours;
-  // Steps alternate between the two worlds so that both see the same machine load.
-  qint64 raw_ns = 0, ours_ns = 0;
   QElapsedTimer t;
   for (int s = 0; s < STEPS; ++s) {
-    t.start();
-    raw.step();
-    raw_ns += t.nsecsElapsed();
-    t.start();
-    ours.step();
-    ours_ns += t.nsecsElapsed();
+    const auto time_raw = [&] {
+      t.start();
+      raw.step();
+      r.raw[size_t(s)] = t.nsecsElapsed();
+    };
+    const auto time_ours = [&] {
+      t.start();
+      ours.step();
+      r.ours[size_t(s)] = t.nsecsElapsed();
+    };
+    if (s % 2 == 0) {
+      time_raw();
+      time_ours();
+    } else {
+      time_ours();
+      time_raw();
+    }
   }
-  const double raw_ms = double(raw_ns) / 1e6 / STEPS;
-  const double ours_ms = double(ours_ns) / 1e6 / STEPS;
-  std::printf("[PERF] physics_bench raw_bullet ms_per_step=%.3f mean_height=%.2f\n", raw_ms, raw.mean_height());
-  std::printf("[PERF] physics_bench ours ms_per_step=%.3f mean_height=%.2f\n", ours_ms, ours.mean_height());
+  r.raw_height = raw.mean_height();
+  r.ours_height = ours.mean_height();
+  return r;
+}
+
+double ms_per_step(qint64 total_ns) { return double(total_ns) / 1e6 / STEPS; }
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int rounds = DEFAULT_ROUNDS;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  std::vector<qint64> best_raw(STEPS, INT64_MAX), best_ours(STEPS, INT64_MAX);
+  std::vector<double> round_ratios;
+  Round last;
+  for (int k = 0; k < rounds; ++k) {
+    last = run_round();
+    qint64 raw_ns = 0, ours_ns = 0;
+    for (size_t s = 0; s < size_t(STEPS); ++s) {
+      best_raw[s] = std::min(best_raw[s], last.raw[s]);
+      best_ours[s] = std::min(best_ours[s], last.ours[s]);
+      raw_ns += last.raw[s];
+      ours_ns += last.ours[s];
+    }
+    round_ratios.push_back(double(ours_ns) / double(raw_ns));
+    std::printf("[PERF] physics_bench round %d raw_bullet ms_per_step=%.3f ours ms_per_step=%.3f ratio=%.3f\n", k + 1,
+                ms_per_step(raw_ns), ms_per_step(ours_ns), round_ratios.back());
+  }
+  qint64 raw_ns = 0, ours_ns = 0;
+  for (size_t s = 0; s < size_t(STEPS); ++s) {
+    raw_ns += best_raw[s];
+    ours_ns += best_ours[s];
+  }
+  std::sort(round_ratios.begin(), round_ratios.end());
+  const double raw_ms = ms_per_step(raw_ns), ours_ms = ms_per_step(ours_ns);
+  std::printf("[PERF] physics_bench raw_bullet ms_per_step=%.3f mean_height=%.4f\n", raw_ms, last.raw_height);
+  std::printf("[PERF] physics_bench ours ms_per_step=%.3f mean_height=%.4f\n", ours_ms, last.ours_height);
+  std::printf("[PERF] physics_bench rounds=%d round_ratios %.3f..%.3f median %.3f\n", rounds, round_ratios.front(),
+              round_ratios.back(), round_ratios[round_ratios.size() / 2]);
   std::printf("[PERF] physics_bench ratio=%.3f (target <= 1.03)\n", ours_ms / raw_ms);
   return 0;
 }
