@@ -131,7 +131,7 @@ void EditorUIBuilder::_start_up() {
   add_child(frame);
   layout = frame;
   // 5. Tabs, console, dialogs and the frame counter.
-  tabs_and_windows.set(new EditorTabsAndWindows(tabs_host(this), this));
+  _create_tabs_and_windows();
   // 6. Menu bar and ribbon, the recent projects, the tooltip look.
   _create_menus();
   _load_recent_projects();
@@ -176,6 +176,10 @@ void EditorUIBuilder::_start_up() {
   _window->installEventFilter(this);
   _settle_start_world();
   set_process(true);
+}
+
+void EditorUIBuilder::_create_tabs_and_windows() {
+  tabs_and_windows.set(new EditorTabsAndWindows(tabs_host(this), this));
 }
 
 EditorUndoManager* EditorUIBuilder::_make_undo_manager() {

@@ -181,6 +181,8 @@ public:
   void _on_studio_account_changed(bool logged, const QString& username);
 
   // tabs and windows
+  // The tabs-and-windows object over the frame (before the tab bar and the console).
+  void _create_tabs_and_windows();
   void _create_tabs();
   QAbstractButton* _make_tab_button(const QString& text);  // plain
   void _show_tab(const QString& tab_name);
@@ -307,6 +309,8 @@ public:
   Connector* _ensure_connector();
   GameMain* _get_game_main();
   Connector* _find_connector();
+  // The world scene's hub: it shares the door; its day cycle starts.
+  void _use_hub(Connector* hub);
   void update_explorer(const ExplorerView::BlockList& blocks);
   void _register_zvproj_assoc();
   // The first command-line argument naming a project file is opened.
@@ -391,6 +395,8 @@ public:
   void _on_script_delete(const QString& script_id);
   void _on_object_save_json(const QString& object_id);
   void _on_entity_export_zvmodel(const QString& entity_id);
+  // The window the save questions sit over: the Studio's, else the main window.
+  QWidget* _dialog_window() const;
   // The last selected entity that is not a component: a new component's parent.
   QString _last_selected_entity_id;
   void _refresh_after_world_change(const QString& focus_id = QString(), bool chunked = false);

@@ -6,6 +6,7 @@
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "engine/core/paths.h"
+#include "engine/ui/windows.h"
 #include "studio/object_save_dialog.h"
 
 #include <QPointer>
@@ -51,6 +52,10 @@ void ask_for_path(QWidget* window, QObject* owner, const QString& title, const Q
 
 }  // namespace
 
+QWidget* EditorUIBuilder::_dialog_window() const {
+  return _window ? _window.data() : engine::ui::Windows::main_window();
+}
+
 void EditorUIBuilder::_on_object_save_json(const QString& object_id) {
   GameMain* gm = _get_game_main();
   if (!gm) {
@@ -59,7 +64,7 @@ void EditorUIBuilder::_on_object_save_json(const QString& object_id) {
   }
   const QString name = ObjectSaveDialog::clean_file_name(proposed_name(*gm, object_id));
   QPointer<GameMain> world(gm);
-  ask_for_path(_window, this, QStringLiteral("Save to JSON"), QStringLiteral("*.json"),
+  ask_for_path(_dialog_window(), this, QStringLiteral("Save to JSON"), QStringLiteral("*.json"),
                QStringLiteral("JSON (*.json)"), name + QStringLiteral(".json"), [world, object_id](const QString& chosen) {
                  const QString path = ObjectSaveDialog::with_extension(chosen, QStringLiteral(".json"));
                  if (world && world->export_object_json(object_id, path)) {
@@ -74,7 +79,7 @@ void EditorUIBuilder::_on_entity_export_zvmodel(const QString& entity_id) {
   GameMain* gm = _get_game_main();
   if (!gm) return;
   QPointer<GameMain> world(gm);
-  ask_for_path(_window, this, QStringLiteral("Export to .zvmodel"), QStringLiteral("*.zvmodel"),
+  ask_for_path(_dialog_window(), this, QStringLiteral("Export to .zvmodel"), QStringLiteral("*.zvmodel"),
                QStringLiteral("Zolvar Model (*.zvmodel)"), QString(), [world, entity_id](const QString& chosen) {
                  const QString path = ObjectSaveDialog::with_extension(chosen, QStringLiteral(".zvmodel"));
                  if (world && world->export_entity_model(entity_id, path)) {

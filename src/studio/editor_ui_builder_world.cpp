@@ -83,7 +83,12 @@ void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* c
   world_instance = scene;
   if (auto* hub = qobject_cast<Connector*>(scene)) hub->setup_camera(camera);
 
-  connector_ref = _find_connector();
+  _use_hub(_find_connector());
+  _load_project_from_args();
+}
+
+void EditorUIBuilder::_use_hub(Connector* hub) {
+  connector_ref = hub;
   if (connector_ref) connector_ref->use_edits(edits.get());
   if (connector_ref) {
     print(QStringLiteral("✅ Connector found and saved!"));
@@ -91,7 +96,6 @@ void EditorUIBuilder::_load_world(engine::World3D* viewport, engine::Camera3D* c
   } else {
     print(QStringLiteral("❌ Connector not found!"));
   }
-  _load_project_from_args();
 }
 
 void EditorUIBuilder::_create_default_world(engine::World3D* viewport) {

@@ -1,6 +1,6 @@
-// The block commands of the keyboard over the real Studio: each is one undo
-// step, undo and redo keep what they can of the selection, and a step costs
-// the same at any world size.
+// The block commands of the keyboard over the Studio's root without its 3D
+// view: each is one undo step, undo and redo keep what they can of the
+// selection, and a step costs the same at any world size.
 
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
@@ -8,7 +8,7 @@
 #include "engine/core/json.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/script_editor.h"
-#include "studio/studio_fixture.h"
+#include "studio/wiring/root_rig.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,14 +21,14 @@ QVariantMap cube(const QString& id, double x) {
   return {{"Id", id}, {"Name", id}, {"Type", "Cube"}, {"X", x}, {"Y", 0.5}, {"Z", 0.0}, {"Anchored", true}};
 }
 
-class BlockUndo : public StudioTest {
+class BlockUndo : public RootRig {
 protected:
   void SetUp() override {
     UndoHistory::clear();
-    StudioTest::SetUp();
+    RootRig::SetUp();
   }
   void TearDown() override {
-    StudioTest::TearDown();
+    RootRig::TearDown();
     UndoHistory::clear();
   }
   void open_with(const QVariantList& blocks, const QVariantList& scripts = {}) {
@@ -37,7 +37,7 @@ protected:
         path, engine::Json::write(QVariantMap{{"blocks", blocks}, {"entities", QVariantList()}, {"scripts", scripts}})));
     studio = open(true, {path});
     zvtest::pump_frames(2);
-    ASSERT_TRUE(studio && studio->is_built() && gm() && studio->hotkeys.get());
+    ASSERT_TRUE(studio && gm() && studio->hotkeys.get());
     if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
     UndoHistory::clear();
   }

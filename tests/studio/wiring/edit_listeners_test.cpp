@@ -1,7 +1,7 @@
 // Every source of a world change reaches the Studio's listeners through the
-// edits door, in the real Studio: the unsaved-changes question, a group's
-// outline and the properties page follow a drag's write, an undo, a
-// co-editing partner's change and a script edit. (An undo selects again, so
+// edits door, in the Studio's root without its 3D view: the unsaved-changes
+// question, a group's outline and the properties page follow a drag's write,
+// an undo, a co-editing partner's change and a script edit. (An undo selects again, so
 // the outline is drawn anew after it.)
 
 #include "editor_model/editor_undo_manager.h"
@@ -14,7 +14,7 @@
 #include "studio/panels/scene_explorer.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/script_editor.h"
-#include "studio/studio_fixture.h"
+#include "studio/wiring/root_rig.h"
 #include "studio/viewport/outline_selection.h"
 #include "world/block_record.h"
 
@@ -29,11 +29,11 @@ QVariantMap cube(const QString& id, double x) {
   return {{"Id", id}, {"Name", id}, {"Type", "Cube"}, {"X", x}, {"Y", 0.5}, {"Z", 0.0}, {"Anchored", true}};
 }
 
-class EditListeners : public StudioTest {
+class EditListeners : public RootRig {
 protected:
   void SetUp() override {
     UndoHistory::clear();
-    StudioTest::SetUp();
+    RootRig::SetUp();
     const QString path = zvtest::temp_home() + QStringLiteral("/listen.zvproj");
     const QVariantList scripts{QVariantMap{{"Id", "S"}, {"Name", "S"}, {"Source", "print(1)"}, {"ParentId", ""}}};
     ASSERT_TRUE(engine::write_file_atomic(
@@ -42,14 +42,14 @@ protected:
                                               {"scripts", scripts}})));
     studio = open(true, {path});
     zvtest::pump_frames(3);
-    ASSERT_TRUE(studio && studio->is_built() && gm() && hub());
+    ASSERT_TRUE(studio && gm() && hub());
     team = qobject_cast<TeamCreate*>(studio->team_create.data());
     ASSERT_NE(team, nullptr);
     UndoHistory::clear();
   }
   void TearDown() override {
     if (team) team->_role.clear();
-    StudioTest::TearDown();
+    RootRig::TearDown();
     UndoHistory::clear();
   }
   GameMain* gm() { return studio->_get_game_main(); }

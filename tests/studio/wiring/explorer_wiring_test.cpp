@@ -4,6 +4,7 @@
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/studio_fixture.h"
+#include "studio/wiring/root_rig.h"
 #include "support/console_capture.h"
 
 #include <QLineEdit>
@@ -48,12 +49,15 @@ public:
 
 }  // namespace
 
-class ExplorerWiring : public StudioTest {
+// Over the root without its 3D view (RootRig), or over the whole Studio
+// where the start-up itself is tested.
+template <class Base>
+class ExplorerFixture : public Base {
 protected:
   void SetUp() override {
-    StudioTest::SetUp();
+    Base::SetUp();
     startup = std::make_unique<zvtest::ConsoleCapture>();
-    studio = open();
+    studio = this->open();
     ASSERT_NE(studio, nullptr);
     hub = studio->connector_ref.data();
     ASSERT_NE(hub, nullptr);
@@ -77,7 +81,10 @@ protected:
   std::unique_ptr<zvtest::ConsoleCapture> startup;
 };
 
-TEST_F(ExplorerWiring, BuildsTheSearchFieldTreeAndPanelInTheExplorerPanel) {
+using ExplorerStartUp = ExplorerFixture<StudioTest>;
+using ExplorerWiring = ExplorerFixture<RootRig>;
+
+TEST_F(ExplorerStartUp, BuildsTheSearchFieldTreeAndPanelInTheExplorerPanel) {
   EXPECT_EQ(startup->count(QStringLiteral("SceneExplorer created with block_selected signal")), 1);
   QWidget* panel = studio->layout->explorer_panel;
   const QList<QLineEdit*> fields = panel->findChildren<QLineEdit*>(QStringLiteral("ExplorerSearchEdit"));

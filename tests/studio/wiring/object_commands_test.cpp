@@ -1,5 +1,6 @@
-// The object commands of the Studio over its real world model, hub and
-// explorer: what each one changes, which undo step it leaves and what it says.
+// The object commands of the Studio's root over its real world model, hub and
+// explorer, without the 3D view: what each one changes, which undo step it
+// leaves and what it says.
 
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
@@ -7,7 +8,7 @@
 #include "engine/scene/mesh_node.h"
 #include "studio/object_save_dialog.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/studio_fixture.h"
+#include "studio/wiring/root_rig.h"
 #include "world/component_kinds.h"
 #include "support/console_capture.h"
 #include "zollua/zol_value.h"
@@ -41,11 +42,11 @@ public:
 
 }  // namespace
 
-class ObjectCommands : public StudioTest {
+class ObjectCommands : public RootRig {
 protected:
   void SetUp() override {
     UndoHistory::clear();
-    StudioTest::SetUp();
+    RootRig::SetUp();
     studio = open();
     ASSERT_NE(studio, nullptr);
     hub = studio->connector_ref.data();
@@ -55,7 +56,7 @@ protected:
     ASSERT_GE(ids.size(), 6);
   }
   void TearDown() override {
-    StudioTest::TearDown();
+    RootRig::TearDown();
     UndoHistory::clear();
   }
   SceneExplorer* tree() const { return qobject_cast<SceneExplorer*>(studio->my_explorer.object()); }
@@ -357,7 +358,7 @@ TEST_F(ObjectCommands, ScriptCommandsAndTheEditorShowingThem) {
   EXPECT_FALSE(studio->_get_selected_block_target().is_nil());
 }
 
-class ObjectCommandsWithoutWorld : public StudioTest {};
+class ObjectCommandsWithoutWorld : public RootRig {};
 
 TEST_F(ObjectCommandsWithoutWorld, CommandsSayWhatIsMissing) {
   EditorUIBuilder* studio = open(false);

@@ -9,7 +9,7 @@
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/script_editor.h"
-#include "studio/studio_fixture.h"
+#include "studio/wiring/root_rig.h"
 #include "world/component_kinds.h"
 #include "studio/viewport/curve_maker.h"
 
@@ -33,11 +33,11 @@ Revisions revisions(GameMain* gm) {
 
 }  // namespace
 
-class ViewOnly : public StudioTest {
+class ViewOnly : public RootRig {
 protected:
   void SetUp() override {
     UndoHistory::clear();
-    StudioTest::SetUp();
+    RootRig::SetUp();
     studio = open();
     ASSERT_NE(studio, nullptr);
     hub = studio->connector_ref.data();
@@ -47,7 +47,7 @@ protected:
     ASSERT_GE(ids.size(), 2);
   }
   void TearDown() override {
-    StudioTest::TearDown();
+    RootRig::TearDown();
     UndoHistory::clear();
   }
 
