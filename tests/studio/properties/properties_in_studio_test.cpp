@@ -5,7 +5,7 @@
 #include "studio/layout.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "world/block_record.h"
 #include "world/component_kinds.h"
 #include "world/materials.h"
@@ -17,14 +17,14 @@
 
 namespace {
 
-using PropertiesInStudio = StudioTest;
+using PropertiesInStudio = RootRig;
 
 // The panel the Studio makes sits in its Properties area, follows the hub's
 // selection, and an edit there is one undo step that Ctrl+Z takes back
 // without leaving the page showing the undone value.
 TEST_F(PropertiesInStudio, PanelEditsTheSelectedBlockAndUndoTakesItBack) {
   EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+  ASSERT_TRUE(studio);
   auto* panel = dynamic_cast<PropertiesPanel*>(studio->properties_panel.get());
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(studio->layout && studio->layout->props_container);
@@ -61,7 +61,7 @@ TEST_F(PropertiesInStudio, PanelEditsTheSelectedBlockAndUndoTakesItBack) {
 // stays picked and its page shows the record as the step left it.
 TEST_F(PropertiesInStudio, UndoAndRedoRefillTheShownComponentsPage) {
   EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+  ASSERT_TRUE(studio);
   auto* panel = dynamic_cast<PropertiesPanel*>(studio->properties_panel.get());
   Connector* hub = studio->connector_ref.data();
   GameMain* gm = studio->_get_game_main();

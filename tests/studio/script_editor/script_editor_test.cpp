@@ -11,7 +11,7 @@
 #include "studio/layout.h"
 #include "studio/script_check.h"
 #include "studio/script_highlighter.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/block_lookup.h"
 #include "studio/viewport/connector.h"
@@ -109,12 +109,12 @@ protected:
 };
 
 // The editor the Studio mounts in its Script tab.
-class ScriptEditorInStudio : public StudioTest, public ScriptEditorCalls {
+class ScriptEditorInStudio : public RootRig, public ScriptEditorCalls {
 protected:
   EditorUIBuilder* studio = nullptr;
 
   void SetUp() override {
-    StudioTest::SetUp();
+    RootRig::SetUp();
     studio = open();
     ASSERT_NE(studio, nullptr);
     ed = qobject_cast<ZolLuaScriptEditor*>(studio->script_editor.object());

@@ -4,7 +4,7 @@
 #include "shell/snap_check.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/panels/properties_panel.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "world/block_keys.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ using engine::vec3;
 
 namespace {
 
-class SculptingCommands : public StudioTest {
+class SculptingCommands : public RootRig {
 protected:
   void SetUp() override {
-    StudioTest::SetUp();
+    RootRig::SetUp();
     studio = open();
     ASSERT_TRUE(studio);
     gm = studio->_get_game_main();

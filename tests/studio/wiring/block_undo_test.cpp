@@ -8,7 +8,7 @@
 #include "engine/core/json.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/script_editor.h"
-#include "studio/wiring/root_rig.h"
+#include "studio/root_rig.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -14,7 +14,7 @@
 #include "studio/panels/scene_explorer.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/script_editor.h"
-#include "studio/wiring/root_rig.h"
+#include "studio/root_rig.h"
 #include "studio/viewport/outline_selection.h"
 #include "world/block_record.h"
 

@@ -4,7 +4,7 @@
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/studio_fixture.h"
-#include "studio/wiring/root_rig.h"
+#include "studio/root_rig.h"
 #include "support/console_capture.h"
 
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "engine/scene/mesh_node.h"
 #include "studio/object_save_dialog.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/wiring/root_rig.h"
+#include "studio/root_rig.h"
 #include "world/component_kinds.h"
 #include "support/console_capture.h"
 #include "zollua/zol_value.h"

@@ -9,7 +9,7 @@
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/script_editor.h"
-#include "studio/wiring/root_rig.h"
+#include "studio/root_rig.h"
 #include "world/component_kinds.h"
 #include "studio/viewport/curve_maker.h"
 
