@@ -23,13 +23,9 @@
 #include "studio/project_controller.h"
 #include "shell/settings.h"
 #include "studio/layout.h"
-#include "studio/studio_commands.h"
 #include "studio/studio_toast.h"
-#include "studio/studio_transform_bar_host.h"
 #include "studio/studio_ui_mount.h"
-#include "studio/team_create_mount.h"
 #include "studio/studio_viewport_host.h"
-#include "studio/studio_hotkeys_host.h"
 #include "studio/settings_window.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
@@ -57,7 +53,7 @@ EditorTabsAndWindows::Host tabs_host(EditorUIBuilder* b) {
   h.adopt = [b](engine::Node* node) { b->add_child(node); };
   h.make_settings = [b] {
     auto* w = new SettingsWindow();
-    w->editor = b;
+    b->_give_settings_effects(*w);
     b->add_child(w);
     return w;
   };
@@ -152,13 +148,13 @@ void EditorUIBuilder::_start_up() {
   EditorUndoManager* first = undo_manager;
   undo_manager = _make_undo_manager();
   if (first && first != undo_manager) first->queue_free();
-  StudioTransformBarHost::install(this);
+  _install_transform_bar();
   StudioViewportHost::install(this);
-  StudioCommands::install(this);
-  StudioHotkeysHost::install(this);
+  _install_commands();
+  _install_hotkeys();
   _watch_shortcut_overrides();
   mount_studio_ui(*this);
-  mount_team_create(*this);
+  _mount_team_create();
   if (connector_ref) {
     _apply_grid_snap_to_connector();
     _apply_select_mode_to_connector();

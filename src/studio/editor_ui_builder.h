@@ -11,7 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
 #include "engine/math/math.h"
-#include "studio/clipboard_delegate.h"
+#include "studio/edit/clipboard_delegate.h"
 #include "studio/curve_maker_delegate.h"
 #include "studio/delegate_ref.h"
 #include "studio/hotkeys_delegate.h"
@@ -64,6 +64,7 @@ class QMouseEvent;
 class QWidget;
 class RecoveryPrompt;
 class SelectionKeys;
+class SettingsWindow;
 struct EditChange;
 struct WorldEditIds;
 
@@ -311,6 +312,11 @@ public:
   Connector* _find_connector();
   // The world scene's hub: it shares the door; its day cycle starts.
   void _use_hub(Connector* hub);
+  // The delegates, each made once with what it is handed of the root.
+  void _install_transform_bar();
+  void _install_commands();
+  void _install_hotkeys();
+  void _mount_team_create();
   void update_explorer(const ExplorerView::BlockList& blocks);
   void _register_zvproj_assoc();
   // The first command-line argument naming a project file is opened.
@@ -332,6 +338,8 @@ public:
   void _set_day_cycle_enabled(bool enabled);
   void _set_day_length(double seconds);
   void _setup_day_cycle();
+  // Hands the settings window what its changes do to this Studio.
+  void _give_settings_effects(SettingsWindow& window);
 
   // toast (editor_ui_builder.cpp; the panel is StudioToast)
   void _show_toast(const QString& message, bool ok = true);

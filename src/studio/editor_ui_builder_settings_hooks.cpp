@@ -64,6 +64,20 @@ void EditorUIBuilder::_set_day_length(double seconds) {
   if (day_cycle) day_cycle->set_day_length(seconds);
 }
 
+void EditorUIBuilder::_give_settings_effects(SettingsWindow& window) {
+  SettingsWindow::Effects& e = window.effects;
+  e.units = [this] {
+    _refresh_snap_field_for_units();
+    _apply_grid_snap_to_connector();
+  };
+  e.fps_counter = [this](bool on) { _set_fps_counter_visible(on); };
+  e.ui_scale = [this] { _apply_ui_scale_to_ui(); };
+  e.theme = [this] { apply_ui_theme(); };
+  e.shadows = [this](bool on) { _apply_shadows_enabled(on); };
+  e.day_cycle = [this](bool on) { _set_day_cycle_enabled(on); };
+  e.day_length = [this](double seconds) { _set_day_length(seconds); };
+}
+
 void EditorUIBuilder::_setup_day_cycle() {
   if (day_cycle && !day_cycle->is_queued_for_deletion()) return;
   if (!connector_ref) return;

@@ -11,7 +11,6 @@
 #include "shell/stylesheet.h"
 #include "shell/themed_sheet.h"
 #include "shell/units.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/viewport/snap_modes.h"
 
 #include <QAbstractItemView>
@@ -409,16 +408,13 @@ void SettingsWindow::_on_units(int index) {
   const QList<Units::Unit> units = Units::all_units();
   if (index < 0 || index >= units.size()) return;
   Units::current = units[index];
-  if (editor) {
-    editor->_refresh_snap_field_for_units();
-    editor->_apply_grid_snap_to_connector();
-  }
+  if (effects.units) effects.units();
   print(QStringLiteral("📏 Units: %1").arg(Units::display_name(Units::current)));
 }
 
 void SettingsWindow::_on_fps_counter(bool on) {
   Settings::set_fps_counter(on);
-  if (editor) editor->_set_fps_counter_visible(on);
+  if (effects.fps_counter) effects.fps_counter(on);
   print(QStringLiteral("📊 FPS counter: %1").arg(on_off(on)));
 }
 
@@ -440,7 +436,7 @@ void SettingsWindow::_on_ui_scale(int index) {
   const double effective = Settings::get_ui_scale();
   // The window stays as the person sized it; only its contents scale.
   Settings::apply_content_scale(effective);
-  if (editor) editor->_apply_ui_scale_to_ui();
+  if (effects.ui_scale) effects.ui_scale();
   print(QStringLiteral("🔍 UI scale: %1").arg(effective));
 }
 
@@ -448,7 +444,7 @@ void SettingsWindow::_on_theme(int index) {
   const QStringList keys = _theme_dropdown ? _theme_dropdown->property("theme_keys").toStringList() : QStringList();
   if (index < 0 || index >= keys.size()) return;
   Settings::set_editor_theme(keys[index]);
-  if (editor) editor->apply_ui_theme();
+  if (effects.theme) effects.theme();
   // The window that made the change shows it too; its rows are built anew
   // at the end of the frame, not under the dropdown that is still answering.
   if (engine::SceneTree* t = tree()) t->call_deferred([this] { refresh_theme(); }, this);
@@ -469,19 +465,19 @@ void SettingsWindow::set_sun_shadows(engine::Node* root, bool enabled) {
 void SettingsWindow::_on_shadows(bool on) {
   Settings::set_shadows(on);
   if (engine::SceneTree* t = tree()) set_sun_shadows(t->root(), on);
-  if (editor) editor->_apply_shadows_enabled(on);
+  if (effects.shadows) effects.shadows(on);
   print(QStringLiteral("🌑 Shadows: %1").arg(on_off(on)));
 }
 
 void SettingsWindow::_on_day_cycle(bool on) {
   Settings::set_day_cycle(on);
   print(QStringLiteral("☀ Day cycle: %1").arg(on_off(on)));
-  if (editor) editor->_set_day_cycle_enabled(on);
+  if (effects.day_cycle) effects.day_cycle(on);
 }
 
 void SettingsWindow::_on_day_length(int seconds) {
   Settings::set_day_cycle_length(seconds);
-  if (editor) editor->_set_day_length(seconds);
+  if (effects.day_length) effects.day_length(seconds);
 }
 
 void SettingsWindow::_on_sensitivity(int value) {

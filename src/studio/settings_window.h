@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <functional>
 
-class EditorUIBuilder;
 class SnapCheck;
 class QComboBox;
 class QHBoxLayout;
@@ -21,7 +21,7 @@ class QWidget;
 // The Studio's preferences window: a section list ("General", "Camera") and
 // the rows of the chosen section. Each control shows the value held when the
 // rows are built and stores a change at once; the live effect on the running
-// editor goes through the controller, which may be missing.
+// editor goes through the effects handed in, each of which may be missing.
 class SettingsWindow : public engine::Node {
   Q_OBJECT
 public:
@@ -31,11 +31,23 @@ public:
   static constexpr const char* CAMERA = "Camera";
   static constexpr int SECTIONS_W = 130;
 
+  // What a stored change does to the running Studio.
+  struct Effects {
+    // The snap field and the hub's grid follow the new units.
+    std::function<void()> units;
+    std::function<void(bool on)> fps_counter;
+    std::function<void()> ui_scale;
+    std::function<void()> theme;
+    std::function<void(bool on)> shadows;
+    std::function<void(bool on)> day_cycle;
+    std::function<void(double seconds)> day_length;
+  };
+
   SettingsWindow();
   ~SettingsWindow() override;
 
   QString _current_section = QString::fromLatin1(GENERAL);
-  QPointer<EditorUIBuilder> editor;
+  Effects effects;
 
   // Rebuilds the current section's rows and pops the window up centred over
   // the Studio window.

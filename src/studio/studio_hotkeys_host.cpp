@@ -3,18 +3,19 @@
 #include "studio/edit/editor_model_ops.h"
 #include "editor_model/game_main.h"
 #include "studio/editor_hotkeys.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/viewport/connector.h"
+#include "studio/viewport/explorer_view.h"
 
 #include <memory>
 
 namespace {
 
-// The hotkeys with the host they answer to; both die with the controller.
+// The hotkeys with the host they answer to; both die with their parent.
 class OwnedHotkeys : public EditorHotkeys {
 public:
-  explicit OwnedHotkeys(EditorUIBuilder* b) : _host(std::make_unique<StudioHotkeysHost>(b)) {
-    setParent(b);
+  OwnedHotkeys(StudioHotkeysHost::Services services, QObject* parent)
+      : _host(std::make_unique<StudioHotkeysHost>(std::move(services))) {
+    setParent(parent);
     init(_host.get());
   }
 
@@ -22,100 +23,51 @@ private:
   std::unique_ptr<StudioHotkeysHost> _host;
 };
 
+// Runs a handed-in command when it was handed in.
+template <class Fn, class... Args> void run(const Fn& fn, Args&&... args) {
+  if (fn) fn(std::forward<Args>(args)...);
+}
+
 }  // namespace
 
-void StudioHotkeysHost::install(EditorUIBuilder* b) {
-  if (!b || b->hotkeys) return;
-  b->hotkeys.set(static_cast<EditorHotkeys*>(new OwnedHotkeys(b)));
-  b->set_process_input(true);
-}
-
-EditorModelOps* StudioHotkeysHost::_ops() const {
-  return _builder ? dynamic_cast<EditorModelOps*>(_builder->model_ops.data()) : nullptr;
-}
-
-GameMain* StudioHotkeysHost::_gm() const {
-  if (!_builder) return nullptr;
-  if (GameMain* gm = _builder->_get_game_main()) return gm;
-  Connector* hub = _builder->_ensure_connector();
-  return hub ? hub->get_game_main() : nullptr;
+EditorHotkeys* StudioHotkeysHost::make(Services services, QObject* parent) {
+  return new OwnedHotkeys(std::move(services), parent);
 }
 
 bool StudioHotkeysHost::cancel_picks() {
-  if (!_builder) return false;
-  _builder->_cancel_picks();
+  if (!_s.cancel_picks) return false;
+  _s.cancel_picks();
   return true;
 }
 
-void StudioHotkeysHost::lock_camera_wasd() {
-  if (_builder) _builder->_lock_camera_wasd();
-}
-
-void StudioHotkeysHost::undo_last() {
-  if (_builder) _builder->undo_last();
-}
-
-void StudioHotkeysHost::redo_last() {
-  if (_builder) _builder->redo_last();
-}
-
-void StudioHotkeysHost::on_script_copy(const QString& id) {
-  if (_builder) _builder->_on_script_copy(id);
-}
-
-void StudioHotkeysHost::on_script_cut(const QString& id) {
-  if (_builder) _builder->_on_script_cut(id);
-}
-
-void StudioHotkeysHost::on_script_duplicate(const QString& id) {
-  if (_builder) _builder->_on_script_duplicate(id);
-}
-
-void StudioHotkeysHost::on_script_paste(const QString& parent_id) {
-  if (_builder) _builder->_on_script_paste(parent_id);
-}
-
-void StudioHotkeysHost::on_block_paste() {
-  if (_builder) _builder->_on_block_paste();
-}
-
-void StudioHotkeysHost::on_group_to_folder() {
-  if (_builder) _builder->_on_group_to_folder();
-}
-
-void StudioHotkeysHost::on_group_pressed() {
-  if (_builder) _builder->_on_group_pressed();
-}
-
-void StudioHotkeysHost::on_ungroup_pressed() {
-  if (_builder) _builder->_on_ungroup_pressed();
-}
-
-void StudioHotkeysHost::focus_camera_on_selection() {
-  if (_builder) _builder->_focus_camera_on_selection();
-}
-
-void StudioHotkeysHost::show_rename_dialog(const QString& id) {
-  if (_builder) _builder->_show_rename_dialog(id);
-}
-
-bool StudioHotkeysHost::delete_from_explorer() {
-  return _builder && _builder->_delete_from_explorer();
-}
+void StudioHotkeysHost::lock_camera_wasd() { run(_s.lock_camera_wasd); }
+void StudioHotkeysHost::undo_last() { run(_s.undo_last); }
+void StudioHotkeysHost::redo_last() { run(_s.redo_last); }
+void StudioHotkeysHost::on_script_copy(const QString& id) { run(_s.script_copy, id); }
+void StudioHotkeysHost::on_script_cut(const QString& id) { run(_s.script_cut, id); }
+void StudioHotkeysHost::on_script_duplicate(const QString& id) { run(_s.script_duplicate, id); }
+void StudioHotkeysHost::on_script_paste(const QString& parent_id) { run(_s.script_paste, parent_id); }
+void StudioHotkeysHost::on_block_paste() { run(_s.block_paste); }
+void StudioHotkeysHost::on_group_to_folder() { run(_s.group_to_folder); }
+void StudioHotkeysHost::on_group_pressed() { run(_s.group); }
+void StudioHotkeysHost::on_ungroup_pressed() { run(_s.ungroup); }
+void StudioHotkeysHost::focus_camera_on_selection() { run(_s.focus_camera_on_selection); }
+void StudioHotkeysHost::show_rename_dialog(const QString& id) { run(_s.rename, id); }
+bool StudioHotkeysHost::delete_from_explorer() { return _s.delete_from_explorer && _s.delete_from_explorer(); }
 
 void StudioHotkeysHost::rotate_selection_by(const QStringList& ids, double x, double y, double z) {
-  if (_builder) _builder->_rotate_selection_by(ids, x, y, z);
+  run(_s.rotate_selection_by, ids, x, y, z);
 }
 
-bool StudioHotkeysHost::has_hub() { return _builder && _builder->_ensure_connector(); }
+bool StudioHotkeysHost::has_hub() { return _hub() != nullptr; }
 
 QString StudioHotkeysHost::selected_id() {
-  Connector* hub = _builder ? _builder->_ensure_connector() : nullptr;
+  Connector* hub = _hub();
   return hub ? hub->get_selected_id() : QString();
 }
 
 QString StudioHotkeysHost::selected_script_id() {
-  ExplorerView* explorer = _builder ? _builder->my_explorer.get() : nullptr;
+  ExplorerView* explorer = _s.explorer ? _s.explorer() : nullptr;
   return explorer ? explorer->get_selected_script_id() : QString();
 }
 

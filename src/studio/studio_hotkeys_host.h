@@ -2,20 +2,48 @@
 
 #include "studio/hotkeys_host.h"
 
-#include <QPointer>
+#include <QObject>
+#include <functional>
 
+class Connector;
+class EditorHotkeys;
 class EditorModelOps;
-class EditorUIBuilder;
+class ExplorerView;
 class GameMain;
 
-// The Studio controller as the editor hotkeys see it.
+// The Studio as the editor hotkeys see it: the root's commands and what the
+// keys read, handed in by the root; the model commands go to EditorModelOps.
 class StudioHotkeysHost : public HotkeysHost {
 public:
-  explicit StudioHotkeysHost(EditorUIBuilder* builder) : _builder(builder) {}
+  struct Services {
+    // --- the root's commands; one left unset is not offered
+    std::function<void()> cancel_picks;
+    std::function<void()> lock_camera_wasd;
+    std::function<void()> undo_last;
+    std::function<void()> redo_last;
+    std::function<void(const QString& id)> script_copy;
+    std::function<void(const QString& id)> script_cut;
+    std::function<void(const QString& id)> script_duplicate;
+    std::function<void(const QString& parent_id)> script_paste;
+    std::function<void()> block_paste;
+    std::function<void()> group_to_folder;
+    std::function<void()> group;
+    std::function<void()> ungroup;
+    std::function<void()> focus_camera_on_selection;
+    std::function<void(const QString& id)> rename;
+    std::function<bool()> delete_from_explorer;
+    std::function<void(const QStringList& ids, double x, double y, double z)> rotate_selection_by;
+    // --- what the keys read; each may give none
+    std::function<Connector*()> hub;
+    std::function<ExplorerView*()> explorer;
+    std::function<GameMain*()> world;
+    std::function<EditorModelOps*()> ops;
+  };
 
-  // Makes the hotkeys for the controller once and keeps them as its
-  // delegate (owned by the controller).
-  static void install(EditorUIBuilder* builder);
+  explicit StudioHotkeysHost(Services services) : _s(std::move(services)) {}
+
+  // The hotkeys over a host of these services, owned by `parent`.
+  static EditorHotkeys* make(Services services, QObject* parent);
 
   bool cancel_picks() override;
   void lock_camera_wasd() override;
@@ -60,7 +88,8 @@ public:
   void duplicate_mixed(const QStringList& entity_ids, const QStringList& block_ids) override;
 
 private:
-  EditorModelOps* _ops() const;
-  GameMain* _gm() const;
-  QPointer<EditorUIBuilder> _builder;
+  EditorModelOps* _ops() const { return _s.ops ? _s.ops() : nullptr; }
+  GameMain* _gm() const { return _s.world ? _s.world() : nullptr; }
+  Connector* _hub() const { return _s.hub ? _s.hub() : nullptr; }
+  Services _s;
 };

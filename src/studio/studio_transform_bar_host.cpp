@@ -1,47 +1,33 @@
 #include "studio/studio_transform_bar_host.h"
 
-#include "engine/scene/world3d.h"
-#include "studio/editor_ui_builder.h"
-#include "studio/viewport/editor_transform_bar.h"
+namespace {
 
-#include <QLineEdit>
-#include <memory>
+bool read(const std::function<bool&()>& flag) { return flag && flag(); }
 
-void StudioTransformBarHost::install(EditorUIBuilder* b) {
-  if (!b || b->transform_bar) return;
-  b->transform_bar.set(new EditorTransformBar(std::make_unique<StudioTransformBarHost>(b), b));
+void write(const std::function<bool&()>& flag, bool on) {
+  if (flag) flag() = on;
 }
 
-QObject* StudioTransformBarHost::control(const QString& key) const {
-  return _builder ? _builder->get_meta(key).value<QObject*>() : nullptr;
-}
+}  // namespace
 
-QLineEdit* StudioTransformBarHost::rot_snap_field() const {
-  return _builder ? _builder->rot_snap_value.data() : nullptr;
-}
+QObject* StudioTransformBarHost::control(const QString& key) const { return _s.control ? _s.control(key) : nullptr; }
 
-bool StudioTransformBarHost::grid_snap_enabled() const { return _builder && _builder->grid_snap_enabled; }
+QLineEdit* StudioTransformBarHost::rot_snap_field() const { return _s.rot_snap_field ? _s.rot_snap_field() : nullptr; }
 
-void StudioTransformBarHost::set_grid_snap_enabled(bool on) {
-  if (_builder) _builder->grid_snap_enabled = on;
-}
+bool StudioTransformBarHost::grid_snap_enabled() const { return read(_s.grid_snap); }
 
-bool StudioTransformBarHost::rot_snap_enabled() const { return _builder && _builder->rot_snap_enabled; }
+void StudioTransformBarHost::set_grid_snap_enabled(bool on) { write(_s.grid_snap, on); }
 
-void StudioTransformBarHost::set_rot_snap_enabled(bool on) {
-  if (_builder) _builder->rot_snap_enabled = on;
-}
+bool StudioTransformBarHost::rot_snap_enabled() const { return read(_s.rot_snap); }
 
-bool StudioTransformBarHost::select_whole_model() const { return _builder && _builder->select_whole_model; }
+void StudioTransformBarHost::set_rot_snap_enabled(bool on) { write(_s.rot_snap, on); }
 
-void StudioTransformBarHost::set_select_whole_model(bool on) {
-  if (_builder) _builder->select_whole_model = on;
-}
+bool StudioTransformBarHost::select_whole_model() const { return read(_s.whole_model); }
 
-Connector* StudioTransformBarHost::ensure_connector() { return _builder ? _builder->_ensure_connector() : nullptr; }
+void StudioTransformBarHost::set_select_whole_model(bool on) { write(_s.whole_model, on); }
 
-GameMain* StudioTransformBarHost::game_main() { return _builder ? _builder->_get_game_main() : nullptr; }
+Connector* StudioTransformBarHost::ensure_connector() { return _s.hub ? _s.hub() : nullptr; }
 
-engine::Node* StudioTransformBarHost::world_viewport() const {
-  return _builder ? _builder->viewport_ref.data() : nullptr;
-}
+GameMain* StudioTransformBarHost::game_main() { return _s.world ? _s.world() : nullptr; }
+
+engine::Node* StudioTransformBarHost::world_viewport() const { return _s.world_viewport ? _s.world_viewport() : nullptr; }

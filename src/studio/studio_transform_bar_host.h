@@ -2,18 +2,25 @@
 
 #include "studio/viewport/transform_bar_host.h"
 
-#include <QPointer>
+#include <functional>
 
-class EditorUIBuilder;
-
-// The Studio controller as the ribbon's transform bar sees it.
+// The Studio as the ribbon's transform bar sees it, over what the root
+// hands in; a call the root left unset gives none.
 class StudioTransformBarHost : public TransformBarHost {
 public:
-  explicit StudioTransformBarHost(EditorUIBuilder* builder) : _builder(builder) {}
+  struct Services {
+    std::function<QObject*(const QString& key)> control;
+    std::function<QLineEdit*()> rot_snap_field;
+    // The root's snap and selection state, read and written.
+    std::function<bool&()> grid_snap;
+    std::function<bool&()> rot_snap;
+    std::function<bool&()> whole_model;
+    std::function<Connector*()> hub;
+    std::function<GameMain*()> world;
+    std::function<engine::Node*()> world_viewport;
+  };
 
-  // Makes the transform bar for the controller once and keeps it as the
-  // controller's delegate (owned by the controller).
-  static void install(EditorUIBuilder* builder);
+  explicit StudioTransformBarHost(Services services) : _s(std::move(services)) {}
 
   QObject* control(const QString& key) const override;
   QLineEdit* rot_snap_field() const override;
@@ -28,5 +35,5 @@ public:
   engine::Node* world_viewport() const override;
 
 private:
-  QPointer<EditorUIBuilder> _builder;
+  Services _s;
 };

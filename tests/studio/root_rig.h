@@ -16,12 +16,8 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/studio_commands.h"
-#include "studio/studio_hotkeys_host.h"
-#include "studio/studio_transform_bar_host.h"
 #include "studio/studio_ui_mount.h"
 #include "studio/studio_viewport_host.h"
-#include "studio/team_create_mount.h"
 #include "studio/viewport/connector.h"
 #include "support/test_util.h"
 
@@ -86,12 +82,12 @@ protected:
     studio->_load_project_from_args();
     studio->_create_explorer();
     studio->_setup_crash_guard();
-    StudioTransformBarHost::install(studio);
+    studio->_install_transform_bar();
     StudioViewportHost::install(studio);
-    StudioCommands::install(studio);
-    StudioHotkeysHost::install(studio);
+    studio->_install_commands();
+    studio->_install_hotkeys();
     mount_studio_ui(*studio);
-    mount_team_create(*studio);
+    studio->_mount_team_create();
     if (hub) {
       studio->_apply_grid_snap_to_connector();
       studio->_apply_select_mode_to_connector();

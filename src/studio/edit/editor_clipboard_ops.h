@@ -1,5 +1,6 @@
 #pragma once
 
+#include "studio/edit/clipboard_delegate.h"
 #include "studio/edit/command_views.h"
 #include "engine/math/math.h"
 
@@ -14,7 +15,7 @@ class Edits;
 // model's PrimaryPart, a Weld's part). Block clipboard, duplicate and
 // remove work goes to the edits door, grouping to the world model, model and
 // selection commands to the root's EditorModelOps.
-class EditorClipboardOps : public QObject {
+class EditorClipboardOps : public QObject, public ClipboardDelegate {
 public:
   static constexpr float PASTE_RAY_LENGTH = 100000.0f;
   // Where a paste into empty sky lands, along the mouse ray.
@@ -32,42 +33,42 @@ public:
   QString picking_weld_field;
 
   // --- one block
-  void on_block_copy(const QString& block_id);
-  void on_block_cut(const QString& block_id);
-  void on_block_paste();
-  engine::vec3 paste_target();
-  void on_block_duplicate(const QString& block_id, bool at_original);
-  void on_block_remove(const QString& block_id);
+  void on_block_copy(const QString& block_id) override;
+  void on_block_cut(const QString& block_id) override;
+  void on_block_paste() override;
+  engine::vec3 paste_target() override;
+  void on_block_duplicate(const QString& block_id, bool at_original) override;
+  void on_block_remove(const QString& block_id) override;
 
   // --- grouping
-  void on_group_pressed();
-  void on_group_menu_pressed(int id);
-  void on_group_to_folder();
-  void on_ungroup_pressed();
+  void on_group_pressed() override;
+  void on_group_menu_pressed(int id) override;
+  void on_group_to_folder() override;
+  void on_ungroup_pressed() override;
 
   // --- picks
-  void start_parent_pick(const QString& target_id);
-  void start_primary_pick(const QString& model_id);
-  void start_weld_pick(const QString& weld_id, const QString& field);
-  void finish_parent_pick(const QString& picked_id);
-  void finish_primary_pick(const QString& picked_id);
-  void finish_weld_pick(const QString& picked_id);
-  void cancel_picks();
+  void start_parent_pick(const QString& target_id) override;
+  void start_primary_pick(const QString& model_id) override;
+  void start_weld_pick(const QString& weld_id, const QString& field) override;
+  void finish_parent_pick(const QString& picked_id) override;
+  void finish_primary_pick(const QString& picked_id) override;
+  void finish_weld_pick(const QString& picked_id) override;
+  void cancel_picks() override;
 
   // --- the model and selection commands, through the root's EditorModelOps
-  QString selected_entity_id();
-  void copy_model(const QString& id);
-  void paste_model();
-  void cut_model(const QString& id);
-  void delete_model(const QString& id);
-  bool has_model_in_clipboard();
-  bool has_block_in_clipboard();
-  QStringList selection_ids(const QString& primary_id);
-  void copy_selection(const QString& primary_id);
-  void cut_selection(const QString& primary_id);
-  void duplicate_selection(const QString& primary_id);
-  engine::vec3 duplicate_offset(const QStringList& ids);
-  void remove_selection(const QString& primary_id);
+  QString selected_entity_id() override;
+  void copy_model(const QString& id) override;
+  void paste_model() override;
+  void cut_model(const QString& id) override;
+  void delete_model(const QString& id) override;
+  bool has_model_in_clipboard() override;
+  bool has_block_in_clipboard() override;
+  QStringList selection_ids(const QString& primary_id) override;
+  void copy_selection(const QString& primary_id) override;
+  void cut_selection(const QString& primary_id) override;
+  void duplicate_selection(const QString& primary_id) override;
+  engine::vec3 duplicate_offset(const QStringList& ids) override;
+  void remove_selection(const QString& primary_id) override;
 
 private:
   CommandHub* _hub();

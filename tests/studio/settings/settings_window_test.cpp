@@ -145,7 +145,7 @@ protected:
   SettingsWindow* open_over_ribbon() {
     if (!studio) build_ribbon_alone(window.get(), frame, studio);
     SettingsWindow* w = open_alone();
-    w->editor = studio.get();
+    studio->_give_settings_effects(*w);
     return w;
   }
   Layout* frame = nullptr;
@@ -195,7 +195,8 @@ TEST_F(SettingsWindowTest, TheStudioKeepsOneWindowAndMakesItAnewOnceFreed) {
   SettingsWindow* w = open_settings(studio);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->parent_node(), studio);
-  EXPECT_EQ(w->editor.data(), studio);
+  const SettingsWindow::Effects& e = w->effects;
+  EXPECT_TRUE(e.units && e.fps_counter && e.ui_scale && e.theme && e.shadows && e.day_cycle && e.day_length);
   EXPECT_TRUE(w->window()->isVisible());
   w->window()->close();
   EXPECT_FALSE(w->window()->isVisible());
