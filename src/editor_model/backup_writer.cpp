@@ -42,26 +42,30 @@ void BackupWriter::write(Job job) {
 
 void BackupWriter::_run() {
   QMutexLocker lock(&_mutex);
-  while (_next) {
-    Job job = std::move(*_next);
-    _next.reset();
-    const quint64 generation = _generation;
-    lock.unlock();
-    const QByteArray bytes = encode(job);
-    lock.relock();
-    // A discard while encoding: the world was saved, this backup is stale.
-    if (generation != _generation) continue;
-    // Both files are replaced whole, so a kill at any moment leaves each
-    // either as it was or complete.
-    if (QFileInfo::exists(job.path)) {
-      if (const std::optional<QByteArray> old = engine::read_file(job.path)) engine::write_file_atomic(job.prev_path, *old);
+  // A job handed in while the heap is given back finds this run still going:
+  // it is written before the run ends.
+  do {
+    while (_next) {
+      Job job = std::move(*_next);
+      _next.reset();
+      const quint64 generation = _generation;
+      lock.unlock();
+      const QByteArray bytes = encode(job);
+      lock.relock();
+      // A discard while encoding: the world was saved, this backup is stale.
+      if (generation != _generation) continue;
+      // Both files are replaced whole, so a kill at any moment leaves each
+      // either as it was or complete.
+      if (QFileInfo::exists(job.path)) {
+        if (const std::optional<QByteArray> old = engine::read_file(job.path)) engine::write_file_atomic(job.prev_path, *old);
+      }
+      if (engine::write_file_atomic(job.path, bytes)) ++_written;
     }
-    if (engine::write_file_atomic(job.path, bytes)) ++_written;
-  }
-  // The jobs' records and text are gone by now.
-  lock.unlock();
-  give_back_free_heap();
-  lock.relock();
+    // The jobs' records and text are gone by now.
+    lock.unlock();
+    give_back_free_heap();
+    lock.relock();
+  } while (_next);
   _running = false;
   _idle.wakeAll();
 }
