@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 using engine::MeshNode;
 using engine::print;
@@ -263,6 +264,20 @@ void BlockStore::replace_all(const QVariantList& entries) {
 }
 
 void BlockStore::reconcile(const QVariantList& entries) {
+  // Each entry is read as its turn comes: never every record beside the entries.
+  _reconcile(entries.size(), [&](qsizetype i) -> std::optional<BlockRecord> {
+    const QVariant& v = entries.at(i);
+    if (!engine::is_map(v)) return std::nullopt;
+    return BlockRecord::read(v.toMap());
+  });
+}
+
+void BlockStore::reconcile(std::vector<BlockRecord> records) {
+  _reconcile(qsizetype(records.size()),
+             [&](qsizetype i) -> std::optional<BlockRecord> { return std::move(records[size_t(i)]); });
+}
+
+template <class Next> void BlockStore::_reconcile(qsizetype n, Next next) {
   QElapsedTimer t;
   t.start();
   const QList<QPointer<MeshNode>> old_order = _order;
@@ -287,14 +302,15 @@ void BlockStore::reconcile(const QVariantList& entries) {
   _records.clear();
   _by_id.clear();
   _id_count.clear();
-  _order.reserve(entries.size());
-  _records.reserve(entries.size());
+  _order.reserve(n);
+  _records.reserve(n);
   QSet<MeshNode*> reused;
-  reused.reserve(entries.size());
+  reused.reserve(n);
 
-  for (const QVariant& v : entries) {
-    if (!engine::is_map(v)) continue;
-    BlockRecord r = BlockRecord::read(v.toMap());
+  for (qsizetype i = 0; i < n; ++i) {
+    std::optional<BlockRecord> read = next(i);
+    if (!read) continue;
+    BlockRecord& r = *read;
     MeshNode* node = r.id.isEmpty() ? nullptr : by_id.value(r.id);
     if (node && !reused.contains(node)) {
       const std::shared_ptr<BlockRecord>& old = old_records.value(node);

@@ -59,6 +59,7 @@ public:
   // A restored world: nodes whose id and shape are unchanged are kept and
   // updated, the others freed, the missing ones built (in the list's order).
   void reconcile(const QVariantList& entries);
+  void reconcile(std::vector<BlockRecord> records);
 
   // --- changing one block (false for a node that is gone)
   bool set_field(Node* block, const QString& metadata_key, const QVariant& value);
@@ -112,6 +113,8 @@ public:
   void play(const BlockEdit& edit, bool backwards);
 
 private:
+  // reconcile over the records next(0) .. next(n - 1) gives (none: skipped).
+  template <class Next> void _reconcile(qsizetype n, Next next);
   // Each live block's state, in list order.
   template <class Fn> void _each_state(Fn fn) const {
     for (const QPointer<engine::MeshNode>& b : _order) {

@@ -198,6 +198,9 @@ public:
   // The same snapshot for a crash backup: nothing of it is kept.
   BackupWorld get_world_backup() { return _snapshots.take_for_backup(); }
   void restore_world_snapshot(const QVariantMap& snapshot) { _snapshots.restore(snapshot); }
+  // The same, typed: the file spelling is made nowhere.
+  WorldSnapshot take_world() { return _snapshots.take_typed(); }
+  void restore_world(WorldSnapshot snapshot) { _snapshots.restore(std::move(snapshot)); }
   // What undo steps record changes through.
   UndoJournal* undo_journal() { return &_journal; }
   void _restore_blocks_reconcile(const QVariantList& records) { _blocks.reconcile(records); }

@@ -30,11 +30,14 @@ QVariantMap WorldSnapshots::take() {
   return _take(_blocks.entries(), t);
 }
 
+WorldSnapshot WorldSnapshots::take_typed() { return {_blocks.records(), _entities.copies(), _scripts.copies()}; }
+
 BackupWorld WorldSnapshots::take_for_backup() {
+  WorldSnapshot s = take_typed();
   BackupWorld w;
-  w.records = _blocks.records();
-  w.entities = _entities.copies();
-  w.scripts = _scripts.copies();
+  w.records = std::move(s.blocks);
+  w.entities = std::move(s.entities);
+  w.scripts = std::move(s.scripts);
   return w;
 }
 
@@ -51,22 +54,35 @@ QVariantMap WorldSnapshots::_take(const QVariantList& b, const QElapsedTimer& t)
   return snap;
 }
 
+bool WorldSnapshots::_may_restore(bool has_blocks) const {
+  if (has_blocks || _blocks.count() == 0) return true;
+  print(QStringLiteral("🛑 UNDO BLOCKED: snapshot contains 0 blocks, but the scene has %1. The world was NOT touched "
+                       "to avoid destroying it. The history step was probably captured incorrectly.")
+            .arg(_blocks.count()));
+  return false;
+}
+
 void WorldSnapshots::restore(const QVariantMap& snapshot) {
   if (snapshot.isEmpty()) return;
   QElapsedTimer t;
   t.start();
   const QVariantList new_blocks = list_or_empty(snapshot, K_BLOCKS);
-  const QVariantList new_entities = list_or_empty(snapshot, K_ENTITIES);
-  const QVariantList new_scripts = list_or_empty(snapshot, K_SCRIPTS);
-  if (new_blocks.isEmpty() && _blocks.count() > 0) {
-    print(QStringLiteral("🛑 UNDO BLOCKED: snapshot contains 0 blocks, but the scene has %1. The world was NOT touched "
-                         "to avoid destroying it. The history step was probably captured incorrectly.")
-              .arg(_blocks.count()));
-    return;
-  }
+  if (!_may_restore(!new_blocks.isEmpty())) return;
   _blocks.reconcile(new_blocks);
-  _entities.replace(new_entities);
-  _scripts.load(new_scripts);
+  _restore_rest(list_or_empty(snapshot, K_ENTITIES), list_or_empty(snapshot, K_SCRIPTS), t);
+}
+
+void WorldSnapshots::restore(WorldSnapshot snapshot) {
+  QElapsedTimer t;
+  t.start();
+  if (!_may_restore(!snapshot.blocks.empty())) return;
+  _blocks.reconcile(std::move(snapshot.blocks));
+  _restore_rest(snapshot.entities, snapshot.scripts, t);
+}
+
+void WorldSnapshots::_restore_rest(const QVariantList& entities, const QVariantList& scripts, const QElapsedTimer& t) {
+  _entities.replace(entities);
+  _scripts.load(scripts);
   _changes._rebuild_light_nodes();
   _changes._rebuild_component_nodes();
   _changes._sync_blocks_to_project();

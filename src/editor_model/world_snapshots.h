@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_model/backup_world.h"
+#include "editor_model/world_snapshot.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -21,13 +22,19 @@ public:
       : _blocks(blocks), _entities(entities), _scripts(scripts), _changes(changes) {}
 
   QVariantMap take();
+  // The same world typed: no entry is made.
+  WorldSnapshot take_typed();
   // The same world for a crash backup, its blocks as records whose entries
   // the writer makes: nothing of it is kept, and the frame pays no entries.
   BackupWorld take_for_backup();
   void restore(const QVariantMap& snapshot);
+  void restore(WorldSnapshot snapshot);
 
 private:
   QVariantMap _take(const QVariantList& blocks, const QElapsedTimer& since);
+  // Refuses a world without blocks over one that has some.
+  bool _may_restore(bool has_blocks) const;
+  void _restore_rest(const QVariantList& entities, const QVariantList& scripts, const QElapsedTimer& since);
 
   BlockStore& _blocks;
   EntityStore& _entities;

@@ -1,12 +1,12 @@
 #include "studio/project_controller.h"
 
+#include "editor_model/backup_reader.h"
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
 #include "editor_model/undo_history.h"
 #include "engine/core/console.h"
 #include "engine/core/file_util.h"
-#include "engine/core/json.h"
 #include "shell/crash_guard.h"
 #include "studio/recovery_prompt.h"
 #include "studio/tabs_delegate.h"
@@ -212,26 +212,25 @@ void ProjectController::check_recovery_backup() {
   if (!project.isEmpty() && mtime_seconds(backup) <= mtime_seconds(project) + 2) return;
   const std::optional<QByteArray> text = engine::read_file(backup);
   if (!text) return;
-  const QVariant parsed = engine::Json::parse_or_null(*text);
-  if (parsed.typeId() != QMetaType::QVariantMap) return;
-  const QVariantMap data = parsed.toMap();
-  const QString owner = data.value(QStringLiteral("project_path")).toString();
-  if (!owner.isEmpty() && owner != project) return;
-  const QVariantList blocks = list_or_empty(data, K_BLOCKS);
-  if (blocks.isEmpty()) return;
+  std::optional<BackupFile> file = BackupFile::parse(*text);
+  if (!file) return;
+  if (!file->project_path.isEmpty() && file->project_path != project) return;
+  if (file->listed_blocks == 0) return;
 
   // After the crash report of the same start, never over it.
   QPointer<ProjectController> self(this);
-  auto show = [self, data, backup, count = int(blocks.size())] {
-    if (self) self->_show_recovery_prompt(data, backup, count);
+  auto world = std::make_shared<const WorldSnapshot>(std::move(file->world));
+  auto show = [self, world, backup, count = int(file->listed_blocks)] {
+    if (self) self->_show_recovery_prompt(world, backup, count);
   };
   if (_host.after_crash_dialog) _host.after_crash_dialog(std::move(show));
   else show();
 }
 
-void ProjectController::_show_recovery_prompt(const QVariantMap& data, const QString& backup, int count) {
+void ProjectController::_show_recovery_prompt(std::shared_ptr<const WorldSnapshot> world, const QString& backup,
+                                              int count) {
   auto* prompt = new RecoveryPrompt(count, _window());
-  connect(prompt, &RecoveryPrompt::restore_chosen, this, [this, data] { restore_recovery(data); });
+  connect(prompt, &RecoveryPrompt::restore_chosen, this, [this, world] { restore_recovery(*world); });
   connect(prompt, &RecoveryPrompt::discard_chosen, this, [backup] {
     QFile::remove(backup);
     engine::print(QStringLiteral("🗑️ Recovery snapshot discarded"));
@@ -244,13 +243,23 @@ void ProjectController::_show_recovery_prompt(const QVariantMap& data, const QSt
 }
 
 void ProjectController::restore_recovery(const QVariantMap& data) {
+  _recover([&](GameMain& gm) {
+    gm.restore_world_snapshot({{K_BLOCKS, list_or_empty(data, K_BLOCKS)},
+                               {K_ENTITIES, list_or_empty(data, K_ENTITIES)},
+                               {K_SCRIPTS, list_or_empty(data, K_SCRIPTS)}});
+  });
+}
+
+void ProjectController::restore_recovery(WorldSnapshot world) {
+  _recover([&](GameMain& gm) { gm.restore_world(std::move(world)); });
+}
+
+void ProjectController::_recover(const std::function<void(GameMain&)>& restore) {
   GameMain* gm = _services.world ? _services.world() : nullptr;
   if (!gm) return;
   EditorUndoManager* undo = _services.undo ? _services.undo() : nullptr;
   if (undo) undo->push_undo(QStringLiteral("recover autosave"));
-  gm->restore_world_snapshot({{K_BLOCKS, list_or_empty(data, K_BLOCKS)},
-                              {K_ENTITIES, list_or_empty(data, K_ENTITIES)},
-                              {K_SCRIPTS, list_or_empty(data, K_SCRIPTS)}});
+  restore(*gm);
   if (undo) undo->finish_undo();
   if (_host.refresh_world) _host.refresh_world(QString(), true);
   // The old selection may name blocks the backup does not have.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_model/world_snapshot.h"
 #include "studio/leave_guard.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class EditorUndoManager;
 class GameMain;
@@ -85,7 +87,9 @@ public:
   void settle_loaded(bool edited_before);
 
   void check_recovery_backup();
+  // A backup's document (the file's spelling), or the world read from it.
   void restore_recovery(const QVariantMap& data);
+  void restore_recovery(WorldSnapshot world);
   RecoveryPrompt* recovery_prompt() const;
 
   // Runs go() once the changed world may be left: at once, or after the question.
@@ -97,7 +101,9 @@ public:
 
 private:
   void _log(const QString& text, int level = 0) const;
-  void _show_recovery_prompt(const QVariantMap& data, const QString& backup, int count);
+  // The recovery's undo step and refreshes around restore.
+  void _recover(const std::function<void(GameMain&)>& restore);
+  void _show_recovery_prompt(std::shared_ptr<const WorldSnapshot> world, const QString& backup, int count);
   void _later(std::function<void()> fn) const;
   QWidget* _window() const;
 

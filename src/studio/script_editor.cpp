@@ -343,7 +343,7 @@ void ZolLuaScriptEditor::run() {
   if (_host.block_for_script && !parent_id.isEmpty()) target = _host.block_for_script(parent_id);
   if (target.is_nil() && gm && !parent_id.isEmpty()) target = ZolLuaAPI::create_instance_for_host(gm, parent_id);
   if (gm) {
-    _world_before_run = gm->get_world_snapshot();
+    _world_before_run = gm->take_world();
     _unchanged_before_run = _host.has_unsaved_changes && !_host.has_unsaved_changes();
   }
 
@@ -394,16 +394,15 @@ void ZolLuaScriptEditor::stop() {
 
 void ZolLuaScriptEditor::_take_back_run() {
   if (!_world_before_run) return;
-  QVariantMap before = std::move(*_world_before_run);
+  WorldSnapshot before = std::move(*_world_before_run);
   _world_before_run.reset();
   GameMain* gm = _game_main();
   if (!gm) return;
   // Blocks and entities go back; the scripts stay as they are now, so code
   // typed during the run is kept.
-  QVariantList scripts;
-  for (const QVariantMap& sc : gm->get_scripts()) scripts << sc;
-  before.insert(QStringLiteral("scripts"), scripts);
-  gm->restore_world_snapshot(before);
+  before.scripts.clear();
+  for (const QVariantMap& sc : gm->get_scripts()) before.scripts << sc;
+  gm->restore_world(std::move(before));
   if (_host.world_restored) _host.world_restored();
   if (_unchanged_before_run && _host.mark_world_clean) _host.mark_world_clean();
   _log(QStringLiteral("--- test run taken back: the world is as before the run ---"), ConsoleLevel::INFO);

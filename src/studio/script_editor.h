@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_model/world_snapshot.h"
 #include "engine/core/node.h"
 #include "studio/code_field.h"
 #include "studio/script_editor_view.h"
@@ -118,7 +119,7 @@ private:
   QString _script_id;
   std::unique_ptr<ZolLuaRuntime> _runtime;
   // The world before the test run, put back when it stops.
-  std::optional<QVariantMap> _world_before_run;
+  std::optional<WorldSnapshot> _world_before_run;
   bool _unchanged_before_run = false;
   // The text last written into the record; the same text again writes nothing.
   QString _written;

@@ -256,13 +256,15 @@ BlockRecord BlockRecord::read(const QVariantMap& entry, bool thin_shapes, const 
   }
   r.given = ALL_FIELDS;
 
-  if (thin_shapes) {
-    double thin = 0.0;
-    if (r.type == QLatin1String("SpawnBlock")) thin = SpawnBlock::THICKNESS;
-    if (r.type == QLatin1String("SeatBlock")) thin = SeatBlock::SEAT_THICKNESS;
-    if (thin > 0.0 && engine::is_number(r.size_y) && std::abs(r.size_y.toDouble() - 1.0) < 0.001) r.size_y = thin;
-  }
+  if (thin_shapes) r.thin_shape();
   return r;
+}
+
+void BlockRecord::thin_shape() {
+  double thin = 0.0;
+  if (type == QLatin1String("SpawnBlock")) thin = SpawnBlock::THICKNESS;
+  if (type == QLatin1String("SeatBlock")) thin = SeatBlock::SEAT_THICKNESS;
+  if (thin > 0.0 && engine::is_number(size_y) && std::abs(size_y.toDouble() - 1.0) < 0.001) size_y = thin;
 }
 
 BlockRecord BlockRecord::from_metadata(const QVariantMap& metadata) {

@@ -61,6 +61,8 @@ struct BlockRecord {
   // `stored`, when given, receives what find() would answer for each field.
   static BlockRecord read(const QVariantMap& entry, bool thin_shapes = true,
                           const QVariant* (*stored)[FieldCount] = nullptr);
+  // The thin_shapes step of read, for a record read without it.
+  void thin_shape();
   // An internal record as it stands: the fields its lower-case keys hold,
   // every other key an extra one.
   static BlockRecord from_metadata(const QVariantMap& metadata);

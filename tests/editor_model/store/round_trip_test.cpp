@@ -2,6 +2,7 @@
 // back, gives the record it was built from: through the Studio's block store
 // and through the game's world builder.
 
+#include "editor_model/backup_reader.h"
 #include "editor_model/backup_writer.h"
 #include "editor_model/game_main.h"
 #include "editor_model/project_manager.h"
@@ -160,4 +161,33 @@ TEST_F(RoundTrip, EveryBorderWritesTheBytesItWroteBefore) {
     // As text, so that a failure shows the lines that differ.
     EXPECT_EQ(got.toStdString(), read_all(golden).toStdString());
   }
+}
+
+// The crash backup's typed reader gives the world the backup's dictionaries
+// gave: restoring the backup of the odd project brings back, byte for byte,
+// the snapshot the project itself gave.
+TEST_F(RoundTrip, TheBackupReaderRestoresTheWorldTheBackupWasWrittenFrom) {
+  const QByteArray backup = read_all(zvtest::fixture("block_forms/backup.json"));
+  const std::optional<BackupFile> file = BackupFile::parse(backup);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->project_path, "unusual.zvproj");
+  EXPECT_EQ(file->listed_blocks, 7);
+  gm->add_block();
+  gm->restore_world(file->world);
+  EXPECT_EQ(engine::Json::write(gm->get_world_snapshot(), engine::Json::Indent::TwoSpaces).toStdString(),
+            read_all(zvtest::fixture("block_forms/snapshot.json")).toStdString());
+
+  // Elements that are no blocks count for the prompt and build nothing; a
+  // file that is no object is no backup.
+  const std::optional<BackupFile> odd =
+      BackupFile::parse(R"({"blocks": [1, {"Id": "s", "Type": "SpawnBlock", "SizeY": 1}, "x"], "scripts": 3})");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->listed_blocks, 3);
+  ASSERT_EQ(odd->world.blocks.size(), 1u);
+  EXPECT_EQ(odd->world.blocks[0].size_y, BlockRecord::read({{"Type", "SpawnBlock"}, {"SizeY", 1}}).size_y);
+  EXPECT_TRUE(odd->world.scripts.isEmpty());
+  for (const char* text : {"[]", "{\"blocks\": [1,", "7"}) EXPECT_FALSE(BackupFile::parse(text)) << text;
+  const std::optional<BackupFile> no_list = BackupFile::parse(R"({"blocks": {"Id": "a"}})");
+  ASSERT_TRUE(no_list);
+  EXPECT_EQ(no_list->listed_blocks, 0);
 }

@@ -236,3 +236,46 @@ TEST_F(World, RestoreLeavesBlocksItFindsUnchangedAlone) {
   EXPECT_FALSE(gm->block_record(gm->get_block_by_id("c"))->anchored);
   EXPECT_EQ(gm->block_record(gm->get_block_by_id("d"))->y, 2.0000001);
 }
+
+// The typed snapshot holds what the map snapshot spells (a node's flag ahead
+// of its record, extra keys, operations), and its restore keeps nodes, applies
+// changes and refuses to empty a world just as the map's does.
+TEST_F(World, TypedSnapshotIsTheMapSnapshotUnspelled) {
+  const QVariantList ops{QVariantMap{{"op", "union"}, {"block", QVariantMap{{"type", "Cube"}, {"x", 1.0}}}}};
+  gm->load_blocks_from_data({{"blocks", QVariantList{
+                                            QVariantMap{{"Id", "a"}, {"Type", "Cube"}, {"X", "2"}, {"_meta", QVariantMap{{"k", "v"}}}},
+                                            QVariantMap{{"Id", "b"}, {"Type", "Wedge"}, {"SculptureOps", ops}},
+                                            QVariantMap{{"Type", "Cube"}, {"Name", QVariant::fromValue(nullptr)}},
+                                            QVariantMap{{"Id", "d"}, {"Type", "Cube"}, {"Y", 2.0}},
+                                        }}});
+  gm->add_script("S", "a", "x = 1");
+  gm->get_block_by_id("d")->set_meta("anchored", false);
+  const QVariantMap spelled = gm->get_world_snapshot();
+  WorldSnapshot typed = gm->take_world();
+  QVariantList entries;
+  for (const BlockRecord& r : typed.blocks) entries << r.to_entry();
+  EXPECT_EQ(entries, spelled["blocks"].toList());
+  EXPECT_EQ(typed.scripts, spelled["scripts"].toList());
+  EXPECT_EQ(typed.entities, spelled["entities"].toList());
+
+  gm->get_block_by_id("d")->set_meta("anchored", true);
+  MeshNode* a = gm->get_block_by_id("a");
+  QPointer<MeshNode> b_ref(gm->get_block_by_id("b"));
+  typed.blocks[0].x = -4.0;
+  typed.blocks.erase(typed.blocks.begin() + 1);
+  typed.scripts.clear();
+  gm->restore_world(typed);
+  zvtest::pump_frames(1);
+  ASSERT_EQ(gm->block_count(), 3);
+  EXPECT_EQ(gm->get_block_by_id("a"), a);
+  EXPECT_EQ(a->position().x, -4.0f);
+  EXPECT_FALSE(b_ref);
+  EXPECT_FALSE(gm->block_record(gm->get_block_by_id("d"))->anchored);
+  EXPECT_TRUE(gm->get_scripts().isEmpty());
+  EXPECT_EQ(block_nodes(), 3);
+
+  Lines lines;
+  gm->restore_world(WorldSnapshot{});
+  EXPECT_EQ(gm->block_count(), 3);
+  EXPECT_EQ(lines.count("🛑 UNDO BLOCKED: snapshot contains 0 blocks, but the scene has 3."), 1);
+}
