@@ -1,9 +1,10 @@
-// The scene explorer after an undo in a large world: 50,000 blocks (10,000 of
-// them in 200 models). A block is deleted through the edits door and the
-// delete undone and redone; each time the explorer puts right the rows the
-// announcement names. Times the delete, the undo and the redo until the
-// explorer shows them, against a frame-sized target, beside the full
-// listing over frames that an undo cost before.
+// The scene explorer after an edit or an undo in a large world: 50,000
+// blocks (10,000 of them in 200 models). A block is deleted through the edits
+// door and the delete undone and redone; two blocks are grouped, a block is
+// renamed and one added, each undone; each time the explorer puts right the
+// rows the announcement names. Times each until the explorer shows it,
+// against a frame-sized target, beside the full listing over frames that
+// each of them cost before.
 
 #include "support/private_home.h"
 #include "support/timing.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -115,13 +117,52 @@ int main(int argc, char** argv) {
     w.tree.step(1.0 / 60.0);
   }
 
-  std::printf("scene explorer after an undo: %d blocks (%d in %d models); median of %d rounds\n", total,
+  // Group, rename and Add, each undone (a rename takes no step: it is renamed back).
+  std::vector<double> group_ms, ungroup_undo_ms, rename_ms, add_ms, add_undo_ms;
+  auto row_under = [&](const QString& id, const QString& parent) {
+    QTreeWidgetItem* row = explorer.row_of(id);
+    QTreeWidgetItem* up = parent.isEmpty() ? explorer.world_row() : explorer.row_of(parent);
+    return row && up && row->parent() == up;
+  };
+  for (int round = 0; round < ROUNDS; ++round) {
+    UndoHistory::clear();
+    const QString a = QStringLiteral("loose%1").arg(100 + 2 * round), b = QStringLiteral("loose%1").arg(101 + 2 * round);
+    QString model;
+    group_ms.push_back(time_ms([&] { model = edits.group_blocks({a, b}); }));
+    back = back && row_under(a, model) && row_under(b, model);
+    QApplication::processEvents();
+    ungroup_undo_ms.push_back(time_ms([&] { manager.undo_last(); }));
+    back = back && explorer.row_of(model) == nullptr && row_under(a, QString());
+    QApplication::processEvents();
+
+    const QString named = QStringLiteral("b%1_3").arg(round);
+    rename_ms.push_back(time_ms([&] { edits.rename({EditTarget::Block, named}, QStringLiteral("Renamed")); }));
+    back = back && explorer.row_of(named) && explorer.row_of(named)->text(0) == QLatin1String("Renamed");
+    edits.rename({EditTarget::Block, named}, QStringLiteral("Brick"));
+    QApplication::processEvents();
+
+    UndoHistory::clear();
+    QString added;
+    add_ms.push_back(time_ms([&] { added = edits.add_block(QStringLiteral("Cube"), engine::vec3(0, 0, 5), QString()); }));
+    back = back && row_under(added, QString());
+    QApplication::processEvents();
+    add_undo_ms.push_back(time_ms([&] { manager.undo_last(); }));
+    back = back && explorer.row_of(added) == nullptr;
+    w.tree.step(1.0 / 60.0);
+  }
+
+  std::printf("scene explorer after an edit or an undo: %d blocks (%d in %d models); median of %d rounds\n", total,
               MODELS * BLOCKS_PER_MODEL, MODELS, ROUNDS);
   std::printf("full listing over frames (before: every undo ran it): %.0f ms of work over %d frames (%.0f s at 60 frames a second)\n",
               full_ms, frames, frames / 60.0);
   report("delete one block, explorer updated", median(del_ms), TARGET_MS);
   report("undo of it, explorer updated", median(undo_ms), TARGET_MS);
   report("redo of it, explorer updated", median(redo_ms), TARGET_MS);
-  std::printf("rows right after each undo and redo: %s; updates refused: %d\n", back ? "yes" : "NO", refused);
+  report("group two blocks, explorer updated", median(group_ms), TARGET_MS);
+  report("undo of the group, explorer updated", median(ungroup_undo_ms), TARGET_MS);
+  report("rename a block, explorer updated", median(rename_ms), TARGET_MS);
+  report("add a block, explorer updated", median(add_ms), TARGET_MS);
+  report("undo of the add, explorer updated", median(add_undo_ms), TARGET_MS);
+  std::printf("rows right after each edit, undo and redo: %s; updates refused: %d\n", back ? "yes" : "NO", refused);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "studio/editor_ui_builder.h"
 
 #include "engine/core/console.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/connector.h"
 
 using engine::print;
@@ -15,9 +16,9 @@ void EditorUIBuilder::_add_block(const QString& shape_name, const QString& paren
     print(QStringLiteral("❌ Connector not found for add_block!"));
     return;
   }
-  _push_undo(QStringLiteral("add ") + shape_name);
-  hub->add_block(shape_name, parent_id);
-  _finish_undo();
+  const engine::vec3 at = hub->_spawn_position(shape_name);
+  hub->clear_spawn_screen_point();
+  if (!edits || edits->add_block(shape_name, at, parent_id).isEmpty()) print(QStringLiteral("❌ Failed to create block!"));
 }
 
 void EditorUIBuilder::_on_add_cube_pressed() { _add_block(QStringLiteral("Cube")); }

@@ -97,14 +97,24 @@ void EditorUIBuilder::_on_world_played(const WorldEditIds& played) {
   else _refresh_after_world_change(QString(), true);
 }
 
+namespace {
+
+// Whether the explorer's rows may differ after the change: an object came,
+// went, was renamed or moved. A colour or a component's field shows in no row.
+bool moves_rows(const EditChange& change) {
+  if (change.label == Edits::PLAYED || !change.added.isEmpty() || !change.removed.isEmpty()) return true;
+  return !change.changed.isEmpty() &&
+         (change.has_field(BlockRecord::Name) || change.has_field(BlockRecord::ParentId) ||
+          change.has_field(BlockRecord::Type));
+}
+
+}  // namespace
+
 void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
   // Co-editing shows a partner's change in the whole tree itself.
   if (change.from_partner) return;
-  const bool played = change.label == Edits::PLAYED;
-  const bool came_or_went = (change.touches(EditChange::Blocks) || change.touches(EditChange::Scripts)) &&
-                            (!change.added.isEmpty() || !change.removed.isEmpty());
-  // Other door edits still refresh the explorer where they are made.
-  if (!played && !came_or_went) return;
+  // What no door command named (a script edit, say) is refreshed where it is made.
+  if (!moves_rows(change)) return;
   ExplorerView* ex = my_explorer.get();
   if (ex && change.untold == 0) {
     GameMain* gm = _get_game_main();
@@ -291,27 +301,29 @@ void EditorUIBuilder::_on_lighting_selected() {
 void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
   if (_refuses_edit()) return;
   _hide_light_gizmo();
-  GameMain* gm = _get_game_main();
-  _push_undo(QStringLiteral("delete"));
-  if (gm) gm->delete_entity(entity_id);
-  _finish_undo();
-  _refresh_entities_in_explorer();
-  _update_explorer_blocks();
+  if (edits) edits->delete_model(entity_id);
 }
 
 // --- renames and drops
 
+namespace {
+
+// The row of a refused rename already shows the new name: the world's comes back.
+void put_row_back(EditorUIBuilder& b, const QString& id) {
+  EditChange change;
+  change.changed = {id};
+  change.add_field(BlockRecord::Name);
+  b._explorer_follow_edit(change);
+}
+
+}  // namespace
+
 void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QString& new_name) {
   if (_refuses_edit()) {
-    // The row already shows the new name or place: it goes back.
-    _refresh_after_world_change();
+    put_row_back(*this, block_id);
     return;
   }
-  GameMain* gm = _get_game_main();
-  engine::MeshNode* block = gm ? gm->get_block_by_id(block_id) : nullptr;
-  if (!block) return;
-  gm->rename_block(block, new_name);
-  _update_explorer_blocks();
+  if (!edits || !edits->rename({EditTarget::Block, block_id}, new_name)) return;
   // The page of the block shown keeps its name field in step.
   Connector* hub = _ensure_connector();
   PropertiesView* panel = properties_panel.get();
@@ -320,51 +332,31 @@ void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QSt
 
 void EditorUIBuilder::_on_script_rename_inline(const QString& script_id, const QString& new_name) {
   if (_refuses_edit()) {
-    // The row already shows the new name or place: it goes back.
-    _refresh_after_world_change();
+    put_row_back(*this, script_id);
     return;
   }
-  GameMain* gm = _get_game_main();
-  if (!gm || !gm->rename_script(script_id, new_name)) return;
-  _refresh_scripts_in_explorer();
+  if (edits) edits->rename({EditTarget::Script, script_id}, new_name);
 }
 
 void EditorUIBuilder::_on_entity_rename_inline(const QString& entity_id, const QString& new_name) {
   if (_refuses_edit()) {
-    // The row already shows the new name or place: it goes back.
-    _refresh_after_world_change();
+    put_row_back(*this, entity_id);
     return;
   }
-  GameMain* gm = _get_game_main();
-  if (!gm || !gm->_is_entity_id(entity_id)) return;
-  gm->rename_entity(entity_id, new_name);
-  _refresh_entities_in_explorer();
+  if (edits) edits->rename({EditTarget::Entity, entity_id}, new_name);
 }
 
 void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent_id) {
-  if (_refuses_edit()) {
-    // The row already shows the new name or place: it goes back.
-    _refresh_after_world_change();
-    return;
-  }
-  GameMain* gm = _get_game_main();
-  if (!gm || ids.isEmpty()) return;
-  _push_undo(QStringLiteral("reparent"));
-  int moved = 0;
+  if (_refuses_edit() || !edits || ids.isEmpty()) return;
+  QList<EditTarget> targets;
   for (const QString& id : ids) {
-    bool ok = false;
-    if (explorer_id::is_script(id)) {
-      ok = gm->update_script(explorer_id::plain(id), {{QStringLiteral("ParentId"), parent_id}});
-    } else if (explorer_id::is_entity(id)) {
-      ok = gm->set_parent(explorer_id::plain(id), parent_id, QStringLiteral("entity"));
-    } else {
-      ok = gm->set_parent(id, parent_id, QStringLiteral("block"));
-    }
-    if (ok) ++moved;
+    const EditTarget::Kind kind = explorer_id::is_script(id)   ? EditTarget::Script
+                                  : explorer_id::is_entity(id) ? EditTarget::Entity
+                                                               : EditTarget::Block;
+    targets.append({kind, kind == EditTarget::Block ? id : explorer_id::plain(id)});
   }
-  _finish_undo();
+  const int moved = edits->reparent(targets, parent_id);
   print(QStringLiteral("📂 Reparent: %1 of %2 object(s) to '%3'").arg(moved).arg(ids.size()).arg(parent_id));
-  _refresh_after_world_change();
 }
 
 // --- the curve maker

@@ -5,6 +5,7 @@
 #include "studio/editor_ui_builder.h"
 
 #include "studio/edit/editor_model_ops.h"
+#include "studio/edit/edits.h"
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
 #include "studio/group_target.h"
@@ -17,8 +18,6 @@ using engine::print;
 
 namespace {
 
-const QString S_ID = QStringLiteral("Id");
-const QString S_NAME = QStringLiteral("Name");
 const QString S_TYPE = QStringLiteral("Type");
 
 }  // namespace
@@ -54,16 +53,12 @@ void EditorUIBuilder::_on_entity_add(const QString& entity_type) {
       return;
     }
   }
-  _push_undo(QStringLiteral("add ") + entity_type);
-  const QVariantMap made = gm->add_entity(entity_type, QString(), parent);
-  _finish_undo();
-  if (made.isEmpty()) {
+  const QString id = edits ? edits->add_entity(entity_type, parent) : QString();
+  if (id.isEmpty()) {
     print(QStringLiteral("❌ Failed to create ") + entity_type);
     return;
   }
-  const QString id = made.value(S_ID).toString();
-  print(QStringLiteral("➕ %1 created: %2 (%3)").arg(entity_type, made.value(S_NAME).toString(), id));
-  _refresh_entities_in_explorer();
+  print(QStringLiteral("➕ %1 created: %2 (%3)").arg(entity_type, gm->get_object_name(id), id));
   _on_entity_selected(id);
 }
 
@@ -78,34 +73,33 @@ void EditorUIBuilder::_on_component_add(const QString& entity_type, const QStrin
     print(entity_type + QStringLiteral(" needs a parent object"));
     return;
   }
-  _push_undo(QStringLiteral("add ") + entity_type);
-  const QVariantMap made = gm->add_entity(entity_type, QString(), parent_id);
-  _finish_undo();
-  if (made.isEmpty()) return;
-  const QString id = made.value(S_ID).toString();
+  const QString id = edits ? edits->add_entity(entity_type, parent_id) : QString();
+  if (id.isEmpty()) return;
   print(QStringLiteral("➕ %1 added to %2: %3").arg(entity_type, parent_id, id));
-  _refresh_entities_in_explorer();
   _on_entity_selected(id);
 }
 
 void EditorUIBuilder::_on_entity_duplicate(const QString& entity_id) {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
-  const QString copy = gm->duplicate_entity(entity_id, true);
+  if (!gm || !edits) return;
+  QString copy;
+  {
+    // No undo step, as before; the door still tells what came.
+    const Edits::Below below(*edits);
+    copy = gm->duplicate_entity(entity_id, true);
+  }
   print(QStringLiteral("📦 Model duplicated: ") + copy);
-  _refresh_entities_in_explorer();
-  _update_explorer_blocks();
-  if (!copy.isEmpty()) _on_entity_selected(copy);
+  if (copy.isEmpty()) return;
+  EditChange change;
+  change.added = QStringList{copy} + edits->ids_below(copy);
+  change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+  edits->announce(change);
+  _on_entity_selected(copy);
 }
 
 void EditorUIBuilder::_on_entity_ungroup(const QString& entity_id) {
-  if (_refuses_edit()) return;
-  if (!_get_game_main()) return;
   if (edits) edits->ungroup(entity_id);
-  _refresh_entities_in_explorer();
-  _update_explorer_blocks();
-  if (Connector* hub = _ensure_connector()) hub->clear_selection();
 }
 
 bool EditorUIBuilder::_delete_from_explorer() {

@@ -5,18 +5,14 @@
 
 #include "editor_model/game_main.h"
 #include "engine/core/console.h"
+#include "studio/edit/edit_step.h"
+#include "studio/edit/edits.h"
 #include "studio/viewport/connector.h"
 #include "zollua/objects/zollua_api.h"
 
 #include <QPointer>
 
 using engine::print;
-
-namespace {
-
-const QString S_ID = QStringLiteral("Id");
-
-}  // namespace
 
 void EditorUIBuilder::_on_script_new(const QString& parent_id) {
   if (_refuses_edit()) return;
@@ -25,19 +21,24 @@ void EditorUIBuilder::_on_script_new(const QString& parent_id) {
     print(QStringLiteral("❌ GameMain not found for script creation"));
     return;
   }
-  _push_undo(QStringLiteral("new script"));
-  const QString id = gm->add_script(QStringLiteral("New Script"), parent_id).value(S_ID).toString();
-  _finish_undo();
-  _refresh_scripts_in_explorer();
+  const QString id = edits ? edits->add_script(QStringLiteral("New Script"), parent_id) : QString();
   if (ScriptEditorView* editor = script_editor.get()) editor->open_script(id);
   _open_script_tab();
 }
 
 namespace {
 
+// What a script command tells, so the explorer changes that row alone.
+EditChange script_came_or_went(const QString& added, const QString& removed) {
+  EditChange change;
+  if (!added.isEmpty()) change.added = {added};
+  if (!removed.isEmpty()) change.removed = {removed};
+  change.parts = EditChange::Scripts;
+  return change;
+}
+
 // After a script went: the editor must not go on editing it.
 void forget_script(EditorUIBuilder& b, const QString& script_id) {
-  b._refresh_scripts_in_explorer();
   ScriptEditorView* editor = b.script_editor.get();
   if (editor && editor->current_script_id() == script_id) {
     editor->clear();
@@ -49,20 +50,20 @@ void forget_script(EditorUIBuilder& b, const QString& script_id) {
 
 void EditorUIBuilder::_on_script_delete(const QString& script_id) {
   if (_refuses_edit()) return;
-  if (GameMain* gm = _get_game_main()) {
-    _push_undo(QStringLiteral("delete script"));
-    gm->remove_script(script_id);
-    _finish_undo();
+  GameMain* gm = _get_game_main();
+  if (gm && edits) {
+    EditStep step(*edits, QStringLiteral("delete script"));
+    if (gm->remove_script(script_id)) step.told(script_came_or_went({}, script_id));
   }
   forget_script(*this, script_id);
 }
 
 void EditorUIBuilder::_on_script_cut(const QString& script_id) {
   if (_refuses_edit()) return;
-  if (GameMain* gm = _get_game_main()) {
-    _push_undo(QStringLiteral("cut script"));
-    gm->cut_script_to_clipboard(script_id);
-    _finish_undo();
+  GameMain* gm = _get_game_main();
+  if (gm && edits) {
+    EditStep step(*edits, QStringLiteral("cut script"));
+    if (gm->cut_script_to_clipboard(script_id)) step.told(script_came_or_went({}, script_id));
   }
   forget_script(*this, script_id);
 }
@@ -74,7 +75,6 @@ void EditorUIBuilder::_on_script_copy(const QString& script_id) {
 namespace {
 
 void show_new_script(EditorUIBuilder& b, const QString& id) {
-  b._refresh_scripts_in_explorer();
   ExplorerView* ex = b.my_explorer.get();
   if (ex && !id.isEmpty()) ex->focus_object(id);
 }
@@ -84,20 +84,26 @@ void show_new_script(EditorUIBuilder& b, const QString& id) {
 void EditorUIBuilder::_on_script_paste(const QString& parent_id) {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
-  _push_undo(QStringLiteral("paste script"));
-  const QString id = gm->paste_script_from_clipboard(parent_id);
-  _finish_undo();
+  if (!gm || !edits) return;
+  QString id;
+  {
+    EditStep step(*edits, QStringLiteral("paste script"));
+    id = gm->paste_script_from_clipboard(parent_id);
+    step.told(script_came_or_went(id, {}));
+  }
   show_new_script(*this, id);
 }
 
 void EditorUIBuilder::_on_script_duplicate(const QString& script_id) {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
-  _push_undo(QStringLiteral("duplicate script"));
-  const QString id = gm->duplicate_script(script_id);
-  _finish_undo();
+  if (!gm || !edits) return;
+  QString id;
+  {
+    EditStep step(*edits, QStringLiteral("duplicate script"));
+    id = gm->duplicate_script(script_id);
+    step.told(script_came_or_went(id, {}));
+  }
   show_new_script(*this, id);
 }
 

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // What one edit changed, as the edits door announces it: the ids it added,
-// removed or changed, and which block fields of the changed ids it wrote.
+// removed or changed, and which block fields of the changed ids it wrote
+// (Name and ParentId also for a model or script renamed or moved).
 // `parts` says which stores moved; for the parts in `untold` the edit could
 // not name its ids, and a listener re-reads every record of them.
 // The ids and parts are those an undo playback names (WorldEditIds); the

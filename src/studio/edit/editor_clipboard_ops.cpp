@@ -26,12 +26,6 @@ void EditorClipboardOps::_mirror() {
   if (builder) builder->_mirror_picks({picking_parent_for, picking_primary_for, picking_weld_for, picking_weld_field});
 }
 
-void EditorClipboardOps::_refresh_explorer() {
-  if (!builder) return;
-  builder->_refresh_entities_in_explorer();
-  builder->_update_explorer_blocks();
-}
-
 void EditorClipboardOps::_later(std::function<void()> fn) {
   engine::SceneTree* tree = engine::SceneTree::instance();
   if (!tree) {
@@ -97,8 +91,6 @@ void EditorClipboardOps::on_block_duplicate(const QString& block_id, bool at_ori
 void EditorClipboardOps::on_block_remove(const QString& block_id) {
   if (!edits || !builder) return;
   edits->remove_block(block_id);
-  _refresh_explorer();
-  builder->_refresh_scripts_in_explorer();
 }
 
 // ---------------------------------------------------------------- grouping
@@ -112,7 +104,6 @@ void EditorClipboardOps::on_group_pressed() {
     return;
   }
   const QString model = edits ? edits->group_blocks(ids) : QString();
-  _refresh_explorer();
   if (!model.isEmpty()) builder->_on_entity_selected(model);
 }
 
@@ -125,7 +116,6 @@ void EditorClipboardOps::on_group_to_folder() {
   if (!gm || !builder) return;
   const QString target = selected_entity_id();
   const QString folder = edits ? edits->group_to_folder(target) : QString();
-  _refresh_explorer();
   if (!folder.isEmpty()) builder->_on_entity_selected(folder);
 }
 
@@ -135,7 +125,7 @@ void EditorClipboardOps::on_ungroup_pressed() {
     print(QStringLiteral("No model selected to ungroup"));
     return;
   }
-  if (builder) builder->_on_entity_ungroup(id);
+  if (edits) edits->ungroup(id);
 }
 
 // ---------------------------------------------------------------- picks
@@ -170,18 +160,27 @@ void EditorClipboardOps::start_weld_pick(const QString& weld_id, const QString& 
 void EditorClipboardOps::finish_parent_pick(const QString& picked_id) {
   if (picking_parent_for.isEmpty()) return;
   const QString target = picking_parent_for;
-  if (GameMain* gm = _gm()) {
+  GameMain* gm = _gm();
+  if (gm && edits) {
     const QString root = gm->get_root_entity_id(picked_id);
     const QString parent = root.isEmpty() ? picked_id : root;
-    if (parent != target && gm->set_parent(target, parent))
+    bool ok = false;
+    if (parent != target) {
+      // No undo step, as before; the door still tells whose parent changed.
+      const Edits::Below below(*edits);
+      ok = gm->set_parent(target, parent);
+    }
+    if (ok) {
       print(QStringLiteral("🔗 Parent assigned: %1 -> %2").arg(target, parent));
+      EditChange change;
+      change.changed = {target};
+      change.add_field(BlockRecord::ParentId);
+      change.parts = gm->get_block_by_id(target) ? EditChange::Blocks : EditChange::Entities;
+      edits->announce(change);
+    }
   }
   picking_parent_for.clear();
   _mirror();
-  QPointer<EditorClipboardOps> self(this);
-  _later([self] {
-    if (self) self->_refresh_explorer();
-  });
 }
 
 void EditorClipboardOps::finish_primary_pick(const QString& picked_id) {

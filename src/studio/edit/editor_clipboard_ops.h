@@ -75,6 +75,5 @@ private:
   GameMain* _gm();
   EditorModelOps* _ops();
   void _mirror();
-  void _refresh_explorer();
   void _later(std::function<void()> fn);
 };

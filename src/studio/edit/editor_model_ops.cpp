@@ -256,18 +256,11 @@ bool EditorModelOps::has_block_in_clipboard() { return edits && !edits->clipboar
 
 // ---------------------------------------------------------------- models
 
-void EditorModelOps::_refresh() {
-  if (!ui) return;
-  ui->_refresh_entities_in_explorer();
-  ui->_update_explorer_blocks();
-}
-
 void EditorModelOps::duplicate_models(const QStringList& ids) {
   GameMain* gm = _gm();
   if (!gm || ids.join(QString()).isEmpty()) return;
   const QStringList copies = edits ? edits->duplicate_objects(ids, {}).models : QStringList();
   if (copies.isEmpty()) return;
-  _refresh();
   QStringList blocks;
   QSet<QString> seen;
   for (const QString& c : copies) {
@@ -301,7 +294,6 @@ void EditorModelOps::duplicate_mixed(const QStringList& entity_ids, const QStrin
   const Edits::Copies made = edits ? edits->duplicate_objects(entity_ids, block_ids) : Edits::Copies();
   const QStringList& copies = made.models;
   const QStringList& block_copies = made.blocks;
-  _refresh();
   QStringList selection;
   QSet<QString> seen;
   for (const QString& c : copies) {
@@ -347,7 +339,6 @@ void EditorModelOps::paste_model() {
   const QString target = gm->is_component_clipboard() ? _paste_target_block() : QString();
   const QString made = edits ? edits->paste_model(target) : QString();
   if (made.isEmpty()) return;
-  _refresh();
   if (ui) ui->_on_entity_selected(made);
 }
 
@@ -363,7 +354,6 @@ void EditorModelOps::delete_model(const QString& id) {
 
 void EditorModelOps::_after_model_removal() {
   if (CommandHub* hub = _hub()) hub->clear_selection();
-  _refresh();
 }
 
 // ---------------------------------------------------------------- block selections
@@ -377,7 +367,6 @@ void EditorModelOps::cut_selection(const QString& primary_id, const QStringList&
   const QStringList blocks = ids.isEmpty() ? selection_ids(primary_id) : ids;
   if (blocks.isEmpty()) return;
   edits->cut_blocks(blocks);
-  _refresh();
 }
 
 void EditorModelOps::duplicate_selection(const QString& primary_id, const QStringList& ids) {
@@ -386,7 +375,6 @@ void EditorModelOps::duplicate_selection(const QString& primary_id, const QStrin
   if (blocks.isEmpty()) return;
   const QStringList copies = edits->duplicate_blocks(blocks);
   if (copies.isEmpty()) return;
-  _refresh();
   _select_copies(copies);
 }
 
@@ -396,5 +384,4 @@ void EditorModelOps::remove_selection(const QString& primary_id) {
   const QStringList blocks = selection_ids(primary_id);
   if (!blocks.isEmpty() && edits) edits->remove_blocks(blocks);
   hub->clear_selection();
-  _refresh();
 }

@@ -61,7 +61,6 @@ public:
   void cut_selection(const QString& primary_id, const QStringList& ids = {});
   void duplicate_selection(const QString& primary_id, const QStringList& ids = {});
   void remove_selection(const QString& primary_id);
-  void _refresh();
 
 private:
   CommandHub* _hub();

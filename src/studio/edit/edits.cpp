@@ -6,6 +6,7 @@
 #include "engine/scene/mesh_node.h"
 #include "world/block_keys.h"
 
+#include <QSet>
 #include <algorithm>
 
 Edits::Undo Edits::Undo::of(EditorUndoManager* manager) {
@@ -116,10 +117,13 @@ Edits::Copies Edits::duplicate_objects(const QStringList& models, const QStringL
   _in_step(QStringLiteral("duplicate"), [&] {
     // One project sync for the whole set, not one per copy.
     gm->begin_bulk_sync();
+    QStringList below;
     for (const QString& id : models) {
       if (id.isEmpty()) continue;
       const QString copy = gm->duplicate_entity(id, true);
-      if (!copy.isEmpty()) made.models.append(copy);
+      if (copy.isEmpty()) continue;
+      made.models.append(copy);
+      below << ids_below(copy);
     }
     for (engine::MeshNode* block : nodes) {
       if (engine::MeshNode* copy = gm->duplicate_block(block, true, engine::vec3(1.0f, 0.0f, 1.0f))) {
@@ -128,13 +132,9 @@ Edits::Copies Edits::duplicate_objects(const QStringList& models, const QStringL
     }
     gm->end_bulk_sync();
     EditChange change;
-    change.added = made.models + made.blocks;
+    change.added = made.models + made.blocks + below;
     change.parts = EditChange::Blocks;
-    if (!made.models.isEmpty()) {
-      // The models' blocks and scripts came with them, unnamed.
-      change.parts |= EditChange::Entities | EditChange::Scripts;
-      change.untold = EditChange::Blocks | EditChange::Scripts;
-    }
+    if (!made.models.isEmpty()) change.parts |= EditChange::Entities | EditChange::Scripts;
     _pending.merge(change);
   });
   return made;
@@ -178,24 +178,28 @@ bool Edits::remove_objects(const QList<EditTarget>& targets) {
   bool removed = false;
   _in_step(QStringLiteral("delete"), [&] {
     EditChange change;
+    QSet<QString> told;
     for (const EditTarget& t : targets) {
       if (t.id.isEmpty()) continue;
+      QStringList below;
       if (t.kind == EditTarget::Script) {
         if (!gm->remove_script(t.id)) continue;
         change.parts |= EditChange::Scripts;
       } else if (t.kind == EditTarget::Entity) {
+        below = ids_below(t.id);
         if (!gm->delete_entity(t.id)) continue;
-        // The model's blocks and scripts went with it, unnamed.
-        change.parts |= EditChange::Entities;
-        change.untold |= EditChange::Blocks | EditChange::Scripts;
+        // What stood below went with it.
+        change.parts |= EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
       } else if (engine::MeshNode* block = gm->get_block_by_id(t.id)) {
         gm->remove_block(block);
         change.parts |= EditChange::Blocks;
       }
-      change.removed << t.id;
+      for (const QString& id : QStringList{t.id} + below) {
+        if (!told.contains(id)) change.removed << id;
+        told.insert(id);
+      }
       removed = true;
     }
-    change.parts |= change.untold;
     _pending.merge(change);
   });
   return removed;
@@ -209,7 +213,8 @@ QStringList Edits::paste_blocks(const std::optional<engine::vec3>& target) {
     made = _clipboard.paste(*gm, target);
     EditChange change;
     change.added = made;
-    change.parts = EditChange::Blocks;
+    // The bulk sync's end moves every revision; only blocks came.
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
     _pending.merge(change);
   });
   if (!made.isEmpty()) select(made);
@@ -228,10 +233,8 @@ QString Edits::paste_model(const QString& target_block) {
     made = gm->paste_entity_from_clipboard(target_block);
     if (made.isEmpty()) return;
     EditChange change;
-    change.added = {made};
-    // The copy's blocks and scripts came with it, unnamed.
+    change.added = QStringList{made} + ids_below(made);
     change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
-    change.untold = EditChange::Blocks | EditChange::Scripts;
     _pending.merge(change);
   });
   return made;
@@ -250,12 +253,12 @@ bool Edits::_remove_model(const QString& id, const QString& label) {
   if (!gm || !_allowed()) return false;
   bool removed = false;
   _in_step(label, [&] {
+    const QStringList below = ids_below(id);
     removed = gm->delete_entity(id);
     if (!removed) return;
     EditChange change;
-    change.removed = {id};
+    change.removed = QStringList{id} + below;
     change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
-    change.untold = EditChange::Blocks | EditChange::Scripts;
     _pending.merge(change);
   });
   return removed;
@@ -287,9 +290,10 @@ QString Edits::group_to_folder(const QString& id) {
     if (made.isEmpty()) return;
     EditChange change;
     change.added = {made};
+    if (!id.isEmpty()) change.changed = {id};
+    change.add_field(BlockRecord::ParentId);
     // The object may be a block or a model.
     change.parts = EditChange::Blocks | EditChange::Entities;
-    change.untold = EditChange::Blocks | EditChange::Entities;
     _pending.merge(change);
   });
   return made;
@@ -300,15 +304,18 @@ bool Edits::ungroup(const QString& id) {
   if (!gm || id.isEmpty() || !gm->_is_entity_id(id) || !_allowed()) return false;
   bool done = false;
   _in_step(QStringLiteral("ungroup"), [&] {
+    const QStringList children = _children_of(id);
     done = gm->ungroup_entity(id);
     if (!done) return;
     EditChange change;
     change.removed = {id};
-    // Its children moved up unnamed.
+    change.changed = children;
+    change.add_field(BlockRecord::ParentId);
     change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
-    change.untold = change.parts;
     _pending.merge(change);
   });
+  // What was picked may have been the model or one of its blocks.
+  if (done) select({});
   return done;
 }
 

@@ -115,9 +115,25 @@ public:
   QString group_blocks(const QStringList& ids);
   // A new folder holding the object; its id.
   QString group_to_folder(const QString& id);
-  // The model's children move up to its parent and the model goes. False
-  // when the id names no model.
+  // The model's children move up to its parent and the model goes, and the
+  // selection with it. False when the id names no model.
   bool ungroup(const QString& id);
+
+  // --- adding, renaming and moving objects (edit_tree.cpp), one step each
+  // unless said.
+  // A block of the shape at the point, under the parent (none: the world),
+  // selected alone; its id.
+  QString add_block(const QString& shape, const engine::vec3& at, const QString& parent);
+  // A model, folder or component (a component needs a parent); its id.
+  QString add_entity(const QString& type, const QString& parent);
+  QString add_script(const QString& name, const QString& parent);
+  // Takes no undo step, as renames never did. False when nothing was renamed.
+  bool rename(const EditTarget& target, const QString& name);
+  // How many of the objects took the new parent.
+  int reparent(const QList<EditTarget>& targets, const QString& parent);
+  // Every id below the object, through parents of any kind: what a change
+  // that adds or removes it names with it.
+  QStringList ids_below(const QString& id) const;
 
   // --- position, size, rotation and component fields (edit_geometry.cpp,
   // edit_components.cpp).
@@ -185,6 +201,7 @@ private:
   void _on_model_changed();
   bool _allowed() const { return !may_edit || may_edit(); }
   bool _remove_model(const QString& id, const QString& label);
+  QStringList _children_of(const QString& id) const;
   // A typed coordinate, size or rotation on blocks already checked.
   void _set_geometry(const QList<engine::MeshNode*>& blocks, BlockRecord::Field field, const QVariant& value);
 

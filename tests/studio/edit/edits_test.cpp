@@ -250,9 +250,10 @@ TEST_F(EditsFixture, RemovingBlocksModelsAndScriptsTogetherIsOneStep) {
   EXPECT_TRUE(edits->selection().empty()) << "the selected block went";
   EXPECT_EQ(UndoHistory::step_count(), 1);
   ASSERT_EQ(heard.size(), 1);
-  EXPECT_EQ(heard[0].removed, (QStringList{model, "b", "d", script}));
+  // The model's blocks are named with it.
+  EXPECT_EQ(heard[0].removed, (QStringList{model, "b", "c", "d", script}));
   EXPECT_TRUE(heard[0].touches(EditChange::Scripts));
-  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the model's blocks went unnamed";
+  EXPECT_EQ(heard[0].untold, 0);
   gm->restore_world_snapshot(UndoHistory::undo());
   EXPECT_EQ(gm->get_world_snapshot(), before);
 
@@ -280,15 +281,20 @@ TEST_F(EditsFixture, GroupingAndUngroupingAreAStepEachAndTellTheModel) {
   ASSERT_TRUE(gm->_is_entity_id(folder));
   ASSERT_EQ(heard.size(), 2);
   EXPECT_EQ(heard[1].added, QStringList{folder});
-  EXPECT_TRUE(heard[1].all_of(EditChange::Entities));
+  EXPECT_EQ(heard[1].changed, QStringList{model});
+  EXPECT_TRUE(heard[1].has_field(BlockRecord::ParentId));
+  EXPECT_EQ(heard[1].untold, 0);
 
   EXPECT_TRUE(edits->ungroup(folder));
   EXPECT_TRUE(edits->ungroup(model));
   EXPECT_FALSE(gm->_is_entity_id(model));
   EXPECT_TRUE(gm->block_record(gm->get_block_by_id("a"))->parent().isEmpty());
   ASSERT_EQ(heard.size(), 4);
+  EXPECT_EQ(heard[2].changed, QStringList{model});
   EXPECT_EQ(heard[3].removed, QStringList{model});
-  EXPECT_TRUE(heard[3].all_of(EditChange::Blocks)) << "the children moved up unnamed";
+  EXPECT_EQ(heard[3].changed, (QStringList{"a", "b"})) << "the children that moved up";
+  EXPECT_TRUE(heard[3].has_field(BlockRecord::ParentId));
+  EXPECT_EQ(heard[3].untold, 0);
   EXPECT_EQ(UndoHistory::step_count(), 4);
   for (int i = 0; i < 4; ++i) gm->restore_world_snapshot(UndoHistory::undo());
   EXPECT_EQ(gm->get_world_snapshot(), before);
@@ -316,17 +322,21 @@ TEST_F(EditsFixture, ModelCopyPasteCutAndDeleteAreAStepEachAndTellTheModel) {
   ASSERT_TRUE(gm->_is_entity_id(pasted));
   EXPECT_EQ(gm->block_count(), 4);
   ASSERT_EQ(heard.size(), 1);
-  EXPECT_EQ(heard[0].added, QStringList{pasted});
-  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the copy's blocks came unnamed";
+  // The copy's blocks are named with it.
+  const QStringList copy_blocks = gm->get_entity_member_ids(pasted);
+  ASSERT_EQ(copy_blocks.size(), 2);
+  EXPECT_EQ(heard[0].added, QStringList{pasted} + copy_blocks);
+  EXPECT_EQ(heard[0].untold, 0);
 
   EXPECT_TRUE(edits->cut_model(pasted));
   EXPECT_FALSE(gm->_is_entity_id(pasted));
   EXPECT_TRUE(edits->delete_model(model));
   EXPECT_EQ(gm->block_count(), 0);
   ASSERT_EQ(heard.size(), 3);
-  EXPECT_EQ(heard[1].removed, QStringList{pasted});
+  EXPECT_EQ(heard[1].removed, QStringList{pasted} + copy_blocks);
   EXPECT_EQ(heard[1].label, "cut");
-  EXPECT_EQ(heard[2].removed, QStringList{model});
+  EXPECT_EQ(heard[2].removed, (QStringList{model, "a", "b"}));
+  EXPECT_EQ(heard[2].untold, 0);
   EXPECT_EQ(UndoHistory::step_count(), 3);
 
   // The cut filled the clipboard: a paste brings the model back.
@@ -360,8 +370,9 @@ TEST_F(EditsFixture, DuplicatingModelsWithLooseBlocksIsOneStep) {
   EXPECT_EQ(gm->block_count(), 6);
   EXPECT_EQ(UndoHistory::step_count(), 1);
   ASSERT_EQ(heard.size(), 1);
-  EXPECT_EQ(heard[0].added, (QStringList{made.models[0], made.blocks[0]}));
-  EXPECT_TRUE(heard[0].all_of(EditChange::Blocks)) << "the model copy's blocks came unnamed";
+  // The model copy's blocks are named with it.
+  EXPECT_EQ(heard[0].added,
+            (QStringList{made.models[0], made.blocks[0]} + gm->get_entity_member_ids(made.models[0])));
   gm->restore_world_snapshot(UndoHistory::undo());
   EXPECT_EQ(gm->get_world_snapshot(), before);
   UndoHistory::clear();

@@ -95,12 +95,25 @@ TEST_F(ClipboardCommandsTest, GroupingTakesOneUndoStepOrSaysWhyNot) {
   clip.on_group_menu_pressed(1);
   EXPECT_EQ(gm->get_entity(model).value("ParentId").toString(), root.selected_entities.value(0));
 
+  // Ungroup is the door's, and so is letting go of the picked model's blocks.
+  QList<QStringList> asked;
+  QObject listening;
+  QObject::connect(&edits, &Edits::select_requested, &listening, [&](const QStringList& ids, bool) { asked << ids; });
+  edits.selection().set("a", {"a", "b"});
+  const QString folder_id = gm->get_entity(model).value("ParentId").toString();
   clip.on_ungroup_pressed();
-  EXPECT_EQ(root.ungrouped, QStringList{model});
+  EXPECT_EQ(gm->get_entity_by_id(model), nullptr);
+  EXPECT_EQ(gm->block_record(gm->get_block_by_id("a"))->parent(), folder_id);
+  EXPECT_EQ(asked, QList<QStringList>{QStringList()});
+  EXPECT_TRUE(edits.selection().primary.isEmpty());
+  EXPECT_TRUE(edits.selection().ids.isEmpty());
+  EXPECT_EQ(root.undo_labels.last(), "ungroup");
+  EXPECT_TRUE(root.ungrouped.isEmpty());
   explorer.rows.clear();
+  const int steps = UndoHistory::step_count();
   clip.on_ungroup_pressed();
   EXPECT_TRUE(console.has("No model selected to ungroup"));
-  EXPECT_EQ(root.ungrouped.size(), 1);
+  EXPECT_EQ(UndoHistory::step_count(), steps);
 
   // One block duplicated and removed, each in its own step.
   clip.on_block_duplicate("a", false);
@@ -125,6 +138,9 @@ TEST_F(ClipboardCommandsTest, PicksRunOneAtATimeAndAnswerWithTheChosenObject) {
   entity("W", "Weld", "m1", {{"C0", ""}, {"C1", ""}});
   zvtest::ConsoleCapture console;
 
+  QList<EditChange> told;
+  QObject listening;
+  QObject::connect(&edits, &Edits::changed, &listening, [&](const EditChange& c) { told << c; });
   clip.start_parent_pick("loose");
   EXPECT_TRUE(console.has("👆 Click the object to become the parent (Esc — cancel)"));
   EXPECT_EQ(root.mirror, (PickState{"loose", "", "", ""}));
@@ -132,8 +148,12 @@ TEST_F(ClipboardCommandsTest, PicksRunOneAtATimeAndAnswerWithTheChosenObject) {
   EXPECT_EQ(gm->block_record(gm->get_block_by_id("loose"))->parent(), "M");
   EXPECT_TRUE(console.has("🔗 Parent assigned: loose -> M"));
   EXPECT_EQ(root.mirror, PickState());
-  zvtest::pump_frames(1);
-  EXPECT_GT(root.refreshes, 0);
+  // No undo step, and told by id: the explorer moves that row alone.
+  EXPECT_TRUE(root.undo_labels.isEmpty());
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].changed, QStringList{"loose"});
+  EXPECT_TRUE(told[0].has_field(BlockRecord::ParentId));
+  EXPECT_EQ(told[0].untold, 0);
 
   // A PrimaryPart pick replaces a parent pick without a word.
   clip.start_parent_pick("other");

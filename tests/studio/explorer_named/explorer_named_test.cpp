@@ -6,6 +6,7 @@
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
+#include "studio/edit/edit_step.h"
 #include "studio/edit/edits.h"
 #include "studio/panels/explorer_fixture.h"
 #include "support/world_model_rig.h"
@@ -115,11 +116,12 @@ protected:
   }
   // What the Studio does after an edit: the named rows where the door named
   // them, a full listing where it could not; the other explorer lists whole.
-  void follow(const QString& what) {
+  void follow(const QString& what, bool must_name = false) {
     SCOPED_TRACE(what.toStdString());
     const QList<EditChange> told = std::exchange(heard, {});
     bool named = !told.isEmpty();
     for (const EditChange& c : told) named = named && c.untold == 0;
+    EXPECT_TRUE(named || !must_name) << "the edit did not name what it changed";
     if (named) {
       for (const EditChange& c : told) {
         EXPECT_TRUE(inc.update_named(gm->get_entities(), scripts(), gm->blocks, c.added + c.removed + c.changed));
@@ -143,41 +145,63 @@ protected:
 }  // namespace
 
 TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
-  const std::vector<std::pair<QString, std::function<void()>>> cases = {
-      {"delete", [this] { edits->remove_block("b6"); }},
-      {"delete in a model", [this] { edits->remove_block("b2"); }},
-      {"delete with a light and a script", [this] { edits->remove_block("b1"); }},
-      {"paste",
+  using T = EditTarget;
+  const struct {
+    QString label;
+    bool named;  // the door names every id it touched: no listing
+    std::function<void()> edit;
+  } cases[] = {
+      {"delete", true, [this] { edits->remove_block("b6"); }},
+      {"delete in a model", true, [this] { edits->remove_block("b2"); }},
+      {"delete with a light and a script", false, [this] { edits->remove_block("b1"); }},
+      {"paste", true,
        [this] {
          edits->copy_blocks({"b3", "b5"});
          edits->paste_blocks(vec3(5, 0, 5));
        }},
-      {"group", [this] { edits->group_blocks({"b3", "b6"}); }},
-      {"group a model", [this] { edits->group_blocks({"E:m2", "b3"}); }},
-      {"ungroup", [this] { edits->ungroup("m1"); }},
-      {"re-parent",
+      {"group", true, [this] { edits->group_blocks({"b3", "b6"}); }},
+      {"group a model", true, [this] { edits->group_blocks({"E:m2", "b3"}); }},
+      {"group to folder", true, [this] { edits->group_to_folder("m2"); }},
+      {"ungroup", true, [this] { edits->ungroup("m1"); }},
+      {"ungroup a model with a script", true, [this] { edits->ungroup("m2"); }},
+      {"drop a block, a model and a script", true,
        [this] {
-         undo->push_undo("reparent");
-         gm->set_parent("b3", "m2", "block");
-         gm->set_parent("m2", "m1", "entity");
-         undo->finish_undo();
+         const EditStep step(*edits, "reparent");
+         edits->reparent({{T::Block, "b3"}}, "m2");
+         edits->reparent({{T::Entity, "m2"}, {T::Script, gm->get_scripts().last().value("Id").toString()}}, "m1");
        }},
-      {"rename",
+      {"drop into its own child is refused, the rest moves", true,
+       [this] { edits->reparent({{T::Entity, "m1"}, {T::Block, "b6"}}, "f1"); }},
+      {"rename", true,
        [this] {
-         undo->push_undo("rename");
-         gm->rename_block(gm->get_block_by_id("b5"), "Pillar");
-         gm->rename_entity("f1", "Crate box");
-         undo->finish_undo();
+         // Renames take no step of their own; this one holds two.
+         const EditStep step(*edits, "rename");
+         edits->rename({T::Block, "b5"}, "Pillar");
+         edits->rename({T::Entity, "f1"}, "Crate box");
+         edits->rename({T::Script, gm->get_scripts().first().value("Id").toString()}, "Latch");
        }},
-      {"delete a model", [this] { edits->delete_model("m2"); }},
+      {"add a block into a model", true, [this] { edits->add_block("Wedge", vec3(3, 0, 3), "m2"); }},
+      {"add a block", true, [this] { edits->add_block("Cube", vec3(3, 0, 3), ""); }},
+      {"add a model", true, [this] { edits->add_entity("Model", ""); }},
+      {"add a light", true, [this] { edits->add_entity("Light", "b3"); }},
+      {"new script", true, [this] { edits->add_script("New Script", "b6"); }},
+      {"paste a model", true,
+       [this] {
+         edits->copy_model("m1");
+         edits->paste_model(QString());
+       }},
+      {"duplicate a model", true, [this] { edits->duplicate_objects({"m1"}, {"b6"}); }},
+      {"delete a model", true, [this] { edits->delete_model("m2"); }},
+      {"delete a model with a model in it", true,
+       [this] { edits->remove_objects({{T::Entity, "m1"}, {T::Script, gm->get_scripts().last().value("Id").toString()}}); }},
   };
-  for (const auto& [label, edit] : cases) {
-    SCOPED_TRACE(label.toStdString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label.toStdString());
     UndoHistory::clear();
     const QVariantMap before = gm->get_world_snapshot();
-    edit();
+    c.edit();
     ASSERT_NE(gm->get_world_snapshot(), before);
-    follow("edit");
+    follow("edit", c.named);
     undo->undo_last();
     follow("undo");
     undo->redo_last();
