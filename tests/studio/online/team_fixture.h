@@ -12,6 +12,7 @@
 #include "studio/online/team_create.h"
 #include "support/web_service_process.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QUrl>
@@ -119,11 +120,9 @@ class TeamTest : public ::testing::Test {
 protected:
   void SetUp() override {
     clear_user_state();
+    // ann, bob and cat, each with the password "pw-" + name (made by the build).
     data = dir.filePath("web.sqlite");
-    for (const char* name : {"ann", "bob", "cat"}) {
-      const QString out = zvtest::web_admin(program, data, {"add-user", name}, QByteArray("pw-") + name);
-      ASSERT_TRUE(out.contains("added")) << out.toStdString();
-    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_TEAM_ACCOUNTS), data));
     service = std::make_unique<zvtest::WebServiceProcess>(program, data);
     ASSERT_TRUE(service->wait_for("\n"));
     ASSERT_GT(service->port(), 0);
