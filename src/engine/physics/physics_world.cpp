@@ -122,6 +122,15 @@ struct ShapeKeyHash {
   }
 };
 
+// Asks for an object's memory ahead of its use (for writing).
+void prefetch(const void* p, size_t size) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t off = 0; off < size; off += 64) __builtin_prefetch(c + off, 1);
+}
+
+// How many bodies ahead the write-back asks for the memory it will touch.
+constexpr size_t PREFETCH_AHEAD = 4;
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -292,7 +301,20 @@ void PhysicsWorld::step(double delta) {
   flush();
   _stepping = true;
   _impl->world.stepSimulation(btScalar(delta), 0);
+  // The step touched the Bullet bodies, not the nodes: nearly all the
+  // write-back's time is fetching each node and its shape children. The node
+  // is asked for two rounds ahead, its children (named by the node, now at
+  // hand) one round ahead.
   for (size_t i = 0; i < _moved.size(); ++i) {
+    if (i + 2 * PREFETCH_AHEAD < _moved.size()) {
+      if (RigidBody* b = _moved[i + 2 * PREFETCH_AHEAD]) prefetch(b, sizeof(RigidBody));
+    }
+    if (i + PREFETCH_AHEAD < _moved.size()) {
+      if (RigidBody* b = _moved[i + PREFETCH_AHEAD]) {
+        prefetch(b->_motion.get(), 80);
+        for (Node* c : b->children()) prefetch(c, sizeof(Node3D));
+      }
+    }
     if (RigidBody* b = _moved[i]) b->_pose_from_physics();
   }
   _moved.clear();

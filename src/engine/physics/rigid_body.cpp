@@ -33,7 +33,7 @@ private:
   RigidBody* _owner;
 };
 
-RigidBody::RigidBody(const QString& name) : CollisionObject(Kind::Rigid, name), _motion(std::make_unique<MotionState>(this)) {}
+RigidBody::RigidBody(const QString& name) : CollisionObject(Kind::Rigid, name) {}
 
 RigidBody::~RigidBody() { _remove_from_world(); }
 
@@ -45,6 +45,9 @@ btRigidBody* RigidBody::_built_rb() {
 }
 
 btCollisionObject* RigidBody::_create_bullet_object(btCollisionShape* shape) {
+  // Made beside the first Bullet body rather than with the node: the step
+  // reaches both for every moving body, and nothing else needs it earlier.
+  if (!_motion) _motion = std::make_unique<MotionState>(this);
   _motion->pose = _bullet_pose();
   _motion->world = physics_world();
   btRigidBody::btRigidBodyConstructionInfo info(_mass, _motion.get(), shape);

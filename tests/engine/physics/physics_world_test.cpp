@@ -290,6 +290,50 @@ TEST_F(PhysicsTest, BodiesLeavingInAnyOrderLeaveTheOthersInTheWorld) {
   EXPECT_GT(bodies[3]->global_position().y, before + 0.05f);
 }
 
+// A listener of one body's move may free other moving bodies while the world
+// is still writing poses back, also ones the write-back has not reached yet:
+// they are skipped, and every body left takes its pose.
+TEST_F(PhysicsTest, BodiesFreedDuringTheWriteBackAreSkipped) {
+  world->set_gravity(vec3(0));
+  std::vector<QPointer<RigidBody>> bodies;
+  for (int i = 0; i < 24; ++i) {
+    auto* b = body_with<RigidBody>(Shape::box(vec3(1)), vec3(float(i) * 3, 0, 0));
+    b->set_can_sleep(false);
+    bodies.push_back(b);
+  }
+  steps(1);
+  for (auto& b : bodies) b->set_linear_velocity(vec3(0, 6, 0));
+  bool freed = false;
+  const auto free_the_odd_ones = [&](RigidBody* mover) {
+    if (freed) return;
+    freed = true;
+    for (size_t i = 1; i < bodies.size(); i += 2) {
+      if (bodies[i] != mover) delete bodies[i].data();
+    }
+  };
+  for (auto& b : bodies) {
+    RigidBody* mover = b;
+    QObject::connect(b, &Node3D::transform_changed, b, [&free_the_odd_ones, mover] { free_the_odd_ones(mover); });
+  }
+  steps(1);
+  ASSERT_TRUE(freed);
+  for (auto& b : bodies) {
+    if (b) QObject::disconnect(b, &Node3D::transform_changed, nullptr, nullptr);
+  }
+  int left = 0;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (!bodies[i]) continue;
+    ++left;
+    EXPECT_GT(bodies[i]->global_position().y, 0.05f) << i;
+    EXPECT_NEAR(bodies[i]->global_position().x, float(i) * 3, 1e-4f) << i;
+  }
+  EXPECT_GE(left, 12);
+  EXPECT_LE(left, 13);
+  const float before = bodies[0]->global_position().y;
+  steps(2);
+  EXPECT_GT(bodies[0]->global_position().y, before + 0.1f);
+}
+
 // Unmoving bodies of one shape at one scale share one Bullet shape; a body that
 // is rescaled gets its own and leaves the others' size alone.
 TEST_F(PhysicsTest, StaticBodiesOfOneShapeAndScaleShareItUntilOneChanges) {
