@@ -9,9 +9,7 @@
 #include "engine/ui/windows.h"
 #include "shell/stylesheet.h"
 #include "shell/themed_sheet.h"
-#include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
-#include "studio/online/studio_window_view.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -55,12 +53,13 @@ constexpr int ICON_SIZES[] = {16, 20, 26, 32, 40, 52};
 
 }  // namespace
 
-EditorMenu::EditorMenu(EditorUIBuilder* b) : QObject(b), builder(b) {}
+EditorMenu::EditorMenu(Host h, QObject* parent) : QObject(parent), host(std::move(h)) {}
 
 EditorMenu::~EditorMenu() = default;
 
 int EditorMenu::_px(double units) const {
-  const double f = builder && builder->layout ? builder->layout->content_factor() : 1.0;
+  Layout* frame = _layout();
+  const double f = frame ? frame->content_factor() : 1.0;
   return int(std::lround(units * f));
 }
 
@@ -171,15 +170,15 @@ void EditorMenu::style_popup_menu(QMenu* popup) {
 // ---------------------------------------------------------------- build
 
 void EditorMenu::create_menus() {
-  if (!builder || !builder->layout || !builder->layout->top_bar_container || !builder->layout->tool_bar_container)
-    return;
+  Layout* frame = _layout();
+  if (!frame || !frame->top_bar_container || !frame->tool_bar_container) return;
   _build_menu_bar();
   _build_ribbon();
   _store_metadata();
 }
 
 void EditorMenu::_build_menu_bar() {
-  QWidget* row = builder->layout->top_bar_container;
+  QWidget* row = _layout()->top_bar_container;
   clear_row(row);
   auto* box = qobject_cast<QHBoxLayout*>(row->layout());
   if (!box) return;
@@ -207,12 +206,8 @@ void EditorMenu::_build_menu_bar() {
   fp->addMenu(_recent_menu);
   fp->addSeparator();
   add_menu_item(fp, QString(), QStringLiteral("Exit"), 6);
-  connect(fp, &QMenu::aboutToShow, this, [this] {
-    if (builder) builder->_rebuild_recent_menu();
-  });
-  connect_id_pressed(_recent_menu, this, [this](int id) {
-    if (builder) builder->_on_recent_project_pressed(id);
-  });
+  connect(fp, &QMenu::aboutToShow, this, [this] { rebuild_recent_menu(); });
+  connect_id_pressed(_recent_menu, this, [this](int id) { on_recent_project_pressed(id); });
 
   MenuBarButton* edit = bar_button(QStringLiteral("Edit"));
   QMenu* ep = edit->get_popup();
@@ -233,10 +228,10 @@ void EditorMenu::_build_menu_bar() {
   cp->actions().last()->setCheckable(true);
   add_menu_item(cp, QString(), QStringLiteral("Publish Accessory..."), 1);
   connect(cp, &QMenu::aboutToShow, this, [this, cp] {
-    if (builder) builder->_on_cosmetics_menu_about_to_popup(cp);
+    if (host.cosmetics_menu_opens) host.cosmetics_menu_opens(cp);
   });
   connect_id_pressed(cp, this, [this](int id) {
-    if (builder) builder->_on_cosmetics_menu_pressed(id);
+    if (host.cosmetics_item) host.cosmetics_item(id);
   });
 
   MenuBarButton* account = bar_button(QString::fromUtf8(ACCOUNT_INITIAL));
@@ -258,7 +253,7 @@ void EditorMenu::_build_menu_bar() {
   add_menu_item(_account_studio_menu, QString(), QStringLiteral("Open ") + _studio_site_host(), 3);
   connect_id_pressed(_account_popup, this, [this](int id) { _on_account_popup_id(id); });
   connect_id_pressed(_account_studio_menu, this, [this](int id) {
-    if (builder) builder->_on_studio_menu_pressed(id);
+    if (host.studio_item) host.studio_item(id);
   });
 
   for (MenuBarButton* b : {file, edit, test, cosmetics}) box->addWidget(b);
@@ -279,7 +274,7 @@ QString EditorMenu::_studio_site_host() const {
 }
 void EditorMenu::_store_metadata() {
   for (const auto& [key, object] : _published) {
-    if (object) builder->set_meta(key, QVariant::fromValue(object.data()));
+    if (object && host.publish) host.publish(key, object.data());
   }
 }
 
@@ -294,11 +289,10 @@ void EditorMenu::update_account_button(bool logged, const QString& username) {
 }
 
 void EditorMenu::_on_account_popup_id(int id) {
-  if (!builder) return;
   if (id == 0) {
-    if (auto* window = dynamic_cast<StudioWindowView*>(builder->studio_ui.data())) window->_logout();
+    if (host.log_out) host.log_out();
   } else if (id == 1) {
-    builder->_on_team_menu_pressed(0);
+    if (host.team_window) host.team_window();
   }
 }
 
@@ -306,7 +300,7 @@ void EditorMenu::_on_account_popup_id(int id) {
 
 void EditorMenu::apply_tooltip_theme() {
   QWidget* window = engine::ui::Windows::main_window();
-  if (!builder || !window) return;
+  if (!host.layout || !window) return;
   const QString rule = QStringLiteral(
                            "QToolTip { background-color: %1; color: %2; border: 1px solid %3; border-radius: 0px; "
                            "padding: 4px 6px 4px 6px; font-size: 11px; opacity: 255; }")

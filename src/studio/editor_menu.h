@@ -9,8 +9,9 @@
 #include <QStringList>
 #include <functional>
 
-class EditorUIBuilder;
+class Layout;
 class QAbstractButton;
+class QEvent;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -22,9 +23,9 @@ class SnapCheck;
 
 // The Studio window's two top rows: the menu bar (File, Edit, Test/Debug,
 // Cosmetics and the account button) and the ribbon of tool groups below it.
-// It holds no editing logic: every item and button goes to an operation of
-// the root controller, and the ribbon's controls are published as node
-// metadata on the controller for the other delegates. It also offers the
+// It holds no editing logic: every item and button goes to a call of its
+// host, which the root fills, and the ribbon's controls are published
+// through the host for the other delegates. It also offers the
 // shared factories for bar buttons, ribbon buttons, popups and icons.
 // Its build is split by row: editor_menu.cpp (bar, factories, account) and
 // editor_menu_ribbon.cpp.
@@ -54,10 +55,58 @@ public:
   static constexpr int CTRL = int(Qt::CTRL);
 #endif
 
-  explicit EditorMenu(EditorUIBuilder* builder);
+  static constexpr int SNAP_FIELD_W = 56;
+  static constexpr int SNAP_FIELD_H = 22;
+  static constexpr int SNAP_UNIT_W = 22;
+
+  // What the bar and ribbon reach of the Studio. A call left unset is not
+  // offered: its item or button does nothing.
+  struct Host {
+    // The frame whose top rows are built; none: nothing is built.
+    std::function<Layout*()> layout;
+    // Publishes a built control under its key ("select_btn", "snap_value", ...).
+    std::function<void(const QString& key, QObject* control)> publish;
+
+    // --- the bar
+    std::function<void(QMenu* popup)> cosmetics_menu_opens;
+    std::function<void(int id)> cosmetics_item;
+    std::function<void(int id)> studio_item;
+    std::function<void()> log_out;
+    // The co-editing window.
+    std::function<void()> team_window;
+    // Opens a project file once unsaved work was saved or given up, then runs
+    // `opened`; unset while there is no project store.
+    std::function<void(const QString& path, std::function<void()> opened)> open_project;
+
+    // --- the ribbon's buttons
+    std::function<void()> select_tool, move_tool, resize_tool, rotate_tool;
+    std::function<void()> add_cube;
+    std::function<void(int shape)> add_shape;
+    std::function<void()> group, ungroup, curve_maker;
+    std::function<void(int id)> group_item;
+    std::function<void(int id)> add_element;
+    std::function<void()> sculpt_union, sculpt_negate, sculpt_separate;
+    std::function<void()> asset_box;
+
+    // --- the snap and whole-model controls
+    std::function<void(bool on)> grid_snap_toggled;
+    std::function<void(QEvent* event)> grid_snap_key;
+    std::function<void(const QString& text)> grid_snap_edited;
+    std::function<void(bool on)> rot_snap_toggled;
+    std::function<void(QEvent* event)> rot_snap_key;
+    std::function<void(const QString& text)> rot_snap_edited;
+    std::function<void(const QString& text, QLineEdit* field)> snap_submitted;
+    std::function<void(bool on)> whole_model_toggled;
+    // The states the switches start in, and the rotate step field once built.
+    std::function<bool()> rot_snap_on;
+    std::function<bool()> whole_model_on;
+    std::function<void(QLineEdit* field)> keep_rot_snap_field;
+  };
+
+  explicit EditorMenu(Host host, QObject* parent = nullptr);
   ~EditorMenu() override;
 
-  QPointer<EditorUIBuilder> builder;
+  Host host;
 
   // --- built controls (null until built)
   QPointer<MenuBarButton> _account_btn;
@@ -116,6 +165,7 @@ private:
 
   // Interface pixels to device-independent pixels of the Studio window.
   int _px(double units) const;
+  Layout* _layout() const { return host.layout ? host.layout() : nullptr; }
   std::function<int(double)> px() const;
   QString _studio_site_host() const;
 

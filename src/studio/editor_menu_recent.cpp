@@ -1,12 +1,10 @@
 // The recent-projects list: the last project files opened or saved, kept in
 // a small file of the per-user data folder and offered in the File menu.
 
-#include "editor_model/project_manager.h"
 #include "engine/core/config_file.h"
 #include "engine/core/console.h"
 #include "engine/core/paths.h"
 #include "studio/editor_menu.h"
-#include "studio/editor_ui_builder.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -70,12 +68,10 @@ void EditorMenu::on_recent_project_pressed(int id) {
   if (id < 0 || id >= _recent_projects.size()) return;
   const QString path = _recent_projects[id];
   engine::print(QStringLiteral("🕒 Opening recent project: ") + path);
-  if (!builder || !builder->project_manager) return;
+  if (!host.open_project) return;
   QPointer<EditorMenu> self(this);
-  builder->_leave_world(QStringLiteral("opening another project"), [self, path] {
-    if (!self || !self->builder || !self->builder->project_manager) return;
-    self->builder->project_manager->load_project(path);
+  host.open_project(path, [self, path] {
     // Even a file that failed to open moves to the front: it was asked for last.
-    self->add_recent_project(path);
+    if (self) self->add_recent_project(path);
   });
 }

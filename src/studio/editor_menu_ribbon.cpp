@@ -7,7 +7,7 @@
 #include "shell/themed_sheet.h"
 #include "studio/editor_menu.h"
 #include "studio/design_sizes.h"
-#include "studio/editor_ui_builder.h"
+#include "studio/add_menu_ids.h"
 #include "studio/layout.h"
 #include "world/component_kinds.h"
 
@@ -25,6 +25,11 @@
 namespace {
 
 QString css(const engine::Color& c) { return Stylesheet::css(c); }
+
+// A button's call, when the host offers it.
+void run(const std::function<void()>& call) {
+  if (call) call();
+}
 
 // Hands every key event of a field to a handler before the field sees it.
 // The event arrives unaccepted; a handler that accepts it keeps it from the
@@ -135,7 +140,7 @@ QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
   auto* field = new QLineEdit(text);
   field->setMaxLength(max_length);
   field->setAlignment(Qt::AlignCenter);
-  design_sizes::fixed_size(field, QSize(EditorUIBuilder::SNAP_FIELD_W, EditorUIBuilder::SNAP_FIELD_H), px());
+  design_sizes::fixed_size(field, QSize(SNAP_FIELD_W, SNAP_FIELD_H), px());
   design_sizes::font(field, TOOL_FONT, px());
   themed_sheet::set(field, [] {
     return Stylesheet::line_edit_normal().rule(QStringLiteral("QLineEdit")) +
@@ -149,7 +154,7 @@ QLineEdit* EditorMenu::_make_step_field(const QString& text, int max_length) {
 QLabel* EditorMenu::_make_unit_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
-  design_sizes::fixed_width(label, EditorUIBuilder::SNAP_UNIT_W, px());
+  design_sizes::fixed_width(label, SNAP_UNIT_W, px());
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   design_sizes::font(label, TOOL_FONT, px());
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(engine::Color(0.85f, 0.85f, 0.85f))));
@@ -157,7 +162,7 @@ QLabel* EditorMenu::_make_unit_label(const QString& text) {
 }
 
 void EditorMenu::_build_ribbon() {
-  QWidget* row = builder->layout->tool_bar_container;
+  QWidget* row = _layout()->tool_bar_container;
   auto* box = qobject_cast<QHBoxLayout*>(row->layout());
   if (!box) return;
   box->addWidget(_build_edit_group());
@@ -179,20 +184,17 @@ QWidget* EditorMenu::_build_edit_group() {
   QHBoxLayout* box = hbox(controls);
   struct Tool {
     const char *key, *text, *icon;
-    void (EditorUIBuilder::*handler)();
+    std::function<void()> Host::*handler;
   };
-  const Tool tools[] = {{"select_btn", "Select", "select", &EditorUIBuilder::_on_select_toggle},
-                        {"move_btn", "Move", "move_icon", &EditorUIBuilder::_on_move_toggle},
-                        {"resize_btn", "Resize", "resize", &EditorUIBuilder::_on_resize_toggle},
-                        {"rotate_btn", "Rotate", "rotate", &EditorUIBuilder::_on_rotate_toggle}};
+  const Tool tools[] = {{"select_btn", "Select", "select", &Host::select_tool},
+                        {"move_btn", "Move", "move_icon", &Host::move_tool},
+                        {"resize_btn", "Resize", "resize", &Host::resize_tool},
+                        {"rotate_btn", "Rotate", "rotate", &Host::rotate_tool}};
   for (const Tool& t : tools) {
     QAbstractButton* b = create_tool_button(QString::fromLatin1(t.text), QString::fromLatin1(t.icon), true);
     // Select starts down; a state set from code (clicked is not emitted) runs no handler.
     b->setChecked(&t == &tools[0]);
-    auto handler = t.handler;
-    connect(b, &QAbstractButton::clicked, this, [this, handler] {
-      if (builder) (builder.data()->*handler)();
-    });
+    connect(b, &QAbstractButton::clicked, this, [this, handler = t.handler] { run(host.*handler); });
     box->addWidget(b);
     _published << qMakePair(QString::fromLatin1(t.key), QPointer<QObject>(b));
   }
@@ -209,36 +211,36 @@ QWidget* EditorMenu::_build_snap_group() {
   auto* snap_check = new SnapCheck();
   snap_check->set_checked(true);
   connect(snap_check, &SnapCheck::toggled, this, [this](bool on) {
-    if (builder) builder->_on_grid_snap_toggled(on);
+    if (host.grid_snap_toggled) host.grid_snap_toggled(on);
   });
   QLineEdit* snap_value = _make_step_field(QStringLiteral("50"), GRID_FIELD_MAX);
   snap_value->installEventFilter(new KeyEventTap(snap_value, [this](QEvent* e) {
-    if (builder) builder->_on_snap_value_gui_input(e);
+    if (host.grid_snap_key) host.grid_snap_key(e);
   }));
   connect(snap_value, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (builder) builder->_on_grid_snap_value_changed(text);
+    if (host.grid_snap_edited) host.grid_snap_edited(text);
   });
   connect(snap_value, &QLineEdit::returnPressed, this, [this, snap_value] {
-    if (builder) builder->_on_snap_field_submitted(snap_value->text(), snap_value);
+    if (host.snap_submitted) host.snap_submitted(snap_value->text(), snap_value);
   });
   QLabel* snap_unit = _make_unit_label(QStringLiteral("cm"));
 
   auto* rot_check = new SnapCheck();
-  rot_check->set_checked(builder->rot_snap_enabled);
+  rot_check->set_checked(!host.rot_snap_on || host.rot_snap_on());
   connect(rot_check, &SnapCheck::toggled, this, [this](bool on) {
-    if (builder) builder->_on_rot_snap_toggled(on);
+    if (host.rot_snap_toggled) host.rot_snap_toggled(on);
   });
   QLineEdit* rot_value = _make_step_field(QStringLiteral("15"), ROT_FIELD_MAX);
   rot_value->installEventFilter(new KeyEventTap(rot_value, [this](QEvent* e) {
-    if (builder) builder->_on_rot_snap_gui_input(e);
+    if (host.rot_snap_key) host.rot_snap_key(e);
   }));
   connect(rot_value, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (builder) builder->_on_rot_snap_changed(text);
+    if (host.rot_snap_edited) host.rot_snap_edited(text);
   });
   connect(rot_value, &QLineEdit::returnPressed, this, [this, rot_value] {
-    if (builder) builder->_on_snap_field_submitted(rot_value->text(), rot_value);
+    if (host.snap_submitted) host.snap_submitted(rot_value->text(), rot_value);
   });
-  builder->rot_snap_value = rot_value;
+  if (host.keep_rot_snap_field) host.keep_rot_snap_field(rot_value);
 
   grid->addWidget(snap_check, 0, 0);
   grid->addWidget(snap_value, 0, 1);
@@ -256,9 +258,9 @@ QWidget* EditorMenu::_build_snap_group() {
 
 QWidget* EditorMenu::_build_whole_model_group() {
   auto* check = new SnapCheck();
-  check->set_checked(builder->select_whole_model);
+  check->set_checked(!host.whole_model_on || host.whole_model_on());
   connect(check, &SnapCheck::toggled, this, [this](bool on) {
-    if (builder) builder->_on_model_select_toggle(on);
+    if (host.whole_model_toggled) host.whole_model_toggled(on);
   });
   auto* controls = new QWidget();
   QHBoxLayout* box = hbox(controls);
@@ -272,17 +274,15 @@ QWidget* EditorMenu::_build_insert_group() {
   auto* controls = new QWidget();
   QHBoxLayout* box = hbox(controls, 0);
   QAbstractButton* add = create_tool_button(QStringLiteral("Add"), QStringLiteral("add"));
-  connect(add, &QAbstractButton::clicked, this, [this] {
-    if (builder) builder->_on_add_cube_pressed();
-  });
+  connect(add, &QAbstractButton::clicked, this, [this] { run(host.add_cube); });
   QToolButton* drop = _make_drop_button(QStringLiteral("▾"), DROP_W);
   QMenu* shapes = drop->menu();
-  for (int i = 0; i < int(EditorUIBuilder::ADD_SHAPES.size()); ++i) {
-    const QString shape = QString::fromLatin1(EditorUIBuilder::ADD_SHAPES[i]);
+  for (int i = 0; i < int(add_menu_ids::SHAPES.size()); ++i) {
+    const QString shape = QString::fromLatin1(add_menu_ids::SHAPES[i]);
     add_menu_item(shapes, shape.toLower(), shape, i);
   }
   connect_id_pressed(shapes, this, [this](int id) {
-    if (builder) builder->_on_add_shape_selected(id);
+    if (host.add_shape) host.add_shape(id);
   });
   box->addWidget(add);
   box->addWidget(drop);
@@ -294,11 +294,9 @@ QWidget* EditorMenu::_build_insert_group() {
 QWidget* EditorMenu::_build_other_tools_group() {
   auto* controls = new QWidget();
   QHBoxLayout* box = hbox(controls);
-  auto push = [this](QHBoxLayout* into, const QString& text, const QString& icon, void (EditorUIBuilder::*handler)()) {
+  auto push = [this](QHBoxLayout* into, const QString& text, const QString& icon, std::function<void()> Host::*handler) {
     QAbstractButton* b = create_tool_button(text, icon);
-    connect(b, &QAbstractButton::clicked, this, [this, handler] {
-      if (builder) (builder.data()->*handler)();
-    });
+    connect(b, &QAbstractButton::clicked, this, [this, handler] { run(host.*handler); });
     into->addWidget(b);
     return b;
   };
@@ -306,17 +304,17 @@ QWidget* EditorMenu::_build_other_tools_group() {
   // Group and its drop-down sit right against each other.
   auto* pair = new QWidget();
   QHBoxLayout* pair_box = hbox(pair, 0);
-  push(pair_box, QStringLiteral("Group"), QStringLiteral("group"), &EditorUIBuilder::_on_group_pressed);
+  push(pair_box, QStringLiteral("Group"), QStringLiteral("group"), &Host::group);
   QToolButton* group_drop = _make_drop_button(QStringLiteral("▾"), DROP_W);
   add_menu_item(group_drop->menu(), QStringLiteral("folder"), QStringLiteral("Group to Folder"), 1,
                 CTRL | Qt::SHIFT | Qt::Key_G);
   connect_id_pressed(group_drop->menu(), this, [this](int id) {
-    if (builder) builder->_on_group_menu_pressed(id);
+    if (host.group_item) host.group_item(id);
   });
   pair_box->addWidget(group_drop);
   box->addWidget(pair);
-  push(box, QStringLiteral("Ungroup"), QStringLiteral("ungroup"), &EditorUIBuilder::_on_ungroup_pressed);
-  push(box, QStringLiteral("Curve"), QStringLiteral("rotate"), &EditorUIBuilder::_open_curve_maker)
+  push(box, QStringLiteral("Ungroup"), QStringLiteral("ungroup"), &Host::ungroup);
+  push(box, QStringLiteral("Curve"), QStringLiteral("rotate"), &Host::curve_maker)
       ->setToolTip(QStringLiteral("Curve Maker: build a rotated copy of the selected block/model"));
 
   QToolButton* add_element = _make_drop_button(QStringLiteral("Add Element"), ADD_ELEMENT_W);
@@ -328,16 +326,16 @@ QWidget* EditorMenu::_build_other_tools_group() {
   }
   _fill_add_element_popup(add_element->menu());
   connect_id_pressed(add_element->menu(), this, [this](int id) {
-    if (builder) builder->_on_add_element_selected(id);
+    if (host.add_element) host.add_element(id);
   });
   box->addWidget(add_element);
   return _make_group(QStringLiteral("Other Tools"), controls);
 }
 
 void EditorMenu::_fill_add_element_popup(QMenu* popup) {
-  for (int i = 0; i < int(EditorUIBuilder::ADD_SHAPES.size()); ++i) {
-    const QString shape = QString::fromLatin1(EditorUIBuilder::ADD_SHAPES[i]);
-    add_menu_item(popup, shape.toLower(), shape, EditorUIBuilder::AE_BASE + i);
+  for (int i = 0; i < int(add_menu_ids::SHAPES.size()); ++i) {
+    const QString shape = QString::fromLatin1(add_menu_ids::SHAPES[i]);
+    add_menu_item(popup, shape.toLower(), shape, add_menu_ids::AE_BASE + i);
   }
   popup->addSeparator();
   struct Element {
@@ -345,8 +343,8 @@ void EditorMenu::_fill_add_element_popup(QMenu* popup) {
     const char *label, *icon;
   };
   const Element elements[] = {
-      {EditorUIBuilder::AE_SCRIPT, "Script", "script"},
-      {EditorUIBuilder::AE_MODEL, "Model", "model"},
+      {add_menu_ids::AE_SCRIPT, "Script", "script"},
+      {add_menu_ids::AE_MODEL, "Model", "model"},
   };
   for (const Element& e : elements)
     add_menu_item(popup, QString::fromLatin1(e.icon), QString::fromLatin1(e.label), e.id);
@@ -358,17 +356,14 @@ QWidget* EditorMenu::_build_sculpting_group() {
   QHBoxLayout* box = hbox(controls);
   struct Tool {
     const char *text, *icon;
-    void (EditorUIBuilder::*handler)();
+    std::function<void()> Host::*handler;
   };
-  const Tool tools[] = {{"Union", "union", &EditorUIBuilder::_sculpt_union},
-                        {"Negate", "negate", &EditorUIBuilder::_sculpt_negate},
-                        {"Separate", "separate", &EditorUIBuilder::_sculpt_separate}};
+  const Tool tools[] = {{"Union", "union", &Host::sculpt_union},
+                        {"Negate", "negate", &Host::sculpt_negate},
+                        {"Separate", "separate", &Host::sculpt_separate}};
   for (const Tool& t : tools) {
     QAbstractButton* b = create_tool_button(QString::fromLatin1(t.text), QString::fromLatin1(t.icon));
-    auto handler = t.handler;
-    connect(b, &QAbstractButton::clicked, this, [this, handler] {
-      if (builder) (builder.data()->*handler)();
-    });
+    connect(b, &QAbstractButton::clicked, this, [this, handler = t.handler] { run(host.*handler); });
     box->addWidget(b);
   }
   return _make_group(QStringLiteral("Sculpting"), controls);
@@ -378,9 +373,7 @@ QWidget* EditorMenu::_build_view_group() {
   auto* controls = new QWidget();
   QHBoxLayout* box = hbox(controls);
   QAbstractButton* b = create_tool_button(QStringLiteral("AssetBox"), QStringLiteral("assetbox"));
-  connect(b, &QAbstractButton::clicked, this, [this] {
-    if (builder) builder->_open_asset_box();
-  });
+  connect(b, &QAbstractButton::clicked, this, [this] { run(host.asset_box); });
   box->addWidget(b);
   return _make_group(QStringLiteral("View"), controls);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
 #include "engine/math/math.h"
+#include "studio/add_menu_ids.h"
 #include "studio/edit/clipboard_delegate.h"
 #include "studio/curve_maker_delegate.h"
 #include "studio/delegate_ref.h"
@@ -45,6 +46,7 @@ class Connector;
 class DiscordPresence;
 class DayCycle;
 class EditorUndoManager;
+class EditorMenu;
 class Edits;
 class GameMain;
 class Layout;
@@ -79,16 +81,10 @@ class EditorUIBuilder : public engine::Node {
   Q_OBJECT
 public:
   // --- constants
-  // The shapes the editor inserts; the position is the shape id everywhere.
-  static constexpr std::array<const char*, 8> ADD_SHAPES{"Cube",       "Sphere",    "Cylinder",  "Wedge",
-                                                         "Torus",      "SpawnBlock", "SeatBlock", "Sculpture"};
-  static constexpr int SNAP_FIELD_W = 56;
-  static constexpr int SNAP_FIELD_H = 22;
-  static constexpr int SNAP_UNIT_W = 22;
-  // Add Element popup ids.
-  static constexpr int AE_BASE = 100;
-  static constexpr int AE_SCRIPT = 200;
-  static constexpr int AE_MODEL = 201;
+  static constexpr auto ADD_SHAPES = add_menu_ids::SHAPES;
+  static constexpr int AE_BASE = add_menu_ids::AE_BASE;
+  static constexpr int AE_SCRIPT = add_menu_ids::AE_SCRIPT;
+  static constexpr int AE_MODEL = add_menu_ids::AE_MODEL;
   // The component kinds take their own menu ids (world/component_kinds.h).
   static constexpr int AE_UNION = 220;
   static constexpr int AE_NEGATE = 221;
@@ -168,6 +164,8 @@ public:
   // ============================================================ facades
   // menu object
   void _create_menus();
+  // The menu bar and ribbon, over what they are handed of the root.
+  EditorMenu* _make_menu();
   void _apply_tooltip_theme();
   QIcon _load_icon(const QString& file_name);  // no icon
   void _add_menu_item(QMenu* popup, const QString& icon_name, const QString& label, int id, int accel = 0);

@@ -19,7 +19,7 @@ QAbstractButton* plain_button(const QString& text) { return new QPushButton(text
 }  // namespace
 
 void EditorUIBuilder::_create_menus() {
-  if (!menu_manager) menu_manager.set(new EditorMenu(this));
+  if (!menu_manager) menu_manager.set(_make_menu());
   menu_manager->create_menus();
 }
 

@@ -216,7 +216,7 @@ TEST_F(MenuBarAlone, PopupsListTheirItemsIdsAndAccelerators) {
 }
 
 TEST_F(MenuBarAlone, AccountButtonFollowsTheSignIn) {
-  EditorMenu unbuilt(nullptr);
+  EditorMenu unbuilt({});
   unbuilt.update_account_button(true, "bob");  // before the build: nothing to update
 
   EditorUIBuilder* studio = build();
@@ -339,7 +339,7 @@ TEST_F(MenuBarAlone, TooltipLookJoinsTheWindowsOwnStyle) {
 }
 
 TEST_F(MenuBarAlone, NothingIsBuiltWithoutControllerOrLayout) {
-  EditorMenu orphan(nullptr);
+  EditorMenu orphan({});
   orphan.create_menus();
   orphan.apply_tooltip_theme();
   EXPECT_EQ(orphan._account_btn, nullptr);
