@@ -1,5 +1,5 @@
 // World building at scale: a 50,000-block world file is read and built into
-// block nodes whose colliders then answer a ray cast down onto one block, and
+// block nodes whose collision then answers a ray cast down onto one block, and
 // the world is read back from the nodes. Prints milliseconds for each step, the
 // resident memory the world adds, and the ratios to the targets: file to a
 // world that answers rays under 300 ms, at most 75 MB added. `--million`
@@ -22,7 +22,6 @@
 #include "engine/core/console.h"
 #include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
-#include "engine/physics/collision_object.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
@@ -117,7 +116,7 @@ int main(int argc, char** argv) {
   const double ready_ms = read_ms + build_ms + physics_ms + ray_ms;
   const QString expected_id = QStringLiteral("b%1").arg(top);
   const float expected_y = float((top / 250) % 4) + 0.5f;
-  const engine::Node* hit_block = hit && hit->collider ? hit->collider->parent_node() : nullptr;
+  const engine::Node* hit_block = hit ? hit->node : nullptr;
   const bool ray_ok = hit_block && hit_block->get_meta(BlockKeys::ID).toString() == expected_id &&
                       std::abs(hit->position.y - expected_y) < 0.01f;
   const double rss_after = resident_mb();

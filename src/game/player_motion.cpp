@@ -35,7 +35,7 @@ constexpr float UNSTICK_RAISE = 0.22f;
 constexpr float UNSTICK_HOP = 5.0f;
 constexpr double SPEED01_RATE = 6.0;
 
-// The first ancestor of a collider (itself included) that is a block node.
+// The first ancestor of what a hit names (itself included) that is a block node.
 engine::MeshNode* block_of(engine::Node* n) {
   for (; n; n = n->parent_node()) {
     auto* m = qobject_cast<engine::MeshNode*>(n);
@@ -50,13 +50,13 @@ float horizontal_length(const vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z)
 
 engine::MeshNode* Player::_block_under_feet() {
   const auto& hits = slide_collisions();
-  if (!hits.empty() && hits.back().normal.y > PLATFORM_NORMAL_MIN && hits.back().collider) return block_of(hits.back().collider);
+  if (!hits.empty() && hits.back().normal.y > PLATFORM_NORMAL_MIN && hits.back().node) return block_of(hits.back().node);
   const vec3 p = global_position();
   const float bottom = float(capsule_bottom());
   const std::optional<engine::RayHit> hit =
       _ray(vec3(p.x, bottom + PLATFORM_RAY_UP, p.z), vec3(p.x, bottom - PLATFORM_RAY_DOWN, p.z));
   if (!hit || hit->normal.y < PLATFORM_NORMAL_MIN) return nullptr;
-  return block_of(hit->collider);
+  return block_of(hit->node);
 }
 
 void Player::_carry_with_platform() {

@@ -3,6 +3,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/variant_util.h"
 #include "engine/math/color_text.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
@@ -80,14 +81,15 @@ QString type_from_mesh(const MeshNode& block) {
   return QStringLiteral("Cube");
 }
 
-MeshNode* new_node(const BlockRecord& r, const QString& node_name) {
-  auto* node = new MeshNode(node_name);
+MeshNode* new_node(const BlockRecord& r, const QString& node_name, BlockNodeFactory::Face face) {
+  // A game block holds its own collision; the Studio's tools find a block by its body.
+  MeshNode* node = face == BlockNodeFactory::Face::Game ? new engine::SolidMeshNode(node_name) : new MeshNode(node_name);
   node->set_mesh(BlockShapes::create_mesh(r.type));
   return node;
 }
 
 MeshNode* create_for_studio(const BlockRecord& r, BlockLookCache& looks, const QString& node_name) {
-  MeshNode* node = new_node(r, node_name);
+  MeshNode* node = new_node(r, node_name, BlockNodeFactory::Face::Studio);
   node->set_position(r.position());
   BlockNodeFactory::add_collider(node, r.type, true);
   // The store sets the id and the name.
@@ -105,7 +107,7 @@ void draw_game_look(MeshNode* block, const QString& color, double transparency, 
 
 MeshNode* create_for_game(const BlockRecord& r, BlockLookCache& looks, BlockMetaTables* tables,
                           const QString& node_name) {
-  MeshNode* block = new_node(r, node_name);
+  MeshNode* block = new_node(r, node_name, BlockNodeFactory::Face::Game);
   const vec3 given = r.size();
   vec3 size(std::max(given.x, 0.001f), std::max(given.y, 0.001f), std::max(given.z, 0.001f));
   block->set_visibility_range_end(BlockNodeFactory::visibility_range_for(size));
@@ -269,6 +271,12 @@ BlockRecord BlockNodeFactory::record_of(const MeshNode& block) {
 
 void BlockNodeFactory::add_collider(MeshNode* block, const QString& shape_name, bool collides) {
   if (!block) return;
+  if (auto* solid = qobject_cast<engine::SolidMeshNode*>(block)) {
+    solid->set_collision_layer(collides ? BlockKeys::BLOCK_LAYER : 0u);
+    solid->set_collision_mask(collides ? BlockKeys::BLOCK_LAYER : 0u);
+    solid->set_collision_shape(BlockShapes::create_collision_shape(shape_name, block->mesh()));
+    return;
+  }
   auto* body = new engine::StaticBody(BlockKeys::BODY_NAME);
   body->set_ray_pickable(true);
   body->set_collision_layer(collides ? BlockKeys::BLOCK_LAYER : 0u);

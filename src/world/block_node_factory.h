@@ -14,8 +14,9 @@ class BlockMetaTables;
 
 // Block nodes from their records and records from their nodes, for both
 // faces. A block node is a mesh node of the shape's unit mesh scaled by the
-// block's size, with a static body "BlockBody" on the block layer and the
-// record's fields as metadata.
+// block's size, with the record's fields as metadata and its collision on the
+// block layer: a game block is a solid mesh node holding it, a Studio block
+// has a static body "BlockBody".
 class BlockNodeFactory {
 public:
   BlockNodeFactory() = delete;
@@ -49,8 +50,8 @@ public:
   // drawn with (a negated operand and baked bricks report their metadata).
   static BlockRecord record_of(const engine::MeshNode& node);
 
-  // The static body with the shape's collision shape; on the block layer, or
-  // on none when the block does not collide.
+  // The shape's collision (a solid mesh node's own, else a static body); on
+  // the block layer, or on none when the block does not collide.
   static void add_collider(engine::MeshNode* block, const QString& shape_name, bool collides);
   // The game's material from a colour text and a transparency, for the node's
   // current size, shared with every block of that look (the game replaces a

@@ -3,6 +3,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
@@ -53,6 +54,14 @@ QList<engine::StaticBody*> static_bodies(Node3D* block) {
 }
 
 bool in_scene(const Node3D* n) { return n && n->is_inside_tree(); }
+
+// A game block holds its unmoving collision itself.
+void set_own_collision(Node3D* block, bool on) {
+  if (auto* solid = qobject_cast<engine::SolidMeshNode*>(block)) {
+    solid->set_collision_layer(on ? LAYER : 0u);
+    solid->set_collision_mask(on ? LAYER : 0u);
+  }
+}
 
 }  // namespace
 
@@ -131,6 +140,7 @@ engine::Shape BlockPhysics::shape_for_size(Node3D* block, const vec3& size, bool
 
 void BlockPhysics::_switch_static(Node3D* block, bool on) {
   const bool collides = is_collidable(block);
+  set_own_collision(block, on && collides);
   for (engine::StaticBody* s : static_bodies(block)) {
     if (on) {
       s->set_collision_layer(collides ? LAYER : 0u);
@@ -315,6 +325,7 @@ void BlockPhysics::apply_can_collide(Node3D* block) {
     own->set_collision_layer(collides ? LAYER : 0u);
     own->set_collision_mask(collides ? LAYER : 0u);
   }
+  set_own_collision(block, collides);
   for (engine::StaticBody* s : static_bodies(block)) {
     s->set_collision_layer(collides ? LAYER : 0u);
     s->set_collision_mask(collides ? LAYER : 0u);

@@ -62,9 +62,9 @@ ClickDetectorNode* ClickDispatcher::detector_at(const vec2& screen) const {
   q.pickable_only = true;
   ++_rays_cast;
   const std::optional<engine::RayHit> hit = world->intersect_ray(q);
-  if (!hit || !hit->collider) return nullptr;
+  if (!hit) return nullptr;
   ClickDetectorNode* detector = nullptr;
-  for (engine::Node* n = hit->collider; n && !detector; n = n->parent_node()) detector = qobject_cast<ClickDetectorNode*>(n);
+  for (engine::Node* n = hit->node; n && !detector; n = n->parent_node()) detector = qobject_cast<ClickDetectorNode*>(n);
   if (!detector) return nullptr;
   // The nearest area decides: a detector out of reach hides those behind it.
   if (glm::distance(camera->global_position(), hit->position) > float(detector->max_distance)) return nullptr;

@@ -366,6 +366,6 @@ bool PhysicsMoveNode::_wall_probe(RigidBody* body, const vec3& u, float s) {
   q.exclude.push_back(body);
   ++_probes_cast;
   const std::optional<engine::RayHit> hit = world->intersect_ray(q);
-  st.wall = hit && hit->collider && hit->normal.y < 0.5f && !hit->collider->get_meta(META_PHYSICS_MOVE).toBool();
+  st.wall = hit && hit->normal.y < 0.5f && !hit->node->get_meta(META_PHYSICS_MOVE).toBool();
   return st.wall;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/variant_util.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/physics/static_body.h"
 #include "engine/scene/mesh_node.h"
 #include "world/block_fields.h"
@@ -40,6 +41,7 @@ void SculptureRuntime::refresh_collision(MeshNode* node) {
   if (!node || !node->mesh()) return;
   engine::Shape shape = engine::Shape::triangle_mesh(*node->mesh());
   if (!shape.is_valid()) return;
+  if (auto* solid = qobject_cast<engine::SolidMeshNode*>(node)) solid->set_collision_shape(shape);
   for (engine::Node* c : node->children()) {
     if (auto* body = qobject_cast<engine::StaticBody*>(c)) body->set_own_shape(shape);
   }

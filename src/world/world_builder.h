@@ -51,7 +51,7 @@ public:
   // not change the result.
   static void apply_material(engine::MeshNode* block, const QString& color, double transparency, const QString& shape_name,
                              const QString& material = QStringLiteral("Plastic"));
-  // The "BlockBody" static body with the shape's collision shape.
+  // The block's collision (see BlockNodeFactory::add_collider).
   static void add_collider(engine::MeshNode* block, const QString& shape_name = QStringLiteral("Cube"), bool collides = true);
 
   static QVariantMap block_to_data(engine::MeshNode* block);

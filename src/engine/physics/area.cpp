@@ -18,8 +18,8 @@ btCollisionObject* Area::_create_bullet_object(btCollisionShape* shape) {
   return o;
 }
 
-QList<CollisionObject*> Area::overlapping_bodies() const {
-  QList<CollisionObject*> out;
+QList<Node*> Area::overlapping_bodies() const {
+  QList<Node*> out;
   for (const auto& o : _overlaps) {
     if (o && !qobject_cast<Area*>(o.data())) out.append(o.data());
   }
@@ -34,13 +34,13 @@ QList<Area*> Area::overlapping_areas() const {
   return out;
 }
 
-void Area::_set_overlaps(const std::vector<CollisionObject*>& now) {
-  std::vector<QPointer<CollisionObject>> exited;
+void Area::_set_overlaps(const std::vector<Node*>& now) {
+  std::vector<QPointer<Node>> exited;
   for (const auto& o : _overlaps) {
     if (o && std::find(now.begin(), now.end(), o.data()) == now.end()) exited.push_back(o);
   }
-  std::vector<QPointer<CollisionObject>> entered;
-  for (CollisionObject* o : now) {
+  std::vector<QPointer<Node>> entered;
+  for (Node* o : now) {
     const bool known = std::any_of(_overlaps.begin(), _overlaps.end(), [o](const auto& p) { return p.data() == o; });
     if (!known) entered.emplace_back(o);
   }

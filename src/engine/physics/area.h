@@ -22,13 +22,14 @@ public:
   bool is_monitorable() const { return _monitorable; }
   void set_monitorable(bool on) { _monitorable = on; }
 
-  // Bodies (static, rigid, character) and areas overlapping since the last step.
-  QList<CollisionObject*> overlapping_bodies() const;
+  // Bodies (static, rigid, character), nodes whose colliders the world holds
+  // (solid mesh nodes) and areas overlapping since the last step.
+  QList<Node*> overlapping_bodies() const;
   QList<Area*> overlapping_areas() const;
 
 Q_SIGNALS:
-  void body_entered(engine::CollisionObject* body);
-  void body_exited(engine::CollisionObject* body);
+  void body_entered(engine::Node* body);
+  void body_exited(engine::Node* body);
   void area_entered(engine::Area* area);
   void area_exited(engine::Area* area);
 
@@ -38,11 +39,11 @@ protected:
 private:
   friend class PhysicsWorld;
   // Takes the objects overlapping now and emits the changes.
-  void _set_overlaps(const std::vector<CollisionObject*>& now);
+  void _set_overlaps(const std::vector<Node*>& now);
 
   bool _monitoring = true;
   bool _monitorable = true;
-  std::vector<QPointer<CollisionObject>> _overlaps;
+  std::vector<QPointer<Node>> _overlaps;
 };
 
 }  // namespace engine

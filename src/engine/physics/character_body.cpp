@@ -2,6 +2,7 @@
 
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/static_colliders.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -17,6 +18,9 @@ namespace {
 
 bool touchable(const CollisionObject* self, const btCollisionObject* co) {
   if (co->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;  // areas
+  if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
+    return (self->collision_mask() & s->layer) != 0 || (s->mask & self->collision_layer()) != 0;
+  }
   const CollisionObject* o = CollisionObject::from_bullet(co);
   return o && o != self && self->collides_with(o);
 }
@@ -100,6 +104,8 @@ bool CharacterBody::_sweep(const vec3& motion, Hit& hit) const {
   hit.normal = from_bt(n);
   hit.point = from_bt(cb.m_hitPointWorld);
   hit.collider = CollisionObject::from_bullet(cb.m_hitCollisionObject);
+  if (const StaticCollider* s = StaticCollider::from_bullet(cb.m_hitCollisionObject)) hit.node = s->owner;
+  else hit.node = hit.collider;
   return true;
 }
 
@@ -156,7 +162,7 @@ bool CharacterBody::move_and_slide(double delta) {
     }
     const vec3 rest = _advance(motion, hit);
     const vec3 n = hit.normal;
-    _collisions.push_back({QPointer<CollisionObject>(hit.collider), n, hit.point});
+    _collisions.push_back({QPointer<CollisionObject>(hit.collider), QPointer<Node>(hit.node), n, hit.point});
     switch (_classify(n)) {
       case Surface::Floor: {
         _on_floor = true;

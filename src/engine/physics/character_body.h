@@ -7,7 +7,10 @@
 namespace engine {
 
 struct SlideCollision {
+  // The body met; null for a collider the world holds for a node (a solid mesh node).
   QPointer<CollisionObject> collider;
+  // What was met: the body, or the node a held collider stands for.
+  QPointer<Node> node;
   vec3 normal{0.0f};    // away from the collider
   vec3 position{0.0f};  // contact point
 };
@@ -64,6 +67,7 @@ private:
     vec3 normal{0.0f};
     vec3 point{0.0f};
     CollisionObject* collider = nullptr;
+    Node* node = nullptr;
   };
   enum class Surface { Floor, Wall, Ceiling };
   bool _sweep(const vec3& motion, Hit& hit) const;

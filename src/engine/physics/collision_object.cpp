@@ -3,6 +3,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/static_colliders.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -26,7 +27,7 @@ CollisionObject::~CollisionObject() { _remove_from_world(); }
 PhysicsWorld* CollisionObject::physics_world() const { return _world; }
 
 CollisionObject* CollisionObject::from_bullet(const btCollisionObject* o) {
-  return o ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
+  return o && o->getUserIndex() != StaticCollider::TAG ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
 }
 
 void CollisionObject::set_collision_layer(uint32_t layer) {

@@ -52,7 +52,8 @@ public:
   const Shape& own_shape() const { return _own_shape; }
   void set_own_shape(const Shape& shape);
 
-  // The object that a Bullet object belongs to (physics internals).
+  // The object that a Bullet object belongs to (physics internals); null for a
+  // collider the world holds for a node that is no body.
   static CollisionObject* from_bullet(const btCollisionObject* o);
   // Whether this object and another may touch (layer and mask rule).
   bool collides_with(const CollisionObject* other) const {

@@ -8,7 +8,9 @@
 #include "engine/physics/damped_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/shape.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/physics/static_aware_broadphase.h"
+#include "engine/physics/static_colliders.h"
 #include "engine/scene/world3d.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -64,10 +66,16 @@ bool is_area_object(const btCollisionObject* o) {
   return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
+// Shapes of held colliders are shared with static bodies' (nothing changes a built shape).
+constexpr int STATIC_SHAPE_GROUP = 0;
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   RayCallback(const RayQuery& q) : ClosestRayResultCallback(to_bt(q.from), to_bt(q.to)), query(q) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
+      return (s->layer & query.collision_mask) != 0 && query.collide_with_bodies && (s->pickable || !query.pickable_only);
+    }
     const CollisionObject* o = CollisionObject::from_bullet(co);
     if (!o || (o->collision_layer() & query.collision_mask) == 0) return false;
     if (is_area_object(co) ? !query.collide_with_areas : !query.collide_with_bodies) return false;
@@ -77,24 +85,34 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   const RayQuery& query;
 };
 
+// What a Bullet object stands for in a hit: its body, or the node a held collider is for.
+Node* hit_node(const btCollisionObject* co) {
+  if (const StaticCollider* s = StaticCollider::from_bullet(co)) return s->owner;
+  return CollisionObject::from_bullet(co);
+}
+
 struct AreaCallback : btCollisionWorld::ContactResultCallback {
-  AreaCallback(Area* a, std::vector<CollisionObject*>& out) : area(a), found(out) {}
+  AreaCallback(Area* a, std::vector<Node*>& out) : area(a), found(out) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    CollisionObject* o = CollisionObject::from_bullet(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
+      return (area->collision_mask() & s->layer) != 0 || (s->mask & area->collision_layer()) != 0;
+    }
+    CollisionObject* o = CollisionObject::from_bullet(co);
     if (!o || o == area || !area->collides_with(o)) return false;
     if (auto* other = qobject_cast<Area*>(o)) return other->is_monitorable();
     return true;
   }
   btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
-    CollisionObject* a = CollisionObject::from_bullet(w0->getCollisionObject());
-    CollisionObject* b = CollisionObject::from_bullet(w1->getCollisionObject());
-    CollisionObject* other = a == area ? b : a;
+    Node* a = hit_node(w0->getCollisionObject());
+    Node* b = hit_node(w1->getCollisionObject());
+    Node* other = a == area ? b : a;
     if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
     return 0;
   }
   Area* area;
-  std::vector<CollisionObject*>& found;
+  std::vector<Node*>& found;
 };
 
 // A shape and the scale it is built at, compared by their bits.
@@ -142,7 +160,8 @@ struct PhysicsWorld::Impl {
   PairFilter filter;
   std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shared_shapes;
   size_t sweep_shapes_at = 1024;
-  std::vector<CollisionObject*> overlaps;
+  std::vector<Node*> overlaps;
+  StaticColliders statics;
 };
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
@@ -161,6 +180,10 @@ PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique
 PhysicsWorld::~PhysicsWorld() {
   const auto objects = _objects;
   for (CollisionObject* o : objects) o->_remove_from_world();
+  _impl->statics.for_each([this](StaticCollider& c) {
+    if (c.in_world) _impl->world.removeCollisionObject(&c.bt);
+    static_cast<SolidMeshNode*>(c.owner)->_world_gone();
+  });
 }
 
 PhysicsWorld* PhysicsWorld::attach(Node* owner) {
@@ -294,6 +317,62 @@ void PhysicsWorld::flush() {
     if (o->_world == this) o->_sync_filter();
   }
   _filter_pending.clear();
+  for (int id : _impl->statics.take_queue()) {
+    StaticCollider* c = id >= 0 ? _impl->statics.at(id) : nullptr;
+    if (!c || c->in_world || !c->shape) continue;
+    _impl->world.addCollisionObject(&c->bt, int(c->layer), int(c->mask));
+    c->in_world = true;
+  }
+}
+
+int PhysicsWorld::_add_static(SolidMeshNode* owner, const Shape& shape, const Transform3D& pose, uint32_t layer,
+                              uint32_t mask, bool pickable) {
+  _connect_tree(owner->tree());
+  const int id = _impl->statics.add(owner);
+  StaticCollider* c = _impl->statics.at(id);
+  c->layer = layer;
+  c->mask = mask;
+  c->pickable = pickable;
+  _place_static(id, shape, pose, true);
+  return id;
+}
+
+void PhysicsWorld::_place_static(int id, const Shape& shape, const Transform3D& pose, bool new_shape) {
+  StaticCollider* c = _impl->statics.at(id);
+  const vec3 scale = glm::abs(basis_scale(pose.basis));
+  if (new_shape || !is_equal_approx(scale, c->built_scale, 1e-6f)) {
+    // Out of the world while its shape changes: pairs cached for the old shape go with it.
+    if (c->in_world) {
+      _impl->world.removeCollisionObject(&c->bt);
+      c->in_world = false;
+    }
+    c->shape = _shared_shape(shape, scale, STATIC_SHAPE_GROUP);
+    c->built_scale = scale;
+    if (c->shape) c->bt.setCollisionShape(c->shape.get());
+    _impl->statics.queue(id);
+  }
+  c->bt.setWorldTransform(to_bt(pose));
+  c->bt.setInterpolationWorldTransform(c->bt.getWorldTransform());
+  if (c->in_world) _impl->world.updateSingleAabb(&c->bt);
+}
+
+void PhysicsWorld::_filter_static(int id, uint32_t layer, uint32_t mask, bool pickable) {
+  StaticCollider* c = _impl->statics.at(id);
+  c->pickable = pickable;
+  if (c->layer == layer && c->mask == mask) return;
+  c->layer = layer;
+  c->mask = mask;
+  if (c->in_world) {
+    _impl->world.removeCollisionObject(&c->bt);
+    c->in_world = false;
+  }
+  _impl->statics.queue(id);
+}
+
+void PhysicsWorld::_remove_static(int id) {
+  StaticCollider* c = _impl->statics.at(id);
+  if (c->in_world) _impl->world.removeCollisionObject(&c->bt);
+  _impl->statics.remove(id);
 }
 
 void PhysicsWorld::step(double delta) {
@@ -328,7 +407,7 @@ void PhysicsWorld::_update_areas() {
     Area* a = _areas[i];
     if (!a) continue;
     // One list for every area and step: the step allocates nothing for it.
-    std::vector<CollisionObject*>& now = _impl->overlaps;
+    std::vector<Node*>& now = _impl->overlaps;
     now.clear();
     if (a->is_monitoring() && a->_bt && a->_in_bt_world && a->_has_shapes()) {
       AreaCallback cb(a, now);
@@ -347,10 +426,11 @@ std::optional<RayHit> PhysicsWorld::intersect_ray(const RayQuery& query) {
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;
   hit.collider = CollisionObject::from_bullet(cb.m_collisionObject);
+  hit.node = hit_node(cb.m_collisionObject);
   hit.position = from_bt(cb.m_hitPointWorld);
   const btVector3 n = cb.m_hitNormalWorld.length2() > 0 ? cb.m_hitNormalWorld.normalized() : cb.m_hitNormalWorld;
   hit.normal = from_bt(n);
-  if (!hit.collider) return std::nullopt;
+  if (!hit.node) return std::nullopt;
   return hit;
 }
 

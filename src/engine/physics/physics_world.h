@@ -19,8 +19,10 @@ class Area;
 class CollisionObject;
 class Shape;
 class Node;
+class Node3D;
 class RigidBody;
 class SceneTree;
+class SolidMeshNode;
 
 struct RayQuery {
   vec3 from{0.0f};
@@ -35,7 +37,11 @@ struct RayQuery {
 };
 
 struct RayHit {
+  // The body hit; null when the hit is on a collider the world holds for a
+  // node (a solid mesh node).
   CollisionObject* collider = nullptr;
+  // What was hit: the body, or the node a held collider stands for.
+  Node* node = nullptr;
   vec3 position{0.0f};
   vec3 normal{0.0f};
 };
@@ -93,6 +99,7 @@ private:
   friend class RigidBody;
   friend class CharacterBody;
   friend class Area;
+  friend class SolidMeshNode;
 
   void _connect_tree(SceneTree* tree);
   void _on_tree_step(double delta);
@@ -105,6 +112,15 @@ private:
   // One Bullet shape for every object of this group (its kind) with this shape at
   // this scale; null for none.
   std::shared_ptr<btCollisionShape> _shared_shape(const Shape& shape, const vec3& scale, int group);
+
+  // Colliders held for nodes that are no bodies (solid mesh nodes): the node
+  // pushes its state, the world reads nothing from it.
+  int _add_static(SolidMeshNode* owner, const Shape& shape, const Transform3D& pose, uint32_t layer, uint32_t mask,
+                  bool pickable);
+  // A new pose; a new shape, or a new scale, builds the collider again.
+  void _place_static(int id, const Shape& shape, const Transform3D& pose, bool new_shape);
+  void _filter_static(int id, uint32_t layer, uint32_t mask, bool pickable);
+  void _remove_static(int id);
 
   struct Impl;
   std::unique_ptr<Impl> _impl;

@@ -6,8 +6,8 @@ namespace {
 struct Counter {
   std::vector<QString> events;
   void watch(Area* a) {
-    QObject::connect(a, &Area::body_entered, [this](CollisionObject* b) { events.push_back("in " + b->name()); });
-    QObject::connect(a, &Area::body_exited, [this](CollisionObject* b) { events.push_back("out " + b->name()); });
+    QObject::connect(a, &Area::body_entered, [this](Node* b) { events.push_back("in " + b->name()); });
+    QObject::connect(a, &Area::body_exited, [this](Node* b) { events.push_back("out " + b->name()); });
     QObject::connect(a, &Area::area_entered, [this](Area* b) { events.push_back("in " + b->name()); });
     QObject::connect(a, &Area::area_exited, [this](Area* b) { events.push_back("out " + b->name()); });
   }
@@ -29,7 +29,7 @@ TEST_F(PhysicsTest, AreaReportsEnterAndExitOnceEach) {
     mover->set_position(vec3(-3.0f + i * 0.1f, 0, 0));
     steps(1);
     if (i == 30) {
-      EXPECT_EQ(area->overlapping_bodies(), QList<CollisionObject*>{mover});
+      EXPECT_EQ(area->overlapping_bodies(), QList<Node*>{mover});
     }
   }
   EXPECT_EQ(c.events, (std::vector<QString>{"in Mover", "out Mover"}));

@@ -4,7 +4,7 @@
 #include "engine/core/variant_util.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/physics/static_body.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
 #include "support/test_util.h"
@@ -36,9 +36,7 @@ protected:
     zvtest::pump_frames(1);
   }
   MeshNode* build(const QVariantMap& r) { return WorldBuilder::build_block(root, r); }
-  static engine::StaticBody* collider(MeshNode* b) {
-    return qobject_cast<engine::StaticBody*>(b->find_child(QStringLiteral("BlockBody"), false));
-  }
+  static engine::SolidMeshNode* collider(MeshNode* b) { return qobject_cast<engine::SolidMeshNode*>(b); }
   static std::shared_ptr<engine::StandardMaterial> drawn(MeshNode* b) {
     return std::dynamic_pointer_cast<engine::StandardMaterial>(b->surface_override_material(0));
   }
@@ -124,14 +122,14 @@ TEST_F(WorldBuilderTest, MetadataDefaultsAndTheColliderOfADefaultBlock) {
   EXPECT_TRUE(b->get_meta("runtime_physics").toBool());
   EXPECT_FALSE(b->has_meta("sculpture_ops"));
   EXPECT_EQ(b->parent_node(), root);
-  engine::StaticBody* body = collider(b);
+  engine::SolidMeshNode* body = collider(b);
   ASSERT_TRUE(body);
   EXPECT_TRUE(body->is_ray_pickable());
   EXPECT_EQ(body->collision_layer(), 1u);
-  // One shape, held by the body at its origin.
-  EXPECT_TRUE(body->shape_nodes().isEmpty());
-  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::Box);
-  EXPECT_EQ(body->own_shape().size(), engine::vec3(1.0f));
+  // One node: the block holds its shape itself.
+  EXPECT_EQ(b->child_count(), 0);
+  EXPECT_EQ(body->collision_shape().type(), engine::Shape::Type::Box);
+  EXPECT_EQ(body->collision_shape().size(), engine::vec3(1.0f));
   EXPECT_EQ(build({{"Type", "Wedge"}})->get_meta("name").toString(), "Wedge");
 
   // A name no shape knows draws a unit box and keeps the name.

@@ -1,7 +1,7 @@
 #include "engine/physics/collision_shape.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/physics/static_body.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/scene/mesh_node.h"
 #include "support/test_util.h"
 #include "world/block_physics.h"
@@ -50,9 +50,8 @@ protected:
                                              {"Y", pos.y},         {"Z", pos.z},         {"SizeX", size.x},
                                              {"SizeY", size.y},    {"SizeZ", size.z},    {"Anchored", anchored}});
   }
-  static engine::StaticBody* static_body(MeshNode* b) {
-    return qobject_cast<engine::StaticBody*>(b->find_child("BlockBody", false));
-  }
+  // A game block holds its unmoving collision itself.
+  static engine::SolidMeshNode* static_body(MeshNode* b) { return qobject_cast<engine::SolidMeshNode*>(b); }
   static bool static_on(MeshNode* b) { return static_body(b)->collision_layer() == 1u; }
   static int bodies_under(MeshNode* b) {
     int n = 0;
@@ -75,7 +74,7 @@ TEST_F(BlockPhysicsTest, MakingPhysicalTwiceGivesOneBodyAndAnchoringKeepsTheRest
   EXPECT_TRUE(body->is_continuous_cd());
   EXPECT_FLOAT_EQ(body->mass(), 2.0f);
   EXPECT_FALSE(static_on(b));
-  EXPECT_TRUE(static_body(b)->get_meta("physics_disabled").toBool());
+  EXPECT_EQ(static_body(b)->collision_mask(), 0u);
   ASSERT_EQ(body->shape_nodes().size(), 1);
   EXPECT_EQ(body->shape_nodes()[0]->shape().size(), vec3(2, 1, 1));
 
@@ -87,7 +86,7 @@ TEST_F(BlockPhysicsTest, MakingPhysicalTwiceGivesOneBodyAndAnchoringKeepsTheRest
   EXPECT_EQ(b->position(), at);
   EXPECT_NEAR(b->scale().x, 2.0f, 1e-5);
   EXPECT_TRUE(static_on(b));
-  EXPECT_FALSE(static_body(b)->has_meta("physics_disabled"));
+  EXPECT_EQ(static_body(b)->collision_mask(), 1u);
   EXPECT_FALSE(b->has_meta("physics_body"));
   EXPECT_FALSE(b->has_meta("physics_sync"));
   EXPECT_EQ(bodies_under(b), 0);
@@ -205,16 +204,16 @@ TEST_F(BlockPhysicsTest, CollisionFlagOfOneMemberTouchesOnlyItsShape) {
   zvtest::pump_frames(1);
   EXPECT_EQ(weld->shape_nodes().size(), 1);
   EXPECT_EQ(weld->collision_layer(), 1u);
-  EXPECT_TRUE(static_body(b)->get_meta("physics_disabled").toBool());
   EXPECT_EQ(static_body(b)->collision_layer(), 0u);
+  EXPECT_EQ(static_body(b)->collision_mask(), 0u);
 
   // A lone physical block: its own body follows the flag.
   MeshNode* c = block("c", vec3(10, 4, 0), vec3(1.0f), "Cube", false);
   c->set_meta("can_collide", false);
   BlockPhysics::apply_can_collide(c);
   EXPECT_EQ(BlockPhysics::driving_body(c)->collision_mask(), 0u);
-  // Switched-off static bodies stay off.
-  EXPECT_EQ(static_body(c)->process_mode(), engine::Node::ProcessMode::Disabled);
+  // Its switched-off own collision stays off.
+  EXPECT_EQ(static_body(c)->collision_layer(), 0u);
 }
 
 TEST_F(BlockPhysicsTest, WeldNodeResolvesModelsAndPrefixesAndWeldsAgainAfterAnchoring) {

@@ -1,6 +1,6 @@
 #include "engine/core/variant_util.h"
 #include "engine/physics/collision_shape.h"
-#include "engine/physics/static_body.h"
+#include "engine/physics/solid_mesh_node.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/standard_material.h"
 #include "support/test_util.h"
@@ -241,9 +241,9 @@ TEST_F(SculptureTest, GameShowsOperandsUnturnedAtUnitScale) {
   EXPECT_TRUE(engine::is_equal_approx(s->rotation(), vec3(0.0f)));
   EXPECT_TRUE(engine::is_equal_approx(s->position(), vec3(5, 0, 0)));
   EXPECT_TRUE(engine::is_equal_approx(s->mesh()->aabb().size, vec3(2, 1, 1), 1e-4f));
-  auto* body = qobject_cast<engine::StaticBody*>(s->find_child(QStringLiteral("BlockBody"), false));
+  auto* body = qobject_cast<engine::SolidMeshNode*>(s);
   ASSERT_TRUE(body);
-  EXPECT_EQ(body->own_shape().type(), engine::Shape::Type::TriangleMesh);
+  EXPECT_EQ(body->collision_shape().type(), engine::Shape::Type::TriangleMesh);
   EXPECT_TRUE(QFile::exists(WorldBuilder::sculpture_cache_path(ops, false, {5, 0, 0})));
 }
 
@@ -341,9 +341,9 @@ TEST_F(SculptureTest, GameShowsTheOperandsWhileTheBakeRuns) {
   const QVariantList ops = sphere_row();
   MeshNode* s = WorldBuilder::build_world_from_data(root, {QVariantMap{{"Type", "Sculpture"}, {"SculptureOps", ops}}})[0];
   const MeshPtr placeholder = s->mesh();
-  auto* body = qobject_cast<engine::StaticBody*>(s->find_child(QStringLiteral("BlockBody"), false));
+  auto* body = qobject_cast<engine::SolidMeshNode*>(s);
   ASSERT_TRUE(body);
-  auto baked = [&] { return body->own_shape().type() == engine::Shape::Type::TriangleMesh; };
+  auto baked = [&] { return body->collision_shape().type() == engine::Shape::Type::TriangleMesh; };
   ASSERT_TRUE(zvtest::pump_until([&] { return s->mesh() != placeholder; }, 30));
   if (!baked()) {
     // The uniting spheres side by side: from the first to the last (the tenth).
