@@ -1,11 +1,12 @@
 // The asset library inside the Studio: the toolbar button, the site's list,
-// and a sound attached to a real block with one undo step.
+// and a sound attached to a real block with one undo step (on the root alone).
 
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
 #include "studio/edit/edits.h"
 #include "studio/layout.h"
 #include "studio/panels/asset_box.h"
+#include "studio/root_rig.h"
 #include "studio/studio_fixture.h"
 #include "support/http_standin.h"
 #include "world/asset_loader.h"
@@ -20,16 +21,17 @@
 #include <gtest/gtest.h>
 
 using AssetBoxInStudio = StudioTest;
+// What needs neither the ribbon nor the start-up's site runs on the root alone.
+using AssetBoxOnRoot = RootRig;
 
 namespace {
 QByteArray read_studio_cfg() {
   QFile f(engine::Paths::user_data_file("studio.cfg"));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-}  // namespace
 
-TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheComponent) {
-  zvtest::HttpStandin site;
+// The site's sound list: Rain and Wind.
+void serve_two_sounds(zvtest::HttpStandin& site) {
   site.set_handler([](const zvtest::HttpStandin::Request& r) {
     zvtest::HttpStandin::Reply reply;
     reply.body = r.path.startsWith("/api/assets?kind=sound")
@@ -38,11 +40,16 @@ TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheCompone
                      : "[]";
     return reply;
   });
+}
+
+}  // namespace
+
+TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesIt) {
+  zvtest::HttpStandin site;
+  serve_two_sounds(site);
   AssetBox::set_base_url(QString::fromUtf8(site.base()));
   EditorUIBuilder* b = open();
   ASSERT_TRUE(b && b->layout);
-  GameMain* gm = b->_get_game_main();
-  ASSERT_NE(gm, nullptr);
 
   QAbstractButton* button = nullptr;
   for (QAbstractButton* c : window->findChildren<QAbstractButton*>()) {
@@ -60,6 +67,20 @@ TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheCompone
   b->_open_asset_box();
   EXPECT_TRUE(b->layout->left_panel->isVisible());
   EXPECT_EQ(box->status_text(), "Loading models...");
+  AssetBox::set_base_url(QString());
+}
+
+TEST_F(AssetBoxOnRoot, ASecondSoundReusesTheComponent) {
+  zvtest::HttpStandin site;
+  serve_two_sounds(site);
+  AssetBox::set_base_url(QString::fromUtf8(site.base()));
+  EditorUIBuilder* b = open();
+  ASSERT_TRUE(b && b->layout);
+  GameMain* gm = b->_get_game_main();
+  ASSERT_NE(gm, nullptr);
+  b->_open_asset_box();
+  auto* box = qobject_cast<AssetBox*>(b->asset_box.data());
+  ASSERT_NE(box, nullptr);
 
   box->tab_buttons()[1]->click();
   ASSERT_TRUE(zvtest::wait_until([&] { return box->status_text() == "2 sound(s). Click one to use it."; }));
@@ -104,7 +125,7 @@ TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesItAndASecondSoundReusesTheCompone
   AssetBox::set_base_url(QString());
 }
 
-TEST_F(AssetBoxInStudio, AModelFromTheSiteIsInsertedAsOneUndoStepAndSelected) {
+TEST_F(AssetBoxOnRoot, AModelFromTheSiteIsInsertedAsOneUndoStepAndSelected) {
   EditorUIBuilder* b = open();
   ASSERT_TRUE(b && b->_get_game_main());
   GameMain* gm = b->_get_game_main();
