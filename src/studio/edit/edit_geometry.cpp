@@ -42,6 +42,24 @@ quint32 moved_fields(const Placement& a, const Placement& b) {
   return bits;
 }
 
+// Where a node stands, as its record would keep it.
+Placement placement_of(const engine::MeshNode& node) {
+  const engine::vec3 p = node.position(), s = node.scale(), r = node.rotation();
+  return {p.x, p.y, p.z, {s.x, s.y, s.z}, {r.x, r.y, r.z}};
+}
+
+// A record read from a file holds doubles its node keeps as floats.
+Placement as_floats(Placement a) {
+  a.x = float(a.x);
+  a.y = float(a.y);
+  a.z = float(a.z);
+  for (int i = 0; i < 3; ++i) {
+    a.size[i] = float(a.size[i]);
+    a.rot[i] = float(a.rot[i]);
+  }
+  return a;
+}
+
 }  // namespace
 
 void Edits::_set_geometry(const QList<engine::MeshNode*>& blocks, BlockRecord::Field field, const QVariant& value) {
@@ -97,4 +115,33 @@ void Edits::keep_transforms(const QList<engine::MeshNode*>& blocks) {
     change.fields |= moved;
   }
   announce(change);
+}
+
+void Edits::tell_moving(const QList<engine::MeshNode*>& blocks) {
+  GameMain* gm = model();
+  if (!gm) return;
+  // Outside a step each call stands alone.
+  if (_depth == 0) {
+    _moving_ids.clear();
+    _moving_seen.clear();
+    _moving_fields = 0;
+  }
+  for (engine::MeshNode* block : blocks) {
+    const BlockRecord* record = gm->is_alive(block) ? gm->block_record(block) : nullptr;
+    if (!record || record->id.isEmpty()) continue;
+    const quint32 moved = moved_fields(as_floats(placement_of(*record)), placement_of(*block));
+    if (!moved) continue;
+    if (!_moving_seen.contains(record->id)) {
+      _moving_seen.insert(record->id);
+      _moving_ids.append(record->id);
+    }
+    _moving_fields |= moved;
+  }
+  if (_moving_ids.isEmpty()) return;
+  EditChange change;
+  change.label = _depth > 0 ? _pending.label : QString();
+  change.changed = _moving_ids;
+  change.fields = _moving_fields;
+  change.parts = EditChange::Blocks;
+  Q_EMIT moving(change);
 }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -145,6 +146,10 @@ public:
   // Keeps in their records where a drag left the blocks' nodes, and tells
   // the ids and the position, size and rotation fields that moved.
   void keep_transforms(const QList<engine::MeshNode*>& blocks);
+  // While a drag runs its blocks' nodes move and their records wait for the
+  // release: tells `moving` with the ids and the position, size and rotation
+  // fields that moved so far in the open step. No undo step, no write.
+  void tell_moving(const QList<engine::MeshNode*>& blocks);
   // Writes one field of a component record. False when the id names no
   // component whose kind has that field. No undo step of its own.
   bool set_component_field(const QString& id, const ComponentField& field, const QVariant& value);
@@ -182,6 +187,10 @@ public:
 
 Q_SIGNALS:
   void changed(const EditChange& change);
+  // A drag under way (tell_moving): what the views show of the named blocks'
+  // poses is behind their nodes. The records did not change, so nothing
+  // is unsaved or sent; `changed` follows when the step closes.
+  void moving(const EditChange& change);
   // An edit chose a new selection (a paste selects its copies); the hub
   // draws it, as a group or as one block picked alone.
   void select_requested(const QStringList& ids, bool as_group);
@@ -218,4 +227,9 @@ private:
   Revisions _told_at;
   int _below = 0;
   Revisions _below_at;
+  // What tell_moving named since the step opened: a block dragged back to
+  // where it stood is still told.
+  QStringList _moving_ids;
+  QSet<QString> _moving_seen;
+  quint32 _moving_fields = 0;
 };

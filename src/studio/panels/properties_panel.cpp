@@ -94,6 +94,7 @@ void PropertiesPanel::init(const Builder& b, QWidget* parent) {
   set_process(true);
   _build_ui(parent);
   clear_selection_ui();
+  _listen();
 }
 
 // ------------------------------------------------------------ building
@@ -615,14 +616,26 @@ void PropertiesPanel::_set_length_suffixes() {
     }
 }
 
-// ------------------------------------------------------------ live poll
+// ------------------------------------------------------------ following
 
 void PropertiesPanel::_listen() {
   Edits* door = _edits();
-  if (door == _heard.data()) return;
-  if (_heard) disconnect(_heard.data(), nullptr, this, nullptr);
-  _heard = door;
-  if (door) connect(door, &Edits::changed, this, &PropertiesPanel::_on_edit);
+  if (door != _heard.data()) {
+    if (_heard) disconnect(_heard.data(), nullptr, this, nullptr);
+    _heard = door;
+    if (door) {
+      connect(door, &Edits::changed, this, &PropertiesPanel::_on_edit);
+      connect(door, &Edits::moving, this, &PropertiesPanel::_on_moving);
+    }
+  }
+  Connector* hub = _resolve_connector();
+  SelectionState* selection = hub ? &hub->selection_state() : nullptr;
+  if (selection == _heard_selection.data()) return;
+  if (_heard_selection) disconnect(_heard_selection.data(), nullptr, this, nullptr);
+  _heard_selection = selection;
+  // What the selection held before it was heard is not known.
+  _selection_moved = true;
+  if (selection) connect(selection, &SelectionState::changed, this, [this] { _selection_moved = true; });
 }
 
 void PropertiesPanel::_on_edit(const EditChange& change) {
@@ -632,6 +645,8 @@ void PropertiesPanel::_on_edit(const EditChange& change) {
     return;
   }
   if (!change.touches(EditChange::Blocks)) return;
+  // The selected block may have gone, or come back with an undo.
+  if (change.all_of(EditChange::Blocks) || !change.added.isEmpty() || !change.removed.isEmpty()) _selection_moved = true;
   if (change.all_of(EditChange::Blocks)) {
     _stale = true;
     return;
@@ -640,6 +655,31 @@ void PropertiesPanel::_on_edit(const EditChange& change) {
   if (_multi_active) shown = _multi_ref_block ? _multi_ref_block->get_meta(BlockKeys::ID).toString() : QString();
   if (shown.isEmpty()) return;
   if (change.changed.contains(shown) || change.removed.contains(shown)) _stale = true;
+}
+
+MeshNode* PropertiesPanel::_shown_block() {
+  if (entity_mode) return nullptr;
+  if (_multi_active) return _multi_ref_block.data();
+  GameMain* gm = _last_shown_id.isEmpty() ? nullptr : _game_main();
+  return gm ? gm->get_block_by_id(_last_shown_id) : nullptr;
+}
+
+void PropertiesPanel::_on_moving(const EditChange& change) {
+  MeshNode* block = _shown_block();
+  if (!block || !change.changed.contains(block->get_meta(BlockKeys::ID).toString())) return;
+  _update_pos_live(block);
+  _update_size_live(block);
+  _update_rot_live(block);
+}
+
+void PropertiesPanel::_follow_selection() {
+  Connector* hub = _resolve_connector();
+  if (!hub) return;
+  MeshNode* block = hub->get_selected_block();
+  const QString id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
+  if (id == _last_shown_id) return;
+  _last_shown_id = id;
+  _populate(block);
 }
 
 void PropertiesPanel::_refresh_stale() {
@@ -670,35 +710,14 @@ void PropertiesPanel::_refresh_stale() {
   if (block && block->get_meta(BlockKeys::ID).toString() == _last_shown_id) _populate(block);
 }
 
-void PropertiesPanel::process(double delta) {
+void PropertiesPanel::process(double) {
   _listen();
+  // Another page keeps the news until the block page is back.
+  if (_selection_moved && !entity_mode && !_multi_active) {
+    _selection_moved = false;
+    _follow_selection();
+  }
   _refresh_stale();
-  _live_poll_accum += delta;
-  if (_live_poll_accum < LIVE_POLL_INTERVAL) return;
-  _live_poll_accum = 0.0;
-  if (entity_mode) return;
-  if (_multi_active) {
-    if (MeshNode* ref = _multi_ref_block.data()) {
-      _update_pos_live(ref);
-      _update_size_live(ref);
-      _update_rot_live(ref);
-    }
-    return;
-  }
-  Connector* hub = _resolve_connector();
-  if (!hub) return;
-  MeshNode* block = hub->get_selected_block();
-  const QString id = block ? block->get_meta(BlockKeys::ID).toString() : QString();
-  if (id != _last_shown_id) {
-    _last_shown_id = id;
-    _populate(block);
-    return;
-  }
-  if (block) {
-    _update_pos_live(block);
-    _update_size_live(block);
-    _update_rot_live(block);
-  }
 }
 
 bool PropertiesPanel::_transform_in_focus() const {

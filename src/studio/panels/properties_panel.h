@@ -5,9 +5,9 @@
 // blocks (the first block's values, edits applied to all), several objects
 // (a read-only count), an entity (the Object section, with the component's
 // own section for lights and components) and the world's lighting. Edits are
-// written at once through the hub; while no entity is shown the hub's
-// selected block is polled a few times a second so the viewport tools' moves
-// show in the fields as they happen.
+// written at once through the edits door, and the page follows what the door
+// tells: the shown block's changes, a drag's moves as they happen, and a new
+// selection.
 
 #include "engine/core/node.h"
 #include "engine/core/task.h"
@@ -48,7 +48,6 @@ class MeshNode;
 class PropertiesPanel : public engine::Node, public PropertiesView {
   Q_OBJECT
 public:
-  static constexpr double LIVE_POLL_INTERVAL = 0.05;
   static constexpr double LIVE_EPS = 0.00001;
   static constexpr double LIVE_ROT_EPS = 0.001;
   static constexpr const char* RENAME_FIELD_FLAG = "is_rename_field";
@@ -78,7 +77,7 @@ public:
   PropertiesPanel();
   ~PropertiesPanel() override;
 
-  // Keeps the builder, builds every row inside `parent` and starts polling.
+  // Keeps the builder, builds every row inside `parent` and starts listening.
   void init(const Builder& builder, QWidget* parent);
 
   // --- pages
@@ -110,13 +109,22 @@ public:
   QPointer<Connector> connector;
   engine::Color _current_color{1.0f, 1.0f, 1.0f};
   QString _last_shown_id;
-  double _live_poll_accum = 0.0;
-  // The door whose announcements the page follows, and whether one named
-  // what the page shows since it was last filled.
+  // The door whose announcements the page follows, whether one named what
+  // the page shows since it was last filled, and whether the selection
+  // changed since the page last looked.
   QPointer<Edits> _heard;
+  QPointer<SelectionState> _heard_selection;
   bool _stale = false;
+  bool _selection_moved = false;
   void _listen();
   void _on_edit(const EditChange& change);
+  // A drag under way: the shown block's pose fields follow its node.
+  void _on_moving(const EditChange& change);
+  // The block whose fields the page shows (the first of several); null on
+  // another page.
+  engine::MeshNode* _shown_block();
+  // Shows the hub's selected block when it is not the one shown.
+  void _follow_selection();
   // Fills the shown block's rows again, unless the user is typing in one.
   void _refresh_stale();
   bool _multi_active = false;

@@ -167,9 +167,13 @@ void EditorViewportInteraction::update_drag_at(const QPointF& window_pos) {
 
   // Only the lead is fitted; the others keep their places around it.
   const vec3 delta = target - drag.anchor;
+  QList<engine::MeshNode*> moved;
   for (const FreeDragState::Member& m : drag.group) {
-    if (gizmo::is_live(m.block)) m.block->set_global_position(m.start + delta);
+    if (!gizmo::is_live(m.block)) continue;
+    m.block->set_global_position(m.start + delta);
+    moved.append(m.block);
   }
+  if (!moved.isEmpty()) hub->edits().tell_moving(moved);
 }
 
 void EditorViewportInteraction::end_drag() {

@@ -65,12 +65,32 @@ void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
   if (_hub && !live.isEmpty()) _hub->edits().keep_transforms(live);
 }
 
-void GizmoTool::_save_members(const QStringList& ids) const {
-  if (!_hub) return;
-  GameMain* model = _hub->get_game_main();
+namespace {
+
+QList<engine::MeshNode*> blocks_of(Connector* hub, const QStringList& ids) {
   QList<engine::MeshNode*> blocks;
+  GameMain* model = hub ? hub->get_game_main() : nullptr;
+  if (!model) return blocks;
   for (const QString& id : ids) {
-    if (engine::MeshNode* b = model ? model->get_block_by_id(id) : nullptr) blocks.append(b);
+    if (engine::MeshNode* b = model->get_block_by_id(id)) blocks.append(b);
   }
-  _keep(blocks);
+  return blocks;
+}
+
+}  // namespace
+
+void GizmoTool::_save_members(const QStringList& ids) const {
+  if (_hub) _keep(blocks_of(_hub, ids));
+}
+
+void GizmoTool::_tell_moving(const QList<engine::MeshNode*>& blocks) const {
+  QList<engine::MeshNode*> live;
+  for (engine::MeshNode* b : blocks) {
+    if (gizmo::is_live(b)) live.append(b);
+  }
+  if (_hub && !live.isEmpty()) _hub->edits().tell_moving(live);
+}
+
+void GizmoTool::_tell_members_moving(const QStringList& ids) const {
+  if (_hub) _tell_moving(blocks_of(_hub, ids));
 }

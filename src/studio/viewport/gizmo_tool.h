@@ -79,6 +79,9 @@ protected:
   void _keep(const QList<engine::MeshNode*>& blocks) const;
   // The same for the member blocks of a dragged group.
   void _save_members(const QStringList& ids) const;
+  // Each drag frame: the door tells the views where the blocks now stand.
+  void _tell_moving(const QList<engine::MeshNode*>& blocks) const;
+  void _tell_members_moving(const QStringList& ids) const;
 
   QPointer<Connector> _hub;
   bool _undo_step_open = false;

@@ -452,6 +452,7 @@ void MoveTool::_drag_frame() {
 
   int live = 0;
   for (const auto& b : drag_blocks) live += is_live(b) ? 1 : 0;
+  QList<engine::MeshNode*> moved;
   for (int i = 0; i < drag_blocks.size() && i < drag_initial_positions.size(); ++i) {
     engine::MeshNode* b = drag_blocks[i];
     if (!is_live(b)) continue;
@@ -464,7 +465,9 @@ void MoveTool::_drag_frame() {
       }
     }
     b->set_global_position(to);
+    moved.append(b);
   }
+  _tell_moving(moved);
   _show_distance(lead, lead_start);
   _replace_arrows();
 }

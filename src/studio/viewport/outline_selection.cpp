@@ -2,7 +2,6 @@
 
 #include "editor_model/file_interactions.h"
 #include "editor_model/game_main.h"
-#include "editor_model/undo_history.h"
 #include "engine/core/console.h"
 #include "engine/geometry/primitives.h"
 #include "engine/scene/camera3d.h"
@@ -141,7 +140,7 @@ void Selection::clear_selection() {
   if (file_io) file_io->write_highlight(QStringLiteral("CLEAR"));
 }
 
-void Selection::process(double) { refresh(UndoHistory::has_pending()); }
+void Selection::process(double) { refresh(false); }
 
 void Selection::refresh(bool force) {
   _listen();
@@ -157,25 +156,33 @@ void Selection::_listen() {
     for (Entry& e : outlines) e.dirty = true;
   }
   _heard = door;
-  if (door) connect(door, &Edits::changed, this, &Selection::_on_edit);
+  if (!door) return;
+  connect(door, &Edits::changed, this, &Selection::_on_edit);
+  connect(door, &Edits::moving, this, [this](const EditChange& change) { _mark(change, false); });
 }
 
 void Selection::_on_edit(const EditChange& change) {
-  if (!change.touches(EditChange::Blocks)) return;
-  const bool all = change.all_of(EditChange::Blocks);
+  if (change.touches(EditChange::Blocks)) _mark(change, change.all_of(EditChange::Blocks));
+}
+
+void Selection::_mark(const EditChange& change, bool all) {
   QSet<QString> ids;
-  for (Entry& e : outlines) {
-    if (e.kind != Kind::Unified || e.dirty) continue;
-    if (all) {
-      e.dirty = true;
-      continue;
-    }
+  const auto named = [&](const engine::MeshNode* block) {
     if (ids.isEmpty()) {
       for (const QStringList* list : {&change.changed, &change.removed, &change.added})
         for (const QString& id : *list) ids.insert(id);
     }
+    return !alive(block) || ids.contains(block_lookup::block_id(block));
+  };
+  for (Entry& e : outlines) {
+    if (e.kind == Kind::Static || e.dirty) continue;
+    if (all || (e.kind == Kind::PerBlock && named(e.block.data()))) {
+      e.dirty = true;
+      continue;
+    }
+    if (e.kind != Kind::Unified) continue;
     for (const auto& m : std::as_const(e.members)) {
-      if (!alive(m.data()) || ids.contains(block_lookup::block_id(m.data()))) {
+      if (named(m.data())) {
         e.dirty = true;
         break;
       }
@@ -289,15 +296,14 @@ void Selection::_refresh_entry(Entry& e, bool force) {
     case Kind::PerBlock: {
       engine::MeshNode* block = e.block.data();
       if (!alive(block)) return;
-      const engine::Transform3D& xf = block->global_transform();
-      if (!force && e.block_xf_seen && xf.is_equal_approx(*e.block_xf_seen)) {
+      if (!force && !e.dirty) {
         _size_bars(e, e.frame.size, false);
         return;
       }
-      if (!force) e.block_xf_seen = xf;
       ++measurements;
       const std::optional<OutlineFrame> frame = outline_box::frame_from_blocks({block}, block);
       if (!frame) return;
+      e.dirty = false;
       _place(e, *frame);
       _size_bars(e, frame->size, force);
       return;

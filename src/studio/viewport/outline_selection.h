@@ -18,10 +18,9 @@ class MeshNode;
 
 // Draws what the hub has selected as yellow boxes of 12 thin bars, drawn over
 // everything at about OUTLINE_PIXELS on screen: one box per block, one around
-// a group, or one around a component's visual. Every frame the boxes follow
-// their blocks; a group's box is only measured again when the hub's edits
-// door tells a change of its blocks (or while an undo step is open, as
-// during a tool drag).
+// a group, or one around a component's visual. A box is measured again when
+// the hub's edits door tells a change of its blocks, or that a drag moves
+// them; every frame its bars keep their thickness on screen.
 class Selection : public OutlineDrawer {
   Q_OBJECT
 public:
@@ -54,13 +53,12 @@ public:
     QPointer<engine::Node3D> node;
     std::array<BarRecord, 12> bars;
     Kind kind = Kind::PerBlock;
-    // Per-block: the block and its world transform seen last.
+    // Per-block: the block.
     QPointer<engine::MeshNode> block;
-    std::optional<engine::Transform3D> block_xf_seen;
-    // Unified: the members, the block whose rotation the box takes, and
-    // whether it must be measured again.
+    // Unified: the members and the block whose rotation the box takes.
     QList<QPointer<engine::MeshNode>> members;
     QPointer<engine::MeshNode> reference;
+    // Per-block and unified: whether the box must be measured again.
     bool dirty = true;
     // Static: the box and the node whose visual it follows.
     engine::Transform3D box_xf;
@@ -97,6 +95,8 @@ private:
   // Follows the hub's door (the hub may be handed a shared one late).
   void _listen();
   void _on_edit(const EditChange& change);
+  // Marks the boxes of the named blocks (all block boxes) to be measured.
+  void _mark(const EditChange& change, bool all);
   Entry& _add_entry(Kind kind);
   void _entry_added(Entry& entry);
   void _remove_outlines();

@@ -470,6 +470,7 @@ void ResizeTool::_single_block_frame(engine::MeshNode* block, vec3 scale, const 
   block->set_scale(scale);
   if (outline_box::is_finite(pos)) block->set_global_position(pos);
   _after_resize(block);
+  _tell_moving({block});
   _show_size(double(scale[i]) * m[i]);
   Frame f;
   f.center = block->global_position();
@@ -518,6 +519,7 @@ void ResizeTool::_group_frame(double travel) {
     hi = glm::max(hi, c + half);
     measured = true;
   }
+  _tell_members_moving(entity_members);
   if (measured) {
     anchored_center = (lo + hi) * 0.5f;
     anchored_half = (hi - lo) * 0.5f;

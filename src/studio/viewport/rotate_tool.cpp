@@ -484,10 +484,12 @@ bool RotateTool::_drag_frame() {
     if (GameMain* model = _hub ? _hub->get_game_main() : nullptr) {
       model->rotate_entity(entity_id, drag_axis, snapped_angle, entity_from_rot, entity_from_pos, entity_from_scale);
     }
+    _tell_members_moving(entity_members);
   } else if (engine::MeshNode* b = drag_block; is_live(b)) {
     const engine::mat3 r = engine::mat3(glm::rotate(glm::mat4(1.0f), float(snapped_angle), drag_axis));
     const engine::mat3 basis = engine::basis_scaled(engine::orthonormalized(r * drag_start_basis), drag_start_scale);
     if (outline_box::is_finite(basis) && outline_box::is_finite(drag_start_pos)) b->set_global_transform(engine::Transform3D(basis, drag_start_pos));
+    _tell_moving({b});
   }
   _move_rings(entity_id.isEmpty() ? ring_at : _members_mean());
   return true;

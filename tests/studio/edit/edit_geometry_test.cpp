@@ -80,6 +80,58 @@ TEST_F(GeometryEdits, DragIsOneStepToldWithItsIdsAndFields) {
 
 // A typed coordinate moves a group by one offset: the primary block lands on
 // the value and the others keep their places around it.
+// While a drag runs the door tells where its blocks' nodes are, apart from
+// its announcements: the ids and fields moved so far in the step, a block
+// dragged back to its start included; the records, revisions and undo
+// history stay as they were until the release.
+TEST_F(GeometryEdits, ADragsProgressNamesWhatMovedAndWritesNothing) {
+  QList<EditChange> moving;
+  QObject::connect(edits.get(), &Edits::moving, [&](const EditChange& c) { moving.append(c); });
+  place("a", 0.0, 0.5, 0.0);
+  place("b", 4.0, 0.5, 0.0);
+  place("odd", 0.1, 0.3, 0.7);  // doubles its node holds as floats
+  const qint64 revision = gm->blocks_revision();
+
+  ASSERT_TRUE(edits->open_step(QStringLiteral("move")));
+  node("a")->set_position(engine::vec3(2.0f, 0.5f, 0.0f));
+  edits->tell_moving({node("a"), node("odd")});
+  node("b")->set_position(engine::vec3(4.0f, 0.5f, 3.0f));
+  edits->tell_moving({node("b")});
+  node("a")->set_position(engine::vec3(0.0f, 0.5f, 0.0f));
+  edits->tell_moving({node("a"), node("b")});
+  const struct {
+    QStringList ids;
+    quint32 fields;
+  } want[] = {{{"a"}, bits({BlockRecord::X})},
+              {{"a", "b"}, bits({BlockRecord::X, BlockRecord::Z})},
+              {{"a", "b"}, bits({BlockRecord::X, BlockRecord::Z})}};
+  ASSERT_EQ(moving.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(moving[i].changed, want[i].ids) << i;
+    EXPECT_EQ(moving[i].fields, want[i].fields) << i;
+    EXPECT_EQ(moving[i].label, "move") << i;
+  }
+  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_DOUBLE_EQ(rec("b").z, 0.0);
+  EXPECT_EQ(gm->blocks_revision(), revision);
+  edits->keep_transforms({node("a"), node("b")});
+  edits->close_step();
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0].changed, QStringList{"b"});
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+
+  // Outside a step each call stands alone; a block that did not move tells nothing.
+  moving.clear();
+  node("odd")->set_position(engine::vec3(0.1f, 2.0f, 0.7f));
+  edits->tell_moving({node("odd"), node("a")});
+  ASSERT_EQ(moving.size(), 1);
+  EXPECT_EQ(moving[0].changed, QStringList{"odd"});
+  EXPECT_EQ(moving[0].fields, bits({BlockRecord::Y}));
+  edits->tell_moving({node("a")});
+  EXPECT_EQ(moving.size(), 1);
+  EXPECT_EQ(UndoHistory::step_count(), 1);
+}
+
 TEST_F(GeometryEdits, TypedCoordinateMovesTheGroupByOneOffset) {
   place("a", 0.0, 0.5, 0.0);
   place("b", 3.0, 0.5, 1.0);

@@ -291,8 +291,11 @@ TEST_F(FreeDragTest, TheGroupIsTheMultiSelectionHoldingTheBlockAndOneUndoPutsItB
   press(at, Qt::ControlModifier);
   ASSERT_EQ(hub->get_multi_selection(), (QStringList{"a", "b", "c"}));
   EXPECT_EQ(ui->drag.group.size(), 3);
+  const DoorEar ear(hub->edits());
   move(at + QPointF(10.0, 0.0));
   move(px(vec3(2.0f, 0.0f, 3.0f)));
+  EXPECT_TRUE(ear.last_moving({"a", "b", "c"}, (1u << BlockRecord::X) | (1u << BlockRecord::Z)));
+  EXPECT_TRUE(ear.changed.isEmpty());
   const vec3 delta = pos("c") - vec3(2.0f, 0.5f, 0.0f);
   EXPECT_GT(delta.z, 2.0f);
   EXPECT_NEAR(delta.y, 0.0f, 1e-4);

@@ -206,8 +206,13 @@ TEST_F(MoveToolTest, AGridDragLandsOnTheWorldsGridAndIsWrittenBackOnce) {
   const QPointF start = mouse;
   // A second delivery of the same press arms once in effect.
   send(QEvent::MouseButtonPress);
+  const DoorEar ear(hub->edits());
   move_to(start + QPointF(10.0, 0.0));
   move_to(start + QPointF(10.0, 0.0));
+  // Each frame tells where the block is; the release tells the write.
+  EXPECT_TRUE(ear.last_moving({"a"}, 1u << BlockRecord::X));
+  EXPECT_EQ(ear.moving.last().fields, 1u << BlockRecord::X);
+  EXPECT_TRUE(ear.changed.isEmpty());
   EXPECT_NEAR(block("a")->global_position().x, 0.5f, 1e-5);
   EXPECT_EQ(tool->distance_text(), "+20 cm");
   ASSERT_TRUE(tool->distance_label);
@@ -215,8 +220,12 @@ TEST_F(MoveToolTest, AGridDragLandsOnTheWorldsGridAndIsWrittenBackOnce) {
   EXPECT_TRUE(tool->distance_label->no_depth_test());
   EXPECT_NEAR(tool->distance_label->global_position().y, 1.7f, 1e-4);
   EXPECT_NEAR(record_field("a", "x"), 0.3, 1e-6);  // not yet written
+  const qsizetype told_moving = ear.moving.size();
   release();
   release();  // the same release twice closes one step
+  EXPECT_EQ(ear.moving.size(), told_moving);
+  ASSERT_EQ(ear.changed.size(), 1);
+  EXPECT_EQ(ear.changed[0].changed, QStringList{"a"});
   EXPECT_NEAR(record_field("a", "x"), 0.5, 1e-5);
   EXPECT_EQ(console.count("Undo begin: move"), 1);
   EXPECT_FALSE(UndoHistory::has_pending());

@@ -173,23 +173,31 @@ TEST_F(OutlineTest, FramesSkipWhatCannotBeMeasured) {
   EXPECT_TRUE(sel->frame_from_blocks({b("a")}, b("a"))->xf.basis == engine::mat3(1.0f));
 }
 
-TEST_F(OutlineTest, AGivenFrameStandsUntilTheModelRevisionChangesOrAnUndoStepOpens) {
+TEST_F(OutlineTest, AGivenFrameStandsUntilTheDoorTellsAChangeOfItsBlocks) {
   load({cube("a", 0, 1, 0), cube("b", 3, 1, 0)});
   const OutlineFrame given{engine::Transform3D(engine::mat3(1.0f), vec3(10, 10, 10)), vec3(7.0f)};
-  for (const char* trigger : {"revision", "undo"}) {
+  const struct {
+    const char* trigger;
+    std::function<void()> change;
+    vec3 center;
+    float width;
+  } cases[] = {
+      {"a write below the door", [&] { hub->get_game_main()->save_block_to_json(b("a")); }, vec3(1.5f, 1.0f, 0.0f), 4.0f},
+      {"a drag under way",
+       [&] {
+         b("a")->set_position(vec3(-1, 1, 0));
+         hub->edits().tell_moving({b("a")});
+       },
+       vec3(1.0f, 1.0f, 0.0f), 5.0f},
+  };
+  for (const auto& c : cases) {
     sel->select_blocks_unified({b("a"), b("b")}, nullptr, given);
     zvtest::pump_frames(3);
-    EXPECT_TRUE(engine::is_equal_approx(node()->global_position(), vec3(10.0f))) << trigger;
-    if (QLatin1String(trigger) == QLatin1String("revision")) {
-      hub->get_game_main()->save_block_to_json(b("a"));
-    } else {
-      UndoHistory::begin("move", hub->get_game_main()->get_world_snapshot());
-      ASSERT_TRUE(UndoHistory::has_pending());
-    }
+    EXPECT_TRUE(engine::is_equal_approx(node()->global_position(), vec3(10.0f))) << c.trigger;
+    c.change();
     zvtest::pump_frames(1);
-    EXPECT_TRUE(engine::is_equal_approx(node()->global_position(), vec3(1.5f, 1.0f, 0.0f))) << trigger;
-    EXPECT_TRUE(engine::is_equal_approx(sel->outlines[0].frame.size, vec3(4.0f, 1.0f, 1.0f))) << trigger;
-    UndoHistory::clear();
+    EXPECT_TRUE(engine::is_equal_approx(node()->global_position(), c.center)) << c.trigger;
+    EXPECT_TRUE(engine::is_equal_approx(sel->outlines[0].frame.size, vec3(c.width, 1.0f, 1.0f))) << c.trigger;
   }
 }
 
@@ -205,17 +213,27 @@ TEST_F(OutlineTest, OutlinesFollowMovingBlocksAndMeasureNothingWhileAllStandsSti
   EXPECT_EQ(sel->measurements, measured);
   EXPECT_TRUE(qobject_cast<engine::MeshNode*>(node(0)->child(0))->transform() == bar_before);
 
+  // A drag's progress moves the box of its block alone.
   b("b")->set_position(vec3(3, 5, 0));
+  hub->edits().tell_moving({b("b")});
   zvtest::pump_frames(1);
+  EXPECT_EQ(sel->measurements, measured + 1);
   EXPECT_TRUE(engine::is_equal_approx(node(1)->global_position(), vec3(3, 5, 0)));
-  // A unified box follows a drag (undo step open) on every frame.
+  // A typed position is told by id, and the box follows.
+  ASSERT_TRUE(hub->edits().set_field({"b"}, BlockRecord::Y, 2.0));
+  zvtest::pump_frames(1);
+  EXPECT_TRUE(engine::is_equal_approx(node(1)->global_position(), vec3(3, 2, 0)));
+
+  // A unified box follows a drag on every frame.
   sel->select_blocks_unified({b("a"), b("c")}, nullptr, std::nullopt);
-  UndoHistory::begin("move", hub->get_game_main()->get_world_snapshot());
-  for (float x : {7.0f, 8.0f}) {
+  ASSERT_TRUE(hub->edits().open_step("move"));
+  for (float x : {7.0f, 8.0f, 6.0f}) {
     b("c")->set_position(vec3(x, 1, 0));
+    hub->edits().tell_moving({b("c")});
     zvtest::pump_frames(1);
     EXPECT_TRUE(engine::is_equal_approx(sel->outlines[0].frame.size, vec3(x + 1.0f, 1.0f, 1.0f))) << x;
   }
+  hub->edits().close_step();
 }
 
 TEST_F(OutlineTest, BarsKeepTheirScreenThicknessAsTheCameraMoves) {

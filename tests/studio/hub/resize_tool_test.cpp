@@ -172,9 +172,12 @@ TEST_F(ResizeToolTest, AClickWithoutSixPixelsChangesNothingAndADragIsOneStep) {
 
   QList<EditChange> heard;
   QObject::connect(&hub->edits(), &Edits::changed, [&](const EditChange& c) { heard.append(c); });
+  const DoorEar ear(hub->edits());
   press_at(at);
   move_to(px(handle(0)->global_position() + vec3(0.7f, 0, 0)));
   EXPECT_TRUE(tool->is_dragging);
+  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_TRUE(ear.last_moving({"a"}, (1u << BlockRecord::X) | (1u << BlockRecord::SizeX)));
   EXPECT_EQ(tool->size_text(), "150 cm");
   release();
   // Told once: the block grew along X and its centre moved with the face.
@@ -297,8 +300,10 @@ TEST_F(ResizeToolTest, AWholeModelScalesAboutItsOppositeFaceUniformlyOrStretched
     EXPECT_LT(glm::distance(tool->anchored_center, vec3(0.5f, 0.5f, 0.0f)), 1e-4f);
     const int steps = UndoHistory::step_count();
     ctrl = c.ctrl;
+    const DoorEar ear(hub->edits());
     drag(0, vec3(1.0f, 0, 0), false);
     EXPECT_EQ(tool->entity_id, "M");
+    EXPECT_TRUE(ear.last_moving({"p1", "p2"}, (1u << BlockRecord::X) | (1u << BlockRecord::SizeX)));
     // The label reads the recorded box: 4 m on X.
     EXPECT_EQ(tool->size_text(), "400 cm");
     release();

@@ -176,8 +176,11 @@ TEST_F(RotateToolTest, AQuarterTurnSnapsToFifteenAndIsOneStep) {
   select_and_rotate("a");
   zvtest::ConsoleCapture console;
   const int steps = UndoHistory::step_count();
+  const DoorEar ear(hub->edits());
   turn_green(vec3(0, 0.5f, 0), 92.0, false);
   EXPECT_EQ(tool->angle_label_text(), "+90.0°");
+  EXPECT_TRUE(ear.last_moving({"a"}, 1u << BlockRecord::RotY));
+  EXPECT_TRUE(ear.changed.isEmpty());
   release();
   release();  // the same release twice closes one step
   EXPECT_EQ(UndoHistory::step_count(), steps + 1);
@@ -237,7 +240,11 @@ TEST_F(RotateToolTest, AModelTurnsAboutItsPrimaryPartAndOneUndoRestoresIt) {
   hub->activate_only_tool("rotate");
   hub->select_block_ids({"p1", "p2", "p3"});
   zvtest::pump_frames(1);
-  turn_green(vec3(0, 0.5f, 0), 90.0);
+  const DoorEar ear(hub->edits());
+  turn_green(vec3(0, 0.5f, 0), 90.0, false);
+  // Every part turns, the others swinging round the primary one.
+  EXPECT_TRUE(ear.last_moving({"p1", "p2", "p3"}, (1u << BlockRecord::X) | (1u << BlockRecord::RotY)));
+  release();
   EXPECT_EQ(tool->entity_id, "M");
   EXPECT_LT(glm::distance(block("p1")->global_position(), vec3(0, 0.5f, 0)), 1e-4f);
   EXPECT_LT(glm::distance(block("p2")->global_position(), vec3(0, 0.5f, -2)), 1e-3f);

@@ -33,6 +33,26 @@ public:
   void remove_handles() override { calls << QStringLiteral("remove"); }
 };
 
+// What an edits door tells while a drag runs and when it ends.
+struct DoorEar {
+  explicit DoorEar(Edits& door) {
+    QObject::connect(&door, &Edits::moving, &context, [this](const EditChange& c) { moving.append(c); });
+    QObject::connect(&door, &Edits::changed, &context, [this](const EditChange& c) { changed.append(c); });
+  }
+  // The last progress named exactly these blocks and held these fields.
+  bool last_moving(const QStringList& ids, quint32 fields_held) const {
+    if (moving.isEmpty()) return false;
+    QStringList told = moving.last().changed;
+    QStringList want = ids;
+    told.sort();
+    want.sort();
+    return told == want && (moving.last().fields & fields_held) == fields_held;
+  }
+  QObject context;
+  QList<EditChange> moving;
+  QList<EditChange> changed;
+};
+
 // An outline drawer that writes down what it was asked to show.
 class RecordingOutline : public OutlineDrawer {
 public:

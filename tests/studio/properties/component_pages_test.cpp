@@ -343,7 +343,7 @@ TEST_F(ComponentPagesTest, LightingPageSetsTheHourWithoutUndo) {
   panel->time_of_day_spin->setValue(6.25);
   EXPECT_DOUBLE_EQ(hub->get_time_of_day(), 6.25);
   EXPECT_TRUE(undo.isEmpty());
-  // The poll beneath keeps the page while the selection stands.
-  panel->process(PropertiesPanel::LIVE_POLL_INTERVAL + 0.001);
+  // The page stays while the selection stands.
+  panel->process(1.0 / 60.0);
   EXPECT_TRUE(shown(panel->lighting_section));
 }

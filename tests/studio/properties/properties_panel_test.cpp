@@ -82,7 +82,10 @@ protected:
     hub->select_block(id, false);
     panel->show_block_props(node(id));
   }
-  void poll() { panel->process(PropertiesPanel::LIVE_POLL_INTERVAL + 0.001); }
+  // One frame of the Studio.
+  void frame() { panel->process(1.0 / 60.0); }
+  // What a drag tells of its blocks each frame.
+  void dragged(const QList<engine::MeshNode*>& blocks) { door->tell_moving(blocks); }
 
   Units::Unit saved_unit = Units::Unit::CENTIMETERS;
   QWidget* host = nullptr;
@@ -146,7 +149,7 @@ TEST_F(PropertiesTest, SculptureSizeIsItsBakedExtent) {
   EXPECT_NEAR(panel->size_spin[1]->value(), 100.0, 0.05);
   panel->size_spin[0]->setValue(700.0);
   EXPECT_NEAR(node("s")->scale().x * node("s")->mesh()->aabb().size.x, 7.0f, 1e-3f);
-  poll();
+  frame();
   EXPECT_NEAR(panel->size_spin[0]->value(), 700.0, 0.05);
 }
 
@@ -174,7 +177,10 @@ TEST_F(PropertiesTest, LengthsShowRoundedToTheUnitsPrecision) {
   Units::current = Units::Unit::CENTIMETERS;
 }
 
-TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
+// A drag's moves show in the fields as they happen, beyond the fields'
+// thresholds and never in the field being typed in; the page itself reads
+// nothing until something is told.
+TEST_F(PropertiesTest, ADragsMovesShowBeyondThresholdsAndNeverInAFocusedField) {
   Units::current = Units::Unit::METERS;
   load({cube("a", 0.0), cube("b", 4.0)});
   make_panel();
@@ -192,15 +198,20 @@ TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
     engine::vec3 r = a->rotation();
     r.z = float((before_r + c.drot_deg) * M_PI / 180.0);
     a->set_rotation(r);
-    poll();
+    dragged({a});
     EXPECT_EQ(panel->pos_spin[0]->value() != before_x, c.pos_refreshed);
     EXPECT_EQ(panel->rot_spin[2]->value() != before_r, c.rot_refreshed);
   }
-  // A poll below the interval does nothing; a new selection fills the page.
+  // Another block's drag leaves the page; a move nobody tells is not seen.
+  const double shown_x = panel->pos_spin[0]->value();
+  a->set_position(engine::vec3(7.0f, 0.5f, 0.0f));
+  dragged({node("b")});
+  frame();
+  EXPECT_EQ(panel->pos_spin[0]->value(), shown_x);
+  // A new selection fills the page at the next frame.
   hub->select_block("b", false);
-  panel->process(0.01);
   EXPECT_EQ(panel->name_edit->text(), "a");
-  panel->process(0.05);
+  frame();
   EXPECT_EQ(panel->name_edit->text(), "b");
 
   // The field being typed in keeps its text while the block moves.
@@ -210,25 +221,25 @@ TEST_F(PropertiesTest, PollRefreshesOnlyBeyondThresholdsAndNeverAFocusedField) {
   ASSERT_TRUE(zvtest::pump_until([&] { return panel->pos_spin[0]->hasFocus(); }, 30));
   const double typed = panel->pos_spin[0]->value();
   node("b")->set_position(engine::vec3(9.0f, 0.5f, 0.0f));
-  poll();
+  dragged({node("b")});
   EXPECT_EQ(panel->pos_spin[0]->value(), typed);
   panel->pos_spin[0]->clearFocus();
-  poll();
+  dragged({node("b")});
   EXPECT_NEAR(panel->pos_spin[0]->value(), 9.0, 1e-6);
-  EXPECT_TRUE(undo.isEmpty()) << "polling writes nothing";
+  EXPECT_TRUE(undo.isEmpty()) << "following a drag writes nothing";
 }
 
 // A block placed a hair off the field's decimals (a new block lands at
-// 0.500001 m) must not have its fields set again at every poll: each set
+// 0.500001 m) must not have its fields set again at every drag frame: each set
 // repaints the panel, and the window then composites its 3D view every frame.
-TEST_F(PropertiesTest, AValueFinerThanTheFieldShowsIsNotSetAgainEachPoll) {
+TEST_F(PropertiesTest, AValueFinerThanTheFieldShowsIsNotSetAgainEachDragFrame) {
   load({cube("a", 0.0)});
   make_panel();
   select("a");
   engine::MeshNode* a = node("a");
   a->set_position(engine::vec3(0.0f, 0.500001f, 4.0f));
   a->set_rotation(engine::vec3(0.0f, float(30.00001 * M_PI / 180.0), 0.0f));
-  poll();
+  dragged({a});
   zvtest::wait_until([] { return false; }, 50);
   struct Repaints : QObject {
     int count = 0;
@@ -244,7 +255,8 @@ TEST_F(PropertiesTest, AValueFinerThanTheFieldShowsIsNotSetAgainEachPoll) {
   }
   const double y = panel->pos_spin[1]->value(), turn = panel->rot_spin[1]->value();
   for (int i = 0; i < 5; ++i) {
-    poll();
+    dragged({a});
+    frame();
     QApplication::processEvents();
   }
   EXPECT_EQ(repaints.count, 0) << "an unchanged block's fields were set again";
@@ -292,7 +304,14 @@ TEST_F(PropertiesTest, MultiSelectionOfBlocksMovesByOneOffsetAndSizesAll) {
   EXPECT_DOUBLE_EQ(rec("c")->x, 15.0);
   panel->size_spin[0]->setValue(3.0);
   for (const char* id : {"a", "b", "c"}) EXPECT_NEAR(engine::to_double(rec(id)->size_x, 0), 3.0, 1e-9) << id;
-  // The moved reference block shows through the poll; the name stays read-only.
+  // A drag of the reference block shows; another member's does not.
+  node("b")->set_position(engine::vec3(20.0f, 0.5f, 0.0f));
+  dragged({node("b")});
+  EXPECT_DOUBLE_EQ(panel->pos_spin[0]->value(), 10.0);
+  node("a")->set_position(engine::vec3(11.0f, 0.5f, 0.0f));
+  dragged({node("a")});
+  EXPECT_DOUBLE_EQ(panel->pos_spin[0]->value(), 11.0);
+  // The name stays read-only.
   panel->_on_name_submitted("New");
   EXPECT_EQ(rec("a")->name, "a");
 }
@@ -476,8 +495,8 @@ TEST_F(PropertiesTest, NameIsTrimmedAndBlanksChangeNothing) {
   EXPECT_FALSE(panel->pos_spin[0]->isVisibleTo(host));
   panel->_on_name_submitted(" Car ");
   EXPECT_EQ(renames, QStringList({"m1=Car"}));
-  // Entity mode stops the poll from taking the page back.
-  poll();
+  // Entity mode keeps its page as frames pass.
+  frame();
   EXPECT_EQ(panel->name_edit->text(), "M");
 }
 
@@ -487,10 +506,10 @@ TEST_F(PropertiesTest, AnUngroupedModelsPageGoesWithIt) {
   load({part}, {QVariantMap{{"Id", "m1"}, {"Name", "M"}, {"Type", "Model"}, {"PrimaryPart", ""}}});
   make_panel();
   panel->show_entity_props("m1", "M", "");
-  poll();
+  frame();
   ASSERT_TRUE(panel->entity_mode);
   ASSERT_TRUE(gm()->ungroup_entity("m1"));
-  poll();
+  frame();
   EXPECT_FALSE(panel->entity_mode);
   // Nothing is selected: the page empties instead of naming a model that is gone.
   EXPECT_FALSE(panel->object_section->isVisibleTo(host));
@@ -504,7 +523,7 @@ TEST_F(PropertiesTest, ClearingTheSelectionEmptiesAndDisablesThePage) {
   EXPECT_TRUE(panel->pos_spin[0]->isVisibleTo(host));
   EXPECT_TRUE(panel->object_section->isVisibleTo(host));
   hub->clear_selection();
-  poll();
+  frame();
   for (QWidget* w : panel->column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     EXPECT_FALSE(w->isVisibleTo(host)) << w->metaObject()->className();
   EXPECT_TRUE(panel->pos_spin[0]->isReadOnly());
@@ -673,7 +692,7 @@ TEST_F(PropertiesTest, ThePageFollowsChangesOfTheShownBlockItDidNotMake) {
   load({cube("a", 0.0), cube("b", 2.0)});
   make_panel();
   select("a");
-  poll();
+  frame();
   EXPECT_EQ(panel->material_option->currentText(), "Plastic");
 
   const struct {
@@ -686,7 +705,7 @@ TEST_F(PropertiesTest, ThePageFollowsChangesOfTheShownBlockItDidNotMake) {
   };
   for (const auto& source : sources) {
     source.change();
-    poll();
+    frame();
     EXPECT_EQ(panel->material_option->currentText(), source.material) << source.what;
   }
 
@@ -695,9 +714,9 @@ TEST_F(PropertiesTest, ThePageFollowsChangesOfTheShownBlockItDidNotMake) {
   panel->transparency_spin->setFocus();
   ASSERT_TRUE(zvtest::pump_until([&] { return panel->transparency_spin->hasFocus(); }, 30));
   gm()->update_block_property(node("a"), BlockKeys::TRANSPARENCY, 0.5);
-  poll();
+  frame();
   EXPECT_DOUBLE_EQ(panel->transparency_spin->value(), 0.0);
   panel->transparency_spin->clearFocus();
-  poll();
+  frame();
   EXPECT_DOUBLE_EQ(panel->transparency_spin->value(), 0.5);
 }

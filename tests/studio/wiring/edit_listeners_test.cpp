@@ -1,8 +1,8 @@
 // Every source of a world change reaches the Studio's listeners through the
 // edits door, in the Studio's root without its 3D view: the unsaved-changes
-// question, a group's outline and the properties page follow a drag's write,
-// an undo, a co-editing partner's change and a script edit. (An undo selects again, so
-// the outline is drawn anew after it.)
+// question, the outlines and the properties page follow a drag as it runs
+// and its write, an undo, a co-editing partner's change and a script edit.
+// (An undo selects again, so the outline is drawn anew after it.)
 
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
@@ -10,6 +10,7 @@
 #include "engine/core/file_util.h"
 #include "engine/core/json.h"
 #include "engine/scene/mesh_node.h"
+#include "shell/units.h"
 #include "studio/online/team_create.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/panels/properties_panel.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QTreeWidgetItem>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -175,4 +177,44 @@ TEST_F(EditListeners, ThePartnersBlocksShowInTheExplorer) {
   team->_on_message(1, "tc_blocks", {{"blocks", QVariantList{renamed}}, {"ids", QVariantList()}});
   ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("b") && tree->row_of("b")->text(0) == "Renamed"; }, 120));
   team->_role.clear();
+}
+
+// The properties page and the selected block's outline follow a drag while
+// it runs, without the work becoming unsaved, and then its release, its
+// undo and a partner's move.
+TEST_F(EditListeners, ThePageAndTheOutlineFollowADragAsItRunsAndWhatComesAfter) {
+  auto* panel = qobject_cast<PropertiesPanel*>(studio->properties_panel.object());
+  auto* sel = qobject_cast<Selection*>(hub()->get_selection());
+  ASSERT_TRUE(panel && sel);
+  hub()->select_block("a", false);
+  zvtest::pump_frames(2);
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  const auto shows = [&](double x) {
+    if (sel->get_outline_count() != 1) return false;
+    return std::abs(panel->pos_spin[0]->value() - Units::from_meters(x)) < 1e-3 &&
+           std::abs(sel->outlines[0].frame.xf.origin.x - float(x)) < 1e-3f;
+  };
+  ASSERT_TRUE(shows(0.0));
+  studio->_mark_world_clean();
+
+  ASSERT_TRUE(hub()->edits().open_step(QStringLiteral("move")));
+  for (double x : {1.0, 2.5}) {
+    block("a")->set_position(engine::vec3(float(x), 0.5f, 0.0f));
+    hub()->edits().tell_moving({block("a")});
+    zvtest::pump_frames(1);
+    EXPECT_TRUE(shows(x)) << x;
+  }
+  EXPECT_FALSE(studio->unsaved.has_changes());
+  hub()->edits().keep_transforms({block("a")});
+  hub()->edits().close_step();
+  zvtest::pump_frames(2);
+  EXPECT_TRUE(shows(2.5));
+  EXPECT_TRUE(studio->unsaved.has_changes());
+
+  studio->undo_manager->undo_last();
+  zvtest::pump_frames(2);
+  EXPECT_TRUE(shows(0.0)) << "undo";
+  partner_moves_a_to(6.0);
+  zvtest::pump_frames(2);
+  EXPECT_TRUE(shows(6.0)) << "partner";
 }
