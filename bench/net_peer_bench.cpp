@@ -1,10 +1,15 @@
 // Latency and loss of the UDP peer on loopback: 1,000 small messages per second
 // each way between two local peers, on the unreliable and on the reliable
 // channel, beside plain UDP sockets and plain ENet hosts carrying the same
-// traffic in the same run. The peer's delivery time is held against plain
-// ENet's on the same channel (target: at most 1.1 times). Each run is cut into
+// traffic in the same run. The peer's round trip is held against plain ENet's
+// on the same channel (target: at most 1.1 times). Each run is cut into
 // slices, and the peer's and ENet's slices alternate, so that a machine whose
 // load drifts during the run weighs on both alike.
+//
+// The round trip is the median delivery time of each way, added. A median over
+// both ways at once would not do: the guest's messages wait for the next pump
+// and the host's mostly arrive within the pump that sent them, so that median
+// falls in the gap between the two and jumps from run to run.
 //
 //   bench_net_peer_bench [--seconds N]     (default 5 s per run)
 
@@ -31,7 +36,7 @@ namespace {
 constexpr int RATE = 1000;     // messages per second, each way
 constexpr int PAYLOAD = 32;    // bytes per message
 constexpr int SLICES = 6;      // alternating slices of each run
-constexpr double TARGET = 1.1; // peer p50 / plain ENet p50
+constexpr double TARGET = 1.1; // peer round trip / plain ENet round trip
 
 qint64 now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -81,6 +86,16 @@ Summary summarise(const Pool& pool) {
   r.max = all.back();
   return r;
 }
+
+// One way's delivery times over every slice: each run adds its way to the host,
+// then its way to the guest.
+Summary summarise_way(const Pool& pool, size_t way) {
+  Pool one;
+  for (size_t i = way; i < pool.size(); i += 2) one.push_back(pool[i]);
+  return summarise(one);
+}
+
+double round_trip_ms(const Pool& pool) { return summarise_way(pool, 0).p50 + summarise_way(pool, 1).p50; }
 
 // Calls send_due(n) so that n messages per direction are out at the planned rate,
 // and pump() as often as possible, for the given seconds plus a drain.
@@ -252,12 +267,13 @@ int main(int argc, char** argv) {
   print_row("plain ENet channel 0", enet_reliable, udp);
   print_row("peer channel 1", unreliable, udp);
   print_row("peer channel 0", reliable, udp);
-  auto against = [](const char* name, const Summary& peer, const Summary& enet) {
-    const double ratio = enet.p50 > 0 ? peer.p50 / enet.p50 : 0.0;
-    std::printf("%s: peer p50 / plain ENet p50 = %.2f (target %.2f: %s)\n", name, ratio, TARGET,
-                ratio <= TARGET ? "met" : "missed");
+  auto against = [](const char* name, const Pool& peer, const Pool& enet) {
+    const double peer_ms = round_trip_ms(peer), enet_ms = round_trip_ms(enet);
+    const double ratio = enet_ms > 0 ? peer_ms / enet_ms : 0.0;
+    std::printf("%s: peer round trip / plain ENet round trip = %.2f (p50 each way, added: %.3f / %.3f; target %.2f: %s)\n",
+                name, ratio, peer_ms, enet_ms, TARGET, ratio <= TARGET ? "met" : "missed");
   };
-  against("channel 1", unreliable, enet_unreliable);
-  against("channel 0", reliable, enet_reliable);
+  against("channel 1", peer_pool[Peer::CHANNEL_UNRELIABLE], enet_pool[Peer::CHANNEL_UNRELIABLE]);
+  against("channel 0", peer_pool[Peer::CHANNEL_RELIABLE], enet_pool[Peer::CHANNEL_RELIABLE]);
   return 0;
 }
