@@ -24,8 +24,6 @@
 #include "shell/settings.h"
 #include "studio/layout.h"
 #include "studio/studio_toast.h"
-#include "studio/studio_ui_mount.h"
-#include "studio/studio_viewport_host.h"
 #include "studio/settings_window.h"
 #include "studio/tabs_and_windows.h"
 #include "studio/viewport/connector.h"
@@ -149,11 +147,11 @@ void EditorUIBuilder::_start_up() {
   undo_manager = _make_undo_manager();
   if (first && first != undo_manager) first->queue_free();
   _install_transform_bar();
-  StudioViewportHost::install(this);
+  _install_viewport_interaction();
   _install_commands();
   _install_hotkeys();
   _watch_shortcut_overrides();
-  mount_studio_ui(*this);
+  _mount_studio_ui();
   _mount_team_create();
   if (connector_ref) {
     _apply_grid_snap_to_connector();

@@ -312,8 +312,10 @@ public:
   void _use_hub(Connector* hub);
   // The delegates, each made once with what it is handed of the root.
   void _install_transform_bar();
+  void _install_viewport_interaction();
   void _install_commands();
   void _install_hotkeys();
+  void _mount_studio_ui();
   void _mount_team_create();
   void update_explorer(const ExplorerView::BlockList& blocks);
   void _register_zvproj_assoc();

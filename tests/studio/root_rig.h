@@ -16,8 +16,6 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/studio_ui_mount.h"
-#include "studio/studio_viewport_host.h"
 #include "studio/viewport/connector.h"
 #include "support/test_util.h"
 
@@ -83,10 +81,10 @@ protected:
     studio->_create_explorer();
     studio->_setup_crash_guard();
     studio->_install_transform_bar();
-    StudioViewportHost::install(studio);
+    studio->_install_viewport_interaction();
     studio->_install_commands();
     studio->_install_hotkeys();
-    mount_studio_ui(*studio);
+    studio->_mount_studio_ui();
     studio->_mount_team_create();
     if (hub) {
       studio->_apply_grid_snap_to_connector();
