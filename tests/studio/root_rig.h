@@ -4,8 +4,9 @@
 // running scene (so its own start-up never runs) is given, in the start-up's
 // order, the project store, a frame over a plain main window, the tabs, a hub
 // in a 3D world nobody draws (it opens the Studio's start world, or the
-// project named on the command line), the explorer side, the undo manager and
-// the delegates. Commands, selection and panels then run as in the Studio.
+// project named on the command line), the explorer side, the console, the
+// undo manager and the delegates. Commands, selection and panels then run as
+// in the Studio.
 
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
@@ -79,6 +80,7 @@ protected:
     studio->_use_hub(hub);
     studio->_load_project_from_args();
     studio->_create_explorer();
+    studio->_create_console();
     studio->_setup_crash_guard();
     studio->_install_transform_bar();
     studio->_install_viewport_interaction();

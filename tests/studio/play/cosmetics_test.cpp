@@ -12,7 +12,7 @@
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
 #include "studio/publish_accessory_dialog.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "studio/team_create_view.h"
 #include "support/console_capture.h"
 #include "support/http_standin.h"
@@ -240,7 +240,7 @@ public:
 
 }  // namespace
 
-using AccountMenus = StudioTest;
+using AccountMenus = RootRig;
 
 TEST_F(AccountMenus, StudioItemsTeamItemAndTheSiteAddress) {
   EditorUIBuilder* b = open();

@@ -8,7 +8,7 @@
 #include "studio/menu_bar_button.h"
 #include "studio/output_console.h"
 #include "studio/rename_dialog.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "engine/ui/windows.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/explorer_view.h"
@@ -281,7 +281,7 @@ TEST_F(TabsAlone, FrameCounterIsQuietFirstThenShowsTheWholeRate) {
 
 // The Studio's own part: its tabs, console and counter are this object,
 // fed with its layout, explorer and hub.
-using StudioTabs = StudioTest;
+using StudioTabs = RootRig;
 
 TEST_F(StudioTabs, TheStudioHandsItsLayoutExplorerAndHubToTheTabs) {
   EditorUIBuilder* studio = open();
