@@ -160,6 +160,9 @@ public:
 
   // Tells the listeners now, or at the end of the open step.
   void announce(const EditChange& change);
+  // The hub's sky or hour of day changed; they live outside the records
+  // and the undo history.
+  void tell_sky() { Q_EMIT sky_changed(); }
   // The label of what an undo or redo announces.
   static inline const QString PLAYED = QStringLiteral("undo or redo");
   // An undo or redo of the world model's journal played: what it changed,
@@ -191,6 +194,7 @@ Q_SIGNALS:
   // poses is behind their nodes. The records did not change, so nothing
   // is unsaved or sent; `changed` follows when the step closes.
   void moving(const EditChange& change);
+  void sky_changed();
   // An edit chose a new selection (a paste selects its copies); the hub
   // draws it, as a group or as one block picked alone.
   void select_requested(const QStringList& ids, bool as_group);

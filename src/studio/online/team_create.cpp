@@ -32,7 +32,12 @@ TeamCreate::~TeamCreate() {
 void TeamCreate::init(const Editor& editor, NetworkManager* network) {
   _editor = editor;
   _network = network;
-  if (Edits* door = _editor.edits.data()) connect(door, &Edits::changed, this, &TeamCreate::_on_edit);
+  if (Edits* door = _editor.edits.data()) {
+    connect(door, &Edits::changed, this, &TeamCreate::_on_edit);
+    connect(door, &Edits::sky_changed, this, [this] {
+      if (_has_baseline) _unsent.sky = true;
+    });
+  }
   auto* timer = new QTimer(this);
   timer->setInterval(int(HEARTBEAT_INTERVAL * 1000));
   connect(timer, &QTimer::timeout, this, &TeamCreate::_send_heartbeat);

@@ -212,6 +212,8 @@ public:
     QSet<QString> ids;
     bool all_blocks = false;
     bool rows = false;
+    // The hub's sky or hour.
+    bool sky = false;
   };
   Unsent _unsent;
   double _sync_timer = 0.0;

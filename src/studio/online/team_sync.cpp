@@ -315,12 +315,13 @@ void TeamCreate::_change_check() {
     else _told_blocks(gm, unsent.ids, &changed, &removed);
     if (!changed.isEmpty() || !removed.isEmpty()) _send_blocks(changed, removed);
   }
-  if (gm) {
-    // The sky and the hour are the hub's, not the world model's: compared at every check.
+  // Without a door nothing tells the sky and the hour: compared at every check.
+  const bool sky_news = unsent.sky || !_editor.edits;
+  if (gm && (unsent.rows || sky_news)) {
     const QVariantMap sky = _capture_sky();
     const QVariantMap lighting = _capture_lighting();
-    const quint64 sky_hash = team_text_hash(engine::Json::write(sky));
-    const quint64 time_hash = team_text_hash(engine::Json::write(lighting));
+    const quint64 sky_hash = sky_news ? team_text_hash(engine::Json::write(sky)) : _baseline.sky_hash;
+    const quint64 time_hash = sky_news ? team_text_hash(engine::Json::write(lighting)) : _baseline.time_hash;
     const quint64 rows_hash = unsent.rows ? _rows_hash(gm) : _baseline.rows_hash;
     if (rows_hash != _baseline.rows_hash || sky_hash != _baseline.sky_hash || time_hash != _baseline.time_hash) {
       _baseline.rows_hash = rows_hash;

@@ -88,12 +88,14 @@ void Connector::apply_time_silent(double hour) {
 
 void Connector::_apply_time_of_day_to_sun() {
   engine::DirectionalLight* light = sun();
-  if (!light) {
+  if (light) {
+    Atmosphere::pose_sun_for_hour(light, time_of_day);
+    _refresh_environment();
+  } else {
     print(QStringLiteral("_apply_time_of_day_to_sun: Sun node not found — lighting is not configured"));
-    return;
   }
-  Atmosphere::pose_sun_for_hour(light, time_of_day);
-  _refresh_environment();
+  // Co-editing sends the hour and the sky when told.
+  edits().tell_sky();
 }
 
 void Connector::_refresh_environment() {
@@ -124,11 +126,13 @@ void Connector::_apply_sky(const QVariantMap& sky) {
   engine::EnvironmentPtr env = Atmosphere::build_environment(Atmosphere::is_night(time_of_day));
   if (_is_default_sky(sky)) {
     node->set_environment(env);
+    edits().tell_sky();
     print(QStringLiteral("Sky: default from project -> atmosphere (clouds)"));
     return;
   }
   if (env->sky) _lay_sky_colors(env->sky->material, sky);
   node->set_environment(env);
+  edits().tell_sky();
   print(QStringLiteral("Sky applied from project data"));
 }
 

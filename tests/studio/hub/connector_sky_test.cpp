@@ -8,6 +8,7 @@
 #include "world/atmosphere.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -133,13 +134,16 @@ TEST_F(HubTest, OnlyTheExactDefaultSkyTextsStandForTheAtmosphere) {
   }
 }
 
-TEST_F(HubTest, WithoutTheSunTheHourChangesButTheLightingStays) {
+TEST_F(HubTest, WithoutTheSunTheHourChangesAndIsToldButTheLightingStays) {
   enter();
   const engine::EnvironmentPtr before = hub->environment_node()->environment();
   delete hub->sun();
   zvtest::ConsoleCapture console;
+  int told = 0;
+  QObject::connect(&hub->edits(), &Edits::sky_changed, [&] { ++told; });
   hub->apply_time_silent(20.0);
   EXPECT_DOUBLE_EQ(hub->get_time_of_day(), 20.0);
+  EXPECT_EQ(told, 1) << "the hour moved";
   EXPECT_TRUE(console.has("_apply_time_of_day_to_sun: Sun node not found — lighting is not configured"));
   EXPECT_EQ(hub->environment_node()->environment(), before);
 }
@@ -161,4 +165,26 @@ TEST_F(HubTest, SkyDataIsReadOnlyFromAProceduralSky) {
                                                    {"ground_horizon_color", "ffffff"}}));
   delete hub->environment_node();
   EXPECT_TRUE(hub->collect_sky_data().isEmpty());
+}
+
+// Co-editing hears of each change of the hour and the sky on the hub's door
+// instead of comparing them at every check.
+TEST_F(HubTest, EveryChangeOfTheHourOrTheSkyIsToldOnTheDoor) {
+  enter();
+  int told = 0;
+  QObject::connect(&hub->edits(), &Edits::sky_changed, [&] { ++told; });
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } sources[] = {
+      {"typed hour", [&] { hub->set_time_of_day(7.0); }},
+      {"day cycle", [&] { hub->apply_time_silent(7.5); }},
+      {"project sky", [&] { hub->_apply_sky(CUSTOM_SKY); }},
+      {"default sky", [&] { hub->_apply_sky({{"top_color", Connector::DEFAULT_SKY_TOP}, {"horizon_color", Connector::DEFAULT_SKY_HORIZON}}); }},
+  };
+  for (const auto& source : sources) {
+    told = 0;
+    source.change();
+    EXPECT_GE(told, 1) << source.what;
+  }
 }

@@ -140,8 +140,8 @@ std::vector<Command> commands() {
          s.gm->restore_world_snapshot(before);
          s.gm->restore_world_snapshot(after);
        }},
-      {"lighting", [](TeamStudio& s, Named&) { s.hour = 18.5; }},
-      {"sky", [](TeamStudio& s, Named&) { s.sky = QVariantMap{{"top_color", "#102030"}, {"horizon_color", "#405060"}}; }},
+      {"lighting", [](TeamStudio& s, Named&) { s.set_hour(18.5); }},
+      {"sky", [](TeamStudio& s, Named&) { s.set_sky({{"top_color", "#102030"}, {"horizon_color", "#405060"}}); }},
   };
 }
 

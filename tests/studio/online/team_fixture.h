@@ -51,6 +51,15 @@ struct TeamStudio {
   bool view_only = false;
   double hour = 15.0;
   QVariantMap sky;
+  int sky_reads = 0;
+  void set_hour(double h) {
+    hour = h;
+    if (edits) edits->tell_sky();
+  }
+  void set_sky(const QVariantMap& s) {
+    sky = s;
+    if (edits) edits->tell_sky();
+  }
   int explorer_refreshes = 0;
   // The world model's entities as the explorer last was shown them.
   QVariantList explorer_entities;
@@ -90,10 +99,14 @@ struct TeamStudio {
     };
     if (with_world) {
       e.game_main = [this] { return gm; };
-      e.collect_sky_data = [this] { return sky; };
-      e.apply_sky = [this](const QVariantMap& s) { sky = s; };
+      e.collect_sky_data = [this] {
+        ++sky_reads;
+        return sky;
+      };
+      // As the hub does, each change of the sky or the hour is told.
+      e.apply_sky = [this](const QVariantMap& s) { set_sky(s); };
       e.get_time_of_day = [this] { return hour; };
-      e.set_time_of_day = [this](double h) { hour = h; };
+      e.set_time_of_day = [this](double h) { set_hour(h); };
       e.edits = edits.get();
       e.update_explorer = [this] {
         ++explorer_refreshes;

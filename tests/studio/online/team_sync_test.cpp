@@ -115,9 +115,12 @@ TEST_F(TeamTest, TheWorldArrivesAndChangesTravelBothWays) {
   EXPECT_EQ(bob.gm->get_block_by_id("A6"), nullptr);
   EXPECT_EQ(bob.gm->block_count(), 29);
 
-  // The hour moves with the host's.
-  ann.hour = 20.25;
+  // The hour moves with the host's; a check with nothing told reads no sky.
+  ann.set_hour(20.25);
   ASSERT_TRUE(zvtest::wait_until([&] { return bob.hour == 20.25; }, 5000));
+  const int sky_reads = ann.sky_reads;
+  ann.team->_change_check();
+  EXPECT_EQ(ann.sky_reads, sky_reads);
 
   // A local change not yet sent survives a remote change arriving first.
   bob.gm->update_block_property(bob.gm->get_block_by_id("A1"), "x", 11.0);
@@ -184,7 +187,7 @@ TEST_F(TeamTest, TheGuestsExplorerFollowsTheOwnersModelsAndFolders) {
 
   // The hour alone moves no row: the tree is not rebuilt for it.
   const int refreshes = bob.explorer_refreshes;
-  ann.hour = 7.0;
+  ann.set_hour(7.0);
   ASSERT_TRUE(zvtest::wait_until([&] { return bob.hour == 7.0; }, 5000));
   EXPECT_EQ(bob.explorer_refreshes, refreshes);
 }
