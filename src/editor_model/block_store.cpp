@@ -140,7 +140,10 @@ void BlockStore::_queue_sculpture(MeshNode* node, const BlockRecord& r) {
 }
 
 MeshNode* BlockStore::create_from_entry(const QVariantMap& entry) {
-  auto r = std::make_shared<BlockRecord>(BlockRecord::read(entry));
+  return _create(std::make_shared<BlockRecord>(BlockRecord::read(entry)));
+}
+
+MeshNode* BlockStore::_create(std::shared_ptr<BlockRecord> r) {
   MeshNode* node = _build(*r, r->name, !r->id.isEmpty());
   _adopt(node, r);
   _queue_sculpture(node, *r);
@@ -261,6 +264,13 @@ void BlockStore::replace_all(const QVariantList& entries) {
     }
     create_from_entry(v.toMap());
   }
+}
+
+void BlockStore::replace_all(std::vector<BlockRecord> records) {
+  clear();
+  _order.reserve(qsizetype(records.size()));
+  _records.reserve(qsizetype(records.size()));
+  for (BlockRecord& r : records) _create(std::make_shared<BlockRecord>(std::move(r)));
 }
 
 void BlockStore::reconcile(const QVariantList& entries) {

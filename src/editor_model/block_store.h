@@ -54,6 +54,7 @@ public:
   Node* upsert(const QVariant& entry);
   // Every block replaced by the dictionaries of the list.
   void replace_all(const QVariantList& entries);
+  void replace_all(std::vector<BlockRecord> records);
   // Every block node freed at the end of the frame, every record forgotten.
   void clear();
   // A restored world: nodes whose id and shape are unchanged are kept and
@@ -141,6 +142,8 @@ private:
   void _note_added(Node* node);
   void _note_removed(Node* node, int index);
 
+  // A block of the record, its name and id tagged as a read entry's.
+  Node* _create(std::shared_ptr<BlockRecord> r);
   Node* _build(const BlockRecord& r, const QString& name_tag, bool id_tag);
   Node* _adopt(Node* node, std::shared_ptr<BlockRecord> r);
   void _queue_sculpture(Node* node, const BlockRecord& r);

@@ -5,6 +5,7 @@
 #include "engine/core/json.h"
 #include "engine/core/variant_util.h"
 #include "engine/scene/shader_material.h"
+#include "world/world_file.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,6 +33,57 @@ std::optional<QVariantMap> as_document(const QByteArray& text) {
   if (r.value.typeId() == QMetaType::QVariantList) return QVariantMap{{QStringLiteral("blocks"), r.value}};
   return std::nullopt;
 }
+
+// The same, with an object's list of blocks read into records.
+std::optional<OpenedProject> as_project(const QByteArray& text) {
+  WorldFile file = WorldFile::parse(text);
+  if (!file.ok) return std::nullopt;
+  OpenedProject out;
+  if (!file.is_object) {
+    if (file.value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    out.document.insert(QStringLiteral("blocks"), file.value);
+    return out;
+  }
+  out.document = std::move(file.rest);
+  if (!file.has_blocks) return out;
+  LoadedBlocks& blocks = out.blocks.emplace();
+  blocks.skipped = file.skipped;
+  blocks.records.reserve(file.blocks.size());
+  for (WorldFile::Block& b : file.blocks) {
+    b.record.thin_shape();
+    blocks.records.push_back(std::move(b.record));
+  }
+  return out;
+}
+
+// A project file by one of the readers above, else its backup copy.
+template <class Document, class Parse> std::optional<Document> load_with(const QString& path, Parse parse) {
+  if (!QFileInfo::exists(path)) {
+    print(QStringLiteral("File not found: %1").arg(path));
+    return std::nullopt;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    print(QStringLiteral("Failed to open file: %1").arg(path));
+    return std::nullopt;
+  }
+  const QByteArray text = f.readAll();
+  f.close();
+  // An empty file is as damaged as unparsable text: a crash mid-write leaves one.
+  if (text.trimmed().isEmpty()) print(QStringLiteral("File is empty: %1").arg(path));
+  if (std::optional<Document> doc = parse(text)) return doc;
+
+  const QString bak = path + QStringLiteral(".bak");
+  QFile b(bak);
+  if (b.exists() && b.open(QIODevice::ReadOnly)) {
+    if (std::optional<Document> doc = parse(b.readAll())) {
+      print(QStringLiteral("♻️ Damaged project recovered from backup: %1").arg(bak));
+      return doc;
+    }
+  }
+  if (!text.trimmed().isEmpty()) print(QStringLiteral("Invalid JSON format: %1").arg(path));
+  return std::nullopt;
+}
 }  // namespace
 
 FileInteractions::FileInteractions() : engine::Node(QStringLiteral("FileInteractions")) {}
@@ -53,31 +105,11 @@ QString FileInteractions::project_highlight_path(const QString& project_path) {
 }
 
 QVariantMap FileInteractions::load_json_file(const QString& path) {
-  if (!QFileInfo::exists(path)) {
-    print(QStringLiteral("File not found: %1").arg(path));
-    return {};
-  }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    print(QStringLiteral("Failed to open file: %1").arg(path));
-    return {};
-  }
-  const QByteArray text = f.readAll();
-  f.close();
-  // An empty file is as damaged as unparsable text: a crash mid-write leaves one.
-  if (text.trimmed().isEmpty()) print(QStringLiteral("File is empty: %1").arg(path));
-  if (auto doc = as_document(text)) return *doc;
+  return load_with<QVariantMap>(path, as_document).value_or(QVariantMap());
+}
 
-  const QString bak = path + QStringLiteral(".bak");
-  QFile b(bak);
-  if (b.exists() && b.open(QIODevice::ReadOnly)) {
-    if (auto doc = as_document(b.readAll())) {
-      print(QStringLiteral("♻️ Damaged project recovered from backup: %1").arg(bak));
-      return *doc;
-    }
-  }
-  if (!text.trimmed().isEmpty()) print(QStringLiteral("Invalid JSON format: %1").arg(path));
-  return {};
+OpenedProject FileInteractions::load_project_file(const QString& path) {
+  return load_with<OpenedProject>(path, as_project).value_or(OpenedProject());
 }
 
 QVariantMap FileInteractions::load_json() {

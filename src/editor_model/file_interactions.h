@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor_model/opened_project.h"
 #include "engine/core/node.h"
 #include "engine/scene/environment.h"
 
@@ -24,6 +25,8 @@ public:
   static QString project_highlight_path(const QString& project_path);
 
   QVariantMap load_json_file(const QString& path);
+  // The same file with its blocks read into records (empty when unreadable).
+  OpenedProject load_project_file(const QString& path);
   QVariantMap load_json();
   bool save_json_file(const QString& path, const QVariantMap& document);
   bool save_json(const QVariantMap& document);

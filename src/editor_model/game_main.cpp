@@ -146,11 +146,15 @@ void GameMain::load_blocks_from_data(const QVariantMap& document) {
 }
 
 void GameMain::_load_blocks_document(const QVariantMap& document, const QString& source) {
-  if (!document.contains(K_BLOCKS)) {
+  if (const LoadedBlocks* loaded = _sync.loaded_blocks(document)) {
+    for (qsizetype i = 0; i < loaded->skipped; ++i) print(QStringLiteral("WARNING: Skipping non-dictionary item"));
+    _blocks.replace_all(loaded->records);
+  } else if (!document.contains(K_BLOCKS)) {
     print(QStringLiteral("ERROR: Unknown data format"));
     return;
+  } else {
+    _apply_blocks_data(list_or_empty(document, K_BLOCKS));
   }
-  _apply_blocks_data(list_or_empty(document, K_BLOCKS));
   _sync.blocks_loaded();
   load_entities_from_data(document);
   print(QStringLiteral("Loaded %1 blocks from %2").arg(block_count()).arg(source));

@@ -107,6 +107,7 @@ bool ProjectManager::create_new_project(const QString& name, const QString& fold
   }
   current_project_path = file;
   current_project_data = doc;
+  _loaded.reset();
   Q_EMIT project_created(name);
   emit_loaded(current_project_data);
   print(QStringLiteral("Project created: %1").arg(file));
@@ -124,14 +125,25 @@ bool ProjectManager::_open_file(const QString& path, const QString& not_found, c
   std::optional<engine::ProgressScope> shown;
   if (is_inside_tree() && QFileInfo(path).size() >= SHOWN_OPEN_BYTES)
     shown.emplace(&tree()->progress(), QStringLiteral("Opening %1").arg(QFileInfo(path).fileName()), 2);
-  const QVariantMap data = file_io->load_json_file(path);
-  if (data.isEmpty()) {
+  QVariantMap data;
+  std::optional<LoadedBlocks> blocks;
+  if (_blocks_source) {
+    // A world model builds the blocks: they are read straight into records.
+    OpenedProject file = file_io->load_project_file(path);
+    data = std::move(file.document);
+    blocks = std::move(file.blocks);
+  } else {
+    data = file_io->load_json_file(path);
+  }
+  if (data.isEmpty() && !blocks) {
     print(failed.arg(path));
     return false;
   }
   if (shown) shown->advance(1);
   _point_reader_at(path);
   current_project_data = _normalize_project_data(data, path);
+  _loaded = std::move(blocks);
+  if (_loaded) current_project_data.remove(K_BLOCKS);
   current_project_path = path;
   if (progress_lines) print(QStringLiteral("Emitting project_loaded signal..."));
   emit_loaded(current_project_data);
@@ -220,7 +232,7 @@ bool ProjectManager::save_project_as(const QString& path_in) {
   const bool from_source = _blocks_from_source();
   if (from_source) source.remove(K_BLOCKS);
   QVariantMap copy = engine::deep_copy(source);
-  if (from_source) copy.insert(K_BLOCKS, _blocks_source());
+  if (from_source) copy.insert(K_BLOCKS, _source_blocks());
   QVariantMap meta = copy.value(K_META).toMap();
   // The project takes the name the person gave its file.
   meta.insert(QStringLiteral("name"), name);
@@ -279,6 +291,7 @@ void ProjectManager::_ensure_document() {
 bool ProjectManager::update_blocks(const QVariantList& blocks) {
   _ensure_document();
   current_project_data.insert(K_BLOCKS, blocks);
+  _loaded.reset();
   return true;
 }
 
@@ -307,7 +320,7 @@ bool ProjectManager::update_lighting(const QVariantMap& lighting) {
 }
 
 QVariantList ProjectManager::get_blocks() const {
-  if (_blocks_from_source()) return _blocks_source();
+  if (_blocks_from_source()) return _source_blocks();
   return current_project_data.value(K_BLOCKS).toList();
 }
 
@@ -320,19 +333,34 @@ void ProjectManager::clear_blocks_source(const void* owner) {
   if (_blocks_owner != owner) return;
   // A document the source leaves keeps the blocks its file will need.
   if (_blocks_from_source() && !current_project_data.isEmpty()) {
-    const QVariantList blocks = _blocks_source();
-    if (!blocks.isEmpty()) current_project_data.insert(K_BLOCKS, blocks);
+    const QVariantList blocks = _source_blocks();
+    if (!blocks.isEmpty() || _loaded) current_project_data.insert(K_BLOCKS, blocks);
   }
+  _loaded.reset();
   _blocks_owner = nullptr;
   _blocks_source = {};
 }
 
 bool ProjectManager::_blocks_from_source() const {
-  return _blocks_source && !current_project_data.contains(K_BLOCKS);
+  return (_blocks_source || _loaded) && !current_project_data.contains(K_BLOCKS);
+}
+
+QVariantList ProjectManager::_source_blocks() const {
+  if (!_loaded) return _blocks_source ? _blocks_source() : QVariantList();
+  QVariantList out;
+  out.reserve(qsizetype(_loaded->records.size()));
+  for (const BlockRecord& r : _loaded->records) out.append(r.to_entry());
+  return BlockRecord::clean_numbers(out);
 }
 
 void ProjectManager::drop_handed_blocks() {
   if (_blocks_source) current_project_data.remove(K_BLOCKS);
+  _loaded.reset();
+}
+
+const LoadedBlocks* ProjectManager::loaded_blocks(const void* owner, const QVariantMap& document) const {
+  if (!_loaded || owner != _blocks_owner || !document.isSharedWith(current_project_data)) return nullptr;
+  return &*_loaded;
 }
 
 void ProjectManager::_give_back_heap_after_write() {
@@ -344,7 +372,7 @@ void ProjectManager::_give_back_heap_after_write() {
 QVariantMap ProjectManager::_document_to_write() const {
   if (!_blocks_from_source()) return current_project_data;
   QVariantMap doc = current_project_data;
-  doc.insert(K_BLOCKS, _blocks_source());
+  doc.insert(K_BLOCKS, _source_blocks());
   return doc;
 }
 

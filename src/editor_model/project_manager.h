@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_model/file_interactions.h"
+#include "editor_model/opened_project.h"
 #include "engine/core/node.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 // The project store: the path and the live document of the open project, and
 // every way of making, opening, writing and listing project files.
@@ -51,7 +53,12 @@ public:
   void set_blocks_source(const void* owner, std::function<QVariantList()> source);
   void clear_blocks_source(const void* owner);
   // Handed blocks are out of date: the source's stand for them from now on.
+  // The blocks of a file just opened go too.
   void drop_handed_blocks();
+  // The blocks of the file just opened, read into records for the source's
+  // owner to build, while the document is the one opened; else null. They
+  // stand for the document's blocks until the source has been handed them.
+  const LoadedBlocks* loaded_blocks(const void* owner, const QVariantMap& document) const;
   QVariantList get_scripts() const;
   QVariantList get_entities() const;
   QVariantMap get_sky() const;
@@ -81,8 +88,10 @@ private:
   bool _open_file(const QString& path, const QString& not_found, const QString& failed, const QString& done,
                   bool progress_lines);
   void _ensure_document();
-  // The document holds no blocks of its own: the source gives them.
+  // The document holds no blocks of its own: the source (or the file just
+  // opened) gives them.
   bool _blocks_from_source() const;
+  QVariantList _source_blocks() const;
   void _point_reader_at(const QString& path);
   // The document as it is written: the source's blocks where none are handed.
   QVariantMap _document_to_write() const;
@@ -90,4 +99,5 @@ private:
 
   const void* _blocks_owner = nullptr;
   std::function<QVariantList()> _blocks_source;
+  std::optional<LoadedBlocks> _loaded;
 };

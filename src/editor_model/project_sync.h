@@ -36,6 +36,11 @@ public:
   // Blocks were loaded (from the document or elsewhere): the document drops
   // its own copy at the end of the frame. No change is counted.
   void blocks_loaded();
+  // The blocks of the file the store just opened, as records, while the
+  // document is that file's; else null.
+  const LoadedBlocks* loaded_blocks(const QVariantMap& document) const {
+    return _store ? _store->loaded_blocks(this, document) : nullptr;
+  }
   void flush_blocks();
   void entities_changed();
   void scripts_changed();

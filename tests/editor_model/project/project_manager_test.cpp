@@ -161,22 +161,29 @@ TEST_F(ProjectFiles, DamagedFilesFallBackToTheirBackup) {
       {"empty_without_backup", "", "", false, 0, "File is empty: "},
       {"unparsable_with_damaged_backup", "{", "also {", false, 0, "Invalid JSON format: "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".zvproj"));
-    write_all(file, c.text);
-    if (!c.backup.isEmpty()) write_all(file + QStringLiteral(".bak"), c.backup);
-    ProjectManager pm;
-    zvtest::ConsoleCapture console;
-    EXPECT_EQ(pm.load_project(file), c.loads);
-    EXPECT_TRUE(console.has(QString::fromLatin1(c.line)));
-    if (c.loads) {
-      EXPECT_TRUE(console.has(QStringLiteral("♻️ Damaged project recovered from backup: ") + file +
-                              QStringLiteral(".bak")));
-      EXPECT_EQ(pm.get_blocks().size(), c.blocks);
-      EXPECT_EQ(pm.get_project_name(), QString::fromLatin1(c.name));
-    } else {
-      EXPECT_TRUE(console.has(QStringLiteral("Failed to load project: ") + file));
+  // A store with a world model behind it reads the blocks into records: the
+  // same files load, with the same lines.
+  for (const bool with_world : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(with_world ? "records" : "dictionaries");
+      const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".zvproj"));
+      write_all(file, c.text);
+      if (!c.backup.isEmpty()) write_all(file + QStringLiteral(".bak"), c.backup);
+      ProjectManager pm;
+      const int world = 0;
+      if (with_world) pm.set_blocks_source(&world, [] { return QVariantList(); });
+      zvtest::ConsoleCapture console;
+      EXPECT_EQ(pm.load_project(file), c.loads);
+      EXPECT_TRUE(console.has(QString::fromLatin1(c.line)));
+      if (c.loads) {
+        EXPECT_TRUE(console.has(QStringLiteral("♻️ Damaged project recovered from backup: ") + file +
+                                QStringLiteral(".bak")));
+        EXPECT_EQ(pm.get_blocks().size(), c.blocks);
+        EXPECT_EQ(pm.get_project_name(), QString::fromLatin1(c.name));
+      } else {
+        EXPECT_TRUE(console.has(QStringLiteral("Failed to load project: ") + file));
+      }
     }
   }
 }

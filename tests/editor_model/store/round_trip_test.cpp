@@ -115,6 +115,9 @@ TEST_F(RoundTrip, EveryBorderWritesTheBytesItWroteBefore) {
   ASSERT_TRUE(QFile::copy(zvtest::fixture("block_forms/unusual.zvproj"), path));
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   ASSERT_TRUE(pm->load_project(path));
+  // The file's blocks were read into records, not into the document.
+  EXPECT_FALSE(pm->current_project_data.contains("blocks"));
+  EXPECT_EQ(pm->get_blocks().size(), 7);
   // As the hub hands a loaded project to the world model.
   gm->load_blocks_from_data(pm->current_project_data);
   gm->load_scripts_from_data(pm->current_project_data);
