@@ -1,9 +1,16 @@
 #include "engine/physics/static_colliders.h"
 
+#include <new>
+
 namespace engine {
 
 StaticCollider* StaticCollider::from_bullet(const btCollisionObject* o) {
   return o && o->getUserIndex() == TAG ? static_cast<StaticCollider*>(o->getUserPointer()) : nullptr;
+}
+
+StaticColliders::~StaticColliders() {
+  for (size_t id = 0; id < _live.size(); ++id)
+    if (_live[id]) at(int(id))->~StaticCollider();
 }
 
 int StaticColliders::add(Node3D* owner) {
@@ -12,25 +19,27 @@ int StaticColliders::add(Node3D* owner) {
     id = _free.back();
     _free.pop_back();
   } else {
-    id = int(_slots.size());
-    _slots.emplace_back();
+    id = int(_live.size());
+    if (size_t(id) % CHUNK == 0) _chunks.push_back(std::make_unique<Slot[]>(CHUNK));
+    _live.push_back(false);
   }
-  auto c = std::make_unique<StaticCollider>();
+  auto* c = new (at(id)) StaticCollider();
+  _live[size_t(id)] = true;
   c->owner = owner;
-  c->bt.setUserPointer(c.get());
+  c->bt.setUserPointer(c);
   c->bt.setUserIndex(StaticCollider::TAG);
   c->bt.setCollisionFlags(c->bt.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
   // Never simulated: the step need not refresh its box, and it stays in the
   // broadphase's fixed set.
   c->bt.setActivationState(ISLAND_SLEEPING);
-  _slots[size_t(id)] = std::move(c);
   return id;
 }
 
 void StaticColliders::remove(int id) {
   StaticCollider* c = at(id);
   if (c->pending >= 0) _queue[size_t(c->pending)] = -1;
-  _slots[size_t(id)].reset();
+  c->~StaticCollider();
+  _live[size_t(id)] = false;
   _free.push_back(id);
 }
 

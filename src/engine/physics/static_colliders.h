@@ -34,22 +34,36 @@ struct StaticCollider {
 };
 
 // The world's held colliders by id; ids of removed ones are handed out again.
+// They live in blocks of slots that never move: an allocation of its own
+// would cost every collider the allocator's header and padding.
 class StaticColliders {
 public:
+  StaticColliders() = default;
+  StaticColliders(const StaticColliders&) = delete;
+  StaticColliders& operator=(const StaticColliders&) = delete;
+  ~StaticColliders();
+
   int add(Node3D* owner);
   void remove(int id);
-  StaticCollider* at(int id) const { return _slots[size_t(id)].get(); }
+  StaticCollider* at(int id) const {
+    return reinterpret_cast<StaticCollider*>(&_chunks[size_t(id) / CHUNK][size_t(id) % CHUNK]);
+  }
   // Queued to (re)enter the Bullet world at the next flush.
   void queue(int id);
   // Takes the queue, in the order the colliders were queued.
   std::vector<int> take_queue();
   template <class F> void for_each(F&& f) const {
-    for (const auto& s : _slots)
-      if (s) f(*s);
+    for (size_t id = 0; id < _live.size(); ++id)
+      if (_live[id]) f(*at(int(id)));
   }
 
 private:
-  std::vector<std::unique_ptr<StaticCollider>> _slots;
+  static constexpr size_t CHUNK = 256;
+  struct alignas(StaticCollider) Slot {
+    unsigned char bytes[sizeof(StaticCollider)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> _chunks;
+  std::vector<bool> _live;
   std::vector<int> _free;
   std::vector<int> _queue;
 };
