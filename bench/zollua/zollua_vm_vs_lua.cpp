@@ -16,6 +16,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -173,9 +176,10 @@ double run_lua(const QString& lua, const QString& dir, const char* source, QStri
 
 // Seconds for one run of ours in a fresh process of this program. It runs the
 // program once untimed first, so that its heap is as warm as in a long-lived one.
-double run_ours_fresh(int index, QString& out) {
+// which: a program's index, or the path of a program file.
+double run_ours_fresh(const QString& which, QString& out) {
   QProcess p;
-  p.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--run-ours"), QString::number(index)});
+  p.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--run-ours"), which});
   p.waitForFinished(120000);
   const QString text = QString::fromUtf8(p.readAllStandardOutput());
   const qsizetype nl = text.indexOf(QLatin1Char('\n'));
@@ -185,21 +189,57 @@ double run_ours_fresh(int index, QString& out) {
 
 constexpr int PROGRAM_COUNT = int(sizeof(PROGRAMS) / sizeof(PROGRAMS[0]));
 
+// A program to time: one of the list, or one read from a file.
+struct Timed {
+  QString name;
+  QByteArray source;
+  int rounds;
+  QString which;  // what the child run is told
+};
+
+QByteArray file_source(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
-// An argument picks the programs whose name contains it (for profiling one).
+// An argument picks the programs whose name contains it (for profiling one);
+// --file PATH... times those program files instead (5 rounds each).
 int main(int argc, char** argv) {
   // One timed run of ours for the parent: the seconds, then what the program printed.
   if (argc > 2 && std::strcmp(argv[1], "--run-ours") == 0) {
-    const int index = std::atoi(argv[2]);
-    if (index < 0 || index >= PROGRAM_COUNT) return 2;
+    bool is_index = false;
+    const int index = QString::fromLocal8Bit(argv[2]).toInt(&is_index);
+    QByteArray source;
+    if (!is_index) source = file_source(QString::fromLocal8Bit(argv[2]));
+    else if (index >= 0 && index < PROGRAM_COUNT) source = PROGRAMS[index].source;
+    if (source.isEmpty()) return 2;
     QString warm, out;
-    run_ours(PROGRAMS[index].source, warm);
-    const double secs = run_ours(PROGRAMS[index].source, out);
+    run_ours(source.constData(), warm);
+    const double secs = run_ours(source.constData(), out);
     std::printf("%.6f\n%s", secs, out.toUtf8().constData());
     return 0;
   }
-  const char* only = argc > 1 ? argv[1] : nullptr;
+  std::vector<Timed> programs;
+  if (argc > 1 && std::strcmp(argv[1], "--file") == 0) {
+    for (int i = 2; i < argc; ++i) {
+      const QString path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+      const QByteArray source = file_source(path);
+      if (source.isEmpty()) {
+        std::printf("cannot read %s\n", argv[i]);
+        return 1;
+      }
+      programs.push_back({QFileInfo(path).fileName(), source, 5, path});
+    }
+  } else {
+    const char* only = argc > 1 ? argv[1] : nullptr;
+    for (int index = 0; index < PROGRAM_COUNT; ++index) {
+      const Program& prog = PROGRAMS[index];
+      if (only && !std::strstr(prog.name, only)) continue;
+      programs.push_back({QString::fromLatin1(prog.name), prog.source, prog.rounds, QString::number(index)});
+    }
+  }
   // The runs of both sides inherit this.
   if (const int cpu = sched_getcpu(); cpu >= 0) {
     cpu_set_t one;
@@ -216,15 +256,13 @@ int main(int argc, char** argv) {
   bool all_ok = true;
   double worst = 0;
   std::printf("%-22s %10s %10s %7s  %s\n", "program", "ours ms", "lua ms", "ratio", "result");
-  for (int index = 0; index < PROGRAM_COUNT; ++index) {
-    const Program& prog = PROGRAMS[index];
-    if (only && !std::strstr(prog.name, only)) continue;
+  for (const Timed& prog : programs) {
     double ours = 1e30, theirs = 1e30;
     QString our_out, lua_out;
     for (int round = 0; round < prog.rounds; ++round) {
       QString o, l;
-      ours = std::min(ours, run_ours_fresh(index, o));
-      theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source, l));
+      ours = std::min(ours, run_ours_fresh(prog.which, o));
+      theirs = std::min(theirs, run_lua(lua, dir.path(), prog.source.constData(), l));
       our_out = o;
       lua_out = l;
     }
@@ -232,7 +270,7 @@ int main(int argc, char** argv) {
     all_ok = all_ok && same;
     const double ratio = theirs > 0 ? ours / theirs : 0;
     worst = std::max(worst, ratio);
-    std::printf("%-22s %10.1f %10.1f %7.2f  %s%s\n", prog.name, ours * 1e3, theirs * 1e3, ratio,
+    std::printf("%-22s %10.1f %10.1f %7.2f  %s%s\n", qPrintable(prog.name), ours * 1e3, theirs * 1e3, ratio,
                 qPrintable(our_out.trimmed()),
                 same ? "" : qPrintable(QStringLiteral("  MISMATCH (lua: ") + lua_out.trimmed() + ")"));
   }

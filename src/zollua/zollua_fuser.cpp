@@ -280,10 +280,18 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       x.b = c(i + 1).a;
       x.sub = uint8_t(c(i + 2).a);
     } else if (at(i, OP_GETL) && (at(i + 1, OP_PUSHK) || at(i + 1, OP_GETL)) && at(i + 2, OP_GETF)) {
+      const bool set = at(i + 3, OP_SETL);
       x.op = c(i + 1).op == OP_PUSHK ? X_GETF_LK : X_GETF_LL;
-      x.count = 3;
+      x.count = set ? 4 : 3;
       x.a = c(i).a;
       x.b = c(i + 1).a;
+      x.d = set ? c(i + 3).a : -1;
+    } else if (at(i, OP_GETF) && i + 1 < n && arith(c(i + 1))) {
+      const bool set = at(i + 2, OP_SETL);
+      x.op = X_GETF_BIN;
+      x.count = set ? 3 : 2;
+      x.sub = uint8_t(c(i + 1).a);
+      x.d = set ? c(i + 2).a : -1;
     } else if (fusable(c(i)) && at(i + 1, OP_SETF)) {
       x.op = X_BIN_SETF;
       x.count = 2;
@@ -321,6 +329,16 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       continue;
     }
     p.xfused[size_t(i)] = x;
+  }
+  // Two locals pushed ahead of a run that starts with neither (t[k] = v op w):
+  // one dispatch for both, where the second would otherwise run alone.
+  for (int i = 0; i + 1 < n; ++i) {
+    if (p.xfused[size_t(i)].op == OP_GETL && p.xfused[size_t(i + 1)].op == OP_GETL) {
+      LuaXInstr& x = p.xfused[size_t(i)];
+      x.op = X_PUSH_LL;
+      x.count = 2;
+      x.b = c(i + 1).a;
+    }
   }
   // Whole-number constants that fused runs only calculate with get a real twin:
   // the arithmetic sees the same value and skips a conversion on every use.

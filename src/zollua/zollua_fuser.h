@@ -21,8 +21,8 @@ enum XOp : uint8_t {
   X_BIN_LL_JF,          // GETL a, GETL b, BINOP, JF d
   X_FORCHECK_L,         // GETL a, GETL b, GETL c, FORCHECK d
   X_FORLOOP,            // step a by b, JMP back, then the check against c: exit d, body e
-  X_GETF_LK,            // GETL a, PUSHK b, GETF
-  X_GETF_LL,            // GETL a, GETL b, GETF
+  X_GETF_LK,            // GETL a, PUSHK b, GETF, [SETL d] (d < 0: pushed)
+  X_GETF_LL,            // GETL a, GETL b, GETF, [SETL d] (d < 0: pushed)
   X_BIN_LU,             // GETL a, GETU b, BINOP
   X_RET_L,              // GETL a, RET
   X_BIN_RET,            // BINOP, RET
@@ -44,6 +44,8 @@ enum XOp : uint8_t {
   X_ACC_LK,             // GETL c, GETL a, PUSHK b, BINOP sub, BINOP e&255, SETL c
   X_GETF_LBIN,          // GETL a, GETL b, GETL/PUSHK c (e: 0/1), BINOP, GETF, [SETL d] (d < 0: pushed)
   X_LIN_LKLK,           // GETL a, PUSHK b, BINOP *, GETL c, PUSHK d, BINOP *, BINOP + or - (sub)
+  X_PUSH_LL,            // GETL a, GETL b (a table and a key ahead of a store)
+  X_GETF_BIN,           // GETF, BINOP, [SETL d] (d < 0: left on the stack): x op t[k], the table and key pushed
   X_ARITH_BASE,         // first of the variants below
 };
 

@@ -500,6 +500,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_BIN_K_SETF] = &&L_X_BIN_K_SETF_Gen;
   labels[X_GETF_LBIN] = &&L_X_GETF_LBIN;
   labels[X_LIN_LKLK] = &&L_X_LIN_LKLK;
+  labels[X_GETF_BIN] = &&L_X_GETF_BIN;
+  labels[X_PUSH_LL] = &&L_X_PUSH_LL;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1072,6 +1074,11 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_PUSH(K[xi->b]);
         pc += 2;
         ZV_NEXT();
+      case X_PUSH_LL: L_X_PUSH_LL:
+        ZV_PUSH(through(slots[xi->a]));
+        ZV_PUSH(through(slots[xi->b]));
+        pc += 2;
+        ZV_NEXT();
       case X_FIELD_SELF: L_X_FIELD_SELF: {
         const ZolValue& obj = through(slots[xi->a]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
@@ -1141,9 +1148,35 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         const ZolValue& key = xi->op == X_GETF_LL ? through(slots[xi->b]) : K[xi->b];
         const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
-        if (v) ZV_PUSH(*v);
-        else new (sp++) ZolValue();
-        pc += 3;
+        if (xi->d < 0) {
+          if (v) ZV_PUSH(*v);
+          else new (sp++) ZolValue();
+          pc += 3;
+        } else {
+          store(slots[xi->d], v ? ZolValue(*v) : ZolValue());
+          pc += 4;
+        }
+        ZV_NEXT();
+      }
+      case X_GETF_BIN: L_X_GETF_BIN: {
+        ZolValue& l = sp[-3];
+        const ZolValue& obj = sp[-2];
+        const ZolValue& key = sp[-1];
+        if (obj.kind() != ZolKind::Table || key.is_heap() || !l.is_number()) ZV_DEOPT();
+        const ZolValue* v = as_table(obj)->lookup_hinted(key, xi->hint);
+        if (!v || !v->is_number()) ZV_DEOPT();
+        // Read before the table's hold on the stack goes: that may free it.
+        const double a = l.number(), b = v->number();
+        --sp;  // the key is no heap value
+        ZV_DROP();
+        if (xi->d < 0) {
+          num_op(LuaBinOp(xi->sub), a, b, l);
+          pc += 2;
+        } else {
+          --sp;  // nor is the left operand
+          num_op(LuaBinOp(xi->sub), a, b, slot_ref(slots[xi->d]));
+          pc += 3;
+        }
         ZV_NEXT();
       }
       case X_SETF_LLV: L_X_SETF_LLV: {

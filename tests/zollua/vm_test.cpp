@@ -279,6 +279,15 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "for k, v in pairs(u) do s = s .. k .. v end r = s .. tostring(t[2]) .. t[2.0]",
       "local p = {x = 'a', y = 2} local q = {x = 1} local s = '' for i = 1, 3 do p.y = p.y - 1 p.x = p.x .. i "
       "q.x = q.x * 2 q.y = q.x - q.x s = s .. p.x .. p.y .. q.y end r = s .. q.x",
+      // Reads stored straight into locals (a hole, a missing field, a captured local), and
+      // a value read at a pushed table and key fed to an operator: a text on either side,
+      // a hashed key, a table made for the read alone, the result left or stored.
+      "local t = {} for i = 1, 5 do t[i] = i * 1.5 end t[4] = 'four' t[6 + 1] = 'x' t.k = 2 "
+      "local mk = function() return {7, 'z'} end local s = 0 local c local keep = function() return c end "
+      "local out = '' for i = 1, 5 do local v = t[i] c = t[i] local n = t.n "
+      "if i > 1 and i ~= 4 then s = s + t[i - 1 + 1] local y = s * 2 - t[i + 1 - 1] s = y end "
+      "s = s + mk()[1] - mk()[1] + t['k' .. ''] out = out .. tostring(v) .. tostring(n) .. tostring(keep()) end "
+      "local q = 'a' q = q .. t[8 - 1] local z = '3' z = z + t[3 - 1 + 1] r = s .. out .. q .. z",
   };
   for (const char* src : programs) same_under_budgets(src, {8, 9, 10, 11, 13, 1000000});
   // Every operator in every run that has a variant per operator, on integers and reals.
@@ -310,6 +319,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local p = {x = 1}\np.x = p.x - 1\np.x = {}\np.x = p.x - 1", ""},
       {"local p = {x = 1}\nlocal q = 5\np.x = p.x + 1\nq.x = q.x + 1", ""},
       {"local w = 'w'\nlocal s = 1\nr = s * 2 + w * 3", ""},
+      {"local t = {1}\nlocal s = 0\nfor i = 1, 2 do\ns = s + t[i - 1 + 1]\nend", ""},
+      {"local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\nlocal y = s * 2 - t[i + 1 - 1]\nend", ""},
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
