@@ -381,18 +381,18 @@ void PhysicsWorld::step(double delta) {
   _stepping = true;
   _impl->world.stepSimulation(btScalar(delta), 0);
   // The step touched the Bullet bodies, not the nodes: nearly all the
-  // write-back's time is fetching each node and its shape children. The node
-  // is asked for two rounds ahead, its children (named by the node, now at
-  // hand) one round ahead.
+  // write-back's time is fetching each node and its shape children. Each
+  // round asks for what the last one made reachable: the node, then its
+  // motion state and child list, then the children themselves.
+  const auto ahead = [this](size_t i) { return i < _moved.size() ? _moved[i] : nullptr; };
   for (size_t i = 0; i < _moved.size(); ++i) {
-    if (i + 2 * PREFETCH_AHEAD < _moved.size()) {
-      if (RigidBody* b = _moved[i + 2 * PREFETCH_AHEAD]) prefetch(b, sizeof(RigidBody));
+    if (RigidBody* b = ahead(i + 3 * PREFETCH_AHEAD)) prefetch(b, sizeof(RigidBody));
+    if (RigidBody* b = ahead(i + 2 * PREFETCH_AHEAD)) {
+      prefetch(b->_motion.get(), 80);
+      prefetch(b->children().data(), 8);
     }
-    if (i + PREFETCH_AHEAD < _moved.size()) {
-      if (RigidBody* b = _moved[i + PREFETCH_AHEAD]) {
-        prefetch(b->_motion.get(), 80);
-        for (Node* c : b->children()) prefetch(c, sizeof(Node3D));
-      }
+    if (RigidBody* b = ahead(i + PREFETCH_AHEAD)) {
+      for (Node* c : b->children()) prefetch(c, sizeof(Node3D));
     }
     if (RigidBody* b = _moved[i]) b->_pose_from_physics();
   }
