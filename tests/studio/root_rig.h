@@ -63,6 +63,7 @@ protected:
     studio->add_child(frame);
     studio->layout = frame;
     studio->_create_tabs_and_windows();
+    if (with_menus) studio->_create_menus();
     studio->_create_tabs();
     world = new engine::World3D();
     t.root()->add_child(world);
@@ -103,6 +104,8 @@ protected:
     return studio;
   }
 
+  // The menu bar and ribbon, built where the start-up builds them.
+  bool with_menus = false;
   ProjectSignals* signals = nullptr;
   std::unique_ptr<QMainWindow> window;
   // What open() made, freed by TearDown.

@@ -1,6 +1,7 @@
+#include "shell/snap_check.h"
 #include "shell/units.h"
 #include "studio/editor_ui_builder.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/editor_transform_bar.h"
 #include "support/console_capture.h"
@@ -29,12 +30,16 @@ void key_into(QWidget* field, int key, const QString& text, int times = 1) {
 
 }  // namespace
 
-using StudioTransformBar = StudioTest;
+// The ribbon and its bar over the root's hub, without the 3D view.
+class StudioTransformBar : public RootRig {
+protected:
+  StudioTransformBar() { with_menus = true; }
+};
 
 TEST_F(StudioTransformBar, StartUpHandsTheRibbonsStepsToTheHub) {
   zvtest::ConsoleCapture console;
   EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+  ASSERT_TRUE(studio);
   ASSERT_TRUE(studio->transform_bar);
   EXPECT_TRUE(console.has("📏 Grid snap: true, step: 0.5 m"));
   EXPECT_TRUE(console.has("📐 Rotate snap: true, step: 15°"));
@@ -46,7 +51,7 @@ TEST_F(StudioTransformBar, StartUpHandsTheRibbonsStepsToTheHub) {
 
 TEST_F(StudioTransformBar, RibbonButtonsAndFieldsGoThroughTheBar) {
   EditorUIBuilder* studio = open();
-  ASSERT_TRUE(studio && studio->is_built());
+  ASSERT_TRUE(studio);
   auto* select = control<QAbstractButton>(studio, "select_btn");
   auto* move = control<QAbstractButton>(studio, "move_btn");
   {
@@ -79,4 +84,14 @@ TEST_F(StudioTransformBar, RibbonButtonsAndFieldsGoThroughTheBar) {
   Units::current = Units::Unit::CENTIMETERS;
   EXPECT_EQ(grid->text(), "0.55");
   EXPECT_EQ(control<QLabel>(studio, "snap_unit_label")->text(), "m");
+
+  // Each switch turns its own state in the root, and the hub follows.
+  control<SnapCheck>(studio, "snap_check")->toggle();
+  EXPECT_FALSE(studio->grid_snap_enabled);
+  EXPECT_TRUE(studio->rot_snap_enabled);
+  EXPECT_TRUE(studio->select_whole_model);
+  control<SnapCheck>(studio, "wm_check")->toggle();
+  EXPECT_FALSE(studio->select_whole_model);
+  EXPECT_FALSE(studio->connector_ref->selection_state().whole_model);
+  EXPECT_TRUE(studio->rot_snap_enabled);
 }

@@ -12,6 +12,7 @@
 #include "studio/menu_bar_button.h"
 #include "studio/output_console.h"
 #include "studio/ribbon_alone.h"
+#include "studio/root_rig.h"
 #include "studio/studio_fixture.h"
 #include "studio/studio_toast.h"
 #include "studio/tabs_and_windows.h"
@@ -88,28 +89,53 @@ void choose(QComboBox* drop, int index) {
   Q_EMIT drop->activated(index);
 }
 
+// Each test starts from no settings file, the dark theme and centimetres.
+void clean_settings() {
+  QFile::remove(Settings::settings_path());
+  Settings::unload();
+  SnapModes::unload();
+  Stylesheet::apply_theme(QStringLiteral("dark"));
+  Units::current = Units::Unit::CENTIMETERS;
+}
+
+void reset_settings() {
+  Settings::screen_override.reset();
+  Settings::unload();
+  SnapModes::unload();
+  Units::current = Units::Unit::CENTIMETERS;
+  Stylesheet::apply_theme(QStringLiteral("dark"));
+}
+
+SettingsWindow* open_settings(EditorUIBuilder* studio) {
+  studio->_open_settings();
+  auto* tabs = qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object());
+  return tabs ? tabs->settings_window.data() : nullptr;
+}
+
 class SettingsWindowTest : public StudioTest {
 protected:
   void SetUp() override {
-    QFile::remove(Settings::settings_path());
-    Settings::unload();
-    SnapModes::unload();
-    Stylesheet::apply_theme(QStringLiteral("dark"));
-    Units::current = Units::Unit::CENTIMETERS;
+    clean_settings();
     StudioTest::SetUp();
   }
   void TearDown() override {
     StudioTest::TearDown();
-    Settings::screen_override.reset();
-    Settings::unload();
-    SnapModes::unload();
-    Units::current = Units::Unit::CENTIMETERS;
-    Stylesheet::apply_theme(QStringLiteral("dark"));
+    reset_settings();
   }
-  SettingsWindow* open_settings(EditorUIBuilder* studio) {
-    studio->_open_settings();
-    auto* tabs = qobject_cast<EditorTabsAndWindows*>(studio->tabs_and_windows.object());
-    return tabs ? tabs->settings_window.data() : nullptr;
+};
+
+// The window under the root with its hub, tabs, panels, menu bar and
+// ribbon, without the 3D view: what its changes do to the running Studio.
+class SettingsOverRoot : public RootRig {
+protected:
+  SettingsOverRoot() { with_menus = true; }
+  void SetUp() override {
+    clean_settings();
+    RootRig::SetUp();
+  }
+  void TearDown() override {
+    RootRig::TearDown();
+    reset_settings();
   }
 };
 
@@ -189,7 +215,7 @@ TEST_F(SettingsWindowAlone, OpeningShowsTheRowsAndStoresNothing) {
 
 // The Studio keeps one window under its root: closed or hidden it comes back
 // as it was; freed, a new one is made at General.
-TEST_F(SettingsWindowTest, TheStudioKeepsOneWindowAndMakesItAnewOnceFreed) {
+TEST_F(SettingsOverRoot, TheStudioKeepsOneWindowAndMakesItAnewOnceFreed) {
   EditorUIBuilder* studio = open();
   ASSERT_NE(studio, nullptr);
   SettingsWindow* w = open_settings(studio);
@@ -254,7 +280,7 @@ TEST_F(SettingsWindowAlone, StoredValuesShowWithoutBeingRewritten) {
   EXPECT_EQ(settings_bytes(), before);
 }
 
-TEST_F(SettingsWindowTest, EachChangeIsStoredAndActsAtOnce) {
+TEST_F(SettingsOverRoot, EachChangeIsStoredAndActsAtOnce) {
   EditorUIBuilder* studio = open();
   ASSERT_NE(studio, nullptr);
   Connector* hub = studio->_ensure_connector();
