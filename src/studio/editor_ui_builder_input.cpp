@@ -49,7 +49,6 @@ SelectionKeys EditorUIBuilder::_selection_keys() {
   s.open_step = [this](const QString& label) { edits->open_step(label); };
   s.close_step = [this] { edits->close_step(); };
   s.keep = [this](const QList<engine::MeshNode*>& blocks) { edits->keep_transforms(blocks); };
-  s.blocks_moved = [this] { _update_explorer_blocks(); };
   s.log = [this](const QString& text) { _console_log(text); };
   s.multi_selection = [this] {
     Connector* hub = _ensure_connector();

@@ -56,7 +56,6 @@ void SelectionKeys::rotate_selection_by(const QStringList& ids, double deg_x, do
     for (engine::MeshNode* b : turned_blocks) gm->save_block_to_json(b);
   }
   if (_services.close_step) _services.close_step();
-  if (_services.blocks_moved) _services.blocks_moved();
   if (_services.log)
     _services.log(QStringLiteral("🔄 Rotated selection by (%1, %2, %3)°")
                    .arg(QString::number(deg_x), QString::number(deg_y), QString::number(deg_z)));

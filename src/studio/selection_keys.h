@@ -28,8 +28,6 @@ public:
     // Keeps where the turn left the blocks in their records (the edits
     // door, which tells it); unset: the world model keeps them untold.
     std::function<void(const QList<engine::MeshNode*>& blocks)> keep;
-    // The blocks moved: the explorer follows.
-    std::function<void()> blocks_moved;
     std::function<void(const QString& text)> log;
     // The hub's selection: several ids, else the one selected id ("" for none).
     std::function<QStringList()> multi_selection;

@@ -61,6 +61,37 @@ QStringList Edits::ids_below(const QString& id) const {
   return out;
 }
 
+QStringList Edits::_hung_on(const QStringList& blocks) const {
+  GameMain* gm = model();
+  QStringList out;
+  if (!gm || blocks.isEmpty()) return out;
+  const QSet<QString> on(blocks.begin(), blocks.end());
+  for (const QVariant& v : gm->get_entities()) {
+    const QVariantMap e = v.toMap();
+    if (on.contains(e.value(S_PARENT).toString())) out.append(e.value(S_ID).toString());
+  }
+  for (const QVariantMap& s : gm->get_scripts()) {
+    if (on.contains(s.value(S_PARENT).toString())) out.append(s.value(S_ID).toString());
+  }
+  return out;
+}
+
+void Edits::_tell_hung(EditChange& change, const QStringList& hung) const {
+  GameMain* gm = model();
+  if (!gm) return;
+  for (const QString& id : hung) {
+    if (id.isEmpty()) continue;
+    if (gm->get_script_by_id(id)) {
+      change.changed.append(id);
+      change.parts |= EditChange::Scripts;
+      continue;
+    }
+    if (gm->_is_entity_id(id)) change.changed.append(id);
+    else if (!change.removed.contains(id)) change.removed.append(id);
+    change.parts |= EditChange::Entities;
+  }
+}
+
 QString Edits::add_block(const QString& shape, const engine::vec3& at, const QString& parent) {
   GameMain* gm = model();
   if (!gm || !_allowed()) return {};

@@ -66,6 +66,7 @@ bool Edits::cut_blocks(const QStringList& ids) {
   // The selection goes first, as it went with each removed block before.
   if (gm->get_block_by_id(_selection.primary) && ids.contains(_selection.primary)) select({});
   EditChange change;
+  const QStringList hung = _hung_on(ids);
   _in_step(QStringLiteral("cut"), [&] {
     _clipboard.copy(*gm, ids);
     for (const QString& id : ids) {
@@ -75,6 +76,7 @@ bool Edits::cut_blocks(const QStringList& ids) {
       change.removed << id;
     }
     change.parts = EditChange::Blocks;
+    _tell_hung(change, hung);
     _pending.merge(change);
   });
   return !change.removed.isEmpty();
@@ -90,8 +92,9 @@ QString Edits::duplicate_block(const QString& id, bool at_original) {
     if (!copy) return;
     made = copy->get_meta(BlockKeys::ID).toString();
     EditChange change;
-    change.added = {made};
-    change.parts = EditChange::Blocks;
+    // The block's components and scripts came with its copy.
+    change.added = QStringList{made} + _hung_on({made});
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
     _pending.merge(change);
   });
   if (!made.isEmpty()) {
@@ -132,9 +135,9 @@ Edits::Copies Edits::duplicate_objects(const QStringList& models, const QStringL
     }
     gm->end_bulk_sync();
     EditChange change;
-    change.added = made.models + made.blocks + below;
-    change.parts = EditChange::Blocks;
-    if (!made.models.isEmpty()) change.parts |= EditChange::Entities | EditChange::Scripts;
+    // The bulk sync's end moves every revision; what came is named.
+    change.added = made.models + made.blocks + below + _hung_on(made.blocks);
+    change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
     _pending.merge(change);
   });
   return made;
@@ -155,11 +158,13 @@ bool Edits::remove_blocks(const QStringList& ids) {
   }
   if (blocks.isEmpty()) return false;
   if (found.contains(_selection.primary)) select({});
+  const QStringList hung = _hung_on(found);
   _in_step(QStringLiteral("delete"), [&] {
     for (engine::MeshNode* block : blocks) gm->remove_block(block);
     EditChange change;
     change.removed = found;
     change.parts = EditChange::Blocks;
+    _tell_hung(change, hung);
     _pending.merge(change);
   });
   return true;
@@ -176,6 +181,11 @@ bool Edits::remove_objects(const QList<EditTarget>& targets) {
     }
   }
   bool removed = false;
+  QStringList blocks;
+  for (const EditTarget& t : targets) {
+    if (t.kind == EditTarget::Block && !t.id.isEmpty()) blocks.append(t.id);
+  }
+  const QStringList hung = _hung_on(blocks);
   _in_step(QStringLiteral("delete"), [&] {
     EditChange change;
     QSet<QString> told;
@@ -200,6 +210,7 @@ bool Edits::remove_objects(const QList<EditTarget>& targets) {
       }
       removed = true;
     }
+    _tell_hung(change, hung);
     _pending.merge(change);
   });
   return removed;

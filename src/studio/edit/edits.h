@@ -215,6 +215,10 @@ private:
   bool _allowed() const { return !may_edit || may_edit(); }
   bool _remove_model(const QString& id, const QString& label);
   QStringList _children_of(const QString& id) const;
+  // The components and scripts hung on the blocks, found before they go;
+  // told afterwards as gone with them or left behind.
+  QStringList _hung_on(const QStringList& blocks) const;
+  void _tell_hung(EditChange& change, const QStringList& hung) const;
   // A typed coordinate, size or rotation on blocks already checked.
   void _set_geometry(const QList<engine::MeshNode*>& blocks, BlockRecord::Field field, const QVariant& value);
 

@@ -903,9 +903,17 @@ void PropertiesPanel::_on_name_submitted(const QString& text) {
   GameMain* gm = _game_main();
   MeshNode* block = hub ? hub->get_selected_block() : nullptr;
   if (!gm || !block) return;
-  _undoable(QStringLiteral("rename"), [&] { gm->rename_block(block, name); }, false);
+  Edits* door = _handed_edits();
+  _undoable(
+      QStringLiteral("rename"),
+      [&] {
+        if (!door || !door->rename({EditTarget::Block, block->get_meta(BlockKeys::ID).toString()}, name))
+          gm->rename_block(block, name);
+      },
+      false);
   _set_name_text(name);
-  if (builder.update_explorer_blocks) builder.update_explorer_blocks();
+  // The door tells the explorer which row; without it the explorer lists again.
+  if (!door && builder.update_explorer_blocks) builder.update_explorer_blocks();
 }
 
 void PropertiesPanel::_on_pick_parent() {

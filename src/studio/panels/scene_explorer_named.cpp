@@ -320,24 +320,37 @@ bool SceneExplorer::update_named(const QVariantList& new_entities, const QVarian
   if (!_freeing) _free_doomed();
 
   // Folds as a full listing sets them: a row placed here (and all below it)
-  // and a parent with its first children are unfolded unless noted folded.
+  // and a parent with its first children are unfolded unless noted folded;
+  // below a folded row the listing goes no further, so rows there stay folded.
   scheduleDelayedItemsLayout();
-  auto fold = [&](QTreeWidgetItem* row, int depth) {
+  auto hidden = [&](const QTreeWidgetItem* row) {
+    for (const QTreeWidgetItem* up = row->parent(); up && up != _world_row; up = up->parent()) {
+      if (!up->isExpanded()) return true;
+    }
+    return false;
+  };
+  auto fold = [&](QTreeWidgetItem* row, int depth, bool under_fold) {
     if (row->childCount() == 0) return;
-    row->setExpanded(depth < MAX_UNFOLDED_DEPTH && !_collapsed_persist.contains(row_id(row)));
+    row->setExpanded(!under_fold && depth < MAX_UNFOLDED_DEPTH && !_collapsed_persist.contains(row_id(row)));
   };
   for (QTreeWidgetItem* parent : std::as_const(grew)) {
-    if (parent->parent() || parent == _world_row) fold(parent, depth_of(parent));
+    if (parent->parent() || parent == _world_row) fold(parent, depth_of(parent), hidden(parent));
   }
   for (QTreeWidgetItem* top : std::as_const(placed)) {
     if (!_in_tree(top)) continue;
     const int base = depth_of(top);
-    std::vector<std::pair<QTreeWidgetItem*, int>> stack{{top, base}};
+    struct Walk {
+      QTreeWidgetItem* row;
+      int depth;
+      bool under_fold;
+    };
+    std::vector<Walk> stack{{top, base, hidden(top)}};
     while (!stack.empty()) {
-      const auto [row, depth] = stack.back();
+      const Walk w = stack.back();
       stack.pop_back();
-      fold(row, depth);
-      for (int c = 0; c < row->childCount(); ++c) stack.emplace_back(row->child(c), depth + 1);
+      fold(w.row, w.depth, w.under_fold);
+      const bool below = w.under_fold || !w.row->isExpanded();
+      for (int c = 0; c < w.row->childCount(); ++c) stack.push_back({w.row->child(c), w.depth + 1, below});
     }
   }
   _world_row->setExpanded(true);

@@ -100,7 +100,8 @@ void CurveMaker::_turn_and_raise(const QStringList& ids, const engine::vec3& piv
 }
 
 void CurveMaker::_select_copies(const QString& new_entity, const QStringList& new_blocks) {
-  _builder->refresh_explorer();
+  // With a door the explorer has followed its announcement already.
+  if (!_builder->edits()) _builder->refresh_explorer();
   ExplorerView* ex = _builder->explorer();
   if (!new_entity.isEmpty()) {
     _builder->on_entity_selected(new_entity);

@@ -210,7 +210,7 @@ TEST_F(CurveTest, BuildAllMakesAFullCircleInOneUndoStep) {
   // The last copy is selected and focused.
   EXPECT_EQ(hub->get_selected_id(), made[23]);
   EXPECT_EQ(rows.rows, QStringList{made[23]});
-  EXPECT_EQ(host->refreshes, 1);
+  EXPECT_EQ(host->refreshes, 0) << "the explorer follows the door's announcement, not a relisting";
   undo();
   EXPECT_EQ(ids(), before);
 }

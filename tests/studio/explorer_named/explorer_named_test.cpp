@@ -63,6 +63,7 @@ protected:
     block("b4", "Crate", "f1");
     block("b5", "Post", "m2");
     block("b6", "Step", "");
+    block("b7", "Handle", "b3");
     QVariantList entities{QVariantMap{{"Id", "m1"}, {"Type", "Model"}, {"Name", "House"}},
                           QVariantMap{{"Id", "f1"}, {"Type", "Folder"}, {"Name", "Box"}, {"ParentId", "m1"}},
                           QVariantMap{{"Id", "m2"}, {"Type", "Model"}, {"Name", "Hut"}},
@@ -153,7 +154,11 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
   } cases[] = {
       {"delete", true, [this] { edits->remove_block("b6"); }},
       {"delete in a model", true, [this] { edits->remove_block("b2"); }},
-      {"delete with a light and a script", false, [this] { edits->remove_block("b1"); }},
+      {"delete with a light and a script", true, [this] { edits->remove_block("b1"); }},
+      {"delete a block with a block on it", true, [this] { edits->remove_block("b3"); }},
+      {"cut a block with a block on it", true, [this] { edits->cut_blocks({"b3", "b6"}); }},
+      {"delete a block with a light, its model and a script together", true,
+       [this] { edits->remove_objects({{T::Block, "b1"}, {T::Entity, "m2"}, {T::Block, "b3"}}); }},
       {"paste", true,
        [this] {
          edits->copy_blocks({"b3", "b5"});
@@ -191,6 +196,8 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
          edits->paste_model(QString());
        }},
       {"duplicate a model", true, [this] { edits->duplicate_objects({"m1"}, {"b6"}); }},
+      {"duplicate a block with a light and a script", true, [this] { edits->duplicate_block("b1", false); }},
+      {"duplicate blocks with a light and a script", true, [this] { edits->duplicate_blocks({"b1", "b3"}); }},
       {"delete a model", true, [this] { edits->delete_model("m2"); }},
       {"delete a model with a model in it", true,
        [this] { edits->remove_objects({{T::Entity, "m1"}, {T::Script, gm->get_scripts().last().value("Id").toString()}}); }},

@@ -481,9 +481,14 @@ TEST_F(PropertiesTest, NameIsTrimmedAndBlanksChangeNothing) {
   EXPECT_EQ(rec("a")->name, "a");
   EXPECT_EQ(explorer_updates, 0);
   EXPECT_TRUE(undo.isEmpty());
+  told.clear();
   panel->_on_name_submitted("  Door ");
   EXPECT_EQ(rec("a")->name, "Door");
-  EXPECT_EQ(explorer_updates, 1);
+  // The door names the row; the explorer lists nothing again.
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].changed, QStringList{"a"});
+  EXPECT_TRUE(told[0].has_field(BlockRecord::Name));
+  EXPECT_EQ(explorer_updates, 0);
   EXPECT_EQ(undo, QStringList({"push rename", "finish"}));
   EXPECT_TRUE(panel->name_edit->property(PropertiesPanel::RENAME_FIELD_FLAG).toBool());
 

@@ -38,7 +38,6 @@ protected:
     s.world = [this] { return rig.gm; };
     s.open_step = [this](const QString& label) { rig.undo->push_undo(label); };
     s.close_step = [this] { rig.undo->finish_undo(); };
-    s.blocks_moved = [this] { ++explorer_updates; };
     s.log = [this](const QString& text) { logs << text; };
     s.multi_selection = [this] { return multi; };
     s.selected_id = [this] { return selected; };
@@ -68,7 +67,6 @@ protected:
   zvtest::WorldModelRig rig;
   QStringList multi, logs;
   QString selected;
-  int explorer_updates = 0;
   FakeCamera camera;
   std::unique_ptr<SelectionKeys> keys;
 };
@@ -110,7 +108,6 @@ TEST_F(SelectionKeysTest, ATurnMovesTheSelectionAsOneGroupInOneUndoStep) {
   EXPECT_NEAR(rec->z, 1.0, 1e-4);
   EXPECT_NEAR(rec->rot_y.toDouble(), M_PI / 2.0, 1e-4);
   EXPECT_EQ(UndoHistory::step_count(), 1);
-  EXPECT_EQ(explorer_updates, 1);
   EXPECT_EQ(logs, QStringList{QString::fromUtf8("\xF0\x9F\x94\x84 Rotated selection by (0, 90, 0)\xC2\xB0")});
   rig.undo->undo_last();
   EXPECT_TRUE(near(pos("a"), engine::vec3(0.0f, 0.5f, 0.0f)));
