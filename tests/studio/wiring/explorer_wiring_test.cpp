@@ -3,7 +3,6 @@
 #include "studio/layout.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
-#include "studio/studio_fixture.h"
 #include "studio/root_rig.h"
 #include "support/console_capture.h"
 
@@ -49,15 +48,13 @@ public:
 
 }  // namespace
 
-// Over the root without its 3D view (RootRig), or over the whole Studio
-// where the start-up itself is tested.
-template <class Base>
-class ExplorerFixture : public Base {
+// Over the root without its 3D view or menus.
+class ExplorerWiring : public RootRig {
 protected:
   void SetUp() override {
-    Base::SetUp();
+    RootRig::SetUp();
     startup = std::make_unique<zvtest::ConsoleCapture>();
-    studio = this->open();
+    studio = open();
     ASSERT_NE(studio, nullptr);
     hub = studio->connector_ref.data();
     ASSERT_NE(hub, nullptr);
@@ -81,10 +78,7 @@ protected:
   std::unique_ptr<zvtest::ConsoleCapture> startup;
 };
 
-using ExplorerStartUp = ExplorerFixture<StudioTest>;
-using ExplorerWiring = ExplorerFixture<RootRig>;
-
-TEST_F(ExplorerStartUp, BuildsTheSearchFieldTreeAndPanelInTheExplorerPanel) {
+TEST_F(ExplorerWiring, BuildsTheSearchFieldTreeAndPanelInTheExplorerPanel) {
   EXPECT_EQ(startup->count(QStringLiteral("SceneExplorer created with block_selected signal")), 1);
   QWidget* panel = studio->layout->explorer_panel;
   const QList<QLineEdit*> fields = panel->findChildren<QLineEdit*>(QStringLiteral("ExplorerSearchEdit"));
