@@ -77,3 +77,28 @@ function(zv_check_layers)
     message(FATAL_ERROR "The includes do not match the library links:\n  ${text}")
   endif()
 endfunction()
+
+# zv_check_root_header(HEADER FOLDER ALLOWED_REGEX) — within one library's
+# folder the files share a library, so the link check above cannot see a file
+# that includes the folder's root back. Only the files whose names match
+# ALLOWED_REGEX (the root's own) may include HEADER; the others get what they
+# need of the root handed in.
+function(zv_check_root_header header folder allowed)
+  file(GLOB files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  set(errors)
+  foreach(rel IN LISTS files)
+    get_filename_component(name ${rel} NAME)
+    if(name MATCHES "${allowed}")
+      continue()
+    endif()
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${header}\"")
+    if(lines)
+      list(APPEND errors "src/${rel} includes ${header}")
+    endif()
+  endforeach()
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Only the root's own files include its header; hand the others what they need:\n  ${text}")
+  endif()
+endfunction()
