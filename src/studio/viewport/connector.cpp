@@ -54,7 +54,11 @@ Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {
   set_process_input(true);
 }
 
-Connector::~Connector() = default;
+Connector::~Connector() {
+  // A tool freed mid-drag closes its step, which reads the whole world:
+  // the tools go while the hub and its blocks still stand.
+  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) delete tool;
+}
 
 const Connector::BlockList& Connector::get_blocks() const {
   static const BlockList none;

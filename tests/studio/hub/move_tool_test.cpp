@@ -282,6 +282,19 @@ TEST_F(MoveToolTest, TheButtonFoundUpOnALaterFrameEndsTheDrag) {
   EXPECT_NEAR(record_field("a", "x"), 1.0, 1e-4);
 }
 
+// Quitting in the middle of a drag: the tool, freed with the hub, closes
+// its step while the hub and its world are still whole.
+TEST_F(MoveToolTest, AHubFreedMidDragClosesTheDragsStep) {
+  load({cube("a", 0.0, 0.5, 0.0), cube("b", 3.0, 0.5, 0.0)});
+  select_and_move("a");
+  drag(0, vec3(1.0f, 0, 0), false);
+  ASSERT_TRUE(tool->is_dragging);
+  ASSERT_TRUE(UndoHistory::has_pending());
+  delete hub;
+  hub = nullptr;
+  EXPECT_FALSE(UndoHistory::has_pending());
+}
+
 TEST_F(MoveToolTest, ArrowsTakenAwayMidDragStillWriteTheBlocksBack) {
   load({cube("a", 0.0, 0.5, 0.0)});
   struct Case {
