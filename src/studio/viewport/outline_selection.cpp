@@ -109,6 +109,7 @@ void Selection::select_blocks_unified(const NodeList& list, engine::MeshNode* re
   if (members.isEmpty()) return;
   Entry& e = _add_entry(Kind::Unified);
   e.members = members;
+  for (const auto& m : std::as_const(members)) e.member_nodes.insert(m.data());
   e.reference = alive(ref_block) ? ref_block : nullptr;
   if (precomputed_frame) {
     e.dirty = false;
@@ -166,25 +167,32 @@ void Selection::_on_edit(const EditChange& change) {
 }
 
 void Selection::_mark(const EditChange& change, bool all) {
-  QSet<QString> ids;
-  const auto named = [&](const engine::MeshNode* block) {
-    if (ids.isEmpty()) {
-      for (const QStringList* list : {&change.changed, &change.removed, &change.added})
-        for (const QString& id : *list) ids.insert(id);
-    }
-    return !alive(block) || ids.contains(block_lookup::block_id(block));
-  };
+  // The named blocks as nodes, found through the model's index: a group's
+  // members are then looked up by node, not read one by one.
+  QSet<const engine::MeshNode*> nodes;
+  if (!all) {
+    GameMain* gm = parent_hub ? parent_hub->get_game_main() : nullptr;
+    for (const QStringList* list : {&change.changed, &change.added})
+      for (const QString& id : *list)
+        if (engine::MeshNode* node = gm && !id.isEmpty() ? gm->get_block_by_id(id) : nullptr) nodes.insert(node);
+  }
+  // A removed block's node is gone or going.
+  const bool removed = !change.removed.isEmpty();
   for (Entry& e : outlines) {
     if (e.kind == Kind::Static || e.dirty) continue;
-    if (all || (e.kind == Kind::PerBlock && named(e.block.data()))) {
+    if (all) {
       e.dirty = true;
-      continue;
-    }
-    if (e.kind != Kind::Unified) continue;
-    for (const auto& m : std::as_const(e.members)) {
-      if (named(m.data())) {
-        e.dirty = true;
-        break;
+    } else if (e.kind == Kind::PerBlock) {
+      e.dirty = !alive(e.block.data()) || nodes.contains(e.block.data());
+    } else {
+      for (const engine::MeshNode* node : std::as_const(nodes)) {
+        if (e.member_nodes.contains(node)) {
+          e.dirty = true;
+          break;
+        }
+      }
+      if (removed && !e.dirty) {
+        e.dirty = std::any_of(e.members.cbegin(), e.members.cend(), [](const auto& m) { return !alive(m.data()); });
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "studio/viewport/outline_drawer.h"
 
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <vector>
@@ -55,8 +56,10 @@ public:
     Kind kind = Kind::PerBlock;
     // Per-block: the block.
     QPointer<engine::MeshNode> block;
-    // Unified: the members and the block whose rotation the box takes.
+    // Unified: the members (also as a set, to find a named one fast) and
+    // the block whose rotation the box takes.
     QList<QPointer<engine::MeshNode>> members;
+    QSet<const engine::MeshNode*> member_nodes;
     QPointer<engine::MeshNode> reference;
     // Per-block and unified: whether the box must be measured again.
     bool dirty = true;
