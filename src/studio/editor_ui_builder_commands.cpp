@@ -119,11 +119,7 @@ public:
   engine::Camera3D* camera_ref() override;
   CommandPropertiesPanel* properties_panel() override;
   EditorModelOps* model_ops() override { return _ops; }
-  void _refresh_entities_in_explorer() override;
-  void _update_explorer_blocks() override;
-  void _refresh_scripts_in_explorer() override;
   void _on_entity_selected(const QString& id) override;
-  void _on_entity_ungroup(const QString& id) override;
   void _push_undo(const QString& label) override;
   void _finish_undo() override;
   QStringList _selected_group_block_ids() override;
@@ -151,20 +147,8 @@ engine::Camera3D* RootCommands::camera_ref() { return _builder ? _builder->camer
 
 CommandPropertiesPanel* RootCommands::properties_panel() { return _panel.view() ? &_panel : nullptr; }
 
-void RootCommands::_refresh_entities_in_explorer() {
-  if (_builder) _builder->_refresh_entities_in_explorer();
-}
-void RootCommands::_update_explorer_blocks() {
-  if (_builder) _builder->_update_explorer_blocks();
-}
-void RootCommands::_refresh_scripts_in_explorer() {
-  if (_builder) _builder->_refresh_scripts_in_explorer();
-}
 void RootCommands::_on_entity_selected(const QString& id) {
   if (_builder) _builder->_on_entity_selected(id);
-}
-void RootCommands::_on_entity_ungroup(const QString& id) {
-  if (_builder) _builder->_on_entity_ungroup(id);
 }
 void RootCommands::_push_undo(const QString& label) {
   if (_builder) _builder->_push_undo(label);

@@ -89,12 +89,8 @@ public:
   virtual CommandPropertiesPanel* properties_panel() { return nullptr; }
   virtual EditorModelOps* model_ops() { return nullptr; }
 
-  virtual void _refresh_entities_in_explorer() {}
-  virtual void _update_explorer_blocks() {}
-  virtual void _refresh_scripts_in_explorer() {}
   // Selects an entity as a click would.
   virtual void _on_entity_selected(const QString&) {}
-  virtual void _on_entity_ungroup(const QString&) {}
   virtual void _push_undo(const QString&) {}
   virtual void _finish_undo() {}
   // Explorer-style ids ("E:" before entities) of what grouping takes.

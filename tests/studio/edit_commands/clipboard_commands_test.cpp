@@ -108,7 +108,6 @@ TEST_F(ClipboardCommandsTest, GroupingTakesOneUndoStepOrSaysWhyNot) {
   EXPECT_TRUE(edits.selection().primary.isEmpty());
   EXPECT_TRUE(edits.selection().ids.isEmpty());
   EXPECT_EQ(root.undo_labels.last(), "ungroup");
-  EXPECT_TRUE(root.ungrouped.isEmpty());
   explorer.rows.clear();
   const int steps = UndoHistory::step_count();
   clip.on_ungroup_pressed();

@@ -86,9 +86,7 @@ struct FakeRoot : CommandRoot {
   engine::Camera3D* camera = nullptr;
   QStringList group_ids;
   QStringList selected_entities;
-  QStringList ungrouped;
   PickState mirror;
-  int refreshes = 0;
   std::optional<engine::vec2> mouse;
   bool over_view = false;
   std::optional<QRectF> panel_rect;
@@ -98,9 +96,7 @@ struct FakeRoot : CommandRoot {
   engine::Camera3D* camera_ref() override { return camera; }
   CommandPropertiesPanel* properties_panel() override { return panel; }
   EditorModelOps* model_ops() override { return ops; }
-  void _refresh_entities_in_explorer() override { ++refreshes; }
   void _on_entity_selected(const QString& id) override { selected_entities << id; }
-  void _on_entity_ungroup(const QString& id) override { ungrouped << id; }
   QStringList undo_labels;
   void _push_undo(const QString& label) override {
     undo_labels << label;
