@@ -1102,11 +1102,20 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_FORLOOP: L_X_FORLOOP: {
         ZolValue& var = slots[xi->a];
+        // After its first pass a loop's variable and step are reals in plain slots
+        // (no cell), and its limit a number: fewer tests than for any kinds.
+        const ZolValue& limit = slots[xi->c];
+        if (__builtin_expect(var.kind() == ZolKind::Real && slots[xi->b].kind() == ZolKind::Real && limit.is_number(), 1)) {
+          const double s = slots[xi->b].as_real(), l = limit.number(), c = var.as_real() + s;
+          var.set_real(c);
+          pc = fbase + ((s >= 0 ? c > l : c < l) ? xi->d : xi->e);
+          ZV_NEXT();
+        }
         const ZolValue& step = through(slots[xi->b]);
-        const ZolValue& limit = through(slots[xi->c]);
+        const ZolValue& lim = through(limit);
         const ZolValue& cur = through(var);
-        if (!step.is_number() || !limit.is_number() || !cur.is_number()) ZV_DEOPT();
-        const double s = step.number(), l = limit.number(), c = cur.number() + s;
+        if (!step.is_number() || !lim.is_number() || !cur.is_number()) ZV_DEOPT();
+        const double s = step.number(), l = lim.number(), c = cur.number() + s;
         slot_ref(var).set_real(c);
         pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
         ZV_NEXT();

@@ -216,6 +216,10 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local s = 0 local k = 3 for i = 1, 6 do s = s + (i - k) * 2 s = s - i / 4 end r = s",
       "local s = 0 for i = 1, 4 do local j = i if j * 2 > 5 then s = s + j end end r = s",
       "local s = 0 for i = 10, 1, -3 do s = s * 2 + i end r = s",
+      // Loops past their first pass: a real limit and step, a captured variable, one
+      // the body changes (to a text it fails, below).
+      "local s = '' local last for i = 1, 3.5, 0.5 do s = s .. i end for i = 5, 1.5, -1.5 do "
+      "last = function() return i end end for i = 1, 4 do if i == 2 then i = 3.5 end s = s .. i end r = s .. last()",
       "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end r = fib(5)",
       "local function f(a, b, c) return a end r = tostring(f(1)) .. tostring(f(1, 2, 3, 4))",
       "local function mk(k) return function(x) return x + k end end local add = mk(3) local a = 0 "
@@ -320,6 +324,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local p = {x = 1}\nlocal q = 5\np.x = p.x + 1\nq.x = q.x + 1", ""},
       {"local w = 'w'\nlocal s = 1\nr = s * 2 + w * 3", ""},
       {"local t = {1}\nlocal s = 0\nfor i = 1, 2 do\ns = s + t[i - 1 + 1]\nend", ""},
+      {"local s = 0\nfor i = 1, 4 do\ns = s + i\nif i > 2 then i = 'x' end\nend", ""},
       {"local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\nlocal y = s * 2 - t[i + 1 - 1]\nend", ""},
   };
   for (const auto& [src, message] : failing) {
