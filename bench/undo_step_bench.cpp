@@ -3,7 +3,8 @@
 // (its node moves, its record follows at the release), then undone. The
 // step's cost should follow what it changed, not the world: the ratio of the
 // large world's figures to the small one's is printed against the target.
-// A crash backup of the world is timed on the main thread against a frame.
+// A crash backup of the world is timed on the main thread against a frame,
+// and what the project document does with the world after such an undo.
 
 #include "support/private_home.h"
 #include "support/resident_memory.h"
@@ -96,6 +97,38 @@ Cost measure(int n) {
   return best;
 }
 
+// What the project document does with the world after an undo of a one-block
+// delete (at the frame's end, as the world model hands it over): best of the
+// rounds, in milliseconds.
+double document_after_undo(int n) {
+  WorldModelWorld w;
+  w.pm->create_new_project(QStringLiteral("undo%1").arg(n), w.home.dir.path());
+  for (int i = 0; i < n; ++i) w.gm->add_block(QStringLiteral("Cube"), engine::vec3(float(i % 250), 0.0f, float(i / 250)));
+  w.tree.step(1.0 / 60.0);
+  EditorUndoManager::Shell shell;
+  EditorUndoManager::bind_world_model(shell, w.gm);
+  EditorUndoManager manager(nullptr, shell);
+  manager.backup_interval_ms = EditorUndoManager::BACKUP_MIN_INTERVAL_MS;
+  double best = 1e18;
+  for (int round = 0; round < ROUNDS; ++round) {
+    UndoHistory::clear();
+    const QString id = w.gm->get_blocks().value(n / 2)->get_meta(QStringLiteral("id")).toString();
+    manager.push_undo(QStringLiteral("delete"));
+    w.gm->remove_block_by_id(id);
+    manager.finish_undo();
+    w.tree.step(1.0 / 60.0);
+    manager.undo_last();
+    QElapsedTimer t;
+    t.start();
+    w.gm->_flush_blocks_to_project();
+    best = std::min(best, ms(t));
+    w.tree.step(1.0 / 60.0);
+    if (w.pm->get_blocks().size() != n) std::printf("WRONG: the document has %d blocks\n", int(w.pm->get_blocks().size()));
+  }
+  UndoHistory::clear();
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,8 +155,12 @@ int main(int argc, char** argv) {
   std::printf("  %d blocks until on disk %.1f ms (all of it on the main thread before it moved to a worker)\n", LARGE,
               large.backup_whole);
   std::printf("  main thread / frame target 50 ms: %.2fx (target: at most 1x)\n", large.backup_main / 50.0);
+  const double doc_small = document_after_undo(SMALL), doc_large = document_after_undo(LARGE);
+  std::printf("project document after the undo of a delete: %d blocks %.4f ms, %d blocks %.4f ms\n", SMALL, doc_small,
+              LARGE, doc_large);
   std::printf("ratio %d/%d blocks (world %dx; target: near 1x):\n", LARGE, SMALL, LARGE / SMALL);
   std::printf("  delete: step %.1fx   undo %.1fx\n", large.step / small.step, large.undo / small.undo);
   std::printf("  drag:   step %.1fx   undo %.1fx\n", large.move / small.move, large.move_undo / small.move_undo);
+  std::printf("  project document after the undo %.1fx\n", doc_large / doc_small);
   return 0;
 }
