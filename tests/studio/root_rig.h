@@ -38,13 +38,19 @@ protected:
     engine::ui::Windows::set_main_window(window.get());
   }
   void TearDown() override {
-    if (root) root->queue_free();
-    if (world) world->queue_free();
-    zvtest::pump_frames(1);
+    close();
     delete signals;
     engine::ui::Windows::set_main_window(nullptr);
     window.reset();
     engine::Os::reset_command_line();
+  }
+  // Frees what open() made, as closing the Studio does; open() may follow.
+  void close() {
+    if (root) root->queue_free();
+    if (world) world->queue_free();
+    zvtest::pump_frames(1);
+    root = nullptr;
+    world = nullptr;
   }
   EditorUIBuilder* open(bool with_hub = true, const QStringList& args = {}) {
     engine::Os::set_command_line(args);
@@ -63,7 +69,10 @@ protected:
     studio->add_child(frame);
     studio->layout = frame;
     studio->_create_tabs_and_windows();
-    if (with_menus) studio->_create_menus();
+    if (with_menus) {
+      studio->_create_menus();
+      studio->_load_recent_projects();
+    }
     studio->_create_tabs();
     world = new engine::World3D();
     t.root()->add_child(world);
@@ -104,7 +113,7 @@ protected:
     return studio;
   }
 
-  // The menu bar and ribbon, built where the start-up builds them.
+  // The menu bar and ribbon with the recent projects, built where the start-up builds them.
   bool with_menus = false;
   ProjectSignals* signals = nullptr;
   std::unique_ptr<QMainWindow> window;

@@ -4,6 +4,7 @@
 #include "engine/core/config_file.h"
 #include "engine/core/file_util.h"
 #include "studio/editor_ui_builder.h"
+#include "studio/root_rig.h"
 #include "studio/studio_fixture.h"
 #include "support/console_capture.h"
 
@@ -14,14 +15,15 @@
 
 namespace {
 
-class RecentProjects : public StudioTest {
+class RecentProjects : public RootRig {
 protected:
   void SetUp() override {
     QFile::remove(EditorMenu::recent_cfg_path());
-    StudioTest::SetUp();
+    with_menus = true;
+    RootRig::SetUp();
   }
   void TearDown() override {
-    StudioTest::TearDown();
+    RootRig::TearDown();
     QFile::remove(EditorMenu::recent_cfg_path());
   }
   static QStringList stored() {
@@ -66,7 +68,7 @@ TEST_F(RecentProjects, KeepsEightMostRecentFirstWithoutDuplicates) {
   EXPECT_EQ(shown.size(), 8);
 }
 
-TEST_F(RecentProjects, StoredListIsOfferedAtTheNextStartAndBadEntriesAreDropped) {
+TEST_F(RecentProjects, StoredListIsReadAndBadEntriesAreDropped) {
   struct Case {
     QString file_text;
     QStringList expected;
@@ -83,8 +85,7 @@ TEST_F(RecentProjects, StoredListIsOfferedAtTheNextStartAndBadEntriesAreDropped)
     auto* menu = dynamic_cast<EditorMenu*>(studio->menu_manager.get());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->_recent_projects, c.expected) << c.file_text.toStdString();
-    zvtest::tree().change_scene_to_node(nullptr);
-    zvtest::pump_frames(1);
+    close();
   }
   // An "&" in a file name is shown as it stands.
   ASSERT_TRUE(engine::write_file_atomic(EditorMenu::recent_cfg_path(),
@@ -122,4 +123,26 @@ TEST_F(RecentProjects, ChoosingAnEntryOpensItAndMovesItToTheFrontEvenWhenItFails
   EXPECT_EQ(studio->project_manager->get_project_path(), good);  // the open project stays
   EXPECT_EQ(menu->_recent_projects, QStringList({gone, good}));
   EXPECT_EQ(stored(), QStringList({gone, good}));
+}
+
+// The start-up reads the stored list: the next Studio offers it.
+class RecentProjectsAtStart : public StudioTest {
+protected:
+  void SetUp() override {
+    QFile::remove(EditorMenu::recent_cfg_path());
+    StudioTest::SetUp();
+  }
+  void TearDown() override {
+    StudioTest::TearDown();
+    QFile::remove(EditorMenu::recent_cfg_path());
+  }
+};
+
+TEST_F(RecentProjectsAtStart, TheStoredListIsOfferedAtTheNextStart) {
+  ASSERT_TRUE(engine::write_file_atomic(EditorMenu::recent_cfg_path(),
+                                        "[recent]\nprojects=[\"/a/one.zvproj\",\"/b/two & three.json\"]\n"));
+  EditorUIBuilder* studio = open(false);
+  auto* menu = dynamic_cast<EditorMenu*>(studio->menu_manager.get());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->_recent_projects, QStringList({"/a/one.zvproj", "/b/two & three.json"}));
 }

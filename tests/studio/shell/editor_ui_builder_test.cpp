@@ -18,6 +18,8 @@
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
 #include "studio/online/team_create.h"
+#include "studio/panels/properties_panel.h"
+#include "studio/panels/scene_explorer.h"
 #include "studio/studio_fixture.h"
 #include "studio/studio_toast.h"
 #include "support/console_capture.h"
@@ -89,6 +91,20 @@ TEST_F(StudioShell, OpensTheDefaultWorldThroughTheHub) {
   for (engine::Node* c : studio->children()) managers += qobject_cast<EditorUndoManager*>(c) ? 1 : 0;
   EXPECT_EQ(managers, 1);
   EXPECT_NE(studio->_crash_guard, nullptr);
+
+  // The explorer side and the delegates every command goes through (the root
+  // rig of the windowless tests makes them by the same calls).
+  ASSERT_NE(dynamic_cast<SceneExplorer*>(studio->my_explorer.get()), nullptr);
+  EXPECT_EQ(studio->connector_ref->explorer(), studio->my_explorer.get());
+  EXPECT_NE(dynamic_cast<PropertiesPanel*>(studio->properties_panel.get()), nullptr);
+  EXPECT_NE(studio->script_editor.get(), nullptr);
+  EXPECT_NE(studio->tabs_and_windows.get(), nullptr);
+  EXPECT_NE(studio->clipboard_ops.get(), nullptr);
+  EXPECT_NE(studio->hotkeys.get(), nullptr);
+  EXPECT_NE(studio->transform_bar.get(), nullptr);
+  EXPECT_NE(studio->viewport_interaction.get(), nullptr);
+  EXPECT_NE(qobject_cast<StudioUI*>(studio->studio_ui.data()), nullptr);
+  EXPECT_NE(qobject_cast<TeamCreate*>(studio->team_create.data()), nullptr);
 
   // The 3D view: a world of its own in the viewport panel, the camera in it.
   ASSERT_NE(studio->viewport_container, nullptr);
