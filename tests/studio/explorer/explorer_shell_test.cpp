@@ -1,6 +1,6 @@
-// The explorer in the Studio on the elevator world: clicks select in the 3D
-// view and the 3D view's selection selects rows, renames reach the world
-// model, and drops re-parent in one undo step.
+// The explorer in the Studio's root on the elevator world, without the 3D
+// view: clicks select in the hub and the hub's selection selects rows, renames
+// reach the world model, and drops re-parent in one undo step.
 
 #include "editor_model/game_main.h"
 #include "editor_model/undo_history.h"
@@ -8,7 +8,7 @@
 #include "engine/core/file_util.h"
 #include "studio/panels/explorer_fixture.h"
 #include "studio/panels/properties_panel.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "support/console_capture.h"
 
 #include <QFile>
@@ -17,11 +17,11 @@
 
 namespace {
 
-class ExplorerShell : public StudioTest {
+class ExplorerShell : public RootRig {
 protected:
   void SetUp() override {
     UndoHistory::clear();
-    StudioTest::SetUp();
+    RootRig::SetUp();
     const QString path = zvtest::temp_home() + "/elevator.zvproj";
     QFile::remove(path + ".bak");
     const auto text = engine::Resources::read("Elevator Test.zvproj");
@@ -39,7 +39,7 @@ protected:
     ASSERT_TRUE(gm && hub);
   }
   void TearDown() override {
-    StudioTest::TearDown();
+    RootRig::TearDown();
     UndoHistory::clear();
   }
   QTreeWidgetItem* row(const char* name) const {
