@@ -164,6 +164,8 @@ public:
   // ============================================================ facades
   // menu object
   void _create_menus();
+  // The File, Edit and Test/Debug commands behind the menu bar's popups.
+  void _create_actions();
   // The menu bar and ribbon, over what they are handed of the root.
   EditorMenu* _make_menu();
   void _apply_tooltip_theme();
@@ -505,7 +507,6 @@ private:
   void _load_world(engine::World3D* viewport, engine::Camera3D* camera);
   void _create_default_world(engine::World3D* viewport);
   EditorUndoManager* _make_undo_manager();
-  void _create_actions();
   // A line for the person: the output console, or standard output before it exists.
   void _studio_log(const QString& text, int level = ConsoleLevel::INFO);
   DiscordPresence* _presence() const;

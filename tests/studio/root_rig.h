@@ -72,6 +72,7 @@ protected:
     if (with_menus) {
       studio->_create_menus();
       studio->_load_recent_projects();
+      studio->_create_actions();
     }
     studio->_create_tabs();
     world = new engine::World3D();
@@ -113,7 +114,8 @@ protected:
     return studio;
   }
 
-  // The menu bar and ribbon with the recent projects, built where the start-up builds them.
+  // The menu bar and ribbon with the recent projects and the menus' commands,
+  // built where the start-up builds them.
   bool with_menus = false;
   ProjectSignals* signals = nullptr;
   std::unique_ptr<QMainWindow> window;

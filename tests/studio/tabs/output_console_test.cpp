@@ -3,7 +3,7 @@
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
 #include "studio/menu_bar_button.h"
-#include "studio/studio_fixture.h"
+#include "studio/root_rig.h"
 #include "studio/tabs_and_windows.h"
 #include "engine/ui/windows.h"
 
@@ -50,7 +50,14 @@ void settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-using OutputConsole = StudioTest;
+// The root with its menus: the console as the Output command shows it.
+class OutputConsole : public RootRig {
+protected:
+  void SetUp() override {
+    with_menus = true;
+    RootRig::SetUp();
+  }
+};
 
 // The console over a layout of its own in a plain main window: its lines,
 // menus and dock need no Studio behind it.
