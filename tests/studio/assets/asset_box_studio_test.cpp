@@ -23,6 +23,14 @@
 using AssetBoxInStudio = StudioTest;
 // What needs neither the ribbon nor the start-up's site runs on the root alone.
 using AssetBoxOnRoot = RootRig;
+// The root with its menu bar and ribbon.
+class AssetBoxWithRibbon : public RootRig {
+protected:
+  void SetUp() override {
+    with_menus = true;
+    RootRig::SetUp();
+  }
+};
 
 namespace {
 QByteArray read_studio_cfg() {
@@ -44,7 +52,7 @@ void serve_two_sounds(zvtest::HttpStandin& site) {
 
 }  // namespace
 
-TEST_F(AssetBoxInStudio, TheButtonShowsAndHidesIt) {
+TEST_F(AssetBoxWithRibbon, TheButtonShowsAndHidesIt) {
   zvtest::HttpStandin site;
   serve_two_sounds(site);
   AssetBox::set_base_url(QString::fromUtf8(site.base()));
