@@ -266,11 +266,12 @@ void BlockStore::replace_all(const QVariantList& entries) {
   }
 }
 
-void BlockStore::replace_all(std::vector<BlockRecord> records) {
+void BlockStore::replace_all(const std::vector<BlockRecord>& records) {
   clear();
   _order.reserve(qsizetype(records.size()));
   _records.reserve(qsizetype(records.size()));
-  for (BlockRecord& r : records) _create(std::make_shared<BlockRecord>(std::move(r)));
+  // One copy at a time: never a second list of every record.
+  for (const BlockRecord& r : records) _create(std::make_shared<BlockRecord>(r));
 }
 
 void BlockStore::reconcile(const QVariantList& entries) {

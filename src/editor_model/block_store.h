@@ -54,7 +54,7 @@ public:
   Node* upsert(const QVariant& entry);
   // Every block replaced by the dictionaries of the list.
   void replace_all(const QVariantList& entries);
-  void replace_all(std::vector<BlockRecord> records);
+  void replace_all(const std::vector<BlockRecord>& records);
   // Every block node freed at the end of the frame, every record forgotten.
   void clear();
   // A restored world: nodes whose id and shape are unchanged are kept and
