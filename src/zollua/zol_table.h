@@ -55,29 +55,7 @@ public:
   }
   // False when the script's entry limit stops a new key.
   bool set(const ZolValue& key, ZolValue v) {
-    // Inline for an array-like table taking a plain value: the next key of the
-    // array part (told by comparing with the key it expects, no conversion), or
-    // an existing entry of a run.
-    if (_hashed == 0 && !v.is_heap()) {
-      if (Run* r = _arr_run; r && !r->listed && r->count == int64_t(_arr.size()) && size() == r->first + r->count &&
-                             is_next_arr_key(*r, key)) {
-        if (ZolHeap* hp = heap()) {
-          if (!hp->allows_entry()) return false;
-          hp->add_entries(1);
-        }
-        ++r->count;
-        _arr.push_back(std::move(v));
-        return true;
-      }
-      int64_t n;
-      if (whole_key(key, n)) {
-        const int64_t at = run_for(key).at(n);
-        if (at >= 0) {
-          value_ref(at) = std::move(v);
-          return true;
-        }
-      }
-    }
+    if (!key.is_heap()) return set_number(key, std::move(v));
     return set_other(key, std::move(v)) >= 0;
   }
   // Field access at a call site that remembers where it found its key: a heap key
@@ -85,6 +63,10 @@ public:
   // usual lookup runs and hint moves to the key's place. Results are those of
   // lookup and set.
   [[gnu::always_inline]] const ZolValue* lookup_hinted(const ZolValue& key, int32_t& hint) const {
+    if (!key.is_heap()) {
+      if (const ZolValue* s = arr_slot(key)) return s;
+      return lookup(key);
+    }
     if (hint_hits(key, hint)) return &_entries[size_t(hint)].value;
     const int64_t i = find(key);
     if (i < 0) return nullptr;
@@ -92,7 +74,7 @@ public:
     return &value_at(i);
   }
   [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
-    if (!key.is_heap()) return set(key, std::move(v));  // numbers keep set's array paths
+    if (!key.is_heap()) return set_number(key, std::move(v));
     if (hint_hits(key, hint)) {
       _holds_heap |= v.is_heap();
       _entries[size_t(hint)].value = std::move(v);
@@ -147,6 +129,62 @@ private:
     }
     return false;
   }
+  // Where a number key of the array part's run lies, counted from the run's base,
+  // when that is at most upto; else -1. A key base + j with j below the array's
+  // size always sits at its j-th value: the run's base never moves once set.
+  [[gnu::always_inline]] int64_t arr_place(const ZolValue& key, int64_t upto) const {
+    const Run* r = _arr_run;
+    if (key.kind() == ZolKind::Real) {
+      if (r != &_real_run) return -1;
+      const double d = key.as_real();
+      const double base = double(r->base);
+      // Inside the range first, so the conversion is defined.
+      if (!(d >= base && d <= base + double(upto))) return -1;
+      const int64_t v = int64_t(d);
+      return double(v) == d ? v - r->base : -1;
+    }
+    if (key.kind() == ZolKind::Int) {
+      if (r != &_int_run) return -1;
+      const uint64_t u = uint64_t(key.as_int()) - uint64_t(r->base);
+      return u <= uint64_t(upto) ? int64_t(u) : -1;
+    }
+    return -1;
+  }
+  [[gnu::always_inline]] const ZolValue* arr_slot(const ZolValue& key) const {
+    const int64_t j = arr_place(key, int64_t(_arr.size()) - 1);
+    return j >= 0 ? &_arr[size_t(j)] : nullptr;
+  }
+  // Whether the array part can take its next key: it holds its whole run, ends
+  // the table, stays within whole keys, and no hashed key could be the new one.
+  [[gnu::always_inline]] bool arr_open(const ZolValue& key) const {
+    const Run* r = _arr_run;
+    return _hashed == 0 && !r->listed && r->count == int64_t(_arr.size()) &&
+           _entries.size() == size_t(_arr_first) && r->base + r->count < (int64_t(1) << 53) &&
+           !is_negative_zero(key);
+  }
+  // A key that is not a heap value: inline for the array part, a key it holds
+  // or its next key.
+  [[gnu::always_inline]] bool set_number(const ZolValue& key, ZolValue&& v) {
+    const int64_t n = int64_t(_arr.size());
+    const int64_t j = arr_place(key, n);
+    if (j >= 0 && j < n) {
+      _holds_heap |= v.is_heap();
+      _arr[size_t(j)] = std::move(v);
+      return true;
+    }
+    if (j == n && arr_open(key)) return arr_append(std::move(v));
+    return set_other(key, std::move(v)) >= 0;
+  }
+  [[gnu::always_inline]] bool arr_append(ZolValue&& v) {
+    if (ZolHeap* hp = heap()) {
+      if (!hp->allows_entry()) return false;
+      hp->add_entries(1);
+    }
+    _holds_heap |= v.is_heap();
+    ++_arr_run->count;
+    _arr.push_back(std::move(v));
+    return true;
+  }
   // Only a heap key's identity decides a key (numbers compare by value: -0.0, NaN).
   // A heap key is never in the array part, so a hint is a place among the keyed entries.
   bool hint_hits(const ZolValue& key, int32_t hint) const {
@@ -160,13 +198,6 @@ private:
   ZolValue arr_key(int64_t j) const {
     const int64_t v = _arr_run->base + j;
     return _arr_run == &_int_run ? ZolValue::integer(v) : ZolValue::real(double(v));
-  }
-  // Whether key is base + count of the array part's run, in its kind.
-  bool is_next_arr_key(const Run& r, const ZolValue& key) const {
-    const int64_t next = r.base + r.count;
-    if (next >= (int64_t(1) << 53)) return false;  // past the whole keys runs hold
-    if (&r == &_int_run) return key.kind() == ZolKind::Int && key.as_int() == next;
-    return key.kind() == ZolKind::Real && key.as_real() == double(next) && !is_negative_zero(key);
   }
   // -0.0 joins the run of 0 but keeps its sign as a key, so it stays a keyed entry.
   static bool is_negative_zero(const ZolValue& key) {
@@ -251,8 +282,8 @@ private:
     size_t size() const { return _size; }
     ZolValue& operator[](size_t i) { return _data[i]; }
     const ZolValue& operator[](size_t i) const { return _data[i]; }
-    void push_back(ZolValue&& v) {
-      if (_size == _cap) grow();
+    [[gnu::always_inline]] void push_back(ZolValue&& v) {
+      if (__builtin_expect(_size == _cap, 0)) grow();
       new (_data + _size) ZolValue(std::move(v));
       ++_size;
     }

@@ -129,4 +129,36 @@ TEST(ZolTable, IntegerAndRealKeysStayApart) {
   EXPECT_LT(t->find(ZolValue::real(std::nan(""))), 0);
 }
 
+// The array part answers reads and stores only for its own keys: a loop's keys
+// (the integer 1, then reals from 2) keep the integers 2.. and fractional or
+// outlying reals out of it, and a read just past its end finds nothing.
+TEST(ZolTable, ArrayPartAnswersOnlyItsOwnKeys) {
+  ZolValue tv = ZolValue::new_table();
+  ZolTable* t = tv.table();
+  int32_t hint = -1;
+  ASSERT_TRUE(t->set(ZolValue::integer(1), ZolValue::integer(10)));
+  for (int i = 2; i <= 9; ++i) ASSERT_TRUE(t->set_hinted(ZolValue::real(i), ZolValue::integer(i * 10), hint));
+  for (double k : {10.0, 1.5, 0.5, -1.0, 1e300, std::nan(""), 9.5})
+    EXPECT_EQ(t->lookup_hinted(ZolValue::real(k), hint), nullptr) << k;
+  for (int64_t k : {int64_t(2), int64_t(9), int64_t(10), INT64_MIN, INT64_MAX})
+    EXPECT_EQ(t->lookup_hinted(ZolValue::integer(k), hint), nullptr) << k;
+  ASSERT_NE(t->lookup_hinted(ZolValue::real(9.0), hint), nullptr);
+  EXPECT_EQ(t->lookup_hinted(ZolValue::real(9.0), hint)->as_int(), 90);
+  EXPECT_EQ(t->lookup_hinted(ZolValue::integer(1), hint)->as_int(), 10);
+  // The integer 3 is a key of its own beside the real 3.0.
+  ASSERT_TRUE(t->set_hinted(ZolValue::integer(3), ZolValue::text("i3"), hint));
+  EXPECT_EQ(t->size(), 10);
+  EXPECT_EQ(t->get(ZolValue::real(3.0)).as_int(), 30);
+  EXPECT_EQ(t->get(ZolValue::integer(3)).text_view(), "i3");
+  // An existing real key is stored over in place; the next one after a keyed entry
+  // still joins its run.
+  ASSERT_TRUE(t->set_hinted(ZolValue::real(4.0), ZolValue::text("four"), hint));
+  ASSERT_TRUE(t->set_hinted(ZolValue::real(10.0), ZolValue::integer(100), hint));
+  EXPECT_EQ(t->size(), 11);
+  EXPECT_EQ(t->get(ZolValue::real(4.0)).text_view(), "four");
+  EXPECT_EQ(t->lookup_hinted(ZolValue::real(10.0), hint)->as_int(), 100);
+  EXPECT_EQ(t->key_at(10).kind(), ZolKind::Real);
+  EXPECT_EQ(t->key_at(9).kind(), ZolKind::Int);
+}
+
 }  // namespace
