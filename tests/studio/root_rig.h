@@ -1,12 +1,12 @@
 #pragma once
 
-// The Studio's root without its 3D view or menus: a root that is not the
-// running scene (so its own start-up never runs) is given, in the start-up's
-// order, the project store, a frame over a plain main window, the tabs, a hub
-// in a 3D world nobody draws (it opens the Studio's start world, or the
-// project named on the command line), the explorer side, the console, the
-// undo manager and the delegates. Commands, selection and panels then run as
-// in the Studio.
+// The Studio's root without its 3D view (and its menus unless asked): a root
+// that is not the running scene (so its own start-up never runs) is given, in
+// the start-up's order, the project store, a frame over a plain main window,
+// the tabs, a hub in a 3D world nobody draws (it opens the Studio's start
+// world, or the project named on the command line), the explorer side, the
+// console, the undo manager and the delegates. Commands, selection and panels
+// then run as in the Studio.
 
 #include "editor_model/project_manager.h"
 #include "editor_model/project_signals.h"
@@ -119,7 +119,7 @@ protected:
   bool with_menus = false;
   ProjectSignals* signals = nullptr;
   std::unique_ptr<QMainWindow> window;
-  // What open() made, freed by TearDown.
+  // What open() made, freed by close().
   EditorUIBuilder* root = nullptr;
   engine::World3D* world = nullptr;
 };
