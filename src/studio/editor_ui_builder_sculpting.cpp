@@ -1,4 +1,5 @@
 #include "editor_model/game_main.h"
+#include "studio/edit/edits.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/viewport/connector.h"
 
@@ -22,20 +23,18 @@ QStringList sculpt_ids(EditorUIBuilder& b, GameMain& gm) {
   return out;
 }
 
+// The explorer follows the door's announcement; the hub and the page show
+// what the sculpting left.
 void show_world(EditorUIBuilder& b, const QString& focus) {
-  b._refresh_after_world_change(focus, true);
   Connector* hub = b._ensure_connector();
   if (hub && !focus.isEmpty()) hub->select_block(focus, false);
   // The consumed blocks may still be in the panel's selection.
   b._refresh_properties_for_selection();
 }
 
-engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<GameMain> gm, QStringList ids) {
-  self->_push_undo(QStringLiteral("sculpt union"));
-  const QVariantMap r = co_await gm->sculpt_union_selected(ids);
+engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<Edits> edits, QStringList ids) {
+  const QString id = co_await edits->sculpt_union(ids);
   if (!self) co_return;
-  self->_finish_undo();
-  const QString id = r.value(QStringLiteral("id")).toString();
   show_world(*self, id);
   self->_show_toast(id.isEmpty() ? QStringLiteral("Union failed") : QStringLiteral("Union applied"), !id.isEmpty());
 }
@@ -45,27 +44,25 @@ engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<GameMain> gm, 
 void EditorUIBuilder::_sculpt_union() {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
+  if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);
   if (ids.size() < 2) {
     _show_toast(QStringLiteral("Select 2+ blocks for Union"), false);
     return;
   }
-  run_union(QPointer<EditorUIBuilder>(this), QPointer<GameMain>(gm), ids);
+  run_union(QPointer<EditorUIBuilder>(this), QPointer<Edits>(edits.get()), ids);
 }
 
 void EditorUIBuilder::_sculpt_negate() {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
+  if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);
   if (ids.isEmpty()) {
     _show_toast(QStringLiteral("Select blocks for Negate"), false);
     return;
   }
-  _push_undo(QStringLiteral("sculpt negate"));
-  const int n = gm->sculpt_negate_selected(ids);
-  _finish_undo();
+  const int n = edits->sculpt_negate(ids);
   show_world(*this, QString());
   _show_toast(QStringLiteral("Negate: %1").arg(n));
 }
@@ -73,21 +70,18 @@ void EditorUIBuilder::_sculpt_negate() {
 void EditorUIBuilder::_sculpt_separate() {
   if (_refuses_edit()) return;
   GameMain* gm = _get_game_main();
-  if (!gm) return;
+  if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);
   if (ids.isEmpty()) {
     _show_toast(QStringLiteral("Select a Sculpture to Separate"), false);
     return;
   }
-  _push_undo(QStringLiteral("sculpt separate"));
-  const QVariantMap r = gm->sculpt_separate_selected(ids);
-  _finish_undo();
-  const QVariantList restored = r.value(QStringLiteral("restored")).toList();
-  if (r.isEmpty()) {
+  const std::optional<QStringList> restored = edits->sculpt_separate(ids);
+  if (!restored) {
     // Nothing was a sculpture: no success to report.
     _show_toast(QStringLiteral("Select a Sculpture to Separate"), false);
     return;
   }
-  show_world(*this, restored.isEmpty() ? QString() : restored.first().toString());
+  show_world(*this, restored->value(0));
   _show_toast(QStringLiteral("Separated"));
 }

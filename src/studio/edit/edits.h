@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/task.h"
 #include "engine/math/math.h"
 #include "studio/edit/block_clipboard.h"
 #include "studio/edit/edit_change.h"
@@ -153,6 +154,17 @@ public:
   // Writes one field of a component record. False when the id names no
   // component whose kind has that field. No undo step of its own.
   bool set_component_field(const QString& id, const ComponentField& field, const QVariant& value);
+
+  // --- sculpting (edit_sculpt.cpp), one step each; what the blocks' rows
+  // show changes with them.
+  // Joins the blocks into one sculpture; its id (empty: nothing joined).
+  // The step stays open while the shape is baked.
+  engine::Task<QString> sculpt_union(QStringList ids);
+  // Marks the plain blocks among the ids to cut; how many.
+  int sculpt_negate(const QStringList& ids);
+  // The first sculpture among the ids back as its blocks; their ids, none
+  // when no id names a sculpture.
+  std::optional<QStringList> sculpt_separate(const QStringList& ids);
 
   // Sets the selection and asks the views to show it as one group (none:
   // clear it).

@@ -134,6 +134,18 @@ protected:
     EXPECT_EQ(describe(inc), describe(full));
   }
 
+  // A union bakes over frames; it ends as one step.
+  void unite(const QStringList& ids) {
+    bool done = false;
+    QString made;
+    [](Edits& e, QStringList ids, QString& made, bool& done) -> engine::Task<> {
+      made = co_await e.sculpt_union(ids);
+      done = true;
+    }(*edits, ids, made, done);
+    ASSERT_TRUE(zvtest::pump_until([&] { return done; }, 200));
+    ASSERT_EQ(made, ids.first());
+  }
+
   zvtest::WorldModelRig rig;
   QPointer<GameMain> gm;
   std::unique_ptr<EditorUndoManager> undo;
@@ -151,6 +163,7 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
     QString label;
     bool named;  // the door names every id it touched: no listing
     std::function<void()> edit;
+    std::function<void()> prepare = {};  // not undone
   } cases[] = {
       {"delete", true, [this] { edits->remove_block("b6"); }},
       {"delete in a model", true, [this] { edits->remove_block("b2"); }},
@@ -201,9 +214,18 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
       {"delete a model", true, [this] { edits->delete_model("m2"); }},
       {"delete a model with a model in it", true,
        [this] { edits->remove_objects({{T::Entity, "m1"}, {T::Script, gm->get_scripts().last().value("Id").toString()}}); }},
+      {"union two blocks, one with a block on it", true, [this] { unite({"b3", "b6"}); }},
+      {"union takes a block with a light and a script", true, [this] { unite({"b6", "b1"}); }},
+      {"negate", true, [this] { edits->sculpt_negate({"b6", "b3"}); }},
+      {"separate", true, [this] { ASSERT_TRUE(edits->sculpt_separate({"b3"})); },
+       [this] { unite({"b3", "b6"}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label.toStdString());
+    if (c.prepare) {
+      c.prepare();
+      follow("prepare");
+    }
     UndoHistory::clear();
     const QVariantMap before = gm->get_world_snapshot();
     c.edit();
