@@ -199,7 +199,7 @@ void Connector::_init_modules() {
                             std::pair{&rotate_tool, &Connector::_make_rotate_tool}}) {
     if (GizmoTool* tool = (this->*make)()) {
       add_child(tool);
-      tool->init(this, _camera);
+      tool->init(_make_tool_host(), _camera);
       *slot = tool;
     }
   }

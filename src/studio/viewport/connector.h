@@ -303,6 +303,8 @@ private:
   void _create_sun_and_environment();
   void _set_explorer(QObject* owner, ExplorerView* view);
   // The module slots, in creation order; null while the class is missing.
+  // What each tool asks back of the hub.
+  std::unique_ptr<GizmoToolHost> _make_tool_host();
   GizmoTool* _make_move_tool();
   GizmoTool* _make_resize_tool();
   GizmoTool* _make_rotate_tool();

@@ -2,6 +2,7 @@
 // settings and their handles.
 
 #include "engine/core/console.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/mesh_node.h"
 #include "studio/viewport/connector.h"
 #include "studio/viewport/move_tool.h"
@@ -16,6 +17,38 @@ using engine::print;
 namespace {
 
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// The hub as its tools see it; the hub frees its tools before itself.
+class HubToolHost : public GizmoToolHost {
+public:
+  explicit HubToolHost(Connector* hub) : _hub(hub) {}
+
+  const BlockList& blocks() const override {
+    static const BlockList none;
+    return _hub ? _hub->get_blocks() : none;
+  }
+  GameMain* game_main() const override { return _hub ? _hub->get_game_main() : nullptr; }
+  QString selected_id() const override { return _hub ? _hub->get_selected_id() : QString(); }
+  QStringList multi_selection() const override { return _hub ? _hub->get_multi_selection() : QStringList(); }
+  bool is_whole_model_selection(const QString& id) const override {
+    return _hub && _hub->is_whole_model_selection(id);
+  }
+  engine::Node* handle_parent() const override { return _hub.data(); }
+  engine::PhysicsWorld* physics_world() const override { return engine::PhysicsWorld::find(_hub); }
+  std::optional<QPointF> mouse_position() const override {
+    return _hub ? _hub->viewport_mouse_position() : std::nullopt;
+  }
+  Edits* edits() const override { return _hub ? &_hub->edits() : nullptr; }
+  void refresh_handles() override {
+    if (_hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
+  }
+  void refresh_components_for_block(engine::MeshNode* block) override {
+    if (_hub) _hub->refresh_components_for_block(block);
+  }
+
+private:
+  QPointer<Connector> _hub;
+};
 
 void switch_tool(GizmoTool* tool, bool on, const char* missing) {
   if (!tool) {
@@ -32,6 +65,7 @@ void switch_tool(GizmoTool* tool, bool on, const char* missing) {
 GizmoTool* Connector::_make_move_tool() { return new MoveTool(); }
 GizmoTool* Connector::_make_resize_tool() { return new ResizeTool(); }
 GizmoTool* Connector::_make_rotate_tool() { return new RotateTool(); }
+std::unique_ptr<GizmoToolHost> Connector::_make_tool_host() { return std::make_unique<HubToolHost>(this); }
 OutlineDrawer* Connector::_make_selection() { return new Selection(); }
 
 void Connector::set_move_active(bool on) { switch_tool(move_tool, on, "MoveTool not initialized!"); }

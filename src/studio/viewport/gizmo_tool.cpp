@@ -2,23 +2,22 @@
 
 #include "editor_model/game_main.h"
 #include "engine/input/input_filter.h"
-#include "engine/physics/physics_world.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
-#include "studio/viewport/connector.h"
+#include "studio/edit/edits.h"
 
 #include <QMouseEvent>
 
 GizmoTool::~GizmoTool() { _close_undo_step(); }
 
-void GizmoTool::init(Connector* hub, engine::Camera3D* view_camera) {
-  _hub = hub;
+void GizmoTool::init(std::unique_ptr<GizmoToolHost> host, engine::Camera3D* view_camera) {
+  _host = std::move(host);
   camera = view_camera;
 }
 
 std::optional<QPointF> GizmoTool::_mouse() const {
   if (mouse_source) return mouse_source();
-  return _hub ? _hub->viewport_mouse_position() : std::nullopt;
+  return _host ? _host->mouse_position() : std::nullopt;
 }
 
 bool GizmoTool::_key(Qt::Key key) const {
@@ -42,19 +41,30 @@ std::optional<QEvent::Type> GizmoTool::_left_button_event(const engine::InputEve
 }
 
 std::optional<GizmoTool::PickSetup> GizmoTool::_pick_setup(const QPointF& mouse) const {
-  if (!camera || !_hub) return std::nullopt;
-  engine::PhysicsWorld* world = engine::PhysicsWorld::find(_hub);
+  if (!camera || !_host) return std::nullopt;
+  engine::PhysicsWorld* world = _host->physics_world();
   const std::optional<gizmo::Ray> ray = gizmo::mouse_ray(*camera, mouse);
   if (!world || !ray) return std::nullopt;
   return PickSetup{world, *ray};
 }
 
-void GizmoTool::_open_undo_step(const QString& name) { _undo_step_open = _hub && _hub->edits().open_step(name); }
+engine::Node* GizmoTool::_handle_parent() const { return _host ? _host->handle_parent() : nullptr; }
+
+namespace {
+
+Edits* door_of(const GizmoToolHost* host) { return host ? host->edits() : nullptr; }
+
+}  // namespace
+
+void GizmoTool::_open_undo_step(const QString& name) {
+  Edits* door = door_of(_host.get());
+  _undo_step_open = door && door->open_step(name);
+}
 
 void GizmoTool::_close_undo_step() {
   const bool close = _undo_step_open;
   _undo_step_open = false;
-  if (close && _hub) _hub->edits().close_step();
+  if (Edits* door = door_of(_host.get()); close && door) door->close_step();
 }
 
 void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
@@ -62,14 +72,14 @@ void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
   for (engine::MeshNode* b : blocks) {
     if (gizmo::is_live(b)) live.append(b);
   }
-  if (_hub && !live.isEmpty()) _hub->edits().keep_transforms(live);
+  if (Edits* door = door_of(_host.get()); door && !live.isEmpty()) door->keep_transforms(live);
 }
 
 namespace {
 
-QList<engine::MeshNode*> blocks_of(Connector* hub, const QStringList& ids) {
+QList<engine::MeshNode*> blocks_of(const GizmoToolHost* host, const QStringList& ids) {
   QList<engine::MeshNode*> blocks;
-  GameMain* model = hub ? hub->get_game_main() : nullptr;
+  GameMain* model = host ? host->game_main() : nullptr;
   if (!model) return blocks;
   for (const QString& id : ids) {
     if (engine::MeshNode* b = model->get_block_by_id(id)) blocks.append(b);
@@ -80,7 +90,7 @@ QList<engine::MeshNode*> blocks_of(Connector* hub, const QStringList& ids) {
 }  // namespace
 
 void GizmoTool::_save_members(const QStringList& ids) const {
-  if (_hub) _keep(blocks_of(_hub, ids));
+  if (_host) _keep(blocks_of(_host.get(), ids));
 }
 
 void GizmoTool::_tell_moving(const QList<engine::MeshNode*>& blocks) const {
@@ -88,9 +98,9 @@ void GizmoTool::_tell_moving(const QList<engine::MeshNode*>& blocks) const {
   for (engine::MeshNode* b : blocks) {
     if (gizmo::is_live(b)) live.append(b);
   }
-  if (_hub && !live.isEmpty()) _hub->edits().tell_moving(live);
+  if (Edits* door = door_of(_host.get()); door && !live.isEmpty()) door->tell_moving(live);
 }
 
 void GizmoTool::_tell_members_moving(const QStringList& ids) const {
-  if (_hub) _tell_moving(blocks_of(_hub, ids));
+  if (_host) _tell_moving(blocks_of(_host.get(), ids));
 }

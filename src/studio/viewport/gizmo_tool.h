@@ -4,15 +4,15 @@
 #include "engine/math/math.h"
 #include "engine/scene/node3d.h"
 #include "studio/viewport/gizmo_parts.h"
+#include "studio/viewport/gizmo_tool_host.h"
 
 #include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class Connector;
 
 namespace engine {
 class Camera3D;
@@ -21,7 +21,7 @@ class PhysicsWorld;
 }  // namespace engine
 
 // What the world-scene hub asks of each of its three gizmo tools (move,
-// resize, rotate). A tool is a node of the world scene: besides the events
+// resize, rotate); what a tool asks back goes through its host. A tool is a node of the world scene: besides the events
 // the hub routes to it, it receives every input event of the tree itself.
 class GizmoTool : public engine::Node3D {
   Q_OBJECT
@@ -43,8 +43,8 @@ public:
   std::function<bool(Qt::Key)> key_held;
   std::function<bool()> left_held;
 
-  // Keeps the hub (which it calls back) and the camera.
-  virtual void init(Connector* hub, engine::Camera3D* view_camera);
+  // Keeps the host (what the tool calls back) and the camera.
+  virtual void init(std::unique_ptr<GizmoToolHost> host, engine::Camera3D* view_camera);
   virtual bool is_active() const = 0;
   // Off removes the tool's handles.
   virtual void set_active(bool on) = 0;
@@ -64,7 +64,7 @@ protected:
   // A left-button press or release the tool acts on (none without a camera).
   std::optional<QEvent::Type> _left_button_event(const engine::InputEvent& event) const;
 
-  // What a handle pick under the mouse needs; none without a camera, hub or physics world.
+  // What a handle pick under the mouse needs; none without a camera, host or physics world.
   struct PickSetup {
     engine::PhysicsWorld* world = nullptr;
     gizmo::Ray ray;
@@ -83,6 +83,9 @@ protected:
   void _tell_moving(const QList<engine::MeshNode*>& blocks) const;
   void _tell_members_moving(const QStringList& ids) const;
 
-  QPointer<Connector> _hub;
+  // The node handles hang from; null without a host.
+  engine::Node* _handle_parent() const;
+
+  std::unique_ptr<GizmoToolHost> _host;
   bool _undo_step_open = false;
 };

@@ -10,7 +10,7 @@
 #include "engine/scene/camera3d.h"
 #include "shell/units.h"
 #include "studio/viewport/block_lookup.h"
-#include "studio/viewport/connector.h"
+#include "studio/viewport/gizmo_tool_host.h"
 #include "studio/viewport/gizmo_parts.h"
 #include "studio/viewport/snap_modes.h"
 #include "studio/viewport/viewport_picker.h"
@@ -105,8 +105,8 @@ bool MoveTool::_ray(const QPointF& point, vec3& from, vec3& dir) const {
 }
 
 engine::StaticBody* MoveTool::_arrow_at(const QPointF& point) const {
-  if (!camera || !_hub) return nullptr;
-  engine::PhysicsWorld* world = engine::PhysicsWorld::find(_hub);
+  if (!camera || !_host) return nullptr;
+  engine::PhysicsWorld* world = _host->physics_world();
   vec3 from, dir;
   if (!world || !_ray(point, from, dir)) return nullptr;
   engine::RayQuery q;
@@ -137,9 +137,9 @@ void MoveTool::set_move_active(bool value) {
     _remove_move_arrows();
     return;
   }
-  if (!_hub) return;
-  const QString id = _hub->get_selected_id();
-  for (const auto& b : _hub->get_blocks()) {
+  if (!_host) return;
+  const QString id = _host->selected_id();
+  for (const auto& b : _host->blocks()) {
     if (is_live(b) && block_lookup::block_id(b) == id && !id.isEmpty()) {
       create_move_arrows(b);
       return;
@@ -234,7 +234,7 @@ engine::StaticBody* MoveTool::_make_arrow(const vec3& d, const engine::StandardM
 }
 
 void MoveTool::_build_arrows(const vec3& base, const vec3& half) {
-  if (!_hub) return;
+  if (!_handle_parent()) return;
   for (int a = 0; a < 3; ++a) {
     vec3 d(0.0f);
     d[a] = 1.0f;
@@ -242,7 +242,7 @@ void MoveTool::_build_arrows(const vec3& base, const vec3& half) {
   }
   for (const vec3& d : DIRECTIONS) {
     engine::StaticBody* arrow = _make_arrow(d, _axis_materials[size_t(axis_index(d))]);
-    _hub->add_child(arrow);
+    _handle_parent()->add_child(arrow);
     move_arrows.push_back(arrow);
   }
   _place_arrows(base, half, _scale_for(base));
@@ -384,15 +384,15 @@ void MoveTool::_press(const QPointF& mouse) {
 
 QList<engine::MeshNode*> MoveTool::_gather_blocks() const {
   QList<engine::MeshNode*> out;
-  if (!_hub) return out;
-  const QString selected = _hub->get_selected_id();
+  if (!_host) return out;
+  const QString selected = _host->selected_id();
   QSet<QString> wanted;
-  if (GameMain* model = _hub->get_game_main(); model && !selected.isEmpty()) {
+  if (GameMain* model = _host->game_main(); model && !selected.isEmpty()) {
     for (const QString& id : model->get_entity_member_ids(selected)) wanted.insert(id);
   }
-  for (const QString& id : _hub->get_multi_selection()) wanted.insert(id);
+  for (const QString& id : _host->multi_selection()) wanted.insert(id);
   engine::MeshNode* first = nullptr;
-  for (const auto& b : _hub->get_blocks()) {
+  for (const auto& b : _host->blocks()) {
     if (!is_live(b)) continue;
     const QString id = block_lookup::block_id(b);
     if (!selected.isEmpty() && id == selected) {
@@ -436,11 +436,11 @@ void MoveTool::_drag_frame() {
   SnapModes::_ensure_loaded();
   QSet<engine::MeshNode*> moving;
   for (const auto& b : drag_blocks) moving.insert(b.data());
-  if (SnapModes::edge_enabled && _hub) {
+  if (SnapModes::edge_enabled && _host) {
     const vec3 half = SnapModes::world_half(lead);
     SnapNeighbors others;
-    others.reserve(size_t(_hub->get_blocks().size()));
-    for (const auto& b : _hub->get_blocks()) {
+    others.reserve(size_t(_host->blocks().size()));
+    for (const auto& b : _host->blocks()) {
       if (is_live(b) && !moving.contains(b.data())) others.push_back(SnapNeighbor::of(b));
     }
     const double tol = face_tolerance(step, grid_snap_enabled);
@@ -475,8 +475,8 @@ void MoveTool::_drag_frame() {
 std::optional<SnapNeighbor> MoveTool::_slope_under(const vec3& point, const QSet<engine::MeshNode*>& moving) const {
   std::optional<SnapNeighbor> best;
   double best_sum = 0.0;
-  if (!_hub) return best;
-  for (const auto& b : _hub->get_blocks()) {
+  if (!_host) return best;
+  for (const auto& b : _host->blocks()) {
     if (!is_live(b) || moving.contains(b.data())) continue;
     const vec3 rot = b->rotation();
     if (std::abs(wrap_pi(rot.x)) < MIN_TILT_RAD && std::abs(wrap_pi(rot.z)) < MIN_TILT_RAD) continue;
@@ -500,10 +500,10 @@ std::optional<SnapNeighbor> MoveTool::_slope_under(const vec3& point, const QSet
 }
 
 void MoveTool::_show_distance(engine::MeshNode* lead, const vec3& start) {
-  if (!_hub) return;
+  if (!_handle_parent()) return;
   if (!distance_label) {
     engine::Label3D* label = gizmo::make_label(QStringLiteral("MoveDistance"), QStringLiteral("0"));
-    _hub->add_child(label);
+    _handle_parent()->add_child(label);
     distance_label = label;
   }
   const vec3 pos = lead->global_position();
@@ -534,5 +534,5 @@ void MoveTool::_finish_drag(bool re_place) {
   _close_undo_step();
   if (!re_place) return;
   if (is_live(arrows_anchor_block)) _replace_arrows();
-  else if (_hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
+  else if (_host) _host->refresh_handles();
 }

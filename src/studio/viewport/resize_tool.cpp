@@ -11,7 +11,7 @@
 #include "engine/scene/camera3d.h"
 #include "shell/units.h"
 #include "studio/viewport/block_lookup.h"
-#include "studio/viewport/connector.h"
+#include "studio/viewport/gizmo_tool_host.h"
 #include "studio/viewport/gizmo_parts.h"
 #include "studio/viewport/snap_modes.h"
 #include "world/block_fields.h"
@@ -109,8 +109,8 @@ ResizeTool::ResizeTool(const QString& name) : GizmoTool(name) {
 
 ResizeTool::~ResizeTool() = default;
 
-void ResizeTool::init(Connector* hub, engine::Camera3D* view_camera) {
-  GizmoTool::init(hub, view_camera);
+void ResizeTool::init(std::unique_ptr<GizmoToolHost> host, engine::Camera3D* view_camera) {
+  GizmoTool::init(std::move(host), view_camera);
   set_process(true);
   set_process_input(true);
   print(QStringLiteral("✅ ResizeTool initialized"));
@@ -118,8 +118,8 @@ void ResizeTool::init(Connector* hub, engine::Camera3D* view_camera) {
 
 void ResizeTool::set_resize_active(bool value) {
   resize_active = value;
-  const QString selected = _hub ? _hub->get_selected_id() : QStringLiteral("?");
-  const int count = _hub ? int(_hub->get_blocks().size()) : -1;
+  const QString selected = _host ? _host->selected_id() : QStringLiteral("?");
+  const int count = _host ? int(_host->blocks().size()) : -1;
   print(QStringLiteral("📐 set_resize_active(%1), selected='%2', blocks=%3")
             .arg(value ? QStringLiteral("true") : QStringLiteral("false"), selected)
             .arg(count));
@@ -127,8 +127,8 @@ void ResizeTool::set_resize_active(bool value) {
     _remove_resize_handles();
     return;
   }
-  if (!_hub || selected.isEmpty()) return;
-  for (const auto& b : _hub->get_blocks()) {
+  if (!_host || selected.isEmpty()) return;
+  for (const auto& b : _host->blocks()) {
     if (is_live(b) && block_lookup::block_id(b) == selected) {
       print(QStringLiteral("📐 creating handles for ") + selected);
       _create_resize_handles(b);
@@ -213,7 +213,7 @@ engine::StaticBody* ResizeTool::_make_handle(const vec3& d, const engine::Standa
 }
 
 void ResizeTool::_build_handles(const Frame& frame) {
-  if (!_hub) return;
+  if (!_handle_parent()) return;
   if (!_sphere) _sphere = engine::Primitives::sphere(HANDLE_BASE_RADIUS, HANDLE_BASE_RADIUS * 2.0f, 24, 12);
   for (int a = 0; a < 3; ++a) {
     vec3 d(0.0f);
@@ -222,7 +222,7 @@ void ResizeTool::_build_handles(const Frame& frame) {
   }
   for (const vec3& d : gizmo::DIRECTIONS) {
     engine::StaticBody* h = _make_handle(d, _axis_materials[size_t(gizmo::axis_index(d))]);
-    _hub->add_child(h);
+    _handle_parent()->add_child(h);
     resize_handles.push_back(h);
   }
   _place_handles(frame);
@@ -337,14 +337,14 @@ void ResizeTool::_press(const QPointF& mouse) {
   _set_highlight(hovered_handle, false);
   hovered_handle = nullptr;
 
-  if (!_hub) return;
-  GameMain* model = _hub->get_game_main();
-  const QString selected = _hub->get_selected_id();
+  if (!_host) return;
+  GameMain* model = _host->game_main();
+  const QString selected = _host->selected_id();
   entity_id.clear();
   entity_members.clear();
   entity_from_scale.clear();
   entity_from_pos.clear();
-  if (model && _hub->is_whole_model_selection(selected)) {
+  if (model && _host->is_whole_model_selection(selected)) {
     QString root = model->get_root_entity_id(selected);
     if (root.isEmpty() && model->_is_entity_id(selected)) root = selected;
     const QStringList members = root.isEmpty() ? QStringList() : model->get_entity_member_ids(root);
@@ -356,7 +356,7 @@ void ResizeTool::_press(const QPointF& mouse) {
   if (entity_id.isEmpty()) {
     QStringList candidates;
     QSet<QString> seen;
-    for (const QString& id : _hub->get_multi_selection()) {
+    for (const QString& id : _host->multi_selection()) {
       if (id.isEmpty() || id.startsWith(QLatin1String("E:")) || seen.contains(id)) continue;
       seen.insert(id);
       candidates << id;
@@ -371,7 +371,7 @@ void ResizeTool::_press(const QPointF& mouse) {
   engine::MeshNode* reference = nullptr;
   engine::MeshNode* first_member = nullptr;
   const QSet<QString> wanted(entity_members.begin(), entity_members.end());
-  for (const auto& b : _hub->get_blocks()) {
+  for (const auto& b : _host->blocks()) {
     if (!is_live(b)) continue;
     const QString id = block_lookup::block_id(b);
     if (!reference && !selected.isEmpty() && id == selected) reference = b;
@@ -451,10 +451,10 @@ void ResizeTool::_single_block_frame(engine::MeshNode* block, vec3 scale, const 
   }
 
   SnapModes::_ensure_loaded();
-  if (SnapModes::length_enabled && _hub) {
+  if (SnapModes::length_enabled && _host) {
     SnapNeighbors others;
-    others.reserve(size_t(_hub->get_blocks().size()));
-    for (const auto& b : _hub->get_blocks()) {
+    others.reserve(size_t(_host->blocks().size()));
+    for (const auto& b : _host->blocks()) {
       if (is_live(b) && b.data() != block) others.push_back(SnapNeighbor::of(b));
     }
     const vec3 size = scale * m;
@@ -489,7 +489,7 @@ void ResizeTool::_group_frame(double travel) {
   const vec3 p = group_center - u * float(h0);
   const bool stretch = _key(Qt::Key_Control);
   const int ui = gizmo::axis_index(u);
-  GameMain* model = _hub ? _hub->get_game_main() : nullptr;
+  GameMain* model = _host ? _host->game_main() : nullptr;
 
   vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
   bool measured = false;
@@ -535,14 +535,14 @@ void ResizeTool::_group_frame(double travel) {
 
 void ResizeTool::_after_resize(engine::MeshNode* block) {
   Materials::refresh_uv_scale(block->active_material(0), block->scale());
-  if (_hub) _hub->refresh_components_for_block(block);
+  if (_host) _host->refresh_components_for_block(block);
 }
 
 void ResizeTool::_show_size(double metres) {
-  if (!_hub || !is_live(drag_block)) return;
+  if (!_handle_parent() || !is_live(drag_block)) return;
   if (!size_label) {
     engine::Label3D* label = gizmo::make_label(QStringLiteral("ResizeSize"), QStringLiteral("1.0"));
-    _hub->add_child(label);
+    _handle_parent()->add_child(label);
     size_label = label;
   }
   size_label->set_text(Units::format(metres));
@@ -552,7 +552,7 @@ void ResizeTool::_show_size(double metres) {
 
 void ResizeTool::_finish_drag(bool refresh) {
   if (!is_dragging) return;
-  if (_hub) {
+  if (_host) {
     if (!entity_id.isEmpty()) {
       _save_members(entity_members);
     } else if (engine::MeshNode* b = drag_block; is_live(b)) {
@@ -566,5 +566,5 @@ void ResizeTool::_finish_drag(bool refresh) {
   drag_local_axis = vec3(0.0f);
   if (size_label) size_label->hide();
   _close_undo_step();
-  if (refresh && _hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
+  if (refresh && _host) _host->refresh_handles();
 }

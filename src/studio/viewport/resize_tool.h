@@ -65,7 +65,7 @@ public:
 
   bool resize_active = false;
 
-  void init(Connector* hub, engine::Camera3D* view_camera) override;
+  void init(std::unique_ptr<GizmoToolHost> host, engine::Camera3D* view_camera) override;
   bool is_active() const override { return resize_active; }
   void set_active(bool on) override { set_resize_active(on); }
   void handle_input(engine::InputEvent& event) override;

@@ -11,7 +11,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/standard_material.h"
 #include "studio/viewport/block_lookup.h"
-#include "studio/viewport/connector.h"
+#include "studio/viewport/gizmo_tool_host.h"
 #include "studio/viewport/gizmo_parts.h"
 
 #include <QMouseEvent>
@@ -108,8 +108,8 @@ RotateTool::RotateTool(const QString& name) : GizmoTool(name) {
 
 RotateTool::~RotateTool() = default;
 
-void RotateTool::init(Connector* hub, engine::Camera3D* view_camera) {
-  GizmoTool::init(hub, view_camera);
+void RotateTool::init(std::unique_ptr<GizmoToolHost> host, engine::Camera3D* view_camera) {
+  GizmoTool::init(std::move(host), view_camera);
   set_process(true);
   set_process_input(true);
 }
@@ -120,10 +120,10 @@ void RotateTool::set_rotate_active(bool value) {
     _remove_rotate_rings();
     return;
   }
-  if (!_hub) return;
-  const QString selected = _hub->get_selected_id();
+  if (!_host) return;
+  const QString selected = _host->selected_id();
   if (selected.isEmpty()) return;
-  for (const auto& b : _hub->get_blocks()) {
+  for (const auto& b : _host->blocks()) {
     if (is_live(b) && block_lookup::block_id(b) == selected) {
       _create_rotate_rings(b);
       return;
@@ -156,14 +156,14 @@ void RotateTool::_remove_rotate_rings() {
   drag_armed = false;
   auto drop = [this](engine::Node* ring) {
     // Out of the hub at once, so rings built in this frame keep their names.
-    if (_hub && ring->parent_node() == _hub.data()) _hub->remove_child(ring);
+    if (engine::Node* parent = _handle_parent(); parent && ring->parent_node() == parent) parent->remove_child(ring);
     ring->queue_free();
   };
   for (const auto& r : rotate_rings) {
     if (r) drop(r);
   }
-  if (_hub) {
-    const std::vector<engine::Node*> children = _hub->children();
+  if (engine::Node* parent = _handle_parent()) {
+    const std::vector<engine::Node*> children = parent->children();
     for (engine::Node* c : children) {
       if (c->name().startsWith(QLatin1String("Ring")) && c->get_meta(kIsRing).toBool()) drop(c);
     }
@@ -218,10 +218,10 @@ engine::StaticBody* RotateTool::_make_ring(int which) {
 }
 
 void RotateTool::_build_rings(const vec3& at) {
-  if (!_hub) return;
+  if (!_handle_parent()) return;
   for (int i = 0; i < 3; ++i) {
     engine::StaticBody* ring = _make_ring(i);
-    _hub->add_child(ring);
+    _handle_parent()->add_child(ring);
     rotate_rings.push_back(ring);
   }
   _move_rings(at);
@@ -334,7 +334,7 @@ void RotateTool::handle_input(engine::InputEvent& event) {
 }
 
 void RotateTool::_press(const QPointF& mouse) {
-  if (!_hub) return;
+  if (!_host) return;
   // Each ring alone; the nearest hit to the mouse point on the rings' plane wins.
   vec3 mean(0.0f);
   int live = 0;
@@ -367,8 +367,8 @@ void RotateTool::_press(const QPointF& mouse) {
   _set_highlight(hovered_ring, false);
   hovered_ring = nullptr;
 
-  GameMain* model = _hub->get_game_main();
-  const QString selected = _hub->get_selected_id();
+  GameMain* model = _host->game_main();
+  const QString selected = _host->selected_id();
   entity_id.clear();
   entity_members.clear();
   entity_from_rot.clear();
@@ -389,7 +389,7 @@ void RotateTool::_press(const QPointF& mouse) {
     const QSet<QString> wanted(entity_members.begin(), entity_members.end());
     engine::MeshNode* first_member = nullptr;
     vec3 sum(0.0f);
-    for (const auto& b : _hub->get_blocks()) {
+    for (const auto& b : _host->blocks()) {
       if (!is_live(b)) continue;
       const QString id = block_lookup::block_id(b);
       if (!wanted.contains(id) || entity_from_pos.contains(id)) continue;
@@ -407,7 +407,7 @@ void RotateTool::_press(const QPointF& mouse) {
     engine::MeshNode* primary = part.isEmpty() ? nullptr : model->get_block_by_id(part);
     reference = is_live(primary) ? primary : first_member;
   } else {
-    for (const auto& b : _hub->get_blocks()) {
+    for (const auto& b : _host->blocks()) {
       if (is_live(b) && block_lookup::block_id(b) == selected) {
         reference = b;
         break;
@@ -481,7 +481,7 @@ bool RotateTool::_drag_frame() {
   _show_label(angle_text(snapped_deg));
 
   if (!entity_id.isEmpty()) {
-    if (GameMain* model = _hub ? _hub->get_game_main() : nullptr) {
+    if (GameMain* model = _host ? _host->game_main() : nullptr) {
       model->rotate_entity(entity_id, drag_axis, snapped_angle, entity_from_rot, entity_from_pos, entity_from_scale);
     }
     _tell_members_moving(entity_members);
@@ -510,7 +510,7 @@ vec3 RotateTool::_members_mean() const {
 
 void RotateTool::_release(bool refresh) {
   if (!is_dragging) return;
-  if (_hub) {
+  if (_host) {
     if (!entity_id.isEmpty()) {
       _save_members(entity_members);
     } else if (is_live(drag_block)) {
@@ -522,15 +522,15 @@ void RotateTool::_release(bool refresh) {
   drag_block = nullptr;
   if (angle_label) angle_label->hide();
   _close_undo_step();
-  if (refresh && _hub) _hub->_refresh_tool_handles(_hub->get_selected_id());
+  if (refresh && _host) _host->refresh_handles();
   drag_armed = false;
 }
 
 void RotateTool::_show_label(const QString& text) {
-  if (!_hub) return;
+  if (!_handle_parent()) return;
   if (!angle_label) {
     engine::Label3D* label = gizmo::make_label(QStringLiteral("RotateAngle"), QStringLiteral("0°"));
-    _hub->add_child(label);
+    _handle_parent()->add_child(label);
     angle_label = label;
   }
   angle_label->set_text(text);
