@@ -205,6 +205,18 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
+    if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) && i + 4 < n &&
+        arith(c(i + 4))) {
+      x.op = X_BIN_LLL;
+      x.count = 5;
+      x.a = c(i).a;
+      x.b = c(i + 1).a;
+      x.c = c(i + 2).a;
+      x.sub = uint8_t(c(i + 3).a);
+      x.d = c(i + 4).a;
+      p.xfused[size_t(i)] = x;
+      continue;
+    }
     if (at(i, OP_GETL) && at(i + 1, OP_GETL) && arith(c(i + 2)) && at(i + 3, OP_PUSHK) && arith(c(i + 4))) {
       x.op = X_BIN_LLK;
       x.count = 5;

@@ -45,6 +45,7 @@ enum XOp : uint8_t {
   X_GETF_LBIN,          // GETL a, GETL b, GETL/PUSHK c (e: 0/1), BINOP, GETF, [SETL d] (d < 0: pushed)
   X_LIN_LKLK,           // GETL a, PUSHK b, BINOP *, GETL c, PUSHK d, BINOP *, BINOP + or - (sub)
   X_PUSH_LL,            // GETL a, GETL b (a table and a key ahead of a store)
+  X_BIN_LLL,            // GETL a, GETL b, GETL c, BINOP sub, BINOP d: a op2 (b op1 c) pushed
   X_GETF_BIN,           // GETF, BINOP, [SETL d] (d < 0: left on the stack): x op t[k], the table and key pushed
   X_ARITH_BASE,         // first of the variants below
 };

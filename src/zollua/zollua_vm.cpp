@@ -338,6 +338,14 @@ namespace {
 template <bool WithK>
 [[gnu::always_inline]] inline bool accumulate(ZolValue& acc, const ZolValue& l, const ZolValue& r, const ZolValue& k,
                                               LuaBinOp op1, LuaBinOp op2, LuaBinOp op3) {
+  // All reals, as a loop's sums are after their first pass: one test each.
+  if (l.kind() == ZolKind::Real && r.kind() == ZolKind::Real && (!WithK || k.kind() == ZolKind::Real) &&
+      acc.kind() == ZolKind::Real) {
+    double t = num_arith(op1, l.as_real(), r.as_real());
+    if (WithK) t = num_arith(op2, t, k.as_real());
+    num_op(op3, acc.as_real(), t, acc);
+    return true;
+  }
   if (!both_numbers(l, r) || (WithK && !k.is_number()) || !acc.is_number()) return false;
   double t = num_arith(op1, l.number(), r.number());
   if (WithK) t = num_arith(op2, t, k.number());
@@ -502,6 +510,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_LIN_LKLK] = &&L_X_LIN_LKLK;
   labels[X_GETF_BIN] = &&L_X_GETF_BIN;
   labels[X_PUSH_LL] = &&L_X_PUSH_LL;
+  labels[X_BIN_LLL] = &&L_X_BIN_LLL;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -916,6 +925,17 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         new (sp) ZolValue();
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), *sp);
         num_op(LuaBinOp(xi->d), sp->as_real(), k.number(), *sp);
+        ++sp;
+        pc += 5;
+        ZV_NEXT();
+      }
+      case X_BIN_LLL: L_X_BIN_LLL: {
+        const ZolValue& l = through(slots[xi->a]);
+        const ZolValue& m = through(slots[xi->b]);
+        const ZolValue& r = through(slots[xi->c]);
+        if (!both_numbers(m, r) || !l.is_number()) ZV_DEOPT();
+        new (sp) ZolValue();
+        sp->set_real(num_arith(LuaBinOp(xi->d), l.number(), num_arith(LuaBinOp(xi->sub), m.number(), r.number())));
         ++sp;
         pc += 5;
         ZV_NEXT();

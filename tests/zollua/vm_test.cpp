@@ -216,6 +216,10 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local s = 0 local k = 3 for i = 1, 6 do s = s + (i - k) * 2 s = s - i / 4 end r = s",
       "local s = 0 for i = 1, 4 do local j = i if j * 2 > 5 then s = s + j end end r = s",
       "local s = 0 for i = 10, 1, -3 do s = s * 2 + i end r = s",
+      // x op2 (y op1 z) on three locals, every operator in both places, and a text on the left.
+      "local s = 0 local a = 7 local w = 2.5 local q = 'q' for i = 1, 3 do s = (s + i * w) % 1000003 "
+      "s = s - (a - i / w) s = s + (a * i ^ w) % 10 s = s + (a / (i - w)) s = s - a ^ (i % w) q = q + i * a end "
+      "r = s .. q",
       // Loops past their first pass: a real limit and step, a captured variable, one
       // the body changes (to a text it fails, below).
       "local s = '' local last for i = 1, 3.5, 0.5 do s = s .. i end for i = 5, 1.5, -1.5 do "
@@ -325,6 +329,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local w = 'w'\nlocal s = 1\nr = s * 2 + w * 3", ""},
       {"local t = {1}\nlocal s = 0\nfor i = 1, 2 do\ns = s + t[i - 1 + 1]\nend", ""},
       {"local s = 0\nfor i = 1, 4 do\ns = s + i\nif i > 2 then i = 'x' end\nend", ""},
+      {"local t = {}\nlocal x = 2\nr = x + x * x\nr = t - x * x", ""},
       {"local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\nlocal y = s * 2 - t[i + 1 - 1]\nend", ""},
   };
   for (const auto& [src, message] : failing) {
