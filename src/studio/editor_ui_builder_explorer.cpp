@@ -111,10 +111,9 @@ bool moves_rows(const EditChange& change) {
 }  // namespace
 
 void EditorUIBuilder::_explorer_follow_edit(const EditChange& change) {
-  // Co-editing shows a partner's change in the whole tree itself.
-  if (change.from_partner) return;
-  // What no door command named (a script edit, say) is refreshed where it is made.
-  if (!moves_rows(change)) return;
+  // What no door command named (a script edit, say) is refreshed where it is
+  // made; a partner's change has no such place here.
+  if (!moves_rows(change) && !(change.from_partner && change.untold != 0)) return;
   ExplorerView* ex = my_explorer.get();
   if (ex && change.untold == 0) {
     GameMain* gm = _get_game_main();

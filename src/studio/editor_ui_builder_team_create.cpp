@@ -27,8 +27,6 @@ void EditorUIBuilder::_mount_team_create() {
   calls.set_time_of_day = [this](double hour) {
     if (connector_ref) connector_ref->set_time_of_day(hour);
   };
-  // The whole tree: a partner's change may be a model, a script or the world row.
-  calls.update_explorer = [this] { _refresh_after_world_change(); };
   calls.edits = edits.get();
   calls.camera = [this] { return camera_ref.data(); };
   calls.confirm_leave = [this](const QString& what, std::function<void()> go) { _leave_world(what, std::move(go)); };

@@ -72,10 +72,9 @@ public:
     std::function<void(const QVariantMap&)> apply_sky;
     std::function<double()> get_time_of_day;
     std::function<void(double)> set_time_of_day;
-    // The explorer shows the world model again: after a partner's change.
-    std::function<void()> update_explorer;
     // The edits door: what it tells is what the change check sends, and a
-    // partner's change is told through it. None: local changes stay here.
+    // partner's change is told through it (the explorer follows that).
+    // None: local changes stay here.
     QPointer<Edits> edits;
     std::function<engine::Camera3D*()> camera;
     // Where markers hang when the world model has none.

@@ -16,6 +16,8 @@
 #include "studio/online/team_fingerprint.h"
 #include "world/block_record.h"
 
+#include <QHash>
+#include <QSet>
 #include <optional>
 #include <utility>
 
@@ -31,6 +33,35 @@ bool has_text_id(const QVariant& v) {
   if (!engine::is_map(v)) return false;
   const QVariant id = v.toMap().value(QStringLiteral("Id"));
   return id.typeId() == QMetaType::QString && !id.toString().isEmpty() && id.toString().size() <= 200;
+}
+
+// Names in `told` the records of `after` that came, went or differ from
+// `before`, by id; false when a list has a record without an id or an id
+// twice (rows found by id cannot show those).
+bool name_rows(const QVariantList& before, const QVariantList& after, EditChange& told) {
+  const QString key = QStringLiteral("Id");
+  QHash<QString, QVariantMap> was;
+  for (const QVariant& v : before) {
+    const QVariantMap record = v.toMap();
+    const QString id = record.value(key).toString();
+    if (id.isEmpty() || was.contains(id)) return false;
+    was.insert(id, record);
+  }
+  QSet<QString> now;
+  for (const QVariant& v : after) {
+    const QVariantMap record = v.toMap();
+    const QString id = record.value(key).toString();
+    if (id.isEmpty() || now.contains(id)) return false;
+    now.insert(id);
+    const auto it = was.constFind(id);
+    if (it == was.constEnd()) told.added.append(id);
+    else if (*it != record) told.changed.append(id);
+  }
+  for (const QVariant& v : before) {
+    const QString id = v.toMap().value(key).toString();
+    if (!now.contains(id)) told.removed.append(id);
+  }
+  return true;
 }
 
 }  // namespace
@@ -150,7 +181,6 @@ void TeamCreate::_apply_whole_state(const QVariantMap& state) {
     whole.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
     whole.untold = whole.parts;
     _tell_partner_change(whole);
-    if (_editor.update_explorer) _editor.update_explorer();
   }
   _apply_sky_and_time(state.value(QStringLiteral("sky")), state.value(QStringLiteral("lighting")));
 }
@@ -434,23 +464,27 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
     // A partner's record is written whole.
     if (!told.changed.isEmpty()) told.fields = ~0u;
     _tell_partner_change(told);
-    if (_editor.update_explorer) _editor.update_explorer();
     _refresh_baseline_for(touched);
     return;
   }
   const QVariantList entities = list_of(data, "entities");
   const QVariantList scripts = list_of(data, "scripts");
   // A meta that only moves the hour (the day cycle sends one every check)
-  // leaves the tree alone; models, folders and scripts are rows of it.
-  const bool rows_change = entities != gm->entities_data() || scripts != gm->_duplicate_scripts();
+  // names no row.
+  const QVariantList entities_before = gm->entities_data();
+  const QVariantList scripts_before = gm->_duplicate_scripts();
   gm->apply_entities_and_scripts(entities, scripts);
   gm->_rebuild_component_nodes();
   told.parts = EditChange::Entities | EditChange::Scripts;
-  told.untold = told.parts;
+  if (!name_rows(entities_before, gm->entities_data(), told) ||
+      !name_rows(scripts_before, gm->_duplicate_scripts(), told)) {
+    told.untold = told.parts;
+  }
+  // A partner's record is written whole.
+  if (!told.changed.isEmpty()) told.fields = ~0u;
   _tell_partner_change(told);
   below.reset();
   _apply_sky_and_time(data.value(QStringLiteral("sky")), data.value(QStringLiteral("lighting")));
-  if (rows_change && _editor.update_explorer) _editor.update_explorer();
   // Meta is whole: what was applied is what the baseline now holds.
   _baseline.rows_hash = _rows_hash(gm);
   _baseline.sky_hash = team_text_hash(engine::Json::write(_capture_sky()));

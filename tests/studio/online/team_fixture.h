@@ -85,7 +85,14 @@ struct TeamStudio {
       gm->init(hub, nullptr, pm, pm->file_io);
       edits = std::make_unique<Edits>([this] { return gm; }, Edits::Undo{});
       edits->watch(gm);
-      QObject::connect(edits.get(), &Edits::changed, [this](const EditChange& c) { heard.append(c); });
+      QObject::connect(edits.get(), &Edits::changed, [this](const EditChange& c) {
+        heard.append(c);
+        // As the Studio's explorer follows a partner's change: rows it named, or all.
+        if (c.from_partner && (c.untold != 0 || !c.added.isEmpty() || !c.removed.isEmpty() || !c.changed.isEmpty())) {
+          ++explorer_refreshes;
+          explorer_entities = gm->entities_data();
+        }
+      });
     }
     team = new TeamCreate();
     hub->add_child(team);
@@ -108,10 +115,6 @@ struct TeamStudio {
       e.get_time_of_day = [this] { return hour; };
       e.set_time_of_day = [this](double h) { set_hour(h); };
       e.edits = edits.get();
-      e.update_explorer = [this] {
-        ++explorer_refreshes;
-        explorer_entities = gm->entities_data();
-      };
     }
     team->init(e, net);
     team->set_ports(own_ports());

@@ -361,15 +361,39 @@ TEST_F(TeamListening, APartnersBlocksAreToldByIdAndLeaveNothingToSend) {
   EXPECT_FALSE(c.all_of(EditChange::Blocks));
   EXPECT_TRUE(nothing_unsent());
 
-  // A meta is told too, its rows unnamed; the baseline holds it.
-  const QVariantList models{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "m"}, {"ParentId", ""}}};
-  bob->heard.clear();
-  bob->team->_on_message(1, "tc_world_meta", {{"entities", models}, {"scripts", QVariantList()}});
-  ASSERT_EQ(bob->heard.size(), 1);
-  EXPECT_TRUE(bob->heard[0].from_partner);
-  EXPECT_TRUE(bob->heard[0].all_of(EditChange::Entities));
-  EXPECT_TRUE(nothing_unsent());
-  EXPECT_EQ(bob->team->_rows_hash(bob->gm), bob->team->_baseline.rows_hash);
+  // A meta is told by the rows it changed; the baseline holds it.
+  auto model = [](const char* id, const char* name) {
+    return QVariantMap{{"Id", id}, {"Type", "Model"}, {"Name", name}, {"ParentId", ""}};
+  };
+  auto script = [](const char* id, const char* name) {
+    return QVariantMap{{"Id", id}, {"Name", name}, {"Source", ""}, {"ParentId", ""}};
+  };
+  const struct {
+    const char* what;
+    QVariantList entities, scripts;
+    QStringList added, removed, changed;
+    bool untold;
+  } metas[] = {
+      {"a model and a script come", {model("m", "m"), model("n", "n")}, {script("s", "Boot")}, {"m", "n", "s"}, {}, {}, false},
+      {"one renamed, one gone", {model("m", "House")}, {script("s", "Boot")}, {}, {"n"}, {"m"}, false},
+      {"the same again: no row", {model("m", "House")}, {script("s", "Boot")}, {}, {}, {}, false},
+      {"a script goes", {model("m", "House")}, {}, {}, {"s"}, {}, false},
+      {"an id twice", {model("m", "House"), model("m", "Twin")}, {}, {}, {}, {}, true},
+  };
+  for (const auto& m : metas) {
+    SCOPED_TRACE(m.what);
+    bob->heard.clear();
+    bob->team->_on_message(1, "tc_world_meta", {{"entities", m.entities}, {"scripts", m.scripts}});
+    ASSERT_EQ(bob->heard.size(), 1);
+    const EditChange& c = bob->heard[0];
+    EXPECT_TRUE(c.from_partner);
+    EXPECT_EQ(c.added, m.added);
+    EXPECT_EQ(c.removed, m.removed);
+    EXPECT_EQ(c.changed, m.changed);
+    EXPECT_EQ(c.all_of(EditChange::Entities), m.untold);
+    EXPECT_TRUE(nothing_unsent());
+    EXPECT_EQ(bob->team->_rows_hash(bob->gm), bob->team->_baseline.rows_hash);
+  }
 }
 
 TEST_F(TeamListening, LocalChangesWaitForTheCheckNamedWhenTheDoorNamesThem) {

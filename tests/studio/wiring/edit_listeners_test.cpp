@@ -159,12 +159,15 @@ TEST_F(EditListeners, ThePropertiesPageShowsAPartnersColourAndAnUndonesColour) {
   EXPECT_EQ(panel->_current_color.to_hex(), "ff0000");
 }
 
-// A partner's blocks, added and removed and then renamed at once, show in
-// the explorer: the session rebuilds the tree for each change, and the
-// door's listeners leave a partner's change to it.
+// A partner's blocks, added and removed and then renamed at once, and its
+// models and scripts show in the explorer, by id: the rows it did not name
+// stay the rows they were.
 TEST_F(EditListeners, ThePartnersBlocksShowInTheExplorer) {
   auto* tree = qobject_cast<SceneExplorer*>(studio->my_explorer.object());
   ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("b") && !tree->is_rebuilding(); }, 120));
+  QTreeWidgetItem* const script_row = tree->row_of("S");
+  ASSERT_NE(script_row, nullptr);
   QVariantMap fresh = gm()->get_block_data("a");
   fresh["Id"] = "fresh";
   fresh["Name"] = "Fresh";
@@ -176,6 +179,11 @@ TEST_F(EditListeners, ThePartnersBlocksShowInTheExplorer) {
   EXPECT_EQ(tree->row_of("fresh")->text(0), "Fresh");
   team->_on_message(1, "tc_blocks", {{"blocks", QVariantList{renamed}}, {"ids", QVariantList()}});
   ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("b") && tree->row_of("b")->text(0) == "Renamed"; }, 120));
+  const QVariantList models{QVariantMap{{"Id", "m"}, {"Type", "Model"}, {"Name", "Shed"}, {"ParentId", ""}}};
+  team->_on_message(1, "tc_world_meta", {{"entities", models}, {"scripts", gm()->_duplicate_scripts()}});
+  ASSERT_TRUE(zvtest::pump_until([&] { return tree->row_of("m") && !tree->is_rebuilding(); }, 120));
+  EXPECT_EQ(tree->row_of("m")->text(0), "Shed");
+  EXPECT_EQ(tree->row_of("S"), script_row) << "the tree was listed anew";
   team->_role.clear();
 }
 
