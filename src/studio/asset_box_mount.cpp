@@ -16,7 +16,8 @@ namespace {
 
 // The world model's import runs over frames; its end reaches the panel's
 // callback, also when the world model goes first (nothing was made then).
-engine::Task<> run_import(GameMain* model, QVariantMap data, engine::vec3 point, QString parent,
+// The door tells what it made, so the explorer adds those rows alone.
+engine::Task<> run_import(GameMain* model, QPointer<Edits> door, QVariantMap data, engine::vec3 point, QString parent,
                           AssetBox::Shell::Progress progress, AssetBox::Shell::Done done) {
   QPointer<GameMain> alive(model);
   struct Guard {
@@ -28,7 +29,19 @@ engine::Task<> run_import(GameMain* model, QVariantMap data, engine::vec3 point,
   } guard{std::move(done)};
   const QString id = co_await model->import_model_data(std::move(data), glm::dvec3(point), std::move(parent), std::move(progress));
   guard.fired = true;
+  if (alive && door) door->tell_made(id);
   if (guard.done) guard.done(alive ? id : QString());
+}
+
+// After an import or an attach: the door told the explorer what changed;
+// the page shows the model made or the model given the asset.
+void show_made(EditorUIBuilder& b, const QString& id, bool chunked) {
+  GameMain* gm = b._get_game_main();
+  if (!b.edits || !gm) {
+    b._refresh_after_world_change(id, chunked);
+    return;
+  }
+  if (!id.isEmpty() && gm->_is_entity_id(id)) b._on_entity_selected(id);
 }
 
 }  // namespace
@@ -53,7 +66,7 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
   };
   shell.edits = [b]() -> Edits* { return b ? b->edits.get() : nullptr; };
   shell.refresh_after_world_change = [b](const QString& id, bool chunked) {
-    if (b) b->_refresh_after_world_change(id, chunked);
+    if (b) show_made(*b, id, chunked);
   };
   shell.selected_target_for_light = [b] { return b ? b->_selected_target_for_light() : QString(); };
   shell.camera = [b]() -> engine::Camera3D* { return b ? b->camera_ref.data() : nullptr; };
@@ -86,14 +99,15 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
     if (!placement) return std::nullopt;
     return placement->bottom_offset;
   };
-  shell.import_model_data = [gm](const QVariantMap& data, const engine::vec3& point, const QString& parent,
+  shell.import_model_data = [gm, b](const QVariantMap& data, const engine::vec3& point, const QString& parent,
                                  AssetBox::Shell::Progress progress, AssetBox::Shell::Done done) {
     GameMain* m = gm();
     if (!m) {
       done(QString());
       return;
     }
-    run_import(m, data, point, parent, std::move(progress), std::move(done));
+    run_import(m, b ? QPointer<Edits>(b->edits.get()) : QPointer<Edits>(), data, point, parent, std::move(progress),
+               std::move(done));
   };
   auto* box = new AssetBox(std::move(shell), area);
   auto* holder = qobject_cast<QVBoxLayout*>(area->layout());

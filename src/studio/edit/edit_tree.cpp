@@ -61,6 +61,14 @@ QStringList Edits::ids_below(const QString& id) const {
   return out;
 }
 
+void Edits::tell_made(const QString& id) {
+  if (id.isEmpty() || !model()) return;
+  EditChange change;
+  change.added = QStringList{id} + ids_below(id);
+  change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
+  announce(change);
+}
+
 QStringList Edits::_hung_on(const QStringList& blocks) const {
   GameMain* gm = model();
   QStringList out;

@@ -136,6 +136,9 @@ public:
   // Every id below the object, through parents of any kind: what a change
   // that adds or removes it names with it.
   QStringList ids_below(const QString& id) const;
+  // An object made below the door (a model import): tells it and every id
+  // below it added.
+  void tell_made(const QString& id);
 
   // --- position, size, rotation and component fields (edit_geometry.cpp,
   // edit_components.cpp).

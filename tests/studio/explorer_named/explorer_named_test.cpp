@@ -5,6 +5,7 @@
 
 #include "editor_model/editor_undo_manager.h"
 #include "editor_model/game_main.h"
+#include "editor_model/model_files.h"
 #include "editor_model/undo_history.h"
 #include "studio/edit/edit_step.h"
 #include "studio/edit/edits.h"
@@ -146,6 +147,19 @@ protected:
     ASSERT_EQ(made, ids.first());
   }
 
+  // A model file of the model, imported as the asset box does: under the
+  // plain undo bracket, then told made.
+  void import_model(const QString& model, const QString& parent) {
+    const QVariantMap data = ModelFiles::wrap_model(gm->_serialize_entity(model));
+    undo->push_undo("import");
+    engine::Task<QString> task = gm->import_model_data(data, glm::dvec3(9, 0.5, 9), parent);
+    ASSERT_TRUE(zvtest::pump_until([&] { return task.done(); }, 200));
+    const QString made = task.await_resume();
+    ASSERT_FALSE(made.isEmpty());
+    edits->tell_made(made);
+    undo->finish_undo();
+  }
+
   zvtest::WorldModelRig rig;
   QPointer<GameMain> gm;
   std::unique_ptr<EditorUndoManager> undo;
@@ -217,6 +231,8 @@ TEST_P(ExplorerNamed, EveryEditAndItsUndoAndRedoEndAsAFullListing) {
       {"union two blocks, one with a block on it", true, [this] { unite({"b3", "b6"}); }},
       {"union takes a block with a light and a script", true, [this] { unite({"b6", "b1"}); }},
       {"negate", true, [this] { edits->sculpt_negate({"b6", "b3"}); }},
+      {"import a model", true, [this] { import_model("m1", ""); }},
+      {"import a model into the folded one", true, [this] { import_model("m1", "m2"); }},
       {"separate", true, [this] { ASSERT_TRUE(edits->sculpt_separate({"b3"})); },
        [this] { unite({"b3", "b6"}); }},
   };
