@@ -267,8 +267,8 @@ void EditorUIBuilder::_create_actions() {
     if (engine::SceneTree* t = tree()) t->quit(0);
   };
   owner.window = [this] { return _window.data(); };
-  owner.prepare_save = [this] { _hand_world_to_store(); };
-  owner.confirm_leave = [this](const QString& what, std::function<void()> go) { _leave_world(what, std::move(go)); };
+  owner.prepare_save = [this] { _project->hand_world_to_store(); };
+  owner.confirm_leave = [this](const QString& what, std::function<void()> go) { _project->leave(what, std::move(go)); };
   commands->init(this, project_manager, this, std::move(owner));
   actions = commands;
   const std::pair<const char*, void (Actions::*)(int)> menus[] = {{"file_btn", &Actions::on_file_menu_pressed},
@@ -306,7 +306,7 @@ void EditorUIBuilder::_on_window_focus_lost() {
 
 bool EditorUIBuilder::eventFilter(QObject* watched, QEvent* event) {
   // Changed work is never saved or dropped unasked: the close waits for the answer.
-  if (watched == _window.data() && event->type() == QEvent::Close && _hold_close()) {
+  if (watched == _window.data() && event->type() == QEvent::Close && _project->hold_close()) {
     event->ignore();
     return true;
   }

@@ -351,8 +351,6 @@ public:
   void play_game();
   // The Client for Play: the built one beside the Studio, else the installed names; "" when none.
   QString _find_client_binary();
-  // The play-test world file in the per-user data folder, absolute.
-  static QString playtest_world_path();
   void _restore_pending_world();
   engine::Task<> _refresh_explorer_after_restore_later();
   void _refresh_explorer_after_restore();
@@ -365,14 +363,9 @@ public:
   // Once per window: offers a crash backup newer than the project file.
   void _check_recovery_backup();
   void _restore_recovery(const QVariantMap& data);
-  // The store's document gets the world as it stands (a Save As writes that document).
-  void _hand_world_to_store(const QVariantList& blocks, const QVariantList& scripts);
-  void _hand_world_to_store();
   engine::Task<> _refresh_entities_later(bool edited_before = false);
   // Two frames after start-up: the world the Studio opened with is the unchanged one.
   engine::Task<> _settle_start_world();
-  // The recovery question while it is open.
-  RecoveryPrompt* recovery_prompt() const;
   // The project file's flows (save, load, recovery, leaving), made with the root.
   ProjectController* project_controller() const;
 
@@ -479,13 +472,6 @@ public:
   // unsaved work (editor_ui_builder_leave.cpp)
   // Edits since the last load or save of the world.
   UnsavedChanges unsaved;
-  // Runs go() once the changed world may be left: at once, or after the question.
-  void _leave_world(const QString& what, std::function<void()> go);
-  LeaveGuard* leave_guard();
-  // The window's close: false lets it through, true holds it for the question.
-  bool _hold_close();
-  // A load or save just set the world on disk: no changes from here.
-  void _mark_world_clean();
   void _watch_world_changes();
   // Every change the edits door tells: unsaved work and its crash backup.
   void _on_world_edit();

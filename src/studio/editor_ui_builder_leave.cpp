@@ -11,16 +11,6 @@
 
 #include <QWidget>
 
-LeaveGuard* EditorUIBuilder::leave_guard() { return _project->leave_guard(); }
-
-void EditorUIBuilder::_leave_world(const QString& what, std::function<void()> go) {
-  _project->leave(what, std::move(go));
-}
-
-bool EditorUIBuilder::_hold_close() { return _project->hold_close(); }
-
-void EditorUIBuilder::_mark_world_clean() { _project->mark_clean(); }
-
 void EditorUIBuilder::_on_world_edit() {
   unsaved.note_change();
   if (undo_manager && unsaved.has_changes()) undo_manager->world_edited();

@@ -6,6 +6,7 @@
 #include "studio/editor_menu.h"
 #include "studio/layout.h"
 #include "studio/online/studio_window_view.h"
+#include "studio/project_controller.h"
 
 #include <QLineEdit>
 
@@ -24,7 +25,7 @@ EditorMenu* EditorUIBuilder::_make_menu() {
   h.open_project = [this](const QString& path, std::function<void()> opened) {
     if (!project_manager) return;
     QPointer<EditorUIBuilder> self(this);
-    _leave_world(QStringLiteral("opening another project"), [self, path, opened = std::move(opened)] {
+    _project->leave(QStringLiteral("opening another project"), [self, path, opened = std::move(opened)] {
       if (!self || !self->project_manager) return;
       self->project_manager->load_project(path);
       opened();

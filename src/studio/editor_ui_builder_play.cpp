@@ -15,8 +15,6 @@
 
 using engine::print;
 
-QString EditorUIBuilder::playtest_world_path() { return PlayLauncher::playtest_world_path(); }
-
 QString EditorUIBuilder::_find_client_binary() {
   return ClientFinder::find(engine::Os::executable_path(), engine::Os::get_environment(QStringLiteral("HOME")));
 }

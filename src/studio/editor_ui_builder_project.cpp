@@ -42,12 +42,6 @@ void EditorUIBuilder::_set_window_title(const QString& title) {
 
 void EditorUIBuilder::save_project_from_menu() { _project->save_project_from_menu(); }
 
-void EditorUIBuilder::_hand_world_to_store(const QVariantList& blocks, const QVariantList& scripts) {
-  _project->hand_world_to_store(blocks, scripts);
-}
-
-void EditorUIBuilder::_hand_world_to_store() { _project->hand_world_to_store(); }
-
 void EditorUIBuilder::_update_window_title_from_project() { _project->update_window_title(); }
 
 void EditorUIBuilder::_on_project_loaded(const QVariantMap& data) { _project->on_project_loaded(data); }
@@ -58,8 +52,6 @@ void EditorUIBuilder::_check_recovery_backup() { _project->check_recovery_backup
 
 void EditorUIBuilder::_restore_recovery(const QVariantMap& data) { _project->restore_recovery(data); }
 
-RecoveryPrompt* EditorUIBuilder::recovery_prompt() const { return _project->recovery_prompt(); }
-
 ProjectController* EditorUIBuilder::project_controller() const { return _project.get(); }
 
 engine::Task<> EditorUIBuilder::_settle_start_world() {
@@ -68,7 +60,7 @@ engine::Task<> EditorUIBuilder::_settle_start_world() {
   _watch_world_changes();
   // A project load in the meantime settles on its own.
   if (!project_manager || project_manager->get_project_path().isEmpty()) {
-    _mark_world_clean();
+    _project->mark_clean();
     _check_recovery_backup();
   }
 }

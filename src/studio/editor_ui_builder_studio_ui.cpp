@@ -6,6 +6,7 @@
 #include "editor_model/project_manager.h"
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
+#include "studio/project_controller.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void EditorUIBuilder::_mount_studio_ui() {
   calls.capture_studio_cover = [this](const QString& path, std::function<void()> done) {
     capture_then(this, path, std::move(done));
   };
-  calls.confirm_leave = [this](const QString& what, std::function<void()> go) { _leave_world(what, std::move(go)); };
+  calls.confirm_leave = [this](const QString& what, std::function<void()> go) { _project->leave(what, std::move(go)); };
   auto* window = new StudioUI();
   add_child(window);
   studio_ui = window;

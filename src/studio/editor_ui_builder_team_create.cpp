@@ -6,6 +6,7 @@
 #include "studio/edit/edits.h"
 #include "studio/online/studio_api.h"
 #include "studio/online/studio_ui.h"
+#include "studio/project_controller.h"
 #include "studio/team_create_mount.h"
 #include "studio/viewport/connector.h"
 
@@ -29,6 +30,6 @@ void EditorUIBuilder::_mount_team_create() {
   };
   calls.edits = edits.get();
   calls.camera = [this] { return camera_ref.data(); };
-  calls.confirm_leave = [this](const QString& what, std::function<void()> go) { _leave_world(what, std::move(go)); };
+  calls.confirm_leave = [this](const QString& what, std::function<void()> go) { _project->leave(what, std::move(go)); };
   team_create = mount_team_create(std::move(calls), *this, network(), qobject_cast<StudioUI*>(studio_ui.data()));
 }

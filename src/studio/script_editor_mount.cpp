@@ -3,6 +3,7 @@
 #include "engine/core/console.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
+#include "studio/project_controller.h"
 #include "studio/script_editor.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ ScriptEditorHost script_editor_host(EditorUIBuilder& builder) {
     if (b) b->_resync_after_restore(nullptr);
   };
   h.mark_world_clean = [b] {
-    if (b) b->_mark_world_clean();
+    if (b) b->project_controller()->mark_clean();
   };
   h.open_undo_step = [b](const QString& action) {
     if (b) b->_push_undo(action);

@@ -172,7 +172,6 @@ TEST_F(PlayAlone, WritesThePlaytestFileAndStartsTheClientWithThreeArguments) {
 
   EXPECT_TRUE(console.has("🎮 Play: carrying 2 blocks, 1 scripts, 0 entities to game scene"));
   const QString path = PlayLauncher::playtest_world_path();
-  EXPECT_EQ(EditorUIBuilder::playtest_world_path(), path);
   const QByteArray text = read_bytes(path);
   EXPECT_FALSE(text.contains('\n'));
   EXPECT_EQ(top_level_keys(text), (QStringList{"meta", "blocks", "scripts", "entities", "lighting", "project_path"}));
@@ -310,7 +309,7 @@ TEST_F(Play, TheReturnOfAPlaySessionRestoresItsWorldInTheStudio) {
   EXPECT_TRUE(WorldBuilder::pending_editor_snapshot.isEmpty());
   EXPECT_EQ(WorldBuilder::pending_project_path, "/kept/path.zvproj");
   EXPECT_EQ(window->windowTitle(), "Before");
-  EXPECT_EQ(b->recovery_prompt(), nullptr);
+  EXPECT_EQ(b->project_controller()->recovery_prompt(), nullptr);
   EXPECT_FALSE(b->project_controller()->_is_play_restore_pending);
   clear_pending();
 }

@@ -9,6 +9,7 @@
 #include "studio/code_field.h"
 #include "studio/editor_ui_builder.h"
 #include "studio/layout.h"
+#include "studio/project_controller.h"
 #include "studio/script_check.h"
 #include "studio/script_highlighter.h"
 #include "studio/root_rig.h"
@@ -258,7 +259,7 @@ TEST_F(ScriptEditorInStudio, ATestRunPaintsItsBlockAndStopTakesItBack) {
   ASSERT_NE(block, nullptr);
   const QString block_id = block_lookup::block_id(block);
   zvtest::pump_frames(3);
-  studio->_mark_world_clean();
+  studio->project_controller()->mark_clean();
   const QString id = add(QStringLiteral("apperance.col(\"red\")"), block_id);
   ed->open_script(id);
   ed->code()->setPlainText(QStringLiteral("apperance.col(\"red\")"));
@@ -290,7 +291,7 @@ TEST_F(ScriptEditorInStudio, ASaveEndsTheTestRunAndWritesTheWorldAsBeforeIt) {
   ed->run();
   zvtest::pump_frames(2);
   ASSERT_NE(gm->get_block_by_id(block_id)->get_meta(BlockKeys::COLOR), before);
-  studio->_hand_world_to_store();  // what Save As writes
+  studio->project_controller()->hand_world_to_store();  // what Save As writes
   EXPECT_EQ(ed->test_runtime(), nullptr);
   EXPECT_EQ(gm->get_block_by_id(block_id)->get_meta(BlockKeys::COLOR), before);
   QString stored;

@@ -20,6 +20,7 @@
 #include "studio/online/team_create.h"
 #include "studio/panels/properties_panel.h"
 #include "studio/panels/scene_explorer.h"
+#include "studio/project_controller.h"
 #include "studio/studio_fixture.h"
 #include "studio/studio_toast.h"
 #include "support/console_capture.h"
@@ -155,7 +156,7 @@ TEST_F(StudioShell, WithoutAWorldSceneALitFloorAndNoProject) {
   // Editing is off: closing asks nothing and holds nothing.
   zvtest::pump_frames(3);
   EXPECT_FALSE(studio->unsaved.has_changes());
-  EXPECT_FALSE(studio->_hold_close());
+  EXPECT_FALSE(studio->project_controller()->hold_close());
 }
 
 TEST_F(StudioShell, OnlyTheFirstProjectArgumentWithAKnownEndingOpens) {

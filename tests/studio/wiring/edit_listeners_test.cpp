@@ -14,6 +14,7 @@
 #include "studio/online/team_create.h"
 #include "studio/panels/scene_explorer.h"
 #include "studio/panels/properties_panel.h"
+#include "studio/project_controller.h"
 #include "studio/script_editor.h"
 #include "studio/root_rig.h"
 #include "studio/viewport/outline_selection.h"
@@ -75,7 +76,7 @@ protected:
     studio->_push_undo("move");
     drag_a_to(9.0);
     studio->_finish_undo();
-    studio->_mark_world_clean();
+    studio->project_controller()->mark_clean();
     studio->undo_manager->undo_last();
   }
   void edit_script() {
@@ -105,7 +106,7 @@ TEST_F(EditListeners, EverySourceOfAChangeLeavesTheWorldUnsaved) {
       {"a script edit", [&] { edit_script(); }},
   };
   for (const auto& source : sources) {
-    studio->_mark_world_clean();
+    studio->project_controller()->mark_clean();
     ASSERT_FALSE(studio->unsaved.has_changes()) << source.what;
     source.change();
     EXPECT_TRUE(studio->unsaved.has_changes()) << source.what;
@@ -203,7 +204,7 @@ TEST_F(EditListeners, ThePageAndTheOutlineFollowADragAsItRunsAndWhatComesAfter) 
            std::abs(sel->outlines[0].frame.xf.origin.x - float(x)) < 1e-3f;
   };
   ASSERT_TRUE(shows(0.0));
-  studio->_mark_world_clean();
+  studio->project_controller()->mark_clean();
 
   ASSERT_TRUE(hub()->edits().open_step(QStringLiteral("move")));
   for (double x : {1.0, 2.5}) {
