@@ -150,7 +150,7 @@ void EditorUIBuilder::_start_up() {
   _install_viewport_interaction();
   _install_commands();
   _install_hotkeys();
-  _watch_shortcut_overrides();
+  _input_router->watch_shortcut_overrides();
   _mount_studio_ui();
   _mount_team_create();
   if (connector_ref) {

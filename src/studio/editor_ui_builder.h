@@ -51,20 +51,16 @@ class Edits;
 class GameMain;
 class Layout;
 class InputRouter;
-class LeaveGuard;
 class NetworkManager;
 class PlayLauncher;
 class ProjectController;
 class ProjectManager;
 class QAbstractButton;
-class QAction;
-class QKeyEvent;
 class QEvent;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QWidget;
-class RecoveryPrompt;
 class SelectionKeys;
 class SettingsWindow;
 struct EditChange;
@@ -451,13 +447,6 @@ public:
   void _focus_camera_on_selection();
   // A multi-line editor, or a single-line field outside a spin box.
   bool _is_text_input_focused();
-  // Ctrl combinations outside text fields reach the routing, not the menus' accelerators.
-  void _watch_shortcut_overrides();
-  // Whether typed keys go to a text field of any kind (number fields and
-  // dialogs included): then they never fly the camera.
-  bool _keys_go_to_text() const;
-  // The enabled menu command whose shortcut this key press is, or null.
-  QAction* _menu_action_for(const QKeyEvent* key) const;
   // The routing itself (keys, clicks, the right-drag test), made with the root.
   InputRouter* input_router() const;
 

@@ -27,12 +27,6 @@ void EditorUIBuilder::_make_input_router() {
   _input_router = std::make_unique<InputRouter>(std::move(services));
 }
 
-QAction* EditorUIBuilder::_menu_action_for(const QKeyEvent* key) const { return _input_router->menu_action_for(key); }
-
-bool EditorUIBuilder::_keys_go_to_text() const { return _input_router->keys_go_to_text(); }
-
-void EditorUIBuilder::_watch_shortcut_overrides() { _input_router->watch_shortcut_overrides(); }
-
 bool EditorUIBuilder::_is_text_input_focused() { return _input_router->is_text_input_focused(); }
 
 void EditorUIBuilder::input(engine::InputEvent& event) { _input_router->route(event); }

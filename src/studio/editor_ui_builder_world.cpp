@@ -14,6 +14,7 @@
 #include "engine/scene/world_environment.h"
 #include "engine/geometry/primitives.h"
 #include "engine/input/input_filter.h"
+#include "studio/input_router.h"
 #include "studio/layout.h"
 #include "studio/studio_subview.h"
 #include "studio/viewport/camera_controller.h"
@@ -63,7 +64,7 @@ void EditorUIBuilder::_create_3d_viewport() {
   controller->init(camera);
   controller->viewport_control = view.container;
   if (_input_filter) controller->held = &_input_filter->held();
-  controller->keys_go_to_text = [this] { return _keys_go_to_text(); };
+  controller->keys_go_to_text = [this] { return _input_router->keys_go_to_text(); };
   camera_controller.set(controller);
 
   view.show();

@@ -6,6 +6,7 @@
 #include "engine/scene/mesh_node.h"
 #include "world/block_record.h"
 #include "studio/editor_ui_builder.h"
+#include "studio/input_router.h"
 #include "studio/studio_fixture.h"
 #include "studio/shell/key_focus.h"
 #include "studio/viewport/camera_controller.h"
@@ -97,8 +98,8 @@ TEST_F(InputRouting, TheRootRoutesItsWindowsInputThroughTheRouter) {
     return e.isAccepted();
   };
   QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
-  ASSERT_NE(studio->_menu_action_for(&save), nullptr);
-  EXPECT_EQ(studio->_menu_action_for(&save)->text(), "Save Project");
+  ASSERT_NE(studio->input_router()->menu_action_for(&save), nullptr);
+  EXPECT_EQ(studio->input_router()->menu_action_for(&save)->text(), "Save Project");
   EXPECT_FALSE(overridden(Qt::Key_S));
   EXPECT_TRUE(overridden(Qt::Key_R));
   studio->hotkeys.set(&keys);
