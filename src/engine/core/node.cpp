@@ -31,16 +31,26 @@ void Node::setObjectName(const QString& name) {
   _name = name;
   if (_parent) {
     _parent->_name_index_dirty = true;
-    ++_parent->_child_names_revision;
+    ++_parent->_made_family().names_revision;
   }
+}
+
+const std::vector<Node*>& Node::_no_children() {
+  static const std::vector<Node*> none;
+  return none;
+}
+
+Node::Family& Node::_made_family() {
+  if (!_family) _family = std::make_unique<Family>();
+  return *_family;
 }
 
 Node::~Node() {
   _deleting = true;
   if (_parent) _parent->remove_child(this);
   // Children go last-first so that sibling order stays meaningful while they exit.
-  while (!_children.empty()) {
-    Node* c = _children.back();
+  while (_family && !_family->children.empty()) {
+    Node* c = _family->children.back();
     remove_child(c);
     delete c;
   }
@@ -55,7 +65,7 @@ void Node::set_name(const QString& name) {
     _parent->_unindex_child(this);
     _name = wanted;
     _parent->_index_child(this);
-    ++_parent->_child_names_revision;
+    ++_parent->_made_family().names_revision;
   } else {
     _name = wanted;
   }
@@ -69,50 +79,51 @@ constexpr size_t INDEX_FROM = 16;
 }  // namespace
 
 void Node::_index_child(Node* child) {
-  if (_children.size() < INDEX_FROM) {
+  if (child_count() < int(INDEX_FROM)) {
     _name_index_dirty = true;  // built when the children grow past the limit
     return;
   }
-  if (!_name_index_dirty) _name_index.insert(child->objectName(), child);
+  if (!_name_index_dirty) _family->name_index.insert(child->objectName(), child);
 }
 
 void Node::_unindex_child(Node* child) {
-  if (_children.size() < INDEX_FROM) {
-    _name_index.clear();
+  if (child_count() < int(INDEX_FROM)) {
+    if (_family) _family->name_index.clear();
     _name_index_dirty = true;
     return;
   }
-  auto it = _name_index.find(child->objectName());
-  if (it != _name_index.end() && it.value() == child) _name_index.erase(it);
+  QHash<QString, Node*>& index = _family->name_index;
+  auto it = index.find(child->objectName());
+  if (it != index.end() && it.value() == child) index.erase(it);
 }
 
 Node* Node::_child_named(const QString& name) const {
-  if (_children.size() < INDEX_FROM) {
-    for (Node* c : _children) {
+  if (child_count() < int(INDEX_FROM)) {
+    for (Node* c : children()) {
       if (c->objectName() == name) return c;
     }
     return nullptr;
   }
+  Family& f = *_family;
   if (_name_index_dirty) {
     // A child was renamed through QObject::setObjectName: index again once.
-    auto* self = const_cast<Node*>(this);
-    self->_name_index.clear();
-    for (auto it = _children.rbegin(); it != _children.rend(); ++it) self->_name_index.insert((*it)->objectName(), *it);
-    self->_name_index_dirty = false;
+    f.name_index.clear();
+    for (auto it = f.children.rbegin(); it != f.children.rend(); ++it) f.name_index.insert((*it)->objectName(), *it);
+    const_cast<Node*>(this)->_name_index_dirty = false;
   }
-  Node* hit = _name_index.value(name, nullptr);
+  Node* hit = f.name_index.value(name, nullptr);
   return (hit && hit->_parent == this && hit->objectName() == name) ? hit : nullptr;
 }
 
 Node* Node::child(int index) const {
-  if (index < 0) index += int(_children.size());
-  if (index < 0 || index >= int(_children.size())) return nullptr;
-  return _children[size_t(index)];
+  if (index < 0) index += child_count();
+  if (index < 0 || index >= child_count()) return nullptr;
+  return _family->children[size_t(index)];
 }
 
 int Node::get_index() const {
   if (!_parent) return -1;
-  const auto& v = _parent->_children;
+  const auto& v = _parent->children();
   auto it = std::find(v.begin(), v.end(), this);
   return it == v.end() ? -1 : int(it - v.begin());
 }
@@ -133,11 +144,12 @@ QString Node::_unique_child_name(const QString& wanted, const Node* except) cons
     base = base.left(i);
   }
   // Many siblings of one base name: resume where the last search ended.
-  n = std::max(n, _next_suffix.value(base, 2));
+  Family& f = const_cast<Node*>(this)->_made_family();
+  n = std::max(n, f.next_suffix.value(base, 2));
   for (;; ++n) {
     QString candidate = base + QString::number(n);
     if (!taken(candidate)) {
-      _next_suffix.insert(base, n + 1);
+      f.next_suffix.insert(base, n + 1);
       return candidate;
     }
   }
@@ -151,20 +163,21 @@ void Node::add_child_at(Node* child, int index) {
   // With the index in use, one probe tells whether the name is free and keeps
   // its place for the child.
   bool indexed = false;
-  if (_children.size() >= INDEX_FROM && !_name_index_dirty) {
-    Node*& slot = _name_index[child->_name];
+  Family& f = _made_family();
+  if (f.children.size() >= INDEX_FROM && !_name_index_dirty) {
+    Node*& slot = f.name_index[child->_name];
     if (!slot || slot == child || slot->_parent != this || slot->_name != child->_name) {
       slot = child;
       indexed = true;
     }
   }
   if (!indexed) child->_name = _unique_child_name(child->_name, child);
-  if (index < 0 || index > int(_children.size())) index = int(_children.size());
-  _children.insert(_children.begin() + index, child);
+  if (index < 0 || index > int(f.children.size())) index = int(f.children.size());
+  f.children.insert(f.children.begin() + index, child);
   child->_parent = this;
   _add_flagged(child->_flagged_in_subtree);
   if (!indexed) _index_child(child);
-  ++_child_names_revision;
+  ++f.names_revision;
   if (_tree) {
     _tree->_structure_changed();
     child->_propagate_enter(_tree);
@@ -180,8 +193,9 @@ void Node::remove_child(Node* child) {
     child->_propagate_exit();
   }
   // The last child goes most often (frees, rebuilds): search from the back.
-  auto rit = std::find(_children.rbegin(), _children.rend(), child);
-  if (rit != _children.rend()) _children.erase(std::next(rit).base());
+  std::vector<Node*>& kids = _family->children;
+  auto rit = std::find(kids.rbegin(), kids.rend(), child);
+  if (rit != kids.rend()) kids.erase(std::next(rit).base());
   _unindex_child(child);
   _add_flagged(-child->_flagged_in_subtree);
   child->_parent = nullptr;
@@ -190,11 +204,12 @@ void Node::remove_child(Node* child) {
 
 void Node::move_child(Node* child, int to_index) {
   if (!child || child->_parent != this) return;
-  auto it = std::find(_children.begin(), _children.end(), child);
-  _children.erase(it);
-  if (to_index < 0) to_index += int(_children.size()) + 1;
-  to_index = std::clamp(to_index, 0, int(_children.size()));
-  _children.insert(_children.begin() + to_index, child);
+  std::vector<Node*>& kids = _family->children;
+  auto it = std::find(kids.begin(), kids.end(), child);
+  kids.erase(it);
+  if (to_index < 0) to_index += int(kids.size()) + 1;
+  to_index = std::clamp(to_index, 0, int(kids.size()));
+  kids.insert(kids.begin() + to_index, child);
   if (_tree) _tree->_structure_changed();
 }
 
@@ -252,7 +267,7 @@ void Node::_collect_children(const QString& pattern, bool recursive, QList<Node*
   while (!level.empty()) {
     std::vector<const Node*> next;
     for (const Node* n : level) {
-      for (Node* c : n->_children) {
+      for (Node* c : n->children()) {
         if (name_matches(c->objectName(), pattern, re.get())) {
           out.append(c);
           if (first_only) return;
@@ -389,14 +404,14 @@ void Node::_propagate_enter(SceneTree* tree) {
   enter_tree();
   Q_EMIT tree_entered();
   // Copy: enter_tree() of a child may add or remove siblings.
-  const ChildList kids(_children.begin(), _children.end());
+  const ChildList kids(children().begin(), children().end());
   for (Node* c : kids) {
     if (c->_parent == this && !c->_tree) c->_propagate_enter(tree);
   }
 }
 
 void Node::_propagate_ready() {
-  const ChildList kids(_children.begin(), _children.end());
+  const ChildList kids(children().begin(), children().end());
   for (Node* c : kids) {
     if (c->_parent == this && c->_tree) c->_propagate_ready();
   }
@@ -409,7 +424,7 @@ void Node::_propagate_ready() {
 
 void Node::_propagate_exit() {
   Q_EMIT tree_exiting();
-  const ChildList kids(_children.begin(), _children.end());
+  const ChildList kids(children().begin(), children().end());
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     if ((*it)->_parent == this && (*it)->_tree) (*it)->_propagate_exit();
   }

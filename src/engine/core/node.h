@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 class QEvent;
@@ -50,8 +51,8 @@ public:
   Node* parent_node() const { return _parent; }
   // A Node3D: walks over 3D nodes tell them apart without a cast.
   bool is_spatial() const { return _spatial; }
-  const std::vector<Node*>& children() const { return _children; }
-  int child_count() const { return int(_children.size()); }
+  const std::vector<Node*>& children() const { return _family ? _family->children : _no_children(); }
+  int child_count() const { return _family ? int(_family->children.size()) : 0; }
   Node* child(int index) const;
   int get_index() const;
 
@@ -65,7 +66,7 @@ public:
   // Raised whenever a child is added or a child's name changes (removals and
   // moves leave it), so a caller that looked through many children by name
   // can tell that nothing new has appeared since.
-  quint64 child_names_revision() const { return _child_names_revision; }
+  quint64 child_names_revision() const { return _family ? _family->names_revision : 0; }
   // Moves this node under new_parent, keeping its global place in the caller's hands.
   void reparent(Node* new_parent, int index = -1);
   bool is_ancestor_of(const Node* other) const;
@@ -158,13 +159,21 @@ private:
   void _unindex_child(Node* child);
   Node* _child_named(const QString& name) const;
 
+  // What only a parent needs, made with its first child: most nodes are
+  // leaves, and these fields would cost each of them more than its transform.
+  struct Family {
+    std::vector<Node*> children;
+    // Name -> child, so that adds, renames and path lookups stay constant time
+    // with tens of thousands of siblings; and the next number to try per base name.
+    QHash<QString, Node*> name_index;
+    QHash<QString, int> next_suffix;
+    quint64 names_revision = 0;
+  };
+  static const std::vector<Node*>& _no_children();
+  Family& _made_family();
+
   Node* _parent = nullptr;
-  std::vector<Node*> _children;
-  // Name -> child, so that adds, renames and path lookups stay constant time
-  // with tens of thousands of siblings; and the next number to try per base name.
-  QHash<QString, Node*> _name_index;
-  mutable QHash<QString, int> _next_suffix;
-  quint64 _child_names_revision = 0;
+  std::unique_ptr<Family> _family;
   QString _name;
   SceneTree* _tree = nullptr;
   NodeMeta _meta;
@@ -189,11 +198,11 @@ private:
 };
 
 template <class T> T* Node::find_child_of_type(bool recursive) const {
-  for (Node* c : _children) {
+  for (Node* c : children()) {
     if (auto* t = qobject_cast<T*>(c)) return t;
   }
   if (recursive) {
-    for (Node* c : _children) {
+    for (Node* c : children()) {
       if (auto* t = c->find_child_of_type<T>(true)) return t;
     }
   }

@@ -3,6 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area.h"
+#include "engine/physics/bullet_allocator.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/collision_object.h"
 #include "engine/physics/damped_world.h"
@@ -166,6 +167,7 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
   static const bool installed = [] {
+    (void)bullet_allocator_installed();
     gCalculateCombinedFrictionCallback = &combine_friction;
     gCalculateCombinedRestitutionCallback = &combine_bounce;
     return true;

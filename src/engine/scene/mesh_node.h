@@ -56,7 +56,7 @@ private:
   void _render_changed();
 
   MeshPtr _mesh;
-  std::vector<MaterialPtr> _surface_overrides;
+  MaterialList _surface_overrides;
   MaterialPtr _material_override;
   float _range_end = 0.0f;
   bool _cast_shadow = true;

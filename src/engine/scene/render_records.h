@@ -5,6 +5,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/image.h"
 #include "engine/scene/material.h"
+#include "engine/scene/material_list.h"
 #include "engine/scene/mesh.h"
 
 #include <vector>
@@ -20,7 +21,7 @@ struct MeshRecord {
   quint64 owner = 0;
   quint64 revision = 0;
   MeshPtr mesh;
-  std::vector<MaterialPtr> materials;  // effective material per surface (may be null)
+  MaterialList materials;  // effective material per surface (may be null)
   Transform3D transform;               // global
   AABB world_aabb;
   float visibility_range_end = 0.0f;  // 0: no limit
