@@ -267,9 +267,11 @@ TEST_F(ConsoleAlone, RightPressOpensTheViewMenuAndAutoScrollFollowsOrStays) {
   QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                     Qt::NoModifier);
   QApplication::sendEvent(surface, &press);
-  settle();
   EXPECT_TRUE(press.isAccepted());
+  // Read at the press: a window-system event handled later (a focus change
+  // the display is slow to deliver) may close any popup.
   EXPECT_TRUE(c->view_menu()->isVisible());
+  settle();
   EXPECT_EQ(item_texts(c->view_menu()), (QStringList{"Copy Selected", "Copy All", "-", "Clear"}));
   c->view_menu()->hide();
 
