@@ -54,7 +54,7 @@ AssetBox* mount_asset_box(EditorUIBuilder& builder) {
   auto gm = [b]() -> GameMain* { return b ? b->_get_game_main() : nullptr; };
   auto hub = [b]() -> Connector* { return b ? b->_ensure_connector() : nullptr; };
   AssetBox::Shell shell;
-  shell.may_edit = [b] { return !b || !b->_refuses_edit(); };
+  shell.may_edit = [b] { return !b || !b->view_only.refuses(); };
   shell.close_asset_box = [b] {
     if (b) b->_close_asset_box();
   };

@@ -28,7 +28,7 @@ public:
     for (const DeleteTarget& t : tree->selected_delete_targets()) out << CurveExplorerRow{t.type, t.id};
     return out;
   }
-  bool may_edit() override { return !_b || !_b->_refuses_edit(); }
+  bool may_edit() override { return !_b || !_b->view_only.refuses(); }
   Edits* edits() override { return _b ? _b->edits.get() : nullptr; }
   void refresh_explorer() override {
     if (!_b) return;

@@ -65,7 +65,7 @@ EditorUIBuilder::EditorUIBuilder() : engine::Node(QStringLiteral("EditorUIBuilde
   undo.open = [this](const QString& label) { _push_undo(label); };
   undo.close = [this] { _finish_undo(); };
   edits = std::make_unique<Edits>([this] { return _get_game_main(); }, std::move(undo));
-  edits->may_edit = [this] { return !_refuses_edit(); };
+  edits->may_edit = [this] { return !view_only.refuses(); };
   edits->paste_point = [this] { return std::optional<engine::vec3>(_paste_target()); };
   connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_on_world_edit);
   connect(edits.get(), &Edits::changed, this, &EditorUIBuilder::_explorer_follow_edit);

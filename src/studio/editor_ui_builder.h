@@ -371,9 +371,8 @@ public:
   engine::Task<> capture_studio_cover(QString path);
   bool is_team_guest();
   void set_team_view_only(bool value);
-  // True, and said once, while a co-editing guest may only look: every
-  // command that would change the world asks first.
-  bool _refuses_edit() { return view_only.refuses(); }
+  // Refuses, and says so once, while a co-editing guest may only look: every
+  // command that would change the world asks it first.
   ViewOnlyGuard view_only;
   void _on_cosmetics_menu_about_to_popup(QMenu* popup);
   void _on_cosmetics_menu_pressed(int id);

@@ -9,7 +9,7 @@
 using engine::print;
 
 void EditorUIBuilder::_add_block(const QString& shape_name, const QString& parent_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   print(QStringLiteral("🧊 Add block pressed: %1 parent=%2").arg(shape_name, parent_id));
   Connector* hub = connector_ref ? connector_ref.data() : _find_connector();
   if (!hub) {

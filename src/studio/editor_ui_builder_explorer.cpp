@@ -298,7 +298,7 @@ void EditorUIBuilder::_on_lighting_selected() {
 // --- removing from the tree
 
 void EditorUIBuilder::_on_entity_remove(const QString& entity_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   _hide_light_gizmo();
   if (edits) edits->delete_model(entity_id);
 }
@@ -318,7 +318,7 @@ void put_row_back(EditorUIBuilder& b, const QString& id) {
 }  // namespace
 
 void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QString& new_name) {
-  if (_refuses_edit()) {
+  if (view_only.refuses()) {
     put_row_back(*this, block_id);
     return;
   }
@@ -330,7 +330,7 @@ void EditorUIBuilder::_on_block_rename_inline(const QString& block_id, const QSt
 }
 
 void EditorUIBuilder::_on_script_rename_inline(const QString& script_id, const QString& new_name) {
-  if (_refuses_edit()) {
+  if (view_only.refuses()) {
     put_row_back(*this, script_id);
     return;
   }
@@ -338,7 +338,7 @@ void EditorUIBuilder::_on_script_rename_inline(const QString& script_id, const Q
 }
 
 void EditorUIBuilder::_on_entity_rename_inline(const QString& entity_id, const QString& new_name) {
-  if (_refuses_edit()) {
+  if (view_only.refuses()) {
     put_row_back(*this, entity_id);
     return;
   }
@@ -346,7 +346,7 @@ void EditorUIBuilder::_on_entity_rename_inline(const QString& entity_id, const Q
 }
 
 void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent_id) {
-  if (_refuses_edit() || !edits || ids.isEmpty()) return;
+  if (view_only.refuses() || !edits || ids.isEmpty()) return;
   QList<EditTarget> targets;
   for (const QString& id : ids) {
     const EditTarget::Kind kind = explorer_id::is_script(id)   ? EditTarget::Script
@@ -361,7 +361,7 @@ void EditorUIBuilder::_on_reparent(const QStringList& ids, const QString& parent
 // --- the curve maker
 
 void EditorUIBuilder::_open_curve_maker() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   auto* panel = qobject_cast<QWidget*>(curve_maker.object());
   if (panel && panel->isVisible()) {
     _close_curve_maker();

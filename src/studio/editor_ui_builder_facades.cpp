@@ -75,7 +75,7 @@ bool EditorUIBuilder::_undo_snapshot_now(const QString& kind, const QString& lab
 }
 
 void EditorUIBuilder::_play_step(bool back) {
-  if (_refuses_edit() || !undo_manager) return;
+  if (view_only.refuses() || !undo_manager) return;
   // A recorded step names what it changed as it plays (world_played): the
   // model's own notice of it is not told again as an untold change.
   std::optional<Edits::Below> below;
@@ -182,7 +182,7 @@ void EditorUIBuilder::_console_log_level(const QString& text, int level) {
 }
 
 void EditorUIBuilder::_show_rename_dialog(const QString& block_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = tabs_and_windows.get()) d->show_rename_dialog(block_id);
 }
 
@@ -191,7 +191,7 @@ void EditorUIBuilder::_on_rename_confirmed() {
 }
 
 void EditorUIBuilder::_show_script_rename_dialog(const QString& script_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = tabs_and_windows.get()) d->show_script_rename_dialog(script_id);
 }
 
@@ -316,12 +316,12 @@ void EditorUIBuilder::_on_block_copy(const QString& block_id) {
 }
 
 void EditorUIBuilder::_on_block_cut(const QString& block_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_block_cut(block_id);
 }
 
 void EditorUIBuilder::_on_block_paste() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_block_paste();
 }
 
@@ -331,32 +331,32 @@ engine::vec3 EditorUIBuilder::_paste_target() {
 }
 
 void EditorUIBuilder::_on_block_duplicate(const QString& block_id, bool at_original) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_block_duplicate(block_id, at_original);
 }
 
 void EditorUIBuilder::_on_block_remove(const QString& block_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_block_remove(block_id);
 }
 
 void EditorUIBuilder::_on_group_pressed() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_group_pressed();
 }
 
 void EditorUIBuilder::_on_group_menu_pressed(int id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_group_menu_pressed(id);
 }
 
 void EditorUIBuilder::_on_group_to_folder() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_group_to_folder();
 }
 
 void EditorUIBuilder::_on_ungroup_pressed() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->on_ungroup_pressed();
 }
 
@@ -365,17 +365,17 @@ void EditorUIBuilder::_copy_model(const QString& entity_id) {
 }
 
 void EditorUIBuilder::_paste_model() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->paste_model();
 }
 
 void EditorUIBuilder::_cut_model(const QString& entity_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->cut_model(entity_id);
 }
 
 void EditorUIBuilder::_delete_model(const QString& entity_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->delete_model(entity_id);
 }
 
@@ -404,12 +404,12 @@ void EditorUIBuilder::_copy_selection(const QString& primary_id) {
 }
 
 void EditorUIBuilder::_cut_selection(const QString& primary_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->cut_selection(primary_id);
 }
 
 void EditorUIBuilder::_duplicate_selection(const QString& primary_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->duplicate_selection(primary_id);
 }
 
@@ -419,17 +419,17 @@ engine::vec3 EditorUIBuilder::_duplicate_offset(const QStringList& ids) {
 }
 
 void EditorUIBuilder::_remove_selection(const QString& primary_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->remove_selection(primary_id);
 }
 
 void EditorUIBuilder::_start_parent_pick(const QString& target_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->start_parent_pick(target_id);
 }
 
 void EditorUIBuilder::_start_primary_pick(const QString& entity_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) d->start_primary_pick(entity_id);
 }
 

@@ -35,7 +35,7 @@ QStringList EditorUIBuilder::_selected_group_block_ids() {
 }
 
 void EditorUIBuilder::_on_entity_add(const QString& entity_type) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm) {
     print(QStringLiteral("❌ GameMain not found for entity creation"));
@@ -63,7 +63,7 @@ void EditorUIBuilder::_on_entity_add(const QString& entity_type) {
 }
 
 void EditorUIBuilder::_on_component_add(const QString& entity_type, const QString& parent_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm) {
     print(QStringLiteral("❌ GameMain not found for component creation"));
@@ -80,7 +80,7 @@ void EditorUIBuilder::_on_component_add(const QString& entity_type, const QStrin
 }
 
 void EditorUIBuilder::_on_entity_duplicate(const QString& entity_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   QString copy;
@@ -104,7 +104,7 @@ void EditorUIBuilder::_on_entity_ungroup(const QString& entity_id) {
 
 bool EditorUIBuilder::_delete_from_explorer() {
   // Handled: nothing is deleted, and the key goes no further.
-  if (_refuses_edit()) return true;
+  if (view_only.refuses()) return true;
   auto* tree = qobject_cast<SceneExplorer*>(my_explorer.object());
   if (!tree) return false;
   const QList<DeleteTarget> targets = tree->selected_delete_targets();
@@ -134,7 +134,7 @@ bool EditorUIBuilder::_delete_from_explorer() {
 }
 
 void EditorUIBuilder::_on_add_element_selected(int id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (id >= AE_BASE && id < AE_BASE + int(ADD_SHAPES.size())) {
     _add_block(QString::fromLatin1(ADD_SHAPES[size_t(id - AE_BASE)]));
   } else if (id == AE_SCRIPT) {

@@ -24,7 +24,7 @@ bool EditorUIBuilder::_handle_pick_target(const QString& picked_id) {
 }
 
 void EditorUIBuilder::_start_weld_pick(const QString& entity_id, const QString& field) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   if (auto* d = clipboard_ops.get()) {
     d->start_weld_pick(entity_id, field);
     return;

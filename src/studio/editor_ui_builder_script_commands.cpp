@@ -15,7 +15,7 @@
 using engine::print;
 
 void EditorUIBuilder::_on_script_new(const QString& parent_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm) {
     print(QStringLiteral("❌ GameMain not found for script creation"));
@@ -49,7 +49,7 @@ void forget_script(EditorUIBuilder& b, const QString& script_id) {
 }  // namespace
 
 void EditorUIBuilder::_on_script_delete(const QString& script_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (gm && edits) {
     EditStep step(*edits, QStringLiteral("delete script"));
@@ -59,7 +59,7 @@ void EditorUIBuilder::_on_script_delete(const QString& script_id) {
 }
 
 void EditorUIBuilder::_on_script_cut(const QString& script_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (gm && edits) {
     EditStep step(*edits, QStringLiteral("cut script"));
@@ -82,7 +82,7 @@ void show_new_script(EditorUIBuilder& b, const QString& id) {
 }  // namespace
 
 void EditorUIBuilder::_on_script_paste(const QString& parent_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   QString id;
@@ -95,7 +95,7 @@ void EditorUIBuilder::_on_script_paste(const QString& parent_id) {
 }
 
 void EditorUIBuilder::_on_script_duplicate(const QString& script_id) {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   QString id;

@@ -42,7 +42,7 @@ engine::Task<> run_union(QPointer<EditorUIBuilder> self, QPointer<Edits> edits, 
 }  // namespace
 
 void EditorUIBuilder::_sculpt_union() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);
@@ -54,7 +54,7 @@ void EditorUIBuilder::_sculpt_union() {
 }
 
 void EditorUIBuilder::_sculpt_negate() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);
@@ -68,7 +68,7 @@ void EditorUIBuilder::_sculpt_negate() {
 }
 
 void EditorUIBuilder::_sculpt_separate() {
-  if (_refuses_edit()) return;
+  if (view_only.refuses()) return;
   GameMain* gm = _get_game_main();
   if (!gm || !edits) return;
   const QStringList ids = sculpt_ids(*this, *gm);

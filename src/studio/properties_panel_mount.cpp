@@ -22,7 +22,7 @@ PropertiesPanel* mount_properties_panel(EditorUIBuilder& builder) {
   calls.update_explorer_blocks = [b] { b->_update_explorer_blocks(); };
   calls.refresh_light_gizmo = [b](const QString& id) { b->_refresh_light_gizmo(id); };
   calls.start_weld_pick = [b](const QString& id, const QString& field) { b->_start_weld_pick(id, field); };
-  calls.may_edit = [b] { return !b->_refuses_edit(); };
+  calls.may_edit = [b] { return !b->view_only.refuses(); };
   calls.edits = [b] { return b->edits.get(); };
   auto* panel = new PropertiesPanel();
   builder.add_child(panel);

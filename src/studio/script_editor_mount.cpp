@@ -13,7 +13,7 @@ ScriptEditorHost script_editor_host(EditorUIBuilder& builder) {
   QPointer<EditorUIBuilder> b(&builder);
   ScriptEditorHost h;
   h.game_main = [b]() -> GameMain* { return b ? b->_get_game_main() : nullptr; };
-  h.refuses_edit = [b] { return b && b->_refuses_edit(); };
+  h.refuses_edit = [b] { return b && b->view_only.refuses(); };
   h.log = [b](const QString& text, int level) {
     if (b) b->_console_log_level(text, level);
     else engine::print(QStringLiteral("[ZolLua] ") + text);
