@@ -1,7 +1,8 @@
 // The scene explorer after an edit or an undo in a large world: 50,000
 // blocks (10,000 of them in 200 models). A block is deleted through the edits
 // door and the delete undone and redone; two blocks are grouped, a block is
-// renamed and one added, each undone; each time the explorer puts right the
+// renamed and one added, each undone; two blocks are joined into a
+// sculpture, the union undone and the sculpture separated; each time the explorer puts right the
 // rows the announcement names. Times each until the explorer shows it,
 // against a frame-sized target, beside the full listing over frames that
 // each of them cost before.
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -151,6 +153,32 @@ int main(int argc, char** argv) {
     w.tree.step(1.0 / 60.0);
   }
 
+  // Sculpting: two blocks joined (the bake runs over frames), the union
+  // undone, done again and the sculpture separated.
+  std::vector<double> union_ms, union_undo_ms, separate_ms;
+  for (int round = 0; round < ROUNDS; ++round) {
+    UndoHistory::clear();
+    const QString a = QStringLiteral("loose%1").arg(300 + 2 * round), b = QStringLiteral("loose%1").arg(301 + 2 * round);
+    bool joined = false;
+    union_ms.push_back(time_ms([&] {
+      [](Edits& e, QStringList ids, bool& done) -> engine::Task<> {
+        co_await e.sculpt_union(ids);
+        done = true;
+      }(edits, {a, b}, joined);
+      while (!joined) w.tree.step(1.0 / 60.0);
+    }));
+    back = back && explorer.row_of(a) && explorer.row_of(b) == nullptr;
+    QApplication::processEvents();
+    union_undo_ms.push_back(time_ms([&] { manager.undo_last(); }));
+    back = back && explorer.row_of(b) != nullptr;
+    manager.redo_last();
+    QApplication::processEvents();
+    std::optional<QStringList> parts;
+    separate_ms.push_back(time_ms([&] { parts = edits.sculpt_separate({a}); }));
+    back = back && parts && parts->size() == 2 && explorer.row_of(a) == nullptr && explorer.row_of(parts->value(1));
+    w.tree.step(1.0 / 60.0);
+  }
+
   std::printf("scene explorer after an edit or an undo: %d blocks (%d in %d models); median of %d rounds\n", total,
               MODELS * BLOCKS_PER_MODEL, MODELS, ROUNDS);
   std::printf("full listing over frames (before: every undo ran it): %.0f ms of work over %d frames (%.0f s at 60 frames a second)\n",
@@ -163,6 +191,9 @@ int main(int argc, char** argv) {
   report("rename a block, explorer updated", median(rename_ms), TARGET_MS);
   report("add a block, explorer updated", median(add_ms), TARGET_MS);
   report("undo of the add, explorer updated", median(add_undo_ms), TARGET_MS);
+  report("union of two blocks, explorer updated", median(union_ms), TARGET_MS);
+  report("undo of the union, explorer updated", median(union_undo_ms), TARGET_MS);
+  report("separate the sculpture, explorer updated", median(separate_ms), TARGET_MS);
   std::printf("rows right after each edit, undo and redo: %s; updates refused: %d\n", back ? "yes" : "NO", refused);
   return 0;
 }
