@@ -73,9 +73,14 @@ int main(int argc, char** argv) {
   tree.register_scene(QString::fromLatin1(Bootstrap::GAME_SCENE),
                       [session] { return GameScene::create(GameServices{session, nullptr, {}, {}}); });
   tree.change_scene(QString::fromLatin1(Bootstrap::GAME_SCENE));
-  tree.step_frames(3);
-  auto* root = qobject_cast<GameRoot*>(tree.current_scene());
-  GameWorldHost* host = root ? GameWorldHost::of(root) : nullptr;
+  // The world is built over frames: wait for its host, not a fixed count.
+  GameRoot* root = nullptr;
+  GameWorldHost* host = nullptr;
+  for (int frame = 0; frame < 600 && !host; ++frame) {
+    tree.step_frames(1);
+    root = qobject_cast<GameRoot*>(tree.current_scene());
+    host = root ? GameWorldHost::of(root) : nullptr;
+  }
   if (!host) {
     std::printf("game_touch_update_bench: no game scene\n");
     return 1;

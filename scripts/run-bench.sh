@@ -5,7 +5,7 @@ build_dir="${1:-build}"
 export ALSOFT_DRIVERS=null
 status=0
 for b in "$build_dir"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1600x900x24" "$b" || status=1
