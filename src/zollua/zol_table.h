@@ -162,9 +162,10 @@ private:
            _entries.size() == size_t(_arr_first) && r->base + r->count < (int64_t(1) << 53) &&
            !is_negative_zero(key);
   }
-  // A key that is not a heap value: inline for the array part, a key it holds
-  // or its next key.
-  [[gnu::always_inline]] bool set_number(const ZolValue& key, ZolValue&& v) {
+  // A key that is not a heap value: the array part's own keys first. Left for
+  // the compiler to place: forced inline into every store of the machine it made
+  // the machine's call path spill (fib ran 6% more instructions).
+  bool set_number(const ZolValue& key, ZolValue&& v) {
     const int64_t n = int64_t(_arr.size());
     const int64_t j = arr_place(key, n);
     if (j >= 0 && j < n) {
