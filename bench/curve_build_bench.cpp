@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   if (!grid.open(BLOCKS, MODEL_BLOCKS, SIDE)) return 1;
   Connector* hub = grid.hub;
   GameMain* gm = hub->get_game_main();
-  hub->selection_state().whole_model = true;
+  hub->edits().selection().whole_model = true;
 
   QWidget view;
   view.resize(1280, 720);

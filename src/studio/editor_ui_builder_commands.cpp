@@ -29,7 +29,7 @@ public:
   GameMain* game_main() override { return hub() ? hub()->get_game_main() : nullptr; }
   QString get_selected_id() override { return hub() ? hub()->get_selected_id() : QString(); }
   QStringList get_multi_selection() override { return hub() ? hub()->get_multi_selection() : QStringList(); }
-  bool select_whole_model() const override { return hub() ? hub()->selection_state().whole_model : true; }
+  bool select_whole_model() const override { return hub() ? hub()->edits().selection().whole_model : true; }
   bool is_whole_model_selection(const QString& id) override { return hub() && hub()->is_whole_model_selection(id); }
   engine::MeshNode* duplicate_block(const QString& id, bool at_original, const vec3& offset, bool select_new,
                                     bool refresh_explorer) override {

@@ -629,7 +629,7 @@ void PropertiesPanel::_listen() {
     }
   }
   Connector* hub = _resolve_connector();
-  SelectionState* selection = hub ? &hub->selection_state() : nullptr;
+  SelectionState* selection = hub ? &hub->edits().selection() : nullptr;
   if (selection == _heard_selection.data()) return;
   if (_heard_selection) disconnect(_heard_selection.data(), nullptr, this, nullptr);
   _heard_selection = selection;

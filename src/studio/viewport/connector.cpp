@@ -251,7 +251,7 @@ void Connector::_on_project_loaded(const QVariantMap& data) {
             .arg(game_main->get_entities().size()));
 
   _update_explorer();
-  _refresh_tool_handles(selection_state().primary);
+  _refresh_tool_handles(edits().selection().primary);
   const QVariant sky = data.value(K_SKY);
   if (engine::is_map(sky) && !_is_default_sky(sky.toMap())) _apply_sky(sky.toMap());
   const QVariant lighting = data.value(K_LIGHTING);

@@ -139,15 +139,13 @@ public:
   const Edits& edits() const { return _shared_edits ? *_shared_edits : *_own_edits; }
   // The given door takes over the selection and clipboard the hub held.
   void use_edits(Edits* shared);
-  // What is selected: the primary id ("" for none), the ids of the last
-  // multi-selecting call (ids naming no block stay, unoutlined) and the
-  // whole-model switch.
-  SelectionState& selection_state() { return edits().selection(); }
-  const SelectionState& selection_state() const { return edits().selection(); }
-  QString get_selected_id() const { return selection_state().primary; }
+  // What is selected lives in the door (edits().selection()): the primary id
+  // ("" for none), the ids of the last multi-selecting call (ids naming no
+  // block stay, unoutlined) and the whole-model switch.
+  QString get_selected_id() const { return edits().selection().primary; }
   // Only the field: no outline, explorer or handle change.
-  void set_selected_id(const QString& id) { selection_state().set_primary(id); }
-  void set_select_mode(bool whole_model) { selection_state().whole_model = whole_model; }
+  void set_selected_id(const QString& id) { edits().selection().set_primary(id); }
+  void set_select_mode(bool whole_model) { edits().selection().whole_model = whole_model; }
   // Whether the whole model of the id ("" = the selected id) is selected.
   bool is_whole_model_selection(const QString& id = QString());
   void select_block(const QString& block_id, bool keep_multi = true);
@@ -156,7 +154,7 @@ public:
   // Several blocks, outlined in their model's frame, mirrored to the explorer.
   void set_multi_selection(const QStringList& ids);
   // The list itself, not a copy.
-  QStringList& get_multi_selection() { return selection_state().ids; }
+  QStringList& get_multi_selection() { return edits().selection().ids; }
   // Outline only, for an explorer click; a request that no longer matches
   // the selection is dropped.
   void highlight_blocks(const QStringList& ids);

@@ -12,7 +12,7 @@ void Connector::remove_block(const QString& id) {
   if (!game_main) return;
   engine::MeshNode* block = game_main->get_block_by_id(id);
   if (!block) return;
-  if (id == selection_state().primary) clear_selection();
+  if (id == edits().selection().primary) clear_selection();
   game_main->remove_block(block);
   _update_explorer();
   print(QStringLiteral("🗑️ Block removed: ") + id);

@@ -81,7 +81,7 @@ bool Connector::_ids_without_parents(const QStringList& ids, const QVariantList&
 }
 
 QStringList Connector::_explorer_ids_for(const QStringList& ids) const {
-  if (!selection_state().whole_model || !game_main) return ids;
+  if (!edits().selection().whole_model || !game_main) return ids;
   const QVariantList entities = game_main->get_entities();
   if (_ids_without_parents(ids, entities)) return explorer_ids_for(ids, {}, entities);
   QList<BlockParent> parents;
@@ -135,18 +135,18 @@ void Connector::_on_edit(const EditChange& change) {
 }
 
 bool Connector::is_whole_model_selection(const QString& id) {
-  const QString sel = id.isEmpty() ? selection_state().primary : id;
+  const QString sel = id.isEmpty() ? edits().selection().primary : id;
   if (sel.isEmpty() || !game_main) return false;
   const QString root = game_main->_is_entity_id(sel) ? sel : game_main->get_root_entity_id(sel);
   if (root.isEmpty()) return false;
   if (ExplorerView* ex = explorer(); ex && ex->selected_entity_id() == root) return true;
   const QStringList members = game_main->get_entity_member_ids(root);
-  const QStringList& selected = selection_state().ids;
+  const QStringList& selected = edits().selection().ids;
   if (members.size() <= 1 || selected.size() <= 1 || members.size() != selected.size()) {
     return false;
   }
   const QSet<QString> member_set(members.begin(), members.end());
-  for (const QString& m : selection_state().ids) {
+  for (const QString& m : edits().selection().ids) {
     if (!member_set.contains(m)) return false;
   }
   return true;
@@ -156,11 +156,11 @@ void Connector::select_block(const QString& block_id, bool keep_multi) {
   print(QStringLiteral("🔍 Connector.select_block() CALLED with id: ") + block_id);
   ExplorerView* ex = explorer();
   if (ex && ex->offers("focus_object") && !ex->came_from_explorer_click()) ex->focus_object(block_id);
-  if (keep_multi && selection_state().ids.contains(block_id)) {
-    selection_state().set_primary(block_id);
+  if (keep_multi && edits().selection().ids.contains(block_id)) {
+    edits().selection().set_primary(block_id);
     return;
   }
-  selection_state().set(block_id);
+  edits().selection().set(block_id);
   if (get_blocks().isEmpty()) {
     print(QStringLiteral("🔍 Blocks is EMPTY!"));
     return;
@@ -189,7 +189,7 @@ void Connector::select_block_ids(const QStringList& ids, bool sync_explorer) {
     clear_selection();
     return;
   }
-  selection_state().set(ids.first(), ids);
+  edits().selection().set(ids.first(), ids);
 
   const GroupBounds bounds = GroupBounds::of(nodes);
   const double bounds_ms = ms_since(stage);
@@ -231,7 +231,7 @@ void Connector::set_multi_selection(const QStringList& ids) {
     clear_selection();
     return;
   }
-  selection_state().set(ids.first(), ids);
+  edits().selection().set(ids.first(), ids);
   if (selection) {
     if (nodes.size() > 1) selection->select_blocks_unified(nodes, _frame_reference(ids), std::nullopt);
     else selection->select_blocks(nodes);
@@ -244,34 +244,34 @@ void Connector::set_multi_selection(const QStringList& ids) {
 
 void Connector::highlight_blocks(const QStringList& ids) {
   const QString want = ids.value(0);
-  const SelectionState& now = selection_state();
+  const SelectionState& now = edits().selection();
   if (!want.isEmpty() && !now.primary.isEmpty() && want != now.primary && !now.ids.contains(want)) {
     print(QStringLiteral("🔍 highlight_blocks: stale, skip (want=%1, selected=%2)").arg(want, now.primary));
     return;
   }
   const QList<engine::MeshNode*> nodes = _block_nodes(ids);
   if (!nodes.isEmpty() && selection) {
-    selection_state().set_primary(want);
+    edits().selection().set_primary(want);
     if (nodes.size() > 1) selection->select_blocks_unified(nodes, _frame_reference(ids), std::nullopt);
     else selection->select_blocks(nodes);
     print(QStringLiteral("🔍 highlight_blocks: %1 outline(s)").arg(nodes.size()));
     return;
   }
   print(QStringLiteral("🔍 highlight_blocks: no blocks found"));
-  if (selection_state().primary.isEmpty() || selection_state().primary == want || ids.isEmpty()) clear_selection();
+  if (edits().selection().primary.isEmpty() || edits().selection().primary == want || ids.isEmpty()) clear_selection();
 }
 
 void Connector::clear_selection() {
-  selection_state().clear();
+  edits().selection().clear();
   if (selection) selection->clear_selection();
   if (ExplorerView* ex = explorer()) ex->select_block(QString());
   remove_tool_handles();
 }
 
 engine::MeshNode* Connector::get_selected_block() const {
-  if (selection_state().primary.isEmpty()) return nullptr;
+  if (edits().selection().primary.isEmpty()) return nullptr;
   for (const auto& block : get_blocks()) {
-    if (block && !block->is_queued_for_deletion() && block_lookup::block_id(block) == selection_state().primary) return block;
+    if (block && !block->is_queued_for_deletion() && block_lookup::block_id(block) == edits().selection().primary) return block;
   }
   return nullptr;
 }
@@ -305,7 +305,7 @@ bool Connector::select_entity_outline(const QString& entity_id) {
 
 bool Connector::_outline_component(const QString& entity_id, engine::Node3D* node,
                                    const std::optional<OutlineFrame>& box) {
-  selection_state().clear();
+  edits().selection().clear();
   remove_tool_handles();
   if (box) {
     if (selection) selection->select_entity_box(box->xf, box->size, node);
@@ -350,7 +350,7 @@ bool Connector::_outline_component(const QString& entity_id, engine::Node3D* nod
 }
 
 void Connector::refresh_tool_handles() {
-  const SelectionState& now = selection_state();
+  const SelectionState& now = edits().selection();
   const QStringList ids = now.ids.isEmpty() ? QStringList{now.primary} : now.ids;
   const QList<engine::MeshNode*> nodes = _block_nodes(ids);
   if (nodes.isEmpty()) return;
@@ -399,7 +399,7 @@ void Connector::select_block_by_collider(engine::Node* collider) {
     return;
   }
   const QString id = block_lookup::block_id(block);
-  const QString root = selection_state().whole_model && game_main ? game_main->get_root_entity_id(id) : QString();
+  const QString root = edits().selection().whole_model && game_main ? game_main->get_root_entity_id(id) : QString();
   const QStringList members = root.isEmpty() ? QStringList() : game_main->get_entity_member_ids(root);
   if (members.isEmpty()) {
     select_block(id);

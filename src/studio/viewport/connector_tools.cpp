@@ -85,7 +85,7 @@ void Connector::activate_only_tool(const QString& tool_name) {
   // "select" and "none" (and unknown names) leave every tool off.
   if (!chosen) return;
   chosen->set_active(true);
-  _refresh_tool_handles(selection_state().primary);
+  _refresh_tool_handles(edits().selection().primary);
 }
 
 void Connector::set_grid_snap(bool enabled, double step_cm) { set_grid_snap_meters(enabled, step_cm / 100.0); }

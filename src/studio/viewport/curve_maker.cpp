@@ -225,7 +225,7 @@ void CurveMaker::_build_controls() {
   resetting(swap_check);
   connect(preview_check, &QCheckBox::toggled, this, [this] { _update_preview(true); });
   connect(whole_model_check, &QCheckBox::toggled, this, [this](bool on) {
-    if (Connector* hub = _builder ? _builder->hub() : nullptr) hub->selection_state().whole_model = on;
+    if (Connector* hub = _builder ? _builder->hub() : nullptr) hub->edits().selection().whole_model = on;
     _reset_chain();
     _update_preview(true);
   });
@@ -455,7 +455,7 @@ void CurveMaker::_sync_whole_model_check() {
   Connector* hub = _builder ? _builder->hub() : nullptr;
   if (!hub || !whole_model_check) return;
   const QSignalBlocker quiet(whole_model_check);
-  whole_model_check->setChecked(hub->selection_state().whole_model);
+  whole_model_check->setChecked(hub->edits().selection().whole_model);
 }
 
 void CurveMaker::_reset_chain() {

@@ -43,7 +43,7 @@ CurveSource CurveMaker::_selection_info() {
   };
 
   const QString sel = hub->get_selected_id();
-  const bool whole = hub->selection_state().whole_model;
+  const bool whole = hub->edits().selection().whole_model;
 
   const QList<CurveExplorerRow> rows = _builder->explorer_rows();
   if (rows.size() == 1) {

@@ -9,7 +9,7 @@ using engine::vec3;
 // A field typed in the properties panel, written as the panel writes it:
 // through the door, on the selection.
 bool type_field(Connector* hub, BlockRecord::Field field, const QVariant& value) {
-  return hub->edits().set_field(hub->selection_state().targets(), field, value);
+  return hub->edits().set_field(hub->edits().selection().targets(), field, value);
 }
 
 class BlockCommandsTest : public CommandsTest {
@@ -42,8 +42,8 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load({cube("a", 2, 0.5, 0, "M"), cube("b", 4, 0.5, 1, "M"), cube("c", -1, 0.5, 3)}, {model("M", "a")});
-    hub->selection_state().ids = c.selection;
-    hub->selection_state().primary = c.selection.first();
+    hub->edits().selection().ids = c.selection;
+    hub->edits().selection().primary = c.selection.first();
     type_field(hub, c.prop, c.value);
     EXPECT_DOUBLE_EQ(rec("a").x, c.ax);
     EXPECT_DOUBLE_EQ(rec("b").x, c.bx);
@@ -58,12 +58,12 @@ TEST_F(BlockCommandsTest, PropertySetterOnAMultiSelectionOfBlocks) {
 
 TEST_F(BlockCommandsTest, PropertySetterWithoutSelectionOrWithAPrimaryThatIsNoBlock) {
   EXPECT_FALSE(type_field(hub, BlockRecord::X, 7.0));
-  hub->selection_state().primary = "ghost";
-  hub->selection_state().ids = {"ghost", "a"};
+  hub->edits().selection().primary = "ghost";
+  hub->edits().selection().ids = {"ghost", "a"};
   type_field(hub, BlockRecord::X, 7.0);  // the offset counts from 0
   EXPECT_DOUBLE_EQ(rec("a").x, 2.0);     // the stale entry stops it anyway
-  hub->selection_state().ids = {"c", "a"};
-  hub->selection_state().primary = "ghost";
+  hub->edits().selection().ids = {"c", "a"};
+  hub->edits().selection().primary = "ghost";
   type_field(hub, BlockRecord::Z, 1.0);
   EXPECT_DOUBLE_EQ(rec("c").z, 4.0);
   EXPECT_DOUBLE_EQ(rec("a").z, 1.0);

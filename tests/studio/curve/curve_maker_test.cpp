@@ -102,14 +102,14 @@ TEST_F(CurveTest, SelectionLineFollowsTheSelection) {
   panel->_update_preview(false);
   EXPECT_EQ(selection(), "Selection: 3 blocks");
 
-  hub->selection_state().whole_model = true;
+  hub->edits().selection().whole_model = true;
   pick({"k"});
   panel->_update_preview(false);
   EXPECT_EQ(selection(), "Selection: Arch (whole model)");
   EXPECT_TRUE(panel->whole_model_check->isChecked());
   // The check writes the hub's flag; one block of the model is then itself.
   panel->whole_model_check->setChecked(false);
-  EXPECT_FALSE(hub->selection_state().whole_model);
+  EXPECT_FALSE(hub->edits().selection().whole_model);
   EXPECT_EQ(selection(), "Selection: k");
 
   // A component alone gives nothing, and building says so.
@@ -326,7 +326,7 @@ TEST_F(CurveTest, ABlocksLightAndScriptAreToldWithItsCopy) {
 TEST_F(CurveTest, ModelsAreCopiedWholeAsTopLevelModels) {
   load({cube("p", 0, 0.5, 0, "M"), cube("q", 0, 1.5, 0, "M"), cube("f", 9, 0.5, 9, "F")},
        {model("F"), model("M", "p", "F")});
-  hub->selection_state().whole_model = true;
+  hub->edits().selection().whole_model = true;
   pick({"q"});
   open();
   EXPECT_EQ(selection(), "Selection: M (whole model)");

@@ -173,8 +173,8 @@ TEST_F(HubSelectionTest, HighlightBlocksDropsStaleRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.selected + " <- " + c.ids.join(",")).toStdString());
-    hub->selection_state().primary = c.selected;
-    hub->selection_state().ids = c.multi;
+    hub->edits().selection().primary = c.selected;
+    hub->edits().selection().ids = c.multi;
     outline->calls.clear();
     zvtest::ConsoleCapture console;
     hub->highlight_blocks(c.ids);
@@ -214,8 +214,8 @@ TEST_F(HubSelectionTest, WholeModelSelectionNeedsEveryMemberOrTheExplorerRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.selected + "/" + c.multi.join(",") + "/" + c.entity_row).toStdString());
-    hub->selection_state().primary = c.selected;
-    hub->selection_state().ids = c.multi;
+    hub->edits().selection().primary = c.selected;
+    hub->edits().selection().ids = c.multi;
     explorer.entity_row = c.entity_row;
     EXPECT_EQ(hub->is_whole_model_selection(c.id), c.whole);
   }
@@ -224,13 +224,13 @@ TEST_F(HubSelectionTest, WholeModelSelectionNeedsEveryMemberOrTheExplorerRow) {
 TEST_F(HubSelectionTest, ToolHandlesGoAroundTheModelOrOneBlock) {
   tool("resize")->active = true;
   // The whole model selected: its members' box, anchored on the first.
-  hub->selection_state().ids = {"a", "b"};
+  hub->edits().selection().ids = {"a", "b"};
   hub->_refresh_tool_handles("a");
   EXPECT_EQ(tool("resize")->calls.last(), "center a");
   EXPECT_FALSE(tool("resize")->single);
   EXPECT_TRUE(engine::is_equal_approx(tool("resize")->center, vec3(1.0f, 0.5f, 0.0f)));
   // One block: its position, half its scaled size.
-  hub->selection_state().ids = {"a"};
+  hub->edits().selection().ids = {"a"};
   gm()->get_block_by_id("b")->set_scale(vec3(2.0f, 4.0f, 1.0f));
   hub->_refresh_tool_handles("b");
   EXPECT_EQ(tool("resize")->calls.last(), "center b");
@@ -248,15 +248,15 @@ TEST_F(HubSelectionTest, ToolHandlesGoAroundTheModelOrOneBlock) {
 
 TEST_F(HubSelectionTest, RefreshToolHandlesGivesMoveTheGroupAndTheOthersTheFirstBlock) {
   for (const char* t : {"move", "resize", "rotate"}) tool(t)->active = true;
-  hub->selection_state().primary = "c";
-  hub->selection_state().ids = {"c", "ghost", "a", "b"};
+  hub->edits().selection().primary = "c";
+  hub->edits().selection().ids = {"c", "ghost", "a", "b"};
   hub->refresh_tool_handles();
   EXPECT_EQ(tool("move")->calls, QStringList{"center c"});
   EXPECT_EQ(tool("resize")->calls, QStringList{"block c"});
   EXPECT_EQ(tool("rotate")->calls, QStringList{"block c"});
   // Only the primary id without a group; nothing for an unknown one.
-  hub->selection_state().ids.clear();
-  hub->selection_state().primary = "ghost";
+  hub->edits().selection().ids.clear();
+  hub->edits().selection().primary = "ghost";
   hub->refresh_tool_handles();
   EXPECT_EQ(tool("move")->calls.size(), 1);
 }

@@ -112,7 +112,7 @@ TEST_F(HubTest, ToolOperationsSayWhichToolIsMissing) {
 TEST_F(HubToolsTest, ActivateOnlyToolSwitchesOneToolOnAndRebuildsItsHandles) {
   ASSERT_TRUE(pm->load_project(write_project("one.zvproj", {{"blocks", QVariantList{block("a")}}})));
   ASSERT_NE(hub->get_game_main()->get_block_by_id("a"), nullptr);
-  hub->selection_state().primary = "a";
+  hub->edits().selection().primary = "a";
   struct Case {
     const char* name;
     QStringList on;
@@ -237,7 +237,7 @@ TEST_F(HubToolsTest, ProjectLoadRefreshesTheExplorerAndTheHandlesOfTheSelection)
   hub->set_explorer(&explorer);
   hub->setup_camera(camera);
   tool("move")->active = true;
-  hub->selection_state().primary = "b";
+  hub->edits().selection().primary = "b";
   explorer.calls.clear();
   const QString path = write_project("two.zvproj", {{"blocks", QVariantList{block("a"), block("b")}}});
   ASSERT_TRUE(pm->load_project(path));

@@ -335,7 +335,7 @@ TEST_F(ResizeToolTest, AGroupFactorStopsAtTwoHundredthsAndMembersNeverFlip) {
 TEST_F(ResizeToolTest, EntityIdsInAMultiSelectionLeaveTheBlockAlone) {
   load({cube("a", 0.0, 0.5, 0.0), cube("b", 3.0, 0.5, 0.0)});
   select_and_resize("a");
-  hub->selection_state().ids = {"a", "E:light", "", "a"};
+  hub->edits().selection().ids = {"a", "E:light", "", "a"};
   drag(0, vec3(0.7f, 0, 0));
   EXPECT_TRUE(tool->entity_id.isEmpty());
   EXPECT_NEAR(size_of("a").x, 1.5f, 1e-4f);

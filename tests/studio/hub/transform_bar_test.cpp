@@ -292,10 +292,10 @@ TEST_F(TransformBarTest, AUnitChangeKeepsTheStepsLength) {
 TEST_F(TransformBarTest, WholeModelTickReachesTheHub) {
   zvtest::ConsoleCapture console;
   bar->on_model_select_toggle(false);
-  EXPECT_FALSE(hub->selection_state().whole_model);
+  EXPECT_FALSE(hub->edits().selection().whole_model);
   EXPECT_TRUE(console.has("🎯 Selection mode: single part"));
   bar->on_model_select_toggle(true);
-  EXPECT_TRUE(hub->selection_state().whole_model);
+  EXPECT_TRUE(hub->edits().selection().whole_model);
   EXPECT_TRUE(console.has("🎯 Selection mode: whole model"));
 }
 

@@ -44,7 +44,7 @@ TEST_F(StudioTransformBar, StartUpHandsTheRibbonsStepsToTheHub) {
   EXPECT_TRUE(console.has("📏 Grid snap: true, step: 0.5 m"));
   EXPECT_TRUE(console.has("📐 Rotate snap: true, step: 15°"));
   ASSERT_TRUE(studio->connector_ref);
-  EXPECT_TRUE(studio->connector_ref->selection_state().whole_model);
+  EXPECT_TRUE(studio->connector_ref->edits().selection().whole_model);
   EXPECT_EQ(control<QLabel>(studio, "snap_unit_label")->text(), "cm");
   EXPECT_EQ(studio->_get_snap_text(), "50");
 }
@@ -92,6 +92,6 @@ TEST_F(StudioTransformBar, RibbonButtonsAndFieldsGoThroughTheBar) {
   EXPECT_TRUE(studio->select_whole_model);
   control<SnapCheck>(studio, "wm_check")->toggle();
   EXPECT_FALSE(studio->select_whole_model);
-  EXPECT_FALSE(studio->connector_ref->selection_state().whole_model);
+  EXPECT_FALSE(studio->connector_ref->edits().selection().whole_model);
   EXPECT_TRUE(studio->rot_snap_enabled);
 }

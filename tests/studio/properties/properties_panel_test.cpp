@@ -418,7 +418,7 @@ TEST_F(PropertiesTest, BlockFieldEditsGoThroughTheDoorAndAreAnnounced) {
   EXPECT_TRUE(heard[0].has_field(BlockRecord::Color));
 
   heard.clear();
-  hub->selection_state().set("a", {"a", "E:m"});
+  hub->edits().selection().set("a", {"a", "E:m"});
   panel->_on_transparency_changed(0.5);
   EXPECT_DOUBLE_EQ(rec("a")->transparency_value(), 0.0);
   EXPECT_TRUE(heard.isEmpty());

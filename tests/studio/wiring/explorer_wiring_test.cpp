@@ -181,7 +181,7 @@ TEST_F(ExplorerWiring, MultiSelectionExpandsModelRowsAndKeepsTheRowsPicked) {
 TEST_F(ExplorerWiring, ThePageOfTheHubsSelection) {
   PageSpy* spy = spy_pages();
   const QString model = gm->group_blocks({ids[1], ids[2]});
-  hub->selection_state().whole_model = true;
+  hub->edits().selection().whole_model = true;
   struct Case {
     QStringList selection;
     QString page;
