@@ -2,15 +2,43 @@
 
 #include "engine/physics/physics_world.h"
 
+#include <iterator>
+
 namespace engine {
 
+namespace {
+
+// A world of blocks has a handful of shapes among many thousand nodes: the
+// last few made on this thread are handed out again. Triangle meshes are kept
+// apart, so a dropped sculpture's mesh does not stay alive here.
+std::shared_ptr<const Shape> shared_shape(const Shape& shape) {
+  if (shape.type() == Shape::Type::TriangleMesh) return std::make_shared<const Shape>(shape);
+  thread_local std::shared_ptr<const Shape> recent[8];
+  thread_local size_t next = 0;
+  for (const auto& s : recent) {
+    if (s && *s == shape) return s;
+  }
+  auto made = std::make_shared<const Shape>(shape);
+  recent[next++ % std::size(recent)] = made;
+  return made;
+}
+
+const Shape& no_shape() {
+  static const Shape none;
+  return none;
+}
+
+}  // namespace
+
 SolidMeshNode::SolidMeshNode(const QString& name) : MeshNode(name) {}
+
+const Shape& SolidMeshNode::collision_shape() const { return _shape ? *_shape : no_shape(); }
 
 SolidMeshNode::~SolidMeshNode() { _leave(); }
 
 void SolidMeshNode::set_collision_shape(const Shape& shape) {
-  _shape = shape;
-  if (_world) _world->_place_static(_collider, _shape, global_transform(), true);
+  _shape = shared_shape(shape);
+  if (_world) _world->_place_static(_collider, *_shape, global_transform(), true);
 }
 
 void SolidMeshNode::set_collision_layer(uint32_t layer) {
@@ -37,7 +65,7 @@ void SolidMeshNode::enter_tree() {
   _leave();
   if (PhysicsWorld* w = PhysicsWorld::find(this)) {
     _world = w;
-    _collider = w->_add_static(this, _shape, global_transform(), _layer, _mask, _pickable);
+    _collider = w->_add_static(this, collision_shape(), global_transform(), _layer, _mask, _pickable);
   }
 }
 
@@ -53,7 +81,7 @@ void SolidMeshNode::_leave() {
 
 void SolidMeshNode::on_global_transform_changed() {
   MeshNode::on_global_transform_changed();
-  if (_world) _world->_place_static(_collider, _shape, global_transform(), false);
+  if (_world) _world->_place_static(_collider, collision_shape(), global_transform(), false);
 }
 
 }  // namespace engine

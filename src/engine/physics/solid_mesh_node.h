@@ -4,6 +4,7 @@
 #include "engine/scene/mesh_node.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
@@ -21,7 +22,7 @@ public:
   explicit SolidMeshNode(const QString& name = QStringLiteral("MeshInstance3D"));
   ~SolidMeshNode() override;
 
-  const Shape& collision_shape() const { return _shape; }
+  const Shape& collision_shape() const;
   void set_collision_shape(const Shape& shape);
   uint32_t collision_layer() const { return _layer; }
   void set_collision_layer(uint32_t layer);
@@ -49,7 +50,8 @@ private:
     _collider = -1;
   }
 
-  Shape _shape;
+  // Shared with the blocks of the same plain shape (null: none yet).
+  std::shared_ptr<const Shape> _shape;
   PhysicsWorld* _world = nullptr;
   int _collider = -1;
   uint32_t _layer = 1;

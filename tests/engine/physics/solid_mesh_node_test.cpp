@@ -54,6 +54,18 @@ TEST_F(SolidMeshTest, ARayNamesTheNodeAndFollowsWhatItPushes) {
   EXPECT_NEAR(down_at(world, 0.4f)->position.y, 4.0f + std::sqrt(0.25f - 0.16f), 0.01f);
 }
 
+// Blocks of one shape share it: a new shape on one leaves the others as they were.
+TEST_F(SolidMeshTest, ANewShapeOnOneNodeLeavesItsLikesAlone) {
+  SolidMeshNode* a = solid(vec3(1), vec3(0, 0.5f, 0));
+  SolidMeshNode* b = solid(vec3(1), vec3(3, 0.5f, 0));
+  a->set_collision_shape(Shape::sphere(0.25f));
+  EXPECT_EQ(a->collision_shape(), Shape::sphere(0.25f));
+  EXPECT_EQ(b->collision_shape(), Shape::box(vec3(1)));
+  EXPECT_NEAR(down_at(world, 3.45f)->position.y, 1.0f, 0.01f);
+  EXPECT_FALSE(down_at(world, 0.3f));
+  EXPECT_EQ(SolidMeshNode().collision_shape().type(), Shape::Type::None);
+}
+
 TEST_F(SolidMeshTest, FilterPickingAndTheTreeDecideWhetherItIsHit) {
   SolidMeshNode* s = solid(vec3(2), vec3(0));
   struct Case {

@@ -51,4 +51,13 @@ TEST(MaterialListTest, ACopyIsItsOwn) {
   copy = list;
   EXPECT_EQ(copy[2], mats[2]);
   EXPECT_EQ((MaterialList{mats[1], nullptr}).size(), 2u);
+  MaterialList moved = std::move(copy);
+  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[2], mats[2]);
+  EXPECT_TRUE(copy.empty());
+  // One surface holding nothing is still one surface.
+  MaterialList one;
+  one.resize(1);
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_FALSE(one.empty());
 }
