@@ -276,6 +276,7 @@ private:
   void _finish_start_up();
   bool _start_up_waits = false;
   void _world_built(int built, const std::function<void(int built)>& done);
+  void _send_held_worlds();
   void _build_light_set();
   void _start_scripts(const QVariantList& scripts);
   // Starts one script record; false when it does not compile.

@@ -44,6 +44,11 @@ NetWorldSnapshot GameRoot::world_snapshot() const {
 void GameRoot::send_world_to(int peer_id, int protocol) {
   NetworkManager* t = _services.transport;
   if (!t) return;
+  // Half a world would be all the guest ever gets: it goes once the build is done.
+  if (_building_world) {
+    _net.held_worlds.append(GameNet::HeldWorld{peer_id, protocol});
+    return;
+  }
   const NetPlayerRecord* guest = _net.players.find(peer_id);
   const QString nick = guest ? guest->nick : QStringLiteral("a guest");
   // Made in one go (the chunks leave in one frame): for a big world the line
@@ -67,6 +72,15 @@ void GameRoot::send_world_to(int peer_id, int protocol) {
   engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldChunks::code_point_length(text)).arg(total));
   _net.world_sends[peer_id] = GameNet::WorldSend{nick, t->unsent_bytes(peer_id)};
   _show_world_sends();
+}
+
+void GameRoot::_send_held_worlds() {
+  const QList<GameNet::HeldWorld> held = std::exchange(_net.held_worlds, {});
+  if (!is_online || !_hosting()) return;
+  for (const GameNet::HeldWorld& h : held) {
+    // Gone, or dropped by a migration, while the world was being built.
+    if (_net.greeted.contains(h.peer_id)) send_world_to(h.peer_id, h.protocol);
+  }
 }
 
 void GameRoot::_show_world_sends() {

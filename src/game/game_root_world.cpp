@@ -145,6 +145,7 @@ void GameRoot::_world_built(int built, const std::function<void(int built)>& don
   _building_world = false;
   if (done) done(built);
   if (std::exchange(_start_up_waits, false)) _finish_start_up();
+  _send_held_worlds();
 }
 
 // The file's records are not needed once their blocks stand.

@@ -103,6 +103,12 @@ struct GameNet {
     qint64 bytes = 0;  // queued for the guest right after the world was handed over
   };
   std::map<int, WorldSend> world_sends;  // by peer id; stable entries key the progress lines
+  // Host: guests greeted while the world was still being built, sent it once it stands.
+  struct HeldWorld {
+    int peer_id = 0;
+    int protocol = 0;
+  };
+  QList<HeldWorld> held_worlds;
 
   // --- replication (the block index and what refers to its nodes go together)
   BlockIndexList index;

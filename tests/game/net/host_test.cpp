@@ -242,6 +242,33 @@ TEST_F(HostTest, ALargeWorldReachesAnOldGuestWhole) {
   EXPECT_EQ(g.of("world_snapshot")[0].data.value("blocks").toList().size(), 12000);
 }
 
+// A world built over frames: a guest greeted before it stands still gets all
+// of it, entities and lighting included, and once.
+TEST_F(HostTest, AGuestGreetedWhileTheWorldIsBuiltGetsItWhole) {
+  constexpr int N = 20000;
+  const QString file = write_world("big.json", QVariantMap{{"blocks", world_blocks(N)},
+                                                           {"lighting", QVariantMap{{"time", 9.0}}},
+                                                           {"entities", QVariantList{QVariantMap{{"Id", "s"}, {"Type", "Sound"}}}}});
+  GameRoot* r = open_host(file);
+  Peer g;
+  ASSERT_TRUE(connect_guest(g));
+  ASSERT_LT(block_count(r), N) << "the greeting must come while the world is built";
+  hello(g, {{"nick", "Ann"}, {"protocol", 2}});
+  ASSERT_TRUE(frames_until([&] {
+    const QList<NetMsg> chunks = g.of("world_chunk");
+    return !chunks.isEmpty() && chunks.size() == chunks[0].data.value("total").toInt();
+  }, 20000));
+  settle();
+
+  const QList<NetMsg> chunks = g.of("world_chunk");
+  EXPECT_EQ(chunks.size(), chunks[0].data.value("total").toInt()) << "one world, sent once";
+  EXPECT_EQ(console.count(QStringLiteral("🌍 World snapshot: ")), 1);
+  const QVariantMap world = assemble(chunks);
+  EXPECT_EQ(world.value("blocks").toList().size(), N);
+  EXPECT_DOUBLE_EQ(world.value("lighting").toMap().value("time").toDouble(), 9.0);
+  EXPECT_EQ(world.value("entities").toList().size(), 1);
+}
+
 TEST_F(HostTest, LoadingAWorldFileSendsGuestsTheNewWorldOnly) {
   const QString first = write_world("first.json", QVariantMap{{"blocks", world_blocks(4, "old")}});
   GameRoot* r = open_host(first);
