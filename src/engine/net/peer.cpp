@@ -224,6 +224,10 @@ void Peer::poll() {
     Remote& r = it.value();
     // The library sets its window again whenever the two sides settle their bandwidth.
     r.peer->windowSize = std::max(r.peer->windowSize, RELIABLE_WINDOW_BYTES);
+    // Its throttle reads a slower round trip as congestion and shrinks the
+    // window to a packet or two, but acknowledgements here come once a frame:
+    // a long frame (a big world's host) would starve a transfer to a trickle.
+    r.peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
     if (r.sent_reliable && !r.measured && enet_list_empty(&r.peer->sentReliableCommands) &&
         enet_list_empty(&r.peer->outgoingCommands)) {
       r.measured = true;
