@@ -19,7 +19,7 @@ namespace {
 bool touchable(const CollisionObject* self, const btCollisionObject* co) {
   if (co->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;  // areas
   if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
-    return (self->collision_mask() & s->layer) != 0 || (s->mask & self->collision_layer()) != 0;
+    return CollisionObject::layers_touch(self->collision_layer(), self->collision_mask(), s->layer, s->mask);
   }
   const CollisionObject* o = CollisionObject::from_bullet(co);
   return o && o != self && self->collides_with(o);
@@ -104,8 +104,7 @@ bool CharacterBody::_sweep(const vec3& motion, Hit& hit) const {
   hit.normal = from_bt(n);
   hit.point = from_bt(cb.m_hitPointWorld);
   hit.collider = CollisionObject::from_bullet(cb.m_hitCollisionObject);
-  if (const StaticCollider* s = StaticCollider::from_bullet(cb.m_hitCollisionObject)) hit.node = s->owner;
-  else hit.node = hit.collider;
+  hit.node = CollisionObject::hit_node(cb.m_hitCollisionObject);
   return true;
 }
 

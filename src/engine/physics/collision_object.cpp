@@ -30,6 +30,11 @@ CollisionObject* CollisionObject::from_bullet(const btCollisionObject* o) {
   return o && o->getUserIndex() != StaticCollider::TAG ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
 }
 
+Node* CollisionObject::hit_node(const btCollisionObject* o) {
+  if (const StaticCollider* s = StaticCollider::from_bullet(o)) return s->owner;
+  return from_bullet(o);
+}
+
 void CollisionObject::set_collision_layer(uint32_t layer) {
   if (_layer == layer) return;
   _layer = layer;

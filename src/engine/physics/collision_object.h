@@ -55,9 +55,15 @@ public:
   // The object that a Bullet object belongs to (physics internals); null for a
   // collider the world holds for a node that is no body.
   static CollisionObject* from_bullet(const btCollisionObject* o);
-  // Whether this object and another may touch (layer and mask rule).
+  // What a Bullet object stands for in a hit: its body, or the node a held collider is for.
+  static Node* hit_node(const btCollisionObject* o);
+  // The layer and mask rule: whether an object of layer_a/mask_a may touch one of layer_b/mask_b.
+  static bool layers_touch(uint32_t layer_a, uint32_t mask_a, uint32_t layer_b, uint32_t mask_b) {
+    return (mask_a & layer_b) != 0 || (mask_b & layer_a) != 0;
+  }
+  // Whether this object and another may touch.
   bool collides_with(const CollisionObject* other) const {
-    return (_mask & other->_layer) != 0 || (other->_mask & _layer) != 0;
+    return layers_touch(_layer, _mask, other->_layer, other->_mask);
   }
 
 protected:

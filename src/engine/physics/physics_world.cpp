@@ -86,18 +86,12 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   const RayQuery& query;
 };
 
-// What a Bullet object stands for in a hit: its body, or the node a held collider is for.
-Node* hit_node(const btCollisionObject* co) {
-  if (const StaticCollider* s = StaticCollider::from_bullet(co)) return s->owner;
-  return CollisionObject::from_bullet(co);
-}
-
 struct AreaCallback : btCollisionWorld::ContactResultCallback {
   AreaCallback(Area* a, std::vector<Node*>& out) : area(a), found(out) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
-      return (area->collision_mask() & s->layer) != 0 || (s->mask & area->collision_layer()) != 0;
+      return CollisionObject::layers_touch(area->collision_layer(), area->collision_mask(), s->layer, s->mask);
     }
     CollisionObject* o = CollisionObject::from_bullet(co);
     if (!o || o == area || !area->collides_with(o)) return false;
@@ -106,8 +100,8 @@ struct AreaCallback : btCollisionWorld::ContactResultCallback {
   }
   btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
-    Node* a = hit_node(w0->getCollisionObject());
-    Node* b = hit_node(w1->getCollisionObject());
+    Node* a = CollisionObject::hit_node(w0->getCollisionObject());
+    Node* b = CollisionObject::hit_node(w1->getCollisionObject());
     Node* other = a == area ? b : a;
     if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
     return 0;
@@ -428,7 +422,7 @@ std::optional<RayHit> PhysicsWorld::intersect_ray(const RayQuery& query) {
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;
   hit.collider = CollisionObject::from_bullet(cb.m_collisionObject);
-  hit.node = hit_node(cb.m_collisionObject);
+  hit.node = CollisionObject::hit_node(cb.m_collisionObject);
   hit.position = from_bt(cb.m_hitPointWorld);
   const btVector3 n = cb.m_hitNormalWorld.length2() > 0 ? cb.m_hitNormalWorld.normalized() : cb.m_hitNormalWorld;
   hit.normal = from_bt(n);
