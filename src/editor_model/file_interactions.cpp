@@ -48,11 +48,7 @@ std::optional<OpenedProject> as_project(const QByteArray& text) {
   if (!file.has_blocks) return out;
   LoadedBlocks& blocks = out.blocks.emplace();
   blocks.skipped = file.skipped;
-  blocks.records.reserve(file.blocks.size());
-  for (WorldFile::Block& b : file.blocks) {
-    b.record.thin_shape();
-    blocks.records.push_back(std::move(b.record));
-  }
+  blocks.records = file.take_records();
   return out;
 }
 

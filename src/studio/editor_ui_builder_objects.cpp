@@ -91,10 +91,7 @@ void EditorUIBuilder::_on_entity_duplicate(const QString& entity_id) {
   }
   print(QStringLiteral("📦 Model duplicated: ") + copy);
   if (copy.isEmpty()) return;
-  EditChange change;
-  change.added = QStringList{copy} + edits->ids_below(copy);
-  change.parts = EditChange::Blocks | EditChange::Entities | EditChange::Scripts;
-  edits->announce(change);
+  edits->tell_made(copy);
   _on_entity_selected(copy);
 }
 

@@ -352,3 +352,13 @@ WorldFile WorldFile::read(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   return parse(f.readAll());
 }
+
+std::vector<BlockRecord> WorldFile::take_records() {
+  std::vector<BlockRecord> records;
+  records.reserve(blocks.size());
+  for (Block& b : blocks) {
+    b.record.thin_shape();
+    records.push_back(std::move(b.record));
+  }
+  return records;
+}

@@ -44,4 +44,7 @@ struct WorldFile {
   static WorldFile parse(const QByteArray& utf8);
   // The file's text parsed; not ok (and an empty error) when it cannot be read.
   static WorldFile read(const QString& path);
+
+  // The blocks' records as BlockRecord::read makes them (thin shapes), moved out.
+  std::vector<BlockRecord> take_records();
 };

@@ -122,26 +122,24 @@ void Edits::tell_moving(const QList<engine::MeshNode*>& blocks) {
   if (!gm) return;
   // Outside a step each call stands alone.
   if (_depth == 0) {
-    _moving_ids.clear();
-    _moving_seen.clear();
-    _moving_fields = 0;
+    _moving = {};
   }
   for (engine::MeshNode* block : blocks) {
     const BlockRecord* record = gm->is_alive(block) ? gm->block_record(block) : nullptr;
     if (!record || record->id.isEmpty()) continue;
     const quint32 moved = moved_fields(as_floats(placement_of(*record)), placement_of(*block));
     if (!moved) continue;
-    if (!_moving_seen.contains(record->id)) {
-      _moving_seen.insert(record->id);
-      _moving_ids.append(record->id);
+    if (!_moving.seen.contains(record->id)) {
+      _moving.seen.insert(record->id);
+      _moving.ids.append(record->id);
     }
-    _moving_fields |= moved;
+    _moving.fields |= moved;
   }
-  if (_moving_ids.isEmpty()) return;
+  if (_moving.ids.isEmpty()) return;
   EditChange change;
   change.label = _depth > 0 ? _pending.label : QString();
-  change.changed = _moving_ids;
-  change.fields = _moving_fields;
+  change.changed = _moving.ids;
+  change.fields = _moving.fields;
   change.parts = EditChange::Blocks;
   Q_EMIT moving(change);
 }

@@ -417,9 +417,7 @@ void Edits::_open(const QString& label) {
   if (_depth++ > 0) return;
   _pending = EditChange();
   _pending.label = label;
-  _moving_ids.clear();
-  _moving_seen.clear();
-  _moving_fields = 0;
+  _moving = {};
   _tells_all = false;
   _opened_at = _revisions();
   if (_undo.open) _undo.open(label);
@@ -430,9 +428,7 @@ void Edits::_close() {
   if (_undo.close) _undo.close();
   EditChange change = std::move(_pending);
   _pending = EditChange();
-  _moving_ids.clear();
-  _moving_seen.clear();
-  _moving_fields = 0;
+  _moving = {};
   const Revisions now = _revisions();
   quint8 moved = _moved(_opened_at, now);
   if (_watched) _told_at = _revisions_of(_watched);

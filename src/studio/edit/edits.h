@@ -252,7 +252,10 @@ private:
   Revisions _below_at;
   // What tell_moving named since the step opened: a block dragged back to
   // where it stood is still told.
-  QStringList _moving_ids;
-  QSet<QString> _moving_seen;
-  quint32 _moving_fields = 0;
+  struct Moving {
+    QStringList ids;
+    QSet<QString> seen;
+    quint32 fields = 0;
+  };
+  Moving _moving;
 };

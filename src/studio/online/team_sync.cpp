@@ -470,14 +470,15 @@ void TeamCreate::_apply_change(const QString& type, const QVariantMap& data) {
   const QVariantList entities = list_of(data, "entities");
   const QVariantList scripts = list_of(data, "scripts");
   // A meta that only moves the hour (the day cycle sends one every check)
-  // names no row.
+  // names no row, and is not gone through row by row.
   const QVariantList entities_before = gm->entities_data();
   const QVariantList scripts_before = gm->_duplicate_scripts();
+  const bool rows_change = entities != entities_before || scripts != scripts_before;
   gm->apply_entities_and_scripts(entities, scripts);
   gm->_rebuild_component_nodes();
   told.parts = EditChange::Entities | EditChange::Scripts;
-  if (!name_rows(entities_before, gm->entities_data(), told) ||
-      !name_rows(scripts_before, gm->_duplicate_scripts(), told)) {
+  if (rows_change && (!name_rows(entities_before, gm->entities_data(), told) ||
+                      !name_rows(scripts_before, gm->_duplicate_scripts(), told))) {
     told.untold = told.parts;
   }
   // A partner's record is written whole.

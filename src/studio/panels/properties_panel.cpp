@@ -904,16 +904,17 @@ void PropertiesPanel::_on_name_submitted(const QString& text) {
   MeshNode* block = hub ? hub->get_selected_block() : nullptr;
   if (!gm || !block) return;
   Edits* door = _handed_edits();
+  bool told = false;
   _undoable(
       QStringLiteral("rename"),
       [&] {
-        if (!door || !door->rename({EditTarget::Block, block->get_meta(BlockKeys::ID).toString()}, name))
-          gm->rename_block(block, name);
+        told = door && door->rename({EditTarget::Block, block->get_meta(BlockKeys::ID).toString()}, name);
+        if (!told) gm->rename_block(block, name);
       },
       false);
   _set_name_text(name);
-  // The door tells the explorer which row; without it the explorer lists again.
-  if (!door && builder.update_explorer_blocks) builder.update_explorer_blocks();
+  // The door tells the explorer which row; a rename it did not make lists again.
+  if (!told && builder.update_explorer_blocks) builder.update_explorer_blocks();
 }
 
 void PropertiesPanel::_on_pick_parent() {

@@ -54,6 +54,24 @@ namespace {
 
 Edits* door_of(const GizmoToolHost* host) { return host ? host->edits() : nullptr; }
 
+QList<engine::MeshNode*> blocks_of(const GizmoToolHost* host, const QStringList& ids) {
+  QList<engine::MeshNode*> blocks;
+  GameMain* model = host ? host->game_main() : nullptr;
+  if (!model) return blocks;
+  for (const QString& id : ids) {
+    if (engine::MeshNode* b = model->get_block_by_id(id)) blocks.append(b);
+  }
+  return blocks;
+}
+
+QList<engine::MeshNode*> live_only(const QList<engine::MeshNode*>& blocks) {
+  QList<engine::MeshNode*> live;
+  for (engine::MeshNode* b : blocks) {
+    if (gizmo::is_live(b)) live.append(b);
+  }
+  return live;
+}
+
 }  // namespace
 
 void GizmoTool::_open_undo_step(const QString& name) {
@@ -68,36 +86,16 @@ void GizmoTool::_close_undo_step() {
 }
 
 void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
-  QList<engine::MeshNode*> live;
-  for (engine::MeshNode* b : blocks) {
-    if (gizmo::is_live(b)) live.append(b);
-  }
+  const QList<engine::MeshNode*> live = live_only(blocks);
   if (Edits* door = door_of(_host.get()); door && !live.isEmpty()) door->keep_transforms(live);
 }
-
-namespace {
-
-QList<engine::MeshNode*> blocks_of(const GizmoToolHost* host, const QStringList& ids) {
-  QList<engine::MeshNode*> blocks;
-  GameMain* model = host ? host->game_main() : nullptr;
-  if (!model) return blocks;
-  for (const QString& id : ids) {
-    if (engine::MeshNode* b = model->get_block_by_id(id)) blocks.append(b);
-  }
-  return blocks;
-}
-
-}  // namespace
 
 void GizmoTool::_save_members(const QStringList& ids) const {
   if (_host) _keep(blocks_of(_host.get(), ids));
 }
 
 void GizmoTool::_tell_moving(const QList<engine::MeshNode*>& blocks) const {
-  QList<engine::MeshNode*> live;
-  for (engine::MeshNode* b : blocks) {
-    if (gizmo::is_live(b)) live.append(b);
-  }
+  const QList<engine::MeshNode*> live = live_only(blocks);
   if (Edits* door = door_of(_host.get()); door && !live.isEmpty()) door->tell_moving(live);
 }
 
