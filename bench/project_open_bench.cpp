@@ -7,6 +7,7 @@
 // holds before it is built, as the records' ratio to the dictionaries'
 // (target: at most 1.0).
 
+#include "support/project_blocks.h"
 #include "support/world_model_world.h"
 #include "editor_model/backup_reader.h"
 #include "editor_model/game_main.h"
@@ -27,28 +28,15 @@ namespace {
 constexpr int BLOCKS = 50000;
 constexpr int ROUNDS = 5;
 
+// The generated project's blocks, with the keys a Studio save also writes.
 QVariantList make_blocks(int n) {
-  QVariantList list;
-  list.reserve(n);
+  QVariantList list = make_project_blocks(n);
   for (int i = 0; i < n; ++i) {
-    QVariantMap b;
-    b.insert("Id", QStringLiteral("%1_%2").arg(1000000 + i * 37).arg(i));
-    b.insert("Name", QStringLiteral("Part %1").arg(i));
-    b.insert("Type", i % 2 ? "Block" : "Wedge");
+    QVariantMap b = list[i].toMap();
     b.insert("Material", i % 3 ? "Plastic" : "Wood");
-    b.insert("Color", QStringLiteral("#%1").arg((i * 2654435761u) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
-    b.insert("X", (i % 200) * 1.5 - 150.0);
-    b.insert("Y", 0.5 + (i / 4000) * 1.0);
-    b.insert("Z", (i / 200 % 20) * 2.0);
-    b.insert("SizeX", 1.0 + (i % 5));
-    b.insert("SizeY", 1.0);
-    b.insert("SizeZ", 2.0);
-    b.insert("RotY", (i % 8) * 0.7853981633974483);
-    b.insert("Anchored", true);
     b.insert("CanCollide", true);
-    b.insert("ParentId", QString());
     b.insert("_meta", QVariantMap());
-    list.append(b);
+    list[i] = b;
   }
   return list;
 }
