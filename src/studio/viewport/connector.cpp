@@ -56,8 +56,12 @@ Connector::Connector() : engine::Node3D(QString::fromLatin1(NODE_NAME)) {
 
 Connector::~Connector() {
   // A tool freed mid-drag closes its step, which reads the whole world:
-  // the tools go while the hub and its blocks still stand.
-  for (GizmoTool* tool : {move_tool.data(), resize_tool.data(), rotate_tool.data()}) delete tool;
+  // every tool goes while the hub and its blocks still stand.
+  std::vector<GizmoTool*> tools;
+  for (engine::Node* child : children()) {
+    if (auto* tool = qobject_cast<GizmoTool*>(child)) tools.push_back(tool);
+  }
+  for (GizmoTool* tool : tools) delete tool;
 }
 
 const Connector::BlockList& Connector::get_blocks() const {

@@ -80,9 +80,9 @@ void GizmoTool::_open_undo_step(const QString& name) {
 }
 
 void GizmoTool::_close_undo_step() {
-  const bool close = _undo_step_open;
+  if (!_undo_step_open) return;
   _undo_step_open = false;
-  if (Edits* door = door_of(_host.get()); close && door) door->close_step();
+  if (Edits* door = door_of(_host.get())) door->close_step();
 }
 
 void GizmoTool::_keep(const QList<engine::MeshNode*>& blocks) const {
