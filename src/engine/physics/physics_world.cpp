@@ -157,6 +157,13 @@ struct PhysicsWorld::Impl {
   size_t sweep_shapes_at = 1024;
   std::vector<Node*> overlaps;
   StaticColliders statics;
+
+  // Takes a held collider out of the Bullet world (pairs cached for it go too).
+  void take_out(StaticCollider* c) {
+    if (!c->in_world) return;
+    world.removeCollisionObject(&c->bt);
+    c->in_world = false;
+  }
 };
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
@@ -338,10 +345,7 @@ void PhysicsWorld::_place_static(int id, const Shape& shape, const Transform3D& 
   const vec3 scale = glm::abs(basis_scale(pose.basis));
   if (new_shape || !is_equal_approx(scale, c->built_scale, 1e-6f)) {
     // Out of the world while its shape changes: pairs cached for the old shape go with it.
-    if (c->in_world) {
-      _impl->world.removeCollisionObject(&c->bt);
-      c->in_world = false;
-    }
+    _impl->take_out(c);
     c->shape = _shared_shape(shape, scale, STATIC_SHAPE_GROUP);
     c->built_scale = scale;
     if (c->shape) c->bt.setCollisionShape(c->shape.get());
@@ -358,16 +362,13 @@ void PhysicsWorld::_filter_static(int id, uint32_t layer, uint32_t mask, bool pi
   if (c->layer == layer && c->mask == mask) return;
   c->layer = layer;
   c->mask = mask;
-  if (c->in_world) {
-    _impl->world.removeCollisionObject(&c->bt);
-    c->in_world = false;
-  }
+  _impl->take_out(c);
   _impl->statics.queue(id);
 }
 
 void PhysicsWorld::_remove_static(int id) {
   StaticCollider* c = _impl->statics.at(id);
-  if (c->in_world) _impl->world.removeCollisionObject(&c->bt);
+  _impl->take_out(c);
   _impl->statics.remove(id);
 }
 

@@ -100,6 +100,13 @@ void Edits::_tell_hung(EditChange& change, const QStringList& hung) const {
   }
 }
 
+void Edits::_pend_added(const QString& id, quint8 parts) {
+  EditChange change;
+  change.added = {id};
+  change.parts = parts;
+  _pending.merge(change);
+}
+
 QString Edits::add_block(const QString& shape, const engine::vec3& at, const QString& parent) {
   GameMain* gm = model();
   if (!gm || !_allowed()) return {};
@@ -109,10 +116,7 @@ QString Edits::add_block(const QString& shape, const engine::vec3& at, const QSt
     if (!block) return;
     made = gm->block_record(block)->id;
     if (!parent.isEmpty()) gm->set_parent(made, parent, QStringLiteral("block"));
-    EditChange change;
-    change.added = {made};
-    change.parts = EditChange::Blocks;
-    _pending.merge(change);
+    _pend_added(made, EditChange::Blocks);
   });
   if (!made.isEmpty()) {
     _selection.set(made);
@@ -128,10 +132,7 @@ QString Edits::add_entity(const QString& type, const QString& parent) {
   _in_step(QStringLiteral("add ") + type, [&] {
     made = gm->add_entity(type, QString(), parent).value(S_ID).toString();
     if (made.isEmpty()) return;
-    EditChange change;
-    change.added = {made};
-    change.parts = EditChange::Entities;
-    _pending.merge(change);
+    _pend_added(made, EditChange::Entities);
   });
   return made;
 }
@@ -143,10 +144,7 @@ QString Edits::add_script(const QString& name, const QString& parent) {
   _in_step(QStringLiteral("new script"), [&] {
     made = gm->add_script(name, parent).value(S_ID).toString();
     if (made.isEmpty()) return;
-    EditChange change;
-    change.added = {made};
-    change.parts = EditChange::Scripts;
-    _pending.merge(change);
+    _pend_added(made, EditChange::Scripts);
   });
   return made;
 }

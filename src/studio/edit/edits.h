@@ -218,6 +218,8 @@ private:
   friend class EditStep;
   // The bracket EditStep holds, around one call.
   void _in_step(const QString& label, const std::function<void()>& edit);
+  // Adds one made id of the given parts to what the open step tells.
+  void _pend_added(const QString& id, quint8 parts);
   void _open(const QString& label);
   void _close();
   struct Revisions {
