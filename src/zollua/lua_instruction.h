@@ -16,8 +16,8 @@ const char* lua_opcode_name(int op);
 // prototype's constants; BINOP: a LuaBinOp; UNOP: a LuaUnOp; CLOSURE: index into
 // the prototype's inner prototypes; DECL: the capture flag (b: the slot); jumps:
 // the absolute target; GETL/SETL/ITER_NEXT: slot; GETU/SETU: upvalue index; CALL:
-// argument count. Operand b is -1 except for DECL (the machine keeps a cache in it
-// for global reads).
+// argument count; NEWTBL: the constructor's keyed fields. Operand b is -1 except
+// for DECL (the machine keeps a cache in it for global reads).
 struct LuaInstruction {
   LuaOpcode op = OP_PUSHK;
   int32_t a = 0;

@@ -15,7 +15,9 @@ inline uint32_t mix64(uint64_t x) {
 }
 }  // namespace
 
-ZolTable::ZolTable() : ZolContainer(ZolKind::Table) {}
+ZolTable::ZolTable(size_t keyed) : ZolContainer(ZolKind::Table) {
+  if (keyed > 0) _entries.reserve(keyed);
+}
 
 ZolTable::~ZolTable() {
   if (heap()) heap()->add_entries(-size());
@@ -62,7 +64,26 @@ void ZolTable::Run::list_and_append(int32_t entry) {
   ++count;
 }
 
+int64_t ZolTable::scan_keyed(const ZolValue& key) const {
+  const size_t n = _entries.size();
+  const auto entry_of = [this](size_t p) { return int64_t(p) < _arr_first ? int64_t(p) : int64_t(p + _arr.size()); };
+  if (key.kind() == ZolKind::Text) {
+    const auto* s = static_cast<const ZolString*>(key.heap_ptr());
+    for (size_t p = 0; p < n; ++p) {
+      const ZolValue& k = _entries[p].key;
+      if (k.kind() == ZolKind::Text && static_cast<const ZolString*>(k.heap_ptr())->equals(*s)) return entry_of(p);
+    }
+    return -1;
+  }
+  // A run's own keys are never asked for here (the run answered them), so
+  // comparing against them is harmless.
+  for (size_t p = 0; p < n; ++p)
+    if (key_equal(_entries[p].key, key)) return entry_of(p);
+  return -1;
+}
+
 int64_t ZolTable::find_hashed(const ZolValue& key) const {
+  if (_index.empty()) return scan_keyed(key);
   const size_t mask = _index.size() - 1;
   if (key.kind() == ZolKind::Text) {
     // Field names, the usual text keys: mostly the very string stored, and
@@ -133,6 +154,7 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
   }
   r.append(int32_t(e));
   _entries.emplace_back(key, std::move(v));
+  index_if_large();
   return e;
 }
 
@@ -173,14 +195,15 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
     Run& r = run_for(key);
     if (r.count == 0 || n == r.base + r.count) return append_run_entry(r, n, key, std::move(v));
   }
-  const uint32_t h = key_hash(key);
   _entries.emplace_back(key, std::move(v));
   ++_hashed;
-  if (_hashed * 2 > _index.size()) {
-    rehash(_index.empty() ? 8 : _index.size() * 2);
+  if (_index.empty()) {
+    index_if_large();
+  } else if (_hashed * 2 > _index.size()) {
+    rehash(_index.size() * 2);
   } else {
     const size_t mask = _index.size() - 1;
-    size_t i = h & mask;
+    size_t i = key_hash(key) & mask;
     while (_index[i] >= 0) i = (i + 1) & mask;
     _index[i] = e;
   }

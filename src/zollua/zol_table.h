@@ -18,7 +18,9 @@ public:
     ZolValue value;
   };
 
-  ZolTable();
+  // keyed: room for that many keyed entries (a constructor's named fields), so
+  // a small record is allocated once.
+  explicit ZolTable(size_t keyed = 0);
   ~ZolTable() override;
 
   int64_t size() const { return int64_t(_entries.size() + _arr.size()); }
@@ -39,7 +41,7 @@ public:
       const int64_t e = run_for(key).at(v);
       if (e >= 0) return e;
     }
-    return _index.empty() ? -1 : find_hashed(key);
+    return _hashed == 0 ? -1 : find_hashed(key);
   }
   ZolValue get(const ZolValue& key) const {
     int64_t i = find(key);
@@ -209,7 +211,20 @@ private:
   bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
   // The entry the key now sits at; -1 when the entry limit stopped a new key.
   int64_t set_other(const ZolValue& key, ZolValue v);
+  // Up to this many keyed entries are searched in turn, with no hash index: a
+  // record of a few fields is one allocation and a key is found in a few compares.
+  static constexpr size_t SCAN_ENTRIES = 8;
   int64_t find_hashed(const ZolValue& key) const;
+  int64_t scan_keyed(const ZolValue& key) const;
+  // Builds the hash index once the keyed entries outgrow a scan.
+  void index_if_large() {
+    if (_index.empty() && _hashed > 0 && _entries.size() > SCAN_ENTRIES) rehash(index_cap());
+  }
+  size_t index_cap() const {
+    size_t cap = 16;
+    while (cap < _hashed * 2) cap *= 2;
+    return cap;
+  }
   Run& run_for(const ZolValue& key) { return key.kind() == ZolKind::Int ? _int_run : _real_run; }
   const Run& run_for(const ZolValue& key) const {
     return key.kind() == ZolKind::Int ? _int_run : _real_run;
@@ -230,6 +245,9 @@ private:
     const Entry& operator[](size_t i) const { return _data[i]; }
     const Entry* begin() const { return _data; }
     const Entry* end() const { return _data + _size; }
+    void reserve(size_t n) {
+      if (n > _cap) grow_to(n);
+    }
     void push_back(Entry&& e) {
       if (_size == _cap) grow();
       new (_data + _size) Entry(std::move(e));
@@ -260,8 +278,8 @@ private:
     }
 
   private:
-    [[gnu::noinline]] void grow() {
-      const size_t cap = _cap ? _cap * 2 : 4;
+    [[gnu::noinline]] void grow() { grow_to(_cap ? _cap * 2 : 4); }
+    void grow_to(size_t cap) {
       void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(Entry));
       if (!p) throw std::bad_alloc();
       _data = static_cast<Entry*>(p);

@@ -95,7 +95,7 @@ public:
     v._u.o = o;
     return v;
   }
-  static ZolValue new_table();
+  static ZolValue new_table(size_t keyed = 0);  // room for that many keyed entries
 
   // In-place writes of immediates (the machine's number paths).
   void set_real(double r) {

@@ -406,7 +406,10 @@ void ZolLuaCompiler::expr(const LuaAstNode& e) {
       emit(OP_CALL, int32_t(e.args.size()) + 1, line);
       break;
     case LuaNodeKind::Table: {
-      emit(OP_NEWTBL, 0, line);
+      // a: the keyed fields, so the table makes room for them once.
+      int32_t keyed = 0;
+      for (const LuaTableField& f : e.fields) keyed += f.key_kind != LuaTableField::Key::Positional;
+      emit(OP_NEWTBL, keyed, line);
       int64_t position = 1;
       for (const LuaTableField& f : e.fields) {
         switch (f.key_kind) {

@@ -672,7 +672,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ++pc;
         if (_heap->wants_collection()) _heap->collect_cycles();
         if (!_heap->allows_entry()) ZV_FAIL(xi->line, _heap->limit_message());
-        new (sp++) ZolValue(ZolValue::new_table());
+        new (sp++) ZolValue(ZolValue::new_table(size_t(xi->a)));
         ZV_NEXT();
       case OP_TBLSET: L_OP_TBLSET: {
         ZolValue value = std::move(sp[-1]);
