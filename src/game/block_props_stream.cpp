@@ -36,22 +36,33 @@ QVariantMap BlockPropsStream::props_of(engine::MeshNode* b) {
 QVariantList BlockPropsStream::step(const BlockIndexList& index, qint64 now) {
   QVariantList items;
   if (index.isEmpty()) return items;
-  const bool priming = _cache.isEmpty();
-  for (const BlockIndexEntry& e : index) {
-    if (!live(e.node)) continue;
-    const QVariantMap p = props_of(e.node);
-    const QString text = props_text(p);
-    if (priming) {
-      _cache.insert(e.id, Entry{text, 0});
-      continue;
+  if (_slots.size() != index.size()) _slots.resize(index.size());
+  const bool priming = !_primed;
+  for (int i = 0; i < int(index.size()); ++i) {
+    engine::MeshNode* b = index[i].node.data();
+    if (!live(b)) continue;
+    Slot& s = _slots[i];
+    if (s.node_id != b->instance_id()) s = Slot{b->instance_id()};
+    const bool same_meta = s.known && s.meta_revision == b->meta_revision();
+    if (same_meta && (priming || s.changed <= 0 || now - s.changed > RESEND_MS)) continue;
+    const QVariantMap p = props_of(b);
+    if (!same_meta) {
+      QString text = props_text(p);
+      const bool fresh = !s.known || s.text != text;
+      s.meta_revision = b->meta_revision();
+      s.text = std::move(text);
+      s.known = true;
+      if (priming) {
+        _primed = true;
+        continue;
+      }
+      if (fresh) {
+        s.changed = now;
+      } else if (s.changed <= 0 || now - s.changed > RESEND_MS) {
+        continue;
+      }
     }
-    auto it = _cache.find(e.id);
-    if (it == _cache.end() || it->text != text) {
-      _cache.insert(e.id, Entry{text, now});
-    } else if (it->changed <= 0 || now - it->changed > RESEND_MS) {
-      continue;
-    }
-    items << QVariantMap{{QStringLiteral("id"), e.id}, {QStringLiteral("p"), p}};
+    items << QVariantMap{{QStringLiteral("id"), index[i].id}, {QStringLiteral("p"), p}};
   }
   return items;
 }

@@ -7,10 +7,10 @@
 
 #include "game/block_state_stream.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 namespace engine {
 class MeshNode;
@@ -21,7 +21,10 @@ public:
   // A changed block's properties are sent in every pass this long after the change.
   static constexpr qint64 RESEND_MS = 1500;
 
-  void clear() { _cache.clear(); }
+  void clear() {
+    _slots.clear();
+    _primed = false;
+  }
   // The items of this pass (no limit); nothing in the pass that primes an empty cache.
   QVariantList step(const BlockIndexList& index, qint64 now);
 
@@ -31,9 +34,15 @@ public:
   static void apply(engine::MeshNode* block, const QVariantMap& props);
 
 private:
-  struct Entry {
+  // One per index position. A block's properties are its metadata: while its
+  // revision stands, nothing of them is read again.
+  struct Slot {
+    quint64 node_id = 0;
+    quint32 meta_revision = 0;
+    bool known = false;
     QString text;
     qint64 changed = 0;
   };
-  QHash<QString, Entry> _cache;
+  QVector<Slot> _slots;
+  bool _primed = false;
 };

@@ -5,12 +5,8 @@
 #include "game/net_transform.h"
 #include "world/block_physics.h"
 
-#include <QSet>
-
 namespace {
 bool live(const engine::Node* n) { return n && !n->is_queued_for_deletion(); }
-
-QString object_number(const void* p) { return QString::number(quintptr(p), 16); }
 }  // namespace
 
 engine::RigidBody* BlockMotion::body_of(engine::MeshNode* block) {
@@ -18,50 +14,59 @@ engine::RigidBody* BlockMotion::body_of(engine::MeshNode* block) {
   return live(body) ? body : nullptr;
 }
 
-BlockMotion BlockMotion::of(engine::MeshNode* block) {
-  BlockMotion m;
-  if (engine::RigidBody* body = body_of(block)) {
-    m.key = QStringLiteral("b") + object_number(body);
-    m.body = true;
-    m.transform = body->global_transform();
-    m.velocity = body->linear_velocity();
-  } else {
-    m.key = QStringLiteral("k") + object_number(block);
-    m.transform = block->global_transform();
+void BlockStateStream::clear() {
+  _slots.clear();
+  _bodies.clear();
+  _primed = false;
+}
+
+BlockStateStream::Slot& BlockStateStream::_slot(int i, engine::MeshNode* block) {
+  Slot& s = _slots[i];
+  // Another node at this place of the index starts with nothing known.
+  if (s.node_id != block->instance_id()) s = Slot{block->instance_id()};
+  if (!s.looked_up || s.meta_revision != block->meta_revision()) {
+    s.body = BlockMotion::body_of(block);
+    s.meta_revision = block->meta_revision();
+    s.looked_up = true;
   }
-  return m;
+  return s;
 }
 
 QList<QVariantList> BlockStateStream::step(const BlockIndexList& index, qint64 now) {
   QList<QVariantList> messages;
   if (index.isEmpty()) return messages;
-  if (_cache.isEmpty()) {
-    for (const BlockIndexEntry& e : index) {
-      if (!live(e.node)) continue;
-      const BlockMotion m = BlockMotion::of(e.node);
-      if (!_cache.contains(m.key)) _cache.insert(m.key, Entry{m.transform, m.velocity, 0, 0});
-    }
-    return messages;
-  }
-  QSet<QString> seen;
+  if (_slots.size() != index.size()) _slots.resize(index.size());
+  const bool priming = !_primed;
+  const quint64 pass = ++_pass;
   QVariantList items;
-  for (const BlockIndexEntry& e : index) {
-    if (!live(e.node)) continue;
-    const BlockMotion m = BlockMotion::of(e.node);
-    if (seen.contains(m.key)) continue;
-    seen.insert(m.key);
-    auto it = _cache.find(m.key);
-    const bool changed = it == _cache.end() || !it->t.is_equal_approx(m.transform, TOLERANCE);
+  for (int i = 0; i < int(index.size()); ++i) {
+    const BlockIndexEntry& e = index[i];
+    engine::MeshNode* block = e.node.data();
+    if (!live(block)) continue;
+    Slot& s = _slot(i, block);
+    engine::RigidBody* body = s.body.data();
+    if (body && !live(body)) body = nullptr;
+    Entry* entry = &s.own;
+    if (body) entry = &_bodies[body->instance_id()];
+    if (entry->pass == pass) continue;
+    entry->pass = pass;
+    const engine::Transform3D& t = body ? body->global_transform() : block->global_transform();
+    if (priming) {
+      if (!entry->known) *entry = Entry{t, body ? body->linear_velocity() : engine::vec3(0.0f), 0, 0, pass, true};
+      _primed = true;
+      continue;
+    }
+    const bool changed = !entry->known || !entry->t.is_equal_approx(t, TOLERANCE);
     if (!changed) {
-      const bool settling = m.body && it->changed > 0 && now - it->changed <= SETTLE_MS && now - it->sent >= RESEND_GAP_MS;
+      const bool settling = body && entry->changed > 0 && now - entry->changed <= SETTLE_MS && now - entry->sent >= RESEND_GAP_MS;
       if (!settling) continue;
     }
-    const qint64 last_change = changed ? now : it->changed;
-    _cache.insert(m.key, Entry{m.transform, m.velocity, now, last_change});
+    const engine::vec3 v = body ? body->linear_velocity() : engine::vec3(0.0f);
+    *entry = Entry{t, v, now, changed ? now : entry->changed, pass, true};
     items << QVariantMap{{QStringLiteral("id"), e.id},
-                         {QStringLiteral("k"), m.body ? QStringLiteral("body") : QStringLiteral("block")},
-                         {QStringLiteral("t"), NetTransform::pack(m.transform)},
-                         {QStringLiteral("v"), NetTransform::pack_vec(m.velocity)}};
+                         {QStringLiteral("k"), body ? QStringLiteral("body") : QStringLiteral("block")},
+                         {QStringLiteral("t"), NetTransform::pack(t)},
+                         {QStringLiteral("v"), NetTransform::pack_vec(v)}};
     // Every changed thing goes out in this pass, in as many messages as it takes.
     if (items.size() == MAX_ITEMS) messages << std::exchange(items, QVariantList());
   }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVector>
 
 namespace engine {
 class MeshNode;
@@ -27,13 +28,6 @@ using BlockIndexList = QList<BlockIndexEntry>;
 
 // What moves a block: its live physical body, else the block itself.
 struct BlockMotion {
-  QString key;
-  bool body = false;
-  engine::Transform3D transform;
-  engine::vec3 velocity{0.0f};
-
-  static BlockMotion of(engine::MeshNode* block);
-  // The block's live physical body, or null.
   static engine::RigidBody* body_of(engine::MeshNode* block);
 };
 
@@ -45,8 +39,8 @@ public:
   // Per component, for "did it move".
   static constexpr float TOLERANCE = 1e-4f;
 
-  void clear() { _cache.clear(); }
-  bool primed() const { return !_cache.isEmpty(); }
+  void clear();
+  bool primed() const { return _primed; }
   // One pass at `now` (ms): the item lists of the messages to send, each of
   // at most MAX_ITEMS; nothing in the pass that primes an empty cache.
   QList<QVariantList> step(const BlockIndexList& index, qint64 now);
@@ -57,6 +51,23 @@ private:
     engine::vec3 v{0.0f};
     qint64 sent = 0;
     qint64 changed = 0;
+    quint64 pass = 0;  // the pass that last looked at it: welded blocks share one
+    bool known = false;
   };
-  QHash<QString, Entry> _cache;
+  // One per index position. A pass over a big world of standing blocks must
+  // stay cheap: the body a block follows is looked up again only when its
+  // metadata changed, and a block's own entry sits beside it.
+  struct Slot {
+    quint64 node_id = 0;
+    quint32 meta_revision = 0;
+    bool looked_up = false;
+    QPointer<engine::RigidBody> body;
+    Entry own;
+  };
+  Slot& _slot(int i, engine::MeshNode* block);
+
+  QVector<Slot> _slots;
+  QHash<quint64, Entry> _bodies;  // by the body's instance id
+  quint64 _pass = 0;
+  bool _primed = false;
 };

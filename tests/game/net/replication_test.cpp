@@ -189,6 +189,58 @@ TEST_F(StreamTest, ManyMovingBlocksGoInMessagesOfAHundredInIndexOrder) {
   }
 }
 
+TEST_F(StreamTest, ABlockIsFollowedThroughItsBodyComingAndGoing) {
+  MeshNode* b = block("crate", vec3(0, 5, 0));
+  BlockStateStream s;
+  s.step(index, 1000);
+  BlockPhysics::set_anchored(b, false);
+  engine::RigidBody* body = BlockMotion::body_of(b);
+  ASSERT_TRUE(body);
+  body->set_freeze_enabled(true);
+  body->set_global_transform(at(0, 7, 0));
+  QList<QVariantList> sent = s.step(index, 1033);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0][0].toMap().value("k").toString(), "body");
+  EXPECT_EQ(NetTransform::unpack(sent[0][0].toMap().value("t")).origin, vec3(0, 7, 0));
+  // Anchored again where the body stood: the block itself moved.
+  BlockPhysics::set_anchored(b, true);
+  ASSERT_FALSE(BlockMotion::body_of(b));
+  sent = s.step(index, 1066);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0][0].toMap().value("k").toString(), "block");
+  EXPECT_EQ(NetTransform::unpack(sent[0][0].toMap().value("t")).origin, vec3(0, 7, 0));
+}
+
+TEST_F(StreamTest, AnotherNodeAtAPlaceOfTheIndexIsNewToBothStreams) {
+  block("a", vec3(0, 1, 0));
+  block("b", vec3(2, 1, 0));
+  BlockStateStream states;
+  BlockPropsStream props;
+  states.step(index, 1000);
+  props.step(index, 1000);
+  index[0].node->queue_free();
+  MeshNode* c = WorldBuilder::build_block(world, {{"Id", "c"}, {"Type", "Cube"}, {"X", 0}, {"Y", 1}, {"Z", 0}, {"Anchored", true}});
+  index[0] = BlockIndexEntry{"c", c};
+  const QList<QVariantList> sent = states.step(index, 1033);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(ids(sent[0]), QStringList{"c"});
+  EXPECT_EQ(ids(props.step(index, 1033)), QStringList{"c"});
+  EXPECT_TRUE(states.step(index, 1066).isEmpty());
+}
+
+TEST_F(StreamTest, AMetadataWriteThatLeavesThePropertiesAsTheyWereSendsNothing) {
+  MeshNode* a = block("a", vec3(0, 1, 0), true, {{"Color", "#112233"}});
+  BlockPropsStream s;
+  s.step(index, 1000);
+  a->set_meta("Name", "Renamed");
+  a->set_meta("color", a->get_meta("color"));
+  EXPECT_TRUE(s.step(index, 1120).isEmpty());
+  // A real change long after still goes out, and is repeated in its window.
+  BlockPropsStream::apply(a, {{"mat", "Wood"}});
+  EXPECT_EQ(ids(s.step(index, 9000)), QStringList{"a"});
+  EXPECT_EQ(ids(s.step(index, 9120)), QStringList{"a"});
+}
+
 TEST(BlockTargetsPose, BlendExtrapolateAndCut) {
   BlockTargets::Target t;
   t.hist = {{at(0), 5000, 1000}, {at(1), 5033, 1033}};
