@@ -65,6 +65,7 @@ void ZolTable::Run::list_and_append(int32_t entry) {
 }
 
 int64_t ZolTable::scan_keyed(const ZolValue& key) const {
+  if (!(_key_bits & key_bit(key))) return -1;
   const size_t n = _entries.size();
   const auto entry_of = [this](size_t p) { return int64_t(p) < _arr_first ? int64_t(p) : int64_t(p + _arr.size()); };
   if (key.kind() == ZolKind::Text) {
@@ -197,6 +198,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
   }
   _entries.emplace_back(key, std::move(v));
   ++_hashed;
+  _key_bits |= key_bit(key);
   if (_index.empty()) {
     index_if_large();
   } else if (_hashed * 2 > _index.size()) {
@@ -228,6 +230,7 @@ void ZolTable::gc_clear() {
   _holds_heap = false;
   _index.clear();
   _hashed = 0;
+  _key_bits = 0;
   _int_run = Run();
   _real_run = Run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zollua/zol_heap.h"
+#include "zollua/zol_string.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -220,6 +221,12 @@ private:
   void index_if_large() {
     if (_index.empty() && _hashed > 0 && _entries.size() > SCAN_ENTRIES) rehash(index_cap());
   }
+  // One bit per hashed key's hash while no index is kept: most keys a scan would
+  // look for in vain (a constructor's new fields) are told absent by one test.
+  static uint64_t key_bit(const ZolValue& key) {
+    const uint32_t h = key.kind() == ZolKind::Text ? key.str()->hash() : key_hash(key);
+    return uint64_t(1) << (h & 63);
+  }
   size_t index_cap() const {
     size_t cap = 16;
     while (cap < _hashed * 2) cap *= 2;
@@ -336,6 +343,7 @@ private:
   Run* _arr_run = nullptr;   // the run the array part holds; none until one takes it
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
+  uint64_t _key_bits = 0;       // key_bit of every hashed key
   bool _holds_heap = false;     // some key or value ever stored was a heap value
   Run _int_run, _real_run;
 };
