@@ -6,7 +6,6 @@
 #include "engine/scene/node3d.h"
 #include "engine/scene/render_records.h"
 
-#include <QPointer>
 #include <vector>
 
 namespace engine {
@@ -52,15 +51,23 @@ protected:
   void on_visibility_changed() override;
 
 private:
+  friend class RenderScene;
   void _unregister();
   void _render_changed();
+  // The scene is going and has dropped the record.
+  void _scene_gone() {
+    _scene = nullptr;
+    _slot = -1;
+  }
 
+  // First, so that it fits in the space the base class leaves at its end.
+  bool _cast_shadow = true;
   MeshPtr _mesh;
   MaterialList _surface_overrides;
   MaterialPtr _material_override;
+  // Set while registered; the scene tells the node before it goes.
+  RenderScene* _scene = nullptr;
   float _range_end = 0.0f;
-  bool _cast_shadow = true;
-  QPointer<RenderScene> _scene;
   int _slot = -1;
 };
 

@@ -122,10 +122,15 @@ void Node3D::set_quaternion(const quat& q) {
 const Transform3D& Node3D::global_transform() const {
   if (_global_dirty) {
     Node3D* p = _top_level ? nullptr : parent_3d();
-    _global = p ? p->global_transform() * _local : _local;
+    const Transform3D* parent = p ? &p->global_transform() : nullptr;
+    _global_is_local = !parent || *parent == Transform3D();
+    if (!_global_is_local) {
+      if (!_global) _global = std::make_unique<Transform3D>();
+      *_global = *parent * _local;
+    }
     _global_dirty = false;
   }
-  return _global;
+  return _global_is_local ? _local : *_global;
 }
 
 void Node3D::set_global_transform(const Transform3D& t) {

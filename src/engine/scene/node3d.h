@@ -3,6 +3,8 @@
 #include "engine/core/node.h"
 #include "engine/math/math.h"
 
+#include <memory>
+
 namespace engine {
 
 class Node3D;
@@ -101,18 +103,22 @@ private:
   template <class F> void _for_3d_descendants(Node* n, F&& f);
 
   Transform3D _local;
-  mutable Transform3D _global;
-  mutable bool _global_dirty = true;
+  // The global transform where it differs from the local one, made the first
+  // time it does: most nodes sit under a parent that never moved, and keeping
+  // a copy of the local transform for each of them costs more than their pose.
+  mutable std::unique_ptr<Transform3D> _global;
+  quint64 _instance_id;
+  Node3DWatcher* _watcher = nullptr;
   vec3 _euler{0.0f};
   vec3 _scale{1.0f};
+  mutable bool _global_dirty = true;
+  mutable bool _global_is_local = true;
   bool _euler_valid = true;  // _euler/_scale describe _local.basis
   bool _top_level = false;
   bool _visible = true;
   // Thousands of bodies move every physics frame and few have a listener: an
   // emit without one still reaches into the object's connection data.
   bool _transform_listened = false;
-  quint64 _instance_id;
-  Node3DWatcher* _watcher = nullptr;
 };
 
 }  // namespace engine

@@ -23,6 +23,9 @@ quint64 g_next_scene_id = 1;
 RenderScene::RenderScene(QObject* parent) : QObject(parent), _id(g_next_scene_id++) {}
 
 RenderScene::~RenderScene() {
+  for (int slot = 0; slot < int(_meshes.records().size()); ++slot) {
+    if (MeshNode* n = _meshes.source(slot)) n->_scene_gone();
+  }
   for (auto it = default_scenes().begin(); it != default_scenes().end();) {
     if (it.value() == this) it = default_scenes().erase(it);
     else ++it;

@@ -29,6 +29,39 @@ TEST(Node3D, GlobalTransformFollowsAncestorsAndTopLevel) {
   EXPECT_TRUE(is_equal_approx(child->global_position(), vec3(0, 0, 0), 1e-5f));
 }
 
+// A node under parents that never moved answers with its own transform; one
+// whose ancestor moves, at any depth, and moves back, follows every step.
+TEST(Node3D, GlobalTransformUnderAncestorsAtRestAndMoved) {
+  Node3D root("R");
+  auto* mid = new Node3D("M");
+  auto* leaf = new Node3D("C");
+  root.add_child(mid);
+  mid->add_child(leaf);
+  leaf->set_position(vec3(0, 1, 0));
+  leaf->set_rotation(vec3(0, 0.5f, 0));
+  EXPECT_EQ(leaf->global_transform(), leaf->transform());
+
+  struct Step {
+    Node3D* moved;
+    Transform3D to;
+    vec3 leaf_at;
+  };
+  const Transform3D turned(basis_from_euler_yxz(vec3(0, PI / 2, 0)), vec3(0));
+  const Step steps[] = {
+      {&root, Transform3D(mat3(1.0f), vec3(3, 0, 0)), vec3(3, 1, 0)},  // grandparent moved, parent at rest
+      {mid, Transform3D(mat3(2.0f), vec3(0)), vec3(3, 2, 0)},          // both
+      {&root, Transform3D(), vec3(0, 2, 0)},                            // grandparent back
+      {mid, turned, vec3(0, 1, 0)},
+      {mid, Transform3D(), vec3(0, 1, 0)},  // all back at rest
+  };
+  for (const Step& s : steps) {
+    s.moved->set_transform(s.to);
+    EXPECT_TRUE(is_equal_approx(leaf->global_position(), s.leaf_at, 1e-5f)) << leaf->global_position().x;
+    EXPECT_TRUE(leaf->global_transform().is_equal_approx(mid->global_transform() * leaf->transform()));
+  }
+  EXPECT_EQ(leaf->global_transform(), leaf->transform());
+}
+
 TEST(Node3D, RotationAndScaleReadBackAsSetAndLookAt) {
   Node3D n;
   n.set_scale(vec3(4, 1, 2));
