@@ -18,8 +18,8 @@ namespace {
 
 bool touchable(const CollisionObject* self, const btCollisionObject* co) {
   if (co->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;  // areas
-  if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
-    return CollisionObject::layers_touch(self->collision_layer(), self->collision_mask(), s->layer, s->mask);
+  if (const HeldFilter* f = held_filter(co)) {
+    return CollisionObject::layers_touch(self->collision_layer(), self->collision_mask(), f->layer, f->mask);
   }
   const CollisionObject* o = CollisionObject::from_bullet(co);
   return o && o != self && self->collides_with(o);
@@ -31,7 +31,13 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return touchable(self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    // A held cell's child index: which block of the cell was met.
+    part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+  }
   const CollisionObject* self;
+  int part = -1;
 };
 
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
@@ -104,7 +110,7 @@ bool CharacterBody::_sweep(const vec3& motion, Hit& hit) const {
   hit.normal = from_bt(n);
   hit.point = from_bt(cb.m_hitPointWorld);
   hit.collider = CollisionObject::from_bullet(cb.m_hitCollisionObject);
-  hit.node = CollisionObject::hit_node(cb.m_hitCollisionObject);
+  hit.node = CollisionObject::hit_node(cb.m_hitCollisionObject, cb.part);
   return true;
 }
 

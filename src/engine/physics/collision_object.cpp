@@ -27,11 +27,11 @@ CollisionObject::~CollisionObject() { _remove_from_world(); }
 PhysicsWorld* CollisionObject::physics_world() const { return _world; }
 
 CollisionObject* CollisionObject::from_bullet(const btCollisionObject* o) {
-  return o && o->getUserIndex() != StaticCollider::TAG ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
+  return o && !held_filter(o) ? static_cast<CollisionObject*>(o->getUserPointer()) : nullptr;
 }
 
-Node* CollisionObject::hit_node(const btCollisionObject* o) {
-  if (const StaticCollider* s = StaticCollider::from_bullet(o)) return s->owner;
+Node* CollisionObject::hit_node(const btCollisionObject* o, int part) {
+  if (held_filter(o)) return held_node(o, part);
   return from_bullet(o);
 }
 

@@ -55,8 +55,9 @@ public:
   // The object that a Bullet object belongs to (physics internals); null for a
   // collider the world holds for a node that is no body.
   static CollisionObject* from_bullet(const btCollisionObject* o);
-  // What a Bullet object stands for in a hit: its body, or the node a held collider is for.
-  static Node* hit_node(const btCollisionObject* o);
+  // What a Bullet object stands for in a hit: its body, or the node a held
+  // collider is for (part: the child index a result gives for a held cell).
+  static Node* hit_node(const btCollisionObject* o, int part = -1);
   // The layer and mask rule: whether an object of layer_a/mask_a may touch one of layer_b/mask_b.
   static bool layers_touch(uint32_t layer_a, uint32_t mask_a, uint32_t layer_b, uint32_t mask_b) {
     return (mask_a & layer_b) != 0 || (mask_b & layer_a) != 0;

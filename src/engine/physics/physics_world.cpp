@@ -74,8 +74,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   RayCallback(const RayQuery& q) : ClosestRayResultCallback(to_bt(q.from), to_bt(q.to)), query(q) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
-      return (s->layer & query.collision_mask) != 0 && query.collide_with_bodies && (s->pickable || !query.pickable_only);
+    if (const HeldFilter* f = held_filter(co)) {
+      return (f->layer & query.collision_mask) != 0 && query.collide_with_bodies && (f->pickable || !query.pickable_only);
     }
     const CollisionObject* o = CollisionObject::from_bullet(co);
     if (!o || (o->collision_layer() & query.collision_mask) == 0) return false;
@@ -83,25 +83,31 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     if (query.pickable_only && !o->is_ray_pickable()) return false;
     return std::find(query.exclude.begin(), query.exclude.end(), o) == query.exclude.end();
   }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    // A held cell's child index: which block of the cell was hit.
+    part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+  }
   const RayQuery& query;
+  int part = -1;
 };
 
 struct AreaCallback : btCollisionWorld::ContactResultCallback {
   AreaCallback(Area* a, std::vector<Node*>& out) : area(a), found(out) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (const StaticCollider* s = StaticCollider::from_bullet(co)) {
-      return CollisionObject::layers_touch(area->collision_layer(), area->collision_mask(), s->layer, s->mask);
+    if (const HeldFilter* f = held_filter(co)) {
+      return CollisionObject::layers_touch(area->collision_layer(), area->collision_mask(), f->layer, f->mask);
     }
     CollisionObject* o = CollisionObject::from_bullet(co);
     if (!o || o == area || !area->collides_with(o)) return false;
     if (auto* other = qobject_cast<Area*>(o)) return other->is_monitorable();
     return true;
   }
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
-                           const btCollisionObjectWrapper* w1, int, int) override {
-    Node* a = CollisionObject::hit_node(w0->getCollisionObject());
-    Node* b = CollisionObject::hit_node(w1->getCollisionObject());
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    Node* a = CollisionObject::hit_node(w0->getCollisionObject(), index0);
+    Node* b = CollisionObject::hit_node(w1->getCollisionObject(), index1);
     Node* other = a == area ? b : a;
     if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
     return 0;
@@ -156,14 +162,8 @@ struct PhysicsWorld::Impl {
   std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shared_shapes;
   size_t sweep_shapes_at = 1024;
   std::vector<Node*> overlaps;
-  StaticColliders statics;
-
-  // Takes a held collider out of the Bullet world (pairs cached for it go too).
-  void take_out(StaticCollider* c) {
-    if (!c->in_world) return;
-    world.removeCollisionObject(&c->bt);
-    c->in_world = false;
-  }
+  // After the world: it takes its objects out before the world goes.
+  StaticColliders statics{world};
 };
 
 PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique<Impl>()) {
@@ -183,10 +183,7 @@ PhysicsWorld::PhysicsWorld(Node* owner) : QObject(owner), _impl(std::make_unique
 PhysicsWorld::~PhysicsWorld() {
   const auto objects = _objects;
   for (CollisionObject* o : objects) o->_remove_from_world();
-  _impl->statics.for_each([this](StaticCollider& c) {
-    if (c.in_world) _impl->world.removeCollisionObject(&c.bt);
-    static_cast<SolidMeshNode*>(c.owner)->_world_gone();
-  });
+  _impl->statics.for_each([](StaticCollider& c) { static_cast<SolidMeshNode*>(c.owner)->_world_gone(); });
 }
 
 PhysicsWorld* PhysicsWorld::attach(Node* owner) {
@@ -320,57 +317,31 @@ void PhysicsWorld::flush() {
     if (o->_world == this) o->_sync_filter();
   }
   _filter_pending.clear();
-  for (int id : _impl->statics.take_queue()) {
-    StaticCollider* c = id >= 0 ? _impl->statics.at(id) : nullptr;
-    if (!c || c->in_world || !c->shape) continue;
-    _impl->world.addCollisionObject(&c->bt, int(c->layer), int(c->mask));
-    c->in_world = true;
-  }
+  _impl->statics.flush();
 }
 
 int PhysicsWorld::_add_static(SolidMeshNode* owner, const Shape& shape, const Transform3D& pose, uint32_t layer,
                               uint32_t mask, bool pickable) {
   _connect_tree(owner->tree());
-  const int id = _impl->statics.add(owner);
-  StaticCollider* c = _impl->statics.at(id);
-  c->layer = layer;
-  c->mask = mask;
-  c->pickable = pickable;
+  const int id = _impl->statics.add(owner, HeldFilter{layer, mask, pickable});
   _place_static(id, shape, pose, true);
   return id;
 }
 
 void PhysicsWorld::_place_static(int id, const Shape& shape, const Transform3D& pose, bool new_shape) {
-  StaticCollider* c = _impl->statics.at(id);
   const vec3 scale = glm::abs(basis_scale(pose.basis));
-  if (new_shape || !is_equal_approx(scale, c->built_scale, 1e-6f)) {
-    // Out of the world while its shape changes: pairs cached for the old shape go with it.
-    _impl->take_out(c);
-    c->shape = _shared_shape(shape, scale, STATIC_SHAPE_GROUP);
-    c->built_scale = scale;
-    if (c->shape) c->bt.setCollisionShape(c->shape.get());
-    _impl->statics.queue(id);
+  if (new_shape || !is_equal_approx(scale, _impl->statics.at(id)->built_scale, 1e-6f)) {
+    _impl->statics.reshape(id, _shared_shape(shape, scale, STATIC_SHAPE_GROUP), scale, to_bt(pose));
+  } else {
+    _impl->statics.move(id, to_bt(pose));
   }
-  c->bt.setWorldTransform(to_bt(pose));
-  c->bt.setInterpolationWorldTransform(c->bt.getWorldTransform());
-  if (c->in_world) _impl->world.updateSingleAabb(&c->bt);
 }
 
 void PhysicsWorld::_filter_static(int id, uint32_t layer, uint32_t mask, bool pickable) {
-  StaticCollider* c = _impl->statics.at(id);
-  c->pickable = pickable;
-  if (c->layer == layer && c->mask == mask) return;
-  c->layer = layer;
-  c->mask = mask;
-  _impl->take_out(c);
-  _impl->statics.queue(id);
+  _impl->statics.set_filter(id, HeldFilter{layer, mask, pickable});
 }
 
-void PhysicsWorld::_remove_static(int id) {
-  StaticCollider* c = _impl->statics.at(id);
-  _impl->take_out(c);
-  _impl->statics.remove(id);
-}
+void PhysicsWorld::_remove_static(int id) { _impl->statics.remove(id); }
 
 void PhysicsWorld::step(double delta) {
   if (delta <= 0.0 || _stepping) return;
@@ -423,7 +394,7 @@ std::optional<RayHit> PhysicsWorld::intersect_ray(const RayQuery& query) {
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;
   hit.collider = CollisionObject::from_bullet(cb.m_collisionObject);
-  hit.node = CollisionObject::hit_node(cb.m_collisionObject);
+  hit.node = CollisionObject::hit_node(cb.m_collisionObject, cb.part);
   hit.position = from_bt(cb.m_hitPointWorld);
   const btVector3 n = cb.m_hitNormalWorld.length2() > 0 ? cb.m_hitNormalWorld.normalized() : cb.m_hitNormalWorld;
   hit.normal = from_bt(n);

@@ -151,3 +151,97 @@ TEST_F(SolidMeshTest, ANodeOutlivingItsWorldOrLeavingBeforeTheFlushIsSafe) {
   root->remove_child(second);
   delete second;
 }
+
+// Unmoving blocks near one another share Bullet objects: each hit must still
+// name its own block while the others come and go, move, change filter or shape.
+TEST_F(SolidMeshTest, BlocksPackedTogetherAreEachNamedThroughChanges) {
+  // 16 x 16 small blocks in one stretch: more than one shared object holds them.
+  constexpr int SIDE = 16;
+  std::vector<SolidMeshNode*> grid;
+  for (int i = 0; i < SIDE * SIDE; ++i)
+    grid.push_back(solid(vec3(0.2f), vec3(0.25f * float(i % SIDE), 0.1f, 0.25f * float(i / SIDE))));
+  const auto down = [&](int i) {
+    RayQuery q;
+    q.from = vec3(0.25f * float(i % SIDE), 5, 0.25f * float(i / SIDE));
+    q.to = q.from - vec3(0, 10, 0);
+    return world->intersect_ray(q);
+  };
+  const auto check = [&](const char* when) {
+    for (int i = 0; i < SIDE * SIDE; ++i) {
+      const std::optional<RayHit> hit = down(i);
+      if (!grid[size_t(i)]) {
+        EXPECT_FALSE(hit) << when << " " << i;
+        continue;
+      }
+      ASSERT_TRUE(hit) << when << " " << i;
+      EXPECT_EQ(hit->node, grid[size_t(i)]) << when << " " << i;
+      EXPECT_NEAR(hit->position.y, grid[size_t(i)]->position().y + 0.1f, 0.01f) << when << " " << i;
+    }
+  };
+  check("built");
+  // Gone in an order that moves the others about inside what holds them.
+  for (int i = 0; i < SIDE * SIDE; i += 3) {
+    delete grid[size_t(i)];
+    grid[size_t(i)] = nullptr;
+  }
+  check("some freed");
+  for (int i = 1; i < SIDE * SIDE; i += 7) {
+    if (!grid[size_t(i)]) continue;
+    if (i % 2) {
+      grid[size_t(i)]->set_position(grid[size_t(i)]->position() + vec3(0, 1, 0));
+    } else {
+      grid[size_t(i)]->set_collision_layer(0);
+      grid[size_t(i)]->set_collision_mask(0);
+      grid[size_t(i)] = nullptr;
+    }
+  }
+  check("moved and switched off");
+  grid[1]->set_scale(vec3(0.1f));
+  EXPECT_NEAR(down(1)->position.y, grid[1]->position().y + 0.05f, 0.01f);
+  EXPECT_EQ(down(1)->node, grid[1]);
+  grid[1]->set_scale(vec3(0.2f));
+  grid[2]->set_ray_pickable(false);
+  check("resized back, one not pickable");
+  RayQuery picking;
+  picking.from = vec3(0.5f, 5, 0);
+  picking.to = vec3(0.5f, -5, 0);
+  picking.pickable_only = true;
+  EXPECT_FALSE(world->intersect_ray(picking));
+}
+
+// Contacts, slides and overlaps reach the block of a shared object they touch,
+// and a block taken away stops holding up what rested on it.
+TEST_F(SolidMeshTest, ContactsSlidesAndOverlapsFindTheirBlockAmongNeighbours) {
+  solid(vec3(40, 1, 40), vec3(0, -0.5f, 0));
+  SolidMeshNode* shelf[3];
+  for (int i = 0; i < 3; ++i) shelf[i] = solid(vec3(1, 0.2f, 1), vec3(float(i), 2.1f, 0.5f));
+  auto* box = body_with<RigidBody>(Shape::box(vec3(0.5f)), vec3(1, 3, 0.5f));
+  steps(120);
+  EXPECT_NEAR(box->global_position().y, 2.45f, 0.02f);
+  delete shelf[1];
+  steps(120);
+  EXPECT_NEAR(box->global_position().y, 0.25f, 0.02f);
+
+  // A wall of blocks side by side: the character names the one it walks into.
+  SolidMeshNode* wall[3];
+  for (int i = 0; i < 3; ++i) wall[i] = solid(vec3(0.5f, 2, 0.5f), vec3(5.5f, 1, 0.25f + 0.5f * float(i)));
+  auto* c = body_with<CharacterBody>(Shape::capsule(0.2f, 1.0f), vec3(4.5f, 0.53f, 0.75f));
+  c->set_collision_layer(2);
+  c->set_collision_mask(1);
+  std::vector<Node*> met;
+  for (int i = 0; i < 30; ++i) {
+    c->set_velocity(vec3(3, 0, 0));
+    c->move_and_slide(1.0 / 60.0);
+    for (const SlideCollision& s : c->slide_collisions())
+      if (std::abs(s.normal.x) > 0.9f) met.push_back(s.node);
+  }
+  ASSERT_FALSE(met.empty());
+  for (Node* n : met) EXPECT_EQ(n, wall[1]);
+
+  auto* area = body_with<Area>(Shape::box(vec3(0.2f)), vec3(5.5f, 1, 1.25f));
+  steps(1);
+  EXPECT_EQ(area->overlapping_bodies(), QList<Node*>{wall[2]});
+  area->set_position(vec3(5.5f, 1, 0.25f));
+  steps(1);
+  EXPECT_EQ(area->overlapping_bodies(), QList<Node*>{wall[0]});
+}
