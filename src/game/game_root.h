@@ -203,6 +203,8 @@ public:
   GameNet& net() { return _net; }
   // The world as it stands now, for a guest.
   NetWorldSnapshot world_snapshot() const;
+  // world_snapshot()'s compact JSON text, made without holding its block records.
+  QByteArray world_text() const;
   void send_world_to(int peer_id, int protocol);
   // The open world-file dialog, or null.
   QFileDialog* world_dialog() const;

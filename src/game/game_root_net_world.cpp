@@ -10,6 +10,7 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
 #include "game/game_root.h"
+#include "game/net_world_text.h"
 #include "game/remote_player.h"
 #include "world/world_builder.h"
 
@@ -20,14 +21,18 @@
 #include <QScreen>
 
 namespace {
-// The block records of the live nodes: the ones being freed are no longer the world.
-QVariantList live_block_records(engine::Node* root) {
-  QVariantList out;
-  if (!root) return out;
+// The live block nodes in child order: the ones being freed are no longer the world.
+template <class F> void for_live_blocks(engine::Node* root, F&& f) {
+  if (!root) return;
   for (engine::Node* c : root->children()) {
     auto* m = qobject_cast<engine::MeshNode*>(c);
-    if (m && !m->is_queued_for_deletion()) out.append(WorldBuilder::block_to_data(m));
+    if (m && !m->is_queued_for_deletion()) f(m);
   }
+}
+
+QVariantList live_block_records(engine::Node* root) {
+  QVariantList out;
+  for_live_blocks(root, [&out](engine::MeshNode* m) { out.append(WorldBuilder::block_to_data(m)); });
   return out;
 }
 }  // namespace
@@ -39,6 +44,12 @@ NetWorldSnapshot GameRoot::world_snapshot() const {
   s.entities = _world_entities;
   s.lighting = _world_lighting;
   return s;
+}
+
+QByteArray GameRoot::world_text() const {
+  NetWorldText text;
+  for_live_blocks(world_root(), [&text](engine::MeshNode* m) { text.add_block(WorldBuilder::block_to_data(m)); });
+  return text.finish(_world_scripts, _world_entities, _world_lighting);
 }
 
 void GameRoot::send_world_to(int peer_id, int protocol) {
@@ -55,21 +66,16 @@ void GameRoot::send_world_to(int peer_id, int protocol) {
   // says what holds the frame.
   const bool big = tree() && world_root() && world_root()->child_count() > BUILD_SLICE;
   engine::ProgressScope shown(big ? &tree()->progress() : nullptr, QStringLiteral("Preparing the world for %1").arg(nick), 2);
-  const NetWorldSnapshot snapshot = world_snapshot();
+  const QByteArray text = world_text();
   shown.advance(1);
   if (protocol != NetProtocol::NET_PROTOCOL_VERSION) {
-    t->send_to(peer_id, NetProtocol::MSG_WORLD_SNAPSHOT, snapshot.to_map());
+    t->send_packed_to(peer_id, NetWorldText::snapshot_message(text));
     return;
   }
-  const QString text = snapshot.to_json_text();
-  const QStringList pieces = NetWorldChunks::split(text);
   const QString id = QStringLiteral("%1_%2").arg(engine::Clock::usec()).arg(peer_id);
-  const int total = int(pieces.size());
-  for (int i = 0; i < total; ++i) {
-    t->send_to(peer_id, NetProtocol::MSG_WORLD_CHUNK,
-               {{QStringLiteral("id"), id}, {QStringLiteral("index"), i}, {QStringLiteral("total"), total}, {QStringLiteral("data"), pieces[i]}});
-  }
-  engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldChunks::code_point_length(text)).arg(total));
+  const QList<QByteArray> chunks = NetWorldText::chunk_messages(text, id, NetWorldChunks::SNAPSHOT_CHUNK_CHARS);
+  for (const QByteArray& chunk : chunks) t->send_packed_to(peer_id, chunk);
+  engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldText::code_point_length(text)).arg(chunks.size()));
   _net.world_sends[peer_id] = GameNet::WorldSend{nick, t->unsent_bytes(peer_id)};
   _show_world_sends();
 }

@@ -99,6 +99,11 @@ void NetworkManager::send_to(int target_id, const QString& msg, const QVariantMa
   _send(target_id, msg, payload, state);
 }
 
+void NetworkManager::send_packed_to(int target_id, const QByteArray& message) {
+  if (!is_networked() || target_id <= 0 || target_id == _my_id) return;
+  _peer->send(target_id, message, NetProtocol::CH_RELIABLE);
+}
+
 void NetworkManager::broadcast(const QString& msg, const QVariantMap& payload, bool state) {
   if (!is_networked()) return;
   _send(0, msg, payload, state);

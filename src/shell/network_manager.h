@@ -42,6 +42,9 @@ public:
   void send_to(int target_id, const QString& msg, const QVariantMap& payload = QVariantMap(), bool state = false);
   void broadcast(const QString& msg, const QVariantMap& payload = QVariantMap(), bool state = false);
   void broadcast_all(const QString& msg, const QVariantMap& payload = QVariantMap(), bool state = false);
+  // A reliable message already packed as the envelope packs one (a big world's
+  // chunks are made together in one pass).
+  void send_packed_to(int target_id, const QByteArray& message);
 
   // --- fields
   bool is_host() const { return _is_host; }

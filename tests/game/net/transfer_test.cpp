@@ -1,7 +1,10 @@
 // The world's transfer pieces and the nick rules, without a network.
 
 #include "game/net_nick.h"
+#include "engine/core/json.h"
 #include "game/net_world_snapshot.h"
+#include "game/net_world_text.h"
+#include "shell/net_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,60 @@ TEST(WorldChunks, SplitsIntoWholeCharacters) {
   }
   EXPECT_TRUE(NetWorldChunks::split(QString(11999, 'a') + EMOJI)[0].endsWith(EMOJI));
   EXPECT_EQ(NetWorldChunks::code_point_length(EMOJI + "x"), 2);
+}
+
+namespace {
+// Every character the writer escapes or encodes in more than one byte.
+NetWorldSnapshot awkward_world(int blocks) {
+  NetWorldSnapshot s;
+  const QString odd = QString::fromUtf8("q\"b\\s/n\nr\rt\tb\bf\f\x01 é 中 ") + EMOJI;
+  for (int i = 0; i < blocks; ++i) s.blocks << QVariantMap{{"Id", QString("b%1").arg(i)}, {"Name", odd.left(i % 25)}, {"X", i * 0.5}, {"Anchored", i % 2 == 0}};
+  if (blocks > 0) {
+    s.scripts << QVariantMap{{"Id", "s1"}, {"Source", "print(\"hi\")\n"}};
+    s.entities << QVariantMap{{"Id", "l1"}, {"Type", "Light"}, {"Color", QVariantList{1, 0.5, 0}}};
+    s.lighting = {{"time", 14.5}};
+  }
+  return s;
+}
+
+QByteArray written(const NetWorldSnapshot& s) {
+  NetWorldText text;
+  for (const QVariant& b : s.blocks) text.add_block(b.toMap());
+  return text.finish(s.scripts, s.entities, s.lighting);
+}
+}  // namespace
+
+TEST(WorldText, GivesTheBytesOfTheSnapshotAndOfItsEnvelopes) {
+  for (int blocks : {0, 1, 40}) {
+    const NetWorldSnapshot world = awkward_world(blocks);
+    const QByteArray text = written(world);
+    EXPECT_EQ(text, engine::Json::write(world.to_map())) << blocks;
+    EXPECT_EQ(NetWorldText::snapshot_message(text), NetProtocol::pack_utf8(NetProtocol::MSG_WORLD_SNAPSHOT, world.to_map())) << blocks;
+    EXPECT_EQ(NetWorldText::code_point_length(text), NetWorldChunks::code_point_length(world.to_json_text())) << blocks;
+  }
+}
+
+TEST(WorldText, ChunkMessagesAreTheEnvelopesOfTheSplitText) {
+  const struct {
+    const char* name;
+    QByteArray text;
+    int chunk_chars;
+  } cases[] = {
+      {"empty", QByteArray(), 5},
+      {"exactly one chunk", QByteArray(12, 'a'), 12},
+      {"many, edges among wide characters", written(awkward_world(40)), 7},
+      {"one character a chunk", written(awkward_world(3)), 1},
+      {"a real chunk size", written(awkward_world(400)), NetWorldChunks::SNAPSHOT_CHUNK_CHARS},
+  };
+  for (const auto& c : cases) {
+    const QStringList pieces = NetWorldChunks::split(QString::fromUtf8(c.text), c.chunk_chars);
+    const QList<QByteArray> messages = NetWorldText::chunk_messages(c.text, "17_2", c.chunk_chars);
+    ASSERT_EQ(messages.size(), pieces.size()) << c.name;
+    for (int i = 0; i < int(pieces.size()); ++i) {
+      const QVariantMap chunk{{"id", "17_2"}, {"index", i}, {"total", int(pieces.size())}, {"data", pieces[i]}};
+      ASSERT_EQ(messages[i], NetProtocol::pack_utf8(NetProtocol::MSG_WORLD_CHUNK, chunk)) << c.name << " chunk " << i;
+    }
+  }
 }
 
 TEST(WorldChunks, AssemblyInAnyOrderAndStartingOver) {
