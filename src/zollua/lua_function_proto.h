@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zollua/lua_expr_code.h"
 #include "zollua/lua_instruction.h"
 #include "zollua/zol_value.h"
 
@@ -42,6 +43,7 @@ struct LuaFunctionProto {
   // may write its argument straight into the new frame.
   bool direct_call = false;
   std::vector<ZolValue> constants;
+  std::vector<LuaExprOp> xexpr;  // the steps of the X_EXPR runs of xfused
 
   std::vector<LuaInstruction> code;
   std::string name;

@@ -342,6 +342,11 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     }
     p.xfused[size_t(i)] = x;
   }
+  // Longer number expressions, where they take more than the runs above gave.
+  for (int i = 0; i < n && !p.code.empty(); ++i) {
+    LuaXInstr x;
+    if (zol_fuse_expression(p, i, p.xfused[size_t(i)].count, x)) p.xfused[size_t(i)] = x;
+  }
   // Two locals pushed ahead of a run that starts with neither (t[k] = v op w):
   // one dispatch for both, where the second would otherwise run alone.
   for (int i = 0; i + 1 < n; ++i) {

@@ -47,6 +47,8 @@ enum XOp : uint8_t {
   X_PUSH_LL,            // GETL a, GETL b (a table and a key ahead of a store)
   X_BIN_LLL,            // GETL a, GETL b, GETL c, BINOP sub, BINOP d: a op2 (b op1 c) pushed
   X_GETF_BIN,           // GETF, BINOP, [SETL d] (d < 0: left on the stack): x op t[k], the table and key pushed
+  X_EXPR,               // a number expression of locals, numbers and table reads, [SETL d]: steps at xexpr[a]
+                        // (longer than MAX_FUSED: it runs only when the steps left cover it)
   X_ARITH_BASE,         // first of the variants below
 };
 
@@ -71,6 +73,11 @@ static_assert(X_ACC_MOD_BASE + 12 <= 256);
 // The longest fused run; below this many steps left only plain code runs, so
 // the step budgets count exactly.
 constexpr int64_t MAX_FUSED = 9;
+
+// The number expression that starts at code[i], with a store into a local after
+// it, as one X_EXPR run into x (its steps appended to p.xexpr), when it stands for
+// more than longer_than instructions and holds at least two operators.
+bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x);
 
 class ZolLuaFuser {
 public:

@@ -8,6 +8,7 @@
 #include "zollua/zol_string.h"
 #include "zollua/zollua_box.h"
 #include "zollua/zollua_fuser.h"
+#include "zollua/zollua_vm_expr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -511,6 +512,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_GETF_BIN] = &&L_X_GETF_BIN;
   labels[X_PUSH_LL] = &&L_X_PUSH_LL;
   labels[X_BIN_LLL] = &&L_X_BIN_LLL;
+  labels[X_EXPR] = &&L_X_EXPR;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1088,6 +1090,26 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         num_op(LuaBinOp(xi->sub), l.number(), r.number(), ret_value);
         sp -= 2;  // numbers need no destructor
         goto do_return;
+      }
+      case X_EXPR: L_X_EXPR: {
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
+        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        if (__builtin_expect(!v.ok, 0)) {
+          // Operands that are seldom numbers: the plain code from now on.
+          left += xi->count;
+          if (++xi->hint > 16) *xi = *plain_at(pc, f->proto->to_plain);
+          xi = plain_at(pc, f->proto->to_plain);
+          goto dispatch;
+        }
+        if (xi->d >= 0) {
+          slot_ref(slots[xi->d]).set_real(v.value);
+        } else {
+          new (sp) ZolValue();
+          sp->set_real(v.value);
+          ++sp;
+        }
+        pc += xi->count;
+        ZV_NEXT();
       }
       case X_PUSH_LK: L_X_PUSH_LK:
         ZV_PUSH(through(slots[xi->a]));

@@ -198,7 +198,11 @@ static void same_under_budgets(const std::string& src, std::initializer_list<int
     Machine m(src);
     m.vm.steps_per_tick = budget;
     const char* end = "running";
-    for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+    for (int t = 0; t < 90 && std::string(end) == "running"; ++t) {
+      end = m.tick(t / 60.0);
+      // A tick that goes on has run exactly its budget.
+      if (std::string(end) == "running") ASSERT_EQ(m.vm.total_steps(), (t + 1) * budget) << src << " budget " << budget;
+    }
     ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
     if (expected_steps < 0) {
       expected = m.text("r");
@@ -334,6 +338,54 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   };
   for (const auto& [src, message] : failing) {
     std::string expected = message;
+    for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
+      Machine m(src);
+      m.vm.steps_per_tick = budget;
+      const char* end = "running";
+      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+      ASSERT_STREQ(end, "error") << src << " budget " << budget;
+      if (expected.empty()) expected = m.vm.error().toStdString();
+      EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
+    }
+  }
+}
+
+// Long number expressions run as one, and only when the steps left cover them
+// (the middle budgets cut them off): the plain code's results, kinds of keys and steps.
+TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
+  const char* programs[] = {
+      // Integer and real locals, every operator, % by constants and by a local.
+      "local s = 0 local k = 7 local h = 2.5 local m = 1000003 for i = 1, 3 do for j = 1, 3 do "
+      "s = (s * 7 + i * j + j % 5) % 1000003 s = s + (i % 13) * 3 - (j * h) / k + (i - j) ^ 2 % 11 "
+      "s = (s + i * j) % m - (h - j * i) % 4 end end r = s",
+      // % by constants on dividends around the quick path's edges.
+      "local vals = {0, -0.0, 1, 6, 7, 13, -13, 2.5, -7.5, 1000002, 1000003, 2147483646, 2147483647, "
+      "2147483648, -2147483648, 1e15, -1e15, 3e18, 1 / 0, 0 / 0} local s = '' for n = 1, #vals do "
+      "local a = vals[n] local b = 1 s = s .. ((a + b) - b) % 7 .. ',' .. ((a * b) * 1) % 1 .. ',' "
+      ".. ((a * b) + 0) % 1000003 .. ',' .. ((a - 0) * b) % 2147483647 .. ',' .. ((a + 0) * b) % 0 .. ';' end r = s",
+      // Table reads inside: computed keys, local keys of both kinds (2 and 2.0), a field
+      // name, a hole taken around, a read feeding a key.
+      "local g = {} for i = 1, 12 do g[i] = i * 3 end g[2] = 5 g.k = 4 local w = 4 local s = 0 "
+      "local two = 2 local tw = 2.0 for y = 1, 2 do local row = y * w for x = 2, 3 do "
+      "s = s + g[row + x] + g[row + x - 1] * g[x] - g[two] + g.k % 3 + g[tw] * 2 "
+      "s = s - g[g[tw] - 2] * 2 + g[row - w + x] local v = g[two] * 3 + g[tw] % 4 - g[x] s = s + v end end r = s",
+      // Captured locals as operands and as the table, changed between runs.
+      "local s = 0 local c = 3 local t = {a = 2} local f = function() c = c + 1 t = {a = c} end "
+      "for i = 1, 5 do s = s + (c * 2 + i) % 5 + t.a * c f() end r = s",
+      // An operand that is never a number (here a text): the plain code from some point on.
+      "local s = 'x' local n = 0 for i = 1, 20 do s = s + (i * 2 + 3) % 7 n = n + (i * 2 + 3) % 7 * 2 end r = s .. n",
+      // An operand that stops being a number.
+      "local v = 1 local o = '' for i = 1, 6 do if i == 3 then v = 'v' end o = o .. (v + 1 + i * 2) .. ';' end r = o",
+  };
+  for (const char* src : programs) same_under_budgets(src, {8, 9, 13, 20, 31, 1000000});
+  // Failures report what the plain code reports.
+  const char* failing[] = {
+      "local t = {1}\nlocal s = 0\nfor i = 1, 3 do\ns = s + t[i] * 2 + i % 3\nend",
+      "local t = 5\nlocal s = 1\ns = s + t[1] * 2 + 3",
+      "local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\ns = (s + t[i] * 3) % 7 - i\nend",
+  };
+  for (const char* src : failing) {
+    std::string expected;
     for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
       Machine m(src);
       m.vm.steps_per_tick = budget;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// One step of a number expression run as a whole (the machine's X_EXPR): the
+// value being worked on sits in a register, pending left operands on a small
+// stack. Operand a is a slot (or a table's slot), b a key's slot or constant.
+enum LuaExprOpcode : uint8_t {
+  XE_END,
+  XE_LOAD_L, XE_LOAD_K, XE_PUSH_L, XE_PUSH_K,  // (push the value, then) load a local or a number
+  XE_IDX_A,                                    // the value becomes the number at t[value] (t: slot a)
+  XE_IDX_L, XE_IDX_K, XE_PUSH_IDX_L, XE_PUSH_IDX_K,  // (push, then) the number at t[slot b] or t[K b]
+  XE_MOD_KR,  // % by a whole number k from 1 to 2^31 - 1, whose reciprocal is r
+  XE_OPS,  // then for each operator of LuaExprOperator: with a local, with a number, with the pushed value
+};
+enum LuaExprOperator : uint8_t { XO_ADD, XO_SUB, XO_MUL, XO_DIV, XO_MOD, XO_POW, XO_COUNT };
+enum LuaExprForm : uint8_t { XF_L, XF_K, XF_S, XF_COUNT };
+constexpr int lua_expr_op(LuaExprOperator o, LuaExprForm f) { return int(XE_OPS) + int(o) * int(XF_COUNT) + int(f); }
+constexpr int XE_COUNT = int(XE_OPS) + int(XO_COUNT) * int(XF_COUNT);
+
+struct LuaExprOp {
+  uint8_t op = XE_END;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t hint = -1;  // where a table read found its key last time
+  double k = 0;       // a number operand
+  double r = 0;       // XE_MOD_KR: 1 / k
+};
+
+// How deep the pending operands of one expression may go.
+constexpr int LUA_EXPR_STACK = 8;
