@@ -15,7 +15,8 @@ public:
   explicit ZolContainer(ZolKind kind);
   ~ZolContainer() override;
 
-  // Calls fn for every value the object holds.
+  // Calls fn for every value the object holds; one that holds only numbers,
+  // booleans and texts (which lead to no other object) may call it for none.
   virtual void gc_traverse(const std::function<void(const ZolValue&)>& fn) const = 0;
   // Drops every value the object holds (breaks a cycle).
   virtual void gc_clear() = 0;

@@ -21,8 +21,8 @@ ZolTable::ZolTable(size_t keyed) : ZolContainer(ZolKind::Table) {
 
 ZolTable::~ZolTable() {
   if (heap()) heap()->add_entries(-size());
-  _entries.clear(_holds_heap);
-  _arr.clear(_holds_heap);
+  _entries.clear(holds_heap());
+  _arr.clear(holds_heap());
 }
 
 uint32_t ZolTable::key_hash(const ZolValue& key) {
@@ -124,6 +124,8 @@ void ZolTable::rehash(size_t cap) {
 
 bool ZolTable::set(const char* key, ZolValue v) { return set(ZolValue::text(key), std::move(v)); }
 
+bool ZolTable::set_number_slow(const ZolValue& key, ZolValue&& v) { return set_other(key, std::move(v)) >= 0; }
+
 bool ZolTable::set_missed(const ZolValue& key, ZolValue v, int32_t& hint) {
   const int64_t i = set_other(key, std::move(v));
   if (i >= 0 && key.is_heap()) hint = int32_t(phys(i));
@@ -160,7 +162,8 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
 }
 
 int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
-  _holds_heap |= v.is_heap() || key.is_heap();
+  hold(v);
+  hold(key);
   int64_t n;
   // A table filled as an array: the key extends its run and no other key is
   // hashed that it could be.
@@ -213,7 +216,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
 }
 
 void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const {
-  if (!_holds_heap) return;  // numbers and booleans hold nothing
+  if (!holds_links()) return;  // numbers, booleans and texts lead nowhere
   for (const Entry& e : _entries) {
     fn(e.key);
     fn(e.value);
@@ -223,11 +226,11 @@ void ZolTable::gc_traverse(const std::function<void(const ZolValue&)>& fn) const
 
 void ZolTable::gc_clear() {
   if (heap()) heap()->add_entries(-size());
-  _entries.clear(_holds_heap);
-  _arr.clear(_holds_heap);
+  _entries.clear(holds_heap());
+  _arr.clear(holds_heap());
   _arr_run = nullptr;
   _arr_first = 0;
-  _holds_heap = false;
+  _kinds = 0;
   _index.clear();
   _hashed = 0;
   _key_bits = 0;

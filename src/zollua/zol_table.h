@@ -53,7 +53,7 @@ public:
     return i < 0 ? nullptr : &value_at(i);
   }
   void set_at(int64_t i, ZolValue v) {
-    _holds_heap |= v.is_heap();
+    hold(v);
     value_ref(i) = std::move(v);
   }
   // False when the script's entry limit stops a new key.
@@ -79,7 +79,7 @@ public:
   [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
     if (!key.is_heap()) return set_number(key, std::move(v));
     if (hint_hits(key, hint)) {
-      _holds_heap |= v.is_heap();
+      hold(v);
       _entries[size_t(hint)].value = std::move(v);
       return true;
     }
@@ -168,23 +168,28 @@ private:
   // A key that is not a heap value: the array part's own keys first. Left for
   // the compiler to place: forced inline into every store of the machine it made
   // the machine's call path spill (fib ran 6% more instructions).
+  // The array part's own stores are all that is done here; anything else is a
+  // tail call, so this path sets up no frame of its own.
   bool set_number(const ZolValue& key, ZolValue&& v) {
     const int64_t n = int64_t(_arr.size());
     const int64_t j = arr_place(key, n);
-    if (j >= 0 && j < n) {
-      _holds_heap |= v.is_heap();
-      _arr[size_t(j)] = std::move(v);
-      return true;
+    if (__builtin_expect(j >= 0, 1)) {
+      if (j < n) {
+        hold(v);
+        _arr[size_t(j)] = std::move(v);
+        return true;
+      }
+      if (arr_open(key)) return arr_append(std::move(v));
     }
-    if (j == n && arr_open(key)) return arr_append(std::move(v));
-    return set_other(key, std::move(v)) >= 0;
+    return set_number_slow(key, std::move(v));
   }
+  [[gnu::noinline]] bool set_number_slow(const ZolValue& key, ZolValue&& v);
   [[gnu::always_inline]] bool arr_append(ZolValue&& v) {
     if (ZolHeap* hp = heap()) {
       if (!hp->allows_entry()) return false;
       hp->add_entries(1);
     }
-    _holds_heap |= v.is_heap();
+    hold(v);
     ++_arr_run->count;
     _arr.push_back(std::move(v));
     return true;
@@ -194,6 +199,11 @@ private:
   bool hint_hits(const ZolValue& key, int32_t hint) const {
     return key.is_heap() && uint32_t(hint) < _entries.size() && _entries[size_t(hint)].key.identical(key);
   }
+  void hold(const ZolValue& v) { _kinds |= uint16_t(1u << unsigned(v.kind())); }
+  // Whether some key or value ever stored was a heap value (has to be released),
+  // and whether one could hold others (texts hold nothing).
+  bool holds_heap() const { return _kinds >> unsigned(ZolKind::Text); }
+  bool holds_links() const { return _kinds >> unsigned(ZolKind::Table); }
   // Where entry i lives: in the array part, or at its place among the keyed entries.
   bool in_arr(int64_t i) const { return uint64_t(i - _arr_first) < uint64_t(_arr.size()); }
   size_t phys(int64_t i) const { return size_t(i < _arr_first ? i : i - int64_t(_arr.size())); }
@@ -344,6 +354,6 @@ private:
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
   uint64_t _key_bits = 0;       // key_bit of every hashed key
-  bool _holds_heap = false;     // some key or value ever stored was a heap value
+  uint16_t _kinds = 0;          // a bit for each kind of key or value ever stored
   Run _int_run, _real_run;
 };
