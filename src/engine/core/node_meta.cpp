@@ -82,7 +82,6 @@ void NodeMeta::_grow(quint32 capacity) {
     Entry* to = grown->entries();
     for (quint32 i = 0; i < _d->size; ++i) new (&to[i]) Entry(std::move(from[i]));
     grown->size = _d->size;
-    grown->shared = std::move(_d->shared);
     _free(_d);
   }
   _d = grown;
@@ -93,23 +92,22 @@ void NodeMeta::reserve(int count) {
 }
 
 const QVariant* NodeMeta::find(const QString& key) const {
-  if (!_d) return nullptr;
-  const Entry* own = _d->entries();
-  const Entry* own_end = own + _d->size;
+  const Entry* own = _d ? _d->entries() : nullptr;
+  const Entry* own_end = _d ? own + _d->size : nullptr;
+  const std::vector<Entry>* table = _shared ? &_shared->entries() : nullptr;
+  const Entry* t = table ? table->data() : nullptr;
+  const Entry* t_end = table ? t + table->size() : nullptr;
   // The two never share a key, so both are tried by storage before any text
   // is compared: most lookups of a block's table keys then compare none.
   if (const QVariant* v = same_storage(own, own_end, key)) return v;
-  const std::vector<Entry>* table = _d->shared ? &_d->shared->entries() : nullptr;
-  const Entry* t = table ? table->data() : nullptr;
-  const Entry* t_end = table ? t + table->size() : nullptr;
   if (const QVariant* v = same_storage(t, t_end, key)) return v;
   if (const QVariant* v = find_text(own, own_end, key)) return v;
   return find_text(t, t_end, key);
 }
 
 void NodeMeta::set(const QString& key, const QVariant& value) {
-  if (_d && _d->shared) {
-    if (const QVariant* held = _d->shared->find(key)) {
+  if (_shared) {
+    if (const QVariant* held = _shared->find(key)) {
       if (value.isValid() && same(*held, value)) return;
       _unshare();
     }
@@ -127,7 +125,7 @@ void NodeMeta::set(const QString& key, const QVariant& value) {
     for (quint32 i = at; i + 1 < n; ++i) e[i] = std::move(e[i + 1]);
     e[n - 1].~Entry();
     --_d->size;
-    if (_d->size == 0 && !_d->shared) {
+    if (_d->size == 0) {
       _free(_d);
       _d = nullptr;
     }
@@ -150,40 +148,42 @@ void NodeMeta::set(const QString& key, const QVariant& value) {
 }
 
 void NodeMeta::share(const TablePtr& table) {
-  if (_d && _d->shared) {
+  if (_shared) {
     // The old table's keys that the new one lacks stay as the node's own. A
     // block shared again mostly trades a table for one of the same keys, and
     // then nothing need be copied.
     bool covered = bool(table);
-    for (const Entry& e : _d->shared->entries()) {
+    for (const Entry& e : _shared->entries()) {
       if (!covered) break;
       covered = find_in(table->entries(), e.key) != nullptr;
     }
-    if (covered) _d->shared.reset();
+    if (covered) _shared.reset();
     else _unshare();
   }
   if (!table || table->entries().empty()) return;
-  if (!_d) _grow(0);
-  // The table's keys win over the node's own.
-  const std::vector<Entry>& common = table->entries();
-  Entry* e = _d->entries();
-  quint32 kept = 0;
-  for (quint32 i = 0; i < _d->size; ++i) {
-    if (find_in(common, e[i].key)) continue;
-    if (kept != i) e[kept] = std::move(e[i]);
-    ++kept;
+  if (_d) {
+    // The table's keys win over the node's own.
+    const std::vector<Entry>& common = table->entries();
+    Entry* e = _d->entries();
+    quint32 kept = 0;
+    for (quint32 i = 0; i < _d->size; ++i) {
+      if (find_in(common, e[i].key)) continue;
+      if (kept != i) e[kept] = std::move(e[i]);
+      ++kept;
+    }
+    for (quint32 i = kept; i < _d->size; ++i) e[i].~Entry();
+    _d->size = kept;
   }
-  for (quint32 i = kept; i < _d->size; ++i) e[i].~Entry();
-  _d->size = kept;
-  _d->shared = table;
+  _shared = table;
 }
 
 void NodeMeta::_unshare() {
-  const TablePtr table = std::move(_d->shared);
+  const TablePtr table = std::move(_shared);
   const std::vector<Entry>& common = table->entries();
-  Store* merged = _allocate(_d->size + quint32(common.size()));
-  const Entry* own = _d->entries();
-  const Entry* own_end = own + _d->size;
+  const quint32 own_count = _d ? _d->size : 0;
+  Store* merged = _allocate(own_count + quint32(common.size()));
+  const Entry* own = _d ? _d->entries() : nullptr;
+  const Entry* own_end = own ? own + own_count : nullptr;
   Entry* out = merged->entries();
   auto put = [&](const Entry& from) { new (&out[merged->size++]) Entry(from); };
   auto c = common.begin();
@@ -197,10 +197,10 @@ void NodeMeta::_unshare() {
 
 QVariantMap NodeMeta::to_map() const {
   QVariantMap out;
-  if (!_d) return out;
-  if (_d->shared) {
-    for (const Entry& e : _d->shared->entries()) out.insert(e.key, e.value);
+  if (_shared) {
+    for (const Entry& e : _shared->entries()) out.insert(e.key, e.value);
   }
+  if (!_d) return out;
   const Entry* e = _d->entries();
   for (quint32 i = 0; i < _d->size; ++i) out.insert(e[i].key, e[i].value);
   return out;

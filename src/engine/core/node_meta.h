@@ -47,16 +47,17 @@ public:
   void set(const QString& key, const QVariant& value);
   // Holds every key of the table with its value, as if each were set here.
   void share(const TablePtr& table);
-  bool is_sharing() const { return _d && _d->shared; }
+  bool is_sharing() const { return bool(_shared); }
   // Room for this many keys of the node's own.
   void reserve(int count);
   QVariantMap to_map() const;
 
 private:
-  // One allocation for the table and the node's own entries (sorted by key)
-  // behind it, none for a node without metadata, which most nodes are.
+  // The node's own entries (sorted by key) in one allocation behind their
+  // count, none for a node without keys of its own, which most nodes are.
+  // Eight bytes of header: a block's id and name then fill a 128-byte block
+  // of the allocator, where sixteen took the next size.
   struct Store {
-    TablePtr shared;
     quint32 size = 0;
     quint32 capacity = 0;
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
@@ -70,6 +71,7 @@ private:
   void _unshare();
 
   Store* _d = nullptr;
+  TablePtr _shared;
 };
 
 }  // namespace engine

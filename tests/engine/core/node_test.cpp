@@ -233,6 +233,32 @@ TEST(Node, SharingAgainKeepsWhatTheNewTableLacks) {
   }
 }
 
+// A node whose only keys are a table's: the first write of each kind (a table
+// key changed, one removed, a new key) leaves the others as they were.
+TEST(Node, SharedMetaWithNoKeysOfItsOwn) {
+  const QVariantMap common{{"color", "#FFFFFF"}, {"type", "Cube"}};
+  const engine::NodeMeta::TablePtr table = engine::NodeMeta::make_table(common);
+  struct Row {
+    const char* key;
+    QVariant value;
+  } rows[] = {{"color", "#000000"}, {"type", QVariant()}, {"name", "x"}, {"color", "#FFFFFF"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    Node a("A");
+    a.share_meta(table);
+    expect_same_meta(a.meta(), common, 0);
+    a.set_meta(row.key, row.value);
+    QVariantMap model = common;
+    if (row.value.isValid()) model.insert(row.key, row.value);
+    else model.remove(row.key);
+    expect_same_meta(a.meta(), model, 1);
+    for (const QString& k : {QStringLiteral("color"), QStringLiteral("type"), QStringLiteral("name")})
+      EXPECT_EQ(a.get_meta(k, "none"), model.value(k, "none")) << k.toStdString();
+    for (const QString& k : model.keys()) a.remove_meta(k);
+    EXPECT_TRUE(a.meta().isEmpty());
+  }
+}
+
 TEST(Node, QueueFreeStaysVisibleUntilEndOfFrame) {
   auto& tree = zvtest::tree();
   auto* n = new Node("Doomed");
