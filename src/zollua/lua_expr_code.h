@@ -11,10 +11,12 @@ enum LuaExprOpcode : uint8_t {
   XE_IDX_A,                                    // the value becomes the number at t[value] (t: slot a)
   XE_IDX_L, XE_IDX_K, XE_PUSH_IDX_L, XE_PUSH_IDX_K,  // (push, then) the number at t[slot b] or t[K b]
   XE_MOD_KR,  // % by a whole number k from 1 to 2^31 - 1, whose reciprocal is r
-  XE_OPS,  // then for each operator of LuaExprOperator: with a local, with a number, with the pushed value
+  // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
+  // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
+  XE_OPS,
 };
 enum LuaExprOperator : uint8_t { XO_ADD, XO_SUB, XO_MUL, XO_DIV, XO_MOD, XO_POW, XO_COUNT };
-enum LuaExprForm : uint8_t { XF_L, XF_K, XF_S, XF_COUNT };
+enum LuaExprForm : uint8_t { XF_L, XF_K, XF_S, XF_RL, XF_RK, XF_RS, XF_COUNT };
 constexpr int lua_expr_op(LuaExprOperator o, LuaExprForm f) { return int(XE_OPS) + int(o) * int(XF_COUNT) + int(f); }
 constexpr int XE_COUNT = int(XE_OPS) + int(XO_COUNT) * int(XF_COUNT);
 

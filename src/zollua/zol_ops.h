@@ -32,6 +32,8 @@ public:
     // Whole operands inside 32 bits, by far the commonest: range compares
     // instead of magnitudes, and the conversions are defined for what passes.
     constexpr double LIM = 2147483648.0;
+    if (a > 0 && a < LIM && b >= 1 && b < LIM && double(int32_t(a)) == a && double(int32_t(b)) == b)
+      return mod_positive(a, b, 1.0 / b);
     if (a > -LIM && a < LIM && b > -LIM && b < LIM) {
       const int32_t x = int32_t(a), y = int32_t(b);
       if (double(x) == a && double(y) == b && y != 0 && y != -1) {
@@ -53,6 +55,18 @@ public:
       }
     }
     return std::fmod(a, b);
+  }
+  // a % b for whole a and b from 1 to 2^31 - 1, r = 1 / b. The quotient through the
+  // reciprocal is exact here or one too small (then only for a multiple of b), and
+  // all of it stays in the floating point unit: moving a value to the integer unit
+  // and back costs more than the division. Adding and taking away 1.5 * 2^52 rounds
+  // to a whole number.
+  static inline double mod_positive(double a, double b, double r) {
+    constexpr double ROUND = 6755399441055744.0;
+    const double q = ((a * r - 0.5) + ROUND) - ROUND;
+    double rem = a - q * b;
+    if (__builtin_expect(rem >= b, 0)) rem -= b;
+    return rem;
   }
   // Division; a zero divisor gives 0 for a zero dividend, else +inf.
   static inline double div(double a, double b) {

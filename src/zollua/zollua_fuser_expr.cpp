@@ -78,6 +78,13 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   const int count = end - i + 1 + (store ? 1 : 0);
   if (count <= longer_than) return false;
 
+  const int target = store ? code[size_t(end + 1)].a : -1;
+  std::function<bool(int, int)> holds = [&](int id, int slot) {
+    const ExprNode& e = nodes[size_t(id)];
+    if (e.kind == ExprNode::Local) return e.a == slot;
+    if (e.kind == ExprNode::Const) return false;
+    return (e.l >= 0 && holds(e.l, slot)) || (e.r >= 0 && holds(e.r, slot)) || (e.kind == ExprNode::Index && e.a == slot);
+  };
   std::vector<LuaExprOp> out;
   bool push = false;  // the next load first pushes the value
   int depth = 0, max_depth = 0;
@@ -117,24 +124,42 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
         break;
       }
       case ExprNode::Bin: {
-        gen(e.l);
+        const ExprNode& l = nodes[size_t(e.l)];
         const ExprNode& r = nodes[size_t(e.r)];
-        if (r.kind == ExprNode::Local) {
-          emit(uint8_t(lua_expr_op(e.op, XF_L)), r.a, 0, 0);
-        } else if (r.kind == ExprNode::Const) {
-          const double k = p.constants[size_t(r.a)].number();
-          if (e.op == XO_MOD && k >= 1 && k < 2147483648.0 && k == double(int64_t(k))) {
+        auto leaf = [](const ExprNode& v) { return v.kind == ExprNode::Local || v.kind == ExprNode::Const; };
+        auto with_leaf = [&](const ExprNode& v, LuaExprForm local_form, LuaExprForm const_form) {
+          if (v.kind == ExprNode::Local) {
+            emit(uint8_t(lua_expr_op(e.op, local_form)), v.a, 0, 0);
+            return;
+          }
+          const double k = p.constants[size_t(v.a)].number();
+          if (const_form == XF_K && e.op == XO_MOD && k >= 1 && k < 2147483648.0 && k == double(int64_t(k))) {
             emit(XE_MOD_KR, 0, 0, k);
             out.back().r = 1.0 / k;
           } else {
-            emit(uint8_t(lua_expr_op(e.op, XF_K)), 0, 0, k);
+            emit(uint8_t(lua_expr_op(e.op, const_form)), 0, 0, k);
           }
-        } else {
+        };
+        auto pushed = [&](int first, int second, LuaExprForm form) {
+          gen(first);
           push = true;
           max_depth = std::max(max_depth, ++depth);
-          gen(e.r);
+          gen(second);
           --depth;
-          emit(uint8_t(lua_expr_op(e.op, XF_S)), 0, 0, 0);
+          emit(uint8_t(lua_expr_op(e.op, form)), 0, 0, 0);
+        };
+        // The operand that holds the stored local goes last, so that the value a
+        // loop carries from pass to pass never waits on the pending stack.
+        if (leaf(r)) {
+          gen(e.l);
+          with_leaf(r, XF_L, XF_K);
+        } else if (leaf(l)) {
+          gen(e.r);
+          with_leaf(l, XF_RL, XF_RK);
+        } else if (holds(e.l, target) && !holds(e.r, target)) {
+          pushed(e.r, e.l, XF_RS);
+        } else {
+          pushed(e.l, e.r, XF_S);
         }
         break;
       }

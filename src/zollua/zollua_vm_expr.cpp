@@ -43,8 +43,9 @@ ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValu
   // Threaded: every step jumps to the next one itself, and the value stays in a register.
   static void* const labels[XE_COUNT] = {
       &&end, &&load_l, &&load_k, &&push_l, &&push_k, &&idx_a, &&idx_l, &&idx_k, &&push_idx_l, &&push_idx_k, &&mod_kr,
-      &&add_l, &&add_k, &&add_s, &&sub_l, &&sub_k, &&sub_s, &&mul_l, &&mul_k, &&mul_s,
-      &&div_l, &&div_k, &&div_s, &&mod_l, &&mod_k, &&mod_s, &&pow_l, &&pow_k, &&pow_s,
+#define XE_LABELS(name) &&name##_l, &&name##_k, &&name##_s, &&name##_rl, &&name##_rk, &&name##_rs
+      XE_LABELS(add), XE_LABELS(sub), XE_LABELS(mul), XE_LABELS(div), XE_LABELS(mod), XE_LABELS(pow),
+#undef XE_LABELS
   };
   double st[LUA_EXPR_STACK];
   int n = 0;
@@ -86,36 +87,44 @@ push_idx_k:
   if (!read_number(slots[o->a], K[o->b], o->hint, acc)) return {0, false};
   XE_NEXT();
 mod_kr:
-  // A whole dividend inside 31 bits: the quotient by the reciprocal, which is
-  // exact here or one too small (then only for a multiple of k), without leaving
-  // the floating point unit. Adding and taking away 1.5 * 2^52 rounds to a whole number.
-  if (acc > 0 && acc < 2147483648.0 && double(int32_t(acc)) == acc) {
-    constexpr double ROUND = 6755399441055744.0;
-    const double q = ((acc * o->r - 0.5) + ROUND) - ROUND;
-    double rem = acc - q * o->k;
-    if (__builtin_expect(rem >= o->k, 0)) rem -= o->k;
-    acc = rem;
-  } else {
-    acc = ZolOps::mod(acc, o->k);
-  }
+  // The reciprocal is known, so a whole dividend inside 31 bits takes no division.
+  acc = acc > 0 && acc < 2147483648.0 && double(int32_t(acc)) == acc ? ZolOps::mod_positive(acc, o->k, o->r)
+                                                                     : ZolOps::mod(acc, o->k);
   XE_NEXT();
-#define XE_FORMS(name, expr)                           \
-  name##_l:                                            \
-  if (!slot_number(slots[o->a], x)) return {0, false};      \
-  {                                                    \
-    const double a = acc, b = x;                       \
-    acc = (expr);                                      \
-  }                                                    \
-  XE_NEXT();                                           \
-  name##_k : {                                         \
-    const double a = acc, b = o->k;                    \
-    acc = (expr);                                      \
-  }                                                    \
-  XE_NEXT();                                           \
-  name##_s : {                                         \
-    const double a = st[--n], b = acc;                 \
-    acc = (expr);                                      \
-  }                                                    \
+#define XE_FORMS(name, expr)                      \
+  name##_l:                                       \
+  if (!slot_number(slots[o->a], x)) return {0, false}; \
+  {                                               \
+    const double a = acc, b = x;                  \
+    acc = (expr);                                 \
+  }                                               \
+  XE_NEXT();                                      \
+  name##_k : {                                    \
+    const double a = acc, b = o->k;               \
+    acc = (expr);                                 \
+  }                                               \
+  XE_NEXT();                                      \
+  name##_s : {                                    \
+    const double a = st[--n], b = acc;            \
+    acc = (expr);                                 \
+  }                                               \
+  XE_NEXT();                                      \
+  name##_rl:                                      \
+  if (!slot_number(slots[o->a], x)) return {0, false}; \
+  {                                               \
+    const double a = x, b = acc;                  \
+    acc = (expr);                                 \
+  }                                               \
+  XE_NEXT();                                      \
+  name##_rk : {                                   \
+    const double a = o->k, b = acc;               \
+    acc = (expr);                                 \
+  }                                               \
+  XE_NEXT();                                      \
+  name##_rs : {                                   \
+    const double a = acc, b = st[--n];            \
+    acc = (expr);                                 \
+  }                                               \
   XE_NEXT();
   XE_FORMS(add, a + b)
   XE_FORMS(sub, a - b)

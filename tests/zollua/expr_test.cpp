@@ -3,21 +3,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
 
-// The remainder by a whole constant through its reciprocal against the general
-// remainder, bit for bit (a zero's sign included), where the two could part:
-// multiples of the divisor and their neighbours, the 31-bit edge, large quotients.
-TEST(ZolLuaExpr, RemainderByAConstantMatchesTheGeneralRemainder) {
+// The remainder of truncating division the long way: integers where the operands
+// are whole, else the library's.
+double remainder_reference(double a, double b) {
+  if (a == std::trunc(a) && std::fabs(a) < 9.0e15) {
+    const int64_t r = int64_t(a) % int64_t(b);
+    return r == 0 && a < 0 ? -0.0 : double(r);
+  }
+  return std::fmod(a, b);
+}
+
+bool same_number(double x, double y) {
+  return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof(double)) == 0;
+}
+
+// The remainder through the reciprocal, both where the divisor is a constant
+// and in the general operator, against the long way, bit for bit (a zero's sign
+// included), where they could part: multiples of the divisor and their
+// neighbours, the 31-bit edge, large quotients, fractions, infinities.
+TEST(ZolLuaExpr, RemainderThroughTheReciprocalMatchesTheLongWay) {
   const double divisors[] = {1, 2, 3, 7, 10, 13, 65521, 1000003, 1 << 30, 2147483646, 2147483647};
   std::mt19937_64 rng(7);
   for (double k : divisors) {
     std::vector<double> dividends = {0, -0.0, 0.5, 1, 2, k - 1, k, k + 1, 2147483646, 2147483647, 2147483648.0,
-                                     -1, -k, 1e300, -2147483647, 12.25};
+                                     -1, -k, 1e300, -2147483647, 12.25, HUGE_VAL};
     for (double m = 1; m * k < 2147483648.0; m = m * 3 + 1) {
       for (double d : {-1.0, 0.0, 1.0}) dividends.push_back(m * k + d);
     }
@@ -30,12 +46,13 @@ TEST(ZolLuaExpr, RemainderByAConstantMatchesTheGeneralRemainder) {
     ops[1].r = 1.0 / k;
     ops[2].op = XE_END;
     for (double a : dividends) {
+      const double want = remainder_reference(a, k);
       const ZolValue slot = ZolValue::real(a);
       const ZolExprResult got = zol_eval_expr(ops, &slot, nullptr);
       ASSERT_TRUE(got.ok);
-      const double want = ZolOps::mod(a, k);
-      EXPECT_EQ(std::memcmp(&got.value, &want, sizeof(double)), 0) << a << " % " << k << ": " << got.value
-                                                                   << " against " << want;
+      EXPECT_TRUE(same_number(got.value, want)) << a << " % " << k << ": " << got.value << " against " << want;
+      const double general = ZolOps::mod(a, k);
+      EXPECT_TRUE(same_number(general, want)) << a << " % " << k << ": " << general << " against " << want;
     }
   }
 }

@@ -201,7 +201,9 @@ static void same_under_budgets(const std::string& src, std::initializer_list<int
     for (int t = 0; t < 90 && std::string(end) == "running"; ++t) {
       end = m.tick(t / 60.0);
       // A tick that goes on has run exactly its budget.
-      if (std::string(end) == "running") ASSERT_EQ(m.vm.total_steps(), (t + 1) * budget) << src << " budget " << budget;
+      if (std::string(end) == "running") {
+        ASSERT_EQ(m.vm.total_steps(), (t + 1) * budget) << src << " budget " << budget;
+      }
     }
     ASSERT_STREQ(end, "done") << src << " budget " << budget << ": " << m.vm.error().toStdString();
     if (expected_steps < 0) {
@@ -355,9 +357,9 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
 TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
   const char* programs[] = {
       // Integer and real locals, every operator, % by constants and by a local.
-      "local s = 0 local k = 7 local h = 2.5 local m = 1000003 for i = 1, 3 do for j = 1, 3 do "
+      "local s = 0 local k = 7 local h = 2.5 local m = 1000003 for i = 1, 2 do for j = 1, 3 do "
       "s = (s * 7 + i * j + j % 5) % 1000003 s = s + (i % 13) * 3 - (j * h) / k + (i - j) ^ 2 % 11 "
-      "s = (s + i * j) % m - (h - j * i) % 4 end end r = s",
+      "s = (s + i * j) % m - (h - j * i) % 4 s = s + 100 / (i + j * 2) - 3 ^ (j % 3) + 7 % (i * j) end end r = s",
       // % by constants on dividends around the quick path's edges.
       "local vals = {0, -0.0, 1, 6, 7, 13, -13, 2.5, -7.5, 1000002, 1000003, 2147483646, 2147483647, "
       "2147483648, -2147483648, 1e15, -1e15, 3e18, 1 / 0, 0 / 0} local s = '' for n = 1, #vals do "
