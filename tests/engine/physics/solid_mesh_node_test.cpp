@@ -245,3 +245,23 @@ TEST_F(SolidMeshTest, ContactsSlidesAndOverlapsFindTheirBlockAmongNeighbours) {
   steps(1);
   EXPECT_EQ(area->overlapping_bodies(), QList<Node*>{wall[0]});
 }
+
+// A block held with its neighbours and one moved since (held alone) touch a
+// body with the same surface: it slides and comes to rest the same on both.
+TEST_F(SolidMeshTest, ABlockHeldAloneOrWithOthersTouchesTheSame) {
+  solid(vec3(6, 1, 6), vec3(0, -0.5f, 0));
+  solid(vec3(6, 1, 6), vec3(0, -0.5f, 6));
+  SolidMeshNode* moved = solid(vec3(6, 1, 6), vec3(20, -3.5f, 0));
+  world->flush();
+  moved->set_position(vec3(20, -0.5f, 0));
+  RigidBody* boxes[2];
+  for (int i = 0; i < 2; ++i) {
+    boxes[i] = body_with<RigidBody>(Shape::box(vec3(0.5f)), vec3(i ? 20.0f : 0.0f, 0.75f, 0));
+    boxes[i]->set_linear_velocity(vec3(3, 0, 0));
+  }
+  steps(90);
+  EXPECT_NEAR(boxes[0]->global_position().y, 0.25f, 0.01f);
+  EXPECT_NEAR(boxes[1]->global_position().y, 0.25f, 0.01f);
+  EXPECT_GT(boxes[0]->global_position().x, 0.1f);
+  EXPECT_NEAR(boxes[1]->global_position().x - 20.0f, boxes[0]->global_position().x, 1e-3f);
+}
