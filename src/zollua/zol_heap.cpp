@@ -22,7 +22,7 @@ void ZolHeapObject::destroy(ZolHeapObject* o) {
   while (!q.empty()) {
     ZolHeapObject* p = q.back();
     q.pop_back();
-    delete p;
+    p->free_self();
   }
   g_draining = false;
 }

@@ -15,8 +15,82 @@ inline uint32_t mix64(uint64_t x) {
 }
 }  // namespace
 
+// A table's block: the table, then room for up to SCAN_ENTRIES keyed entries.
+// Freed blocks wait on one list per size of room, up to a bound on their bytes;
+// under the address sanitizer none wait, so a freed table stays caught.
+struct TableBlock {
+  TableBlock* next;
+};
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t KEPT_BYTES = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t KEPT_BYTES = 0;
+#else
+constexpr size_t KEPT_BYTES = 4 * 1024 * 1024;
+#endif
+#else
+constexpr size_t KEPT_BYTES = 4 * 1024 * 1024;
+#endif
+
+constexpr size_t ROOM_OFFSET = (sizeof(ZolTable) + alignof(ZolTable::Entry) - 1) / alignof(ZolTable::Entry) *
+                               alignof(ZolTable::Entry);
+constexpr size_t block_bytes(size_t room) { return ROOM_OFFSET + room * sizeof(ZolTable::Entry); }
+
+// Scripts run on one thread, as the heap's free queue assumes.
+struct KeptBlocks {
+  TableBlock* head[9] = {};
+  size_t bytes = 0;
+};
+constinit KeptBlocks g_kept;
+}  // namespace
+
 ZolTable::ZolTable(size_t keyed) : ZolContainer(ZolKind::Table) {
   if (keyed > 0) _entries.reserve(keyed);
+}
+
+ZolTable::ZolTable(TableBlock* block, uint8_t room) : ZolContainer(ZolKind::Table), _room(room) {
+  if (room > 0)
+    _entries.adopt(reinterpret_cast<Entry*>(reinterpret_cast<char*>(block) + ROOM_OFFSET), room);
+}
+
+ZolTable* ZolTable::make(size_t keyed) {
+  static_assert(sizeof(g_kept.head) / sizeof(g_kept.head[0]) == SCAN_ENTRIES + 1);
+  const uint8_t room = uint8_t(keyed <= SCAN_ENTRIES ? keyed : 0);
+  TableBlock* b = g_kept.head[room];
+  if (b) {
+    g_kept.head[room] = b->next;
+    g_kept.bytes -= block_bytes(room);
+  } else {
+    b = static_cast<TableBlock*>(::operator new(block_bytes(room)));
+  }
+  ZolTable* t;
+  try {
+    t = new (b) ZolTable(b, room);
+  } catch (...) {
+    ::operator delete(b);
+    throw;
+  }
+  if (keyed > SCAN_ENTRIES) t->_entries.reserve(keyed);
+  return t;
+}
+
+void ZolTable::free_self() {
+  const uint8_t room = _room;
+  void* mem = this;
+  this->~ZolTable();
+  if (room == UNPOOLED) {
+    ::operator delete(mem);  // made by plain new
+  } else if (g_kept.bytes + block_bytes(room) <= KEPT_BYTES) {
+    auto* b = static_cast<TableBlock*>(mem);
+    b->next = g_kept.head[room];
+    g_kept.head[room] = b;
+    g_kept.bytes += block_bytes(room);
+  } else {
+    ::operator delete(mem);
+  }
 }
 
 ZolTable::~ZolTable() {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -19,10 +20,13 @@ public:
     ZolValue value;
   };
 
-  // keyed: room for that many keyed entries (a constructor's named fields), so
-  // a small record is allocated once.
+  // keyed: room for that many keyed entries (a constructor's named fields).
   explicit ZolTable(size_t keyed = 0);
   ~ZolTable() override;
+  // A table whose room for a few keyed entries lies in its own block, taken from
+  // the blocks of recently freed tables when one is at hand: a script that makes
+  // and drops many small records then rarely calls the allocator.
+  static ZolTable* make(size_t keyed);
 
   int64_t size() const { return int64_t(_entries.size() + _arr.size()); }
   Entry entry(int64_t i) const { return Entry{key_at(i), value_at(i)}; }
@@ -95,7 +99,12 @@ public:
   void gc_traverse(const std::function<void(const ZolValue&)>& fn) const override;
   void gc_clear() override;
 
+protected:
+  void free_self() override;
+
 private:
+  static constexpr uint8_t UNPOOLED = 0xff;
+  ZolTable(struct TableBlock* block, uint8_t room);
   // Consecutive whole-number keys (1, 2, 3 ... as a loop fills a table) are found
   // by position: key base + i is entry pos[i]. One run for integer keys, one for
   // real keys (they are different keys). Keys outside a run go to the hash index.
@@ -234,7 +243,8 @@ private:
   // One bit per hashed key's hash while no index is kept: most keys a scan would
   // look for in vain (a constructor's new fields) are told absent by one test.
   static uint64_t key_bit(const ZolValue& key) {
-    const uint32_t h = key.kind() == ZolKind::Text ? key.str()->hash() : key_hash(key);
+    const uint32_t h =
+        key.kind() == ZolKind::Text ? static_cast<const ZolString*>(key.heap_ptr())->hash() : key_hash(key);
     return uint64_t(1) << (h & 63);
   }
   size_t index_cap() const {
@@ -265,6 +275,12 @@ private:
     void reserve(size_t n) {
       if (n > _cap) grow_to(n);
     }
+    // Starts out in room the owner holds (never freed or resized here).
+    void adopt(Entry* room, size_t cap) {
+      _data = room;
+      _cap = cap;
+      _own = false;
+    }
     void push_back(Entry&& e) {
       if (_size == _cap) grow();
       new (_data + _size) Entry(std::move(e));
@@ -291,21 +307,26 @@ private:
       _size = _cap = 0;
       if (destroy_entries)
         for (size_t i = 0; i < n; ++i) d[i].~Entry();
-      std::free(d);
+      if (_own) std::free(d);
+      _own = true;
     }
 
   private:
     [[gnu::noinline]] void grow() { grow_to(_cap ? _cap * 2 : 4); }
     void grow_to(size_t cap) {
-      void* p = std::realloc(static_cast<void*>(_data), cap * sizeof(Entry));
+      void* p = _own ? std::realloc(static_cast<void*>(_data), cap * sizeof(Entry))
+                     : std::malloc(cap * sizeof(Entry));
       if (!p) throw std::bad_alloc();
+      if (!_own && _size) std::memcpy(p, static_cast<void*>(_data), _size * sizeof(Entry));
       _data = static_cast<Entry*>(p);
       _cap = cap;
+      _own = true;
     }
 
     Entry* _data = nullptr;
     size_t _size = 0;
     size_t _cap = 0;
+    bool _own = true;  // _data is this array's own allocation
   };
 
   // The array part's values, grown by doubling with realloc like the entries.
@@ -355,5 +376,6 @@ private:
   size_t _hashed = 0;           // entries in the hash index
   uint64_t _key_bits = 0;       // key_bit of every hashed key
   uint16_t _kinds = 0;          // a bit for each kind of key or value ever stored
+  uint8_t _room = UNPOOLED;     // entries of room in this table's own block
   Run _int_run, _real_run;
 };

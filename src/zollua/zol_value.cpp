@@ -12,7 +12,7 @@ ZolValue ZolValue::text(std::string_view utf8) { return heap(new ZolString(std::
 ZolValue ZolValue::text(std::string&& utf8) { return heap(new ZolString(std::move(utf8))); }
 ZolValue ZolValue::text(const QString& s) { return heap(new ZolString(s.toStdString())); }
 
-ZolValue ZolValue::new_table(size_t keyed) { return heap(new ZolTable(keyed)); }
+ZolValue ZolValue::new_table(size_t keyed) { return heap(ZolTable::make(keyed)); }
 
 ZolString* ZolValue::str() const { return static_cast<ZolString*>(_u.o); }
 ZolTable* ZolValue::table() const { return static_cast<ZolTable*>(_u.o); }

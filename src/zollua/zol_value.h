@@ -28,6 +28,10 @@ public:
     if (--_refs == 0) destroy(this);
   }
 
+protected:
+  // Ends the object and gives back its memory (a table may keep its block).
+  virtual void free_self() { delete this; }
+
 private:
   // Frees iteratively, so dropping a long chain of tables cannot overflow the stack.
   static void destroy(ZolHeapObject* o);

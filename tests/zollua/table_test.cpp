@@ -1,5 +1,7 @@
 #include "zollua/zol_table.h"
 
+#include "zollua/zol_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +161,48 @@ TEST(ZolTable, ArrayPartAnswersOnlyItsOwnKeys) {
   EXPECT_EQ(t->lookup_hinted(ZolValue::real(10.0), hint)->as_int(), 100);
   EXPECT_EQ(t->key_at(10).kind(), ZolKind::Real);
   EXPECT_EQ(t->key_at(9).kind(), ZolKind::Int);
+}
+
+// Tables made with room for their fields, then dropped and made again from the
+// same blocks: each starts empty, keeps order and keys past its room (the fields
+// move out of the block), and gives back every entry and text it counted.
+TEST(ZolTable, TablesMadeAgainFromFreedBlocksStartFresh) {
+  ZolHeap* heap = new ZolHeap;
+  heap->retain();
+  {
+    ZolHeap::Scope scope(heap);
+    const int64_t entries0 = heap->live_entries();
+    const int64_t text0 = heap->live_text_bytes();
+    for (int round = 0; round < 3; ++round) {
+      std::vector<ZolValue> kept;
+      for (size_t room : {size_t(0), size_t(1), size_t(4), size_t(5), size_t(8), size_t(9), size_t(20)}) {
+        for (int copy = 0; copy < 3; ++copy) {
+          ZolValue tv = ZolValue::new_table(room);
+          ZolTable* t = tv.table();
+          ASSERT_EQ(t->size(), 0) << "room " << room;
+          ASSERT_LT(t->find(ZolValue::text("f0")), 0);
+          const int fields = int(room) + 3;
+          for (int f = 0; f < fields; ++f)
+            ASSERT_TRUE(t->set(ZolValue::text("f" + std::to_string(f)), ZolValue::text("v" + std::to_string(f + round))));
+          ASSERT_TRUE(t->set(ZolValue::integer(1), ZolValue::new_table(2)));
+          ASSERT_TRUE(t->set(ZolValue::integer(2), ZolValue::integer(round)));
+          ASSERT_EQ(t->size(), fields + 2);
+          for (int f = 0; f < fields; ++f) {
+            const std::string k = "f" + std::to_string(f);
+            ASSERT_TRUE(ZolTable::key_equal(t->key_at(f), ZolValue::text(k))) << "room " << room << " field " << f;
+            ASSERT_EQ(t->get(ZolValue::text(k)).text_view(), "v" + std::to_string(f + round)) << "room " << room;
+          }
+          EXPECT_EQ(t->get(ZolValue::integer(1)).kind(), ZolKind::Table);
+          EXPECT_EQ(t->get(ZolValue::integer(2)).as_int(), round);
+          if (copy == 0) kept.push_back(tv);
+        }
+      }
+      ASSERT_GT(heap->live_entries(), entries0);
+    }
+    EXPECT_EQ(heap->live_entries(), entries0);
+    EXPECT_EQ(heap->live_text_bytes(), text0);
+  }
+  heap->release();
 }
 
 }  // namespace
