@@ -22,15 +22,18 @@ QString meta_text(const engine::MeshNode* b, const QString& key, const QString& 
   const QVariant v = b->get_meta(key);
   return v.isValid() && !v.isNull() ? v.toString() : fallback;
 }
-
-QString props_text(const QVariantMap& p) { return QString::fromUtf8(engine::Json::write(p)); }
 }  // namespace
 
-QVariantMap BlockPropsStream::props_of(engine::MeshNode* b) {
-  return {{K_TR, std::clamp(BlockFields::transparency(*b), 0.0, 1.0)},
-          {K_CC, BlockFields::can_collide(*b)},
-          {K_COL, meta_text(b, BlockKeys::COLOR, QStringLiteral("#FFFFFF"))},
-          {K_MAT, meta_text(b, BlockKeys::MATERIAL, QStringLiteral("Plastic"))}};
+BlockProps BlockProps::of(engine::MeshNode* b) {
+  return {std::clamp(BlockFields::transparency(*b), 0.0, 1.0), BlockFields::can_collide(*b),
+          meta_text(b, BlockKeys::COLOR, QStringLiteral("#FFFFFF")), meta_text(b, BlockKeys::MATERIAL, QStringLiteral("Plastic"))};
+}
+
+QVariantMap BlockProps::to_map() const { return {{K_TR, tr}, {K_CC, cc}, {K_COL, col}, {K_MAT, mat}}; }
+
+bool BlockProps::same_as(const BlockProps& o) const {
+  // Reals compare as written: -0 is not 0, and every NaN is written alike.
+  return cc == o.cc && col == o.col && mat == o.mat && engine::Json::number_text(tr) == engine::Json::number_text(o.tr);
 }
 
 QVariantList BlockPropsStream::step(const BlockIndexList& index, qint64 now) {
@@ -45,12 +48,11 @@ QVariantList BlockPropsStream::step(const BlockIndexList& index, qint64 now) {
     if (s.node_id != b->instance_id()) s = Slot{b->instance_id()};
     const bool same_meta = s.known && s.meta_revision == b->meta_revision();
     if (same_meta && (priming || s.changed <= 0 || now - s.changed > RESEND_MS)) continue;
-    const QVariantMap p = props_of(b);
     if (!same_meta) {
-      QString text = props_text(p);
-      const bool fresh = !s.known || s.text != text;
+      BlockProps p = BlockProps::of(b);
+      const bool fresh = !s.known || !s.props.same_as(p);
       s.meta_revision = b->meta_revision();
-      s.text = std::move(text);
+      s.props = std::move(p);
       s.known = true;
       if (priming) {
         _primed = true;
@@ -62,18 +64,18 @@ QVariantList BlockPropsStream::step(const BlockIndexList& index, qint64 now) {
         continue;
       }
     }
-    items << QVariantMap{{QStringLiteral("id"), index[i].id}, {QStringLiteral("p"), p}};
+    items << QVariantMap{{QStringLiteral("id"), index[i].id}, {QStringLiteral("p"), s.props.to_map()}};
   }
   return items;
 }
 
 void BlockPropsStream::apply(engine::MeshNode* b, const QVariantMap& p) {
   if (!live(b)) return;
-  const QVariantMap now = props_of(b);
-  const double tr = std::clamp(engine::to_double(p.value(K_TR, now.value(K_TR)), now.value(K_TR).toDouble()), 0.0, 1.0);
-  const bool cc = engine::to_bool(p.value(K_CC, now.value(K_CC)), now.value(K_CC).toBool());
-  const QString col = engine::vget_string(p, K_COL, now.value(K_COL).toString());
-  const QString mat = engine::vget_string(p, K_MAT, now.value(K_MAT).toString());
+  const BlockProps now = BlockProps::of(b);
+  const double tr = std::clamp(engine::to_double(p.value(K_TR, now.tr), now.tr), 0.0, 1.0);
+  const bool cc = engine::to_bool(p.value(K_CC, now.cc), now.cc);
+  const QString col = engine::vget_string(p, K_COL, now.col);
+  const QString mat = engine::vget_string(p, K_MAT, now.mat);
   b->set_meta(BlockKeys::TRANSPARENCY, tr);
   b->set_meta(BlockKeys::CAN_COLLIDE, cc);
   b->set_meta(BlockKeys::COLOR, col);

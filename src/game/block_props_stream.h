@@ -16,6 +16,19 @@ namespace engine {
 class MeshNode;
 }
 
+// A block's properties as the host sends them: {tr, cc, col, mat}.
+struct BlockProps {
+  double tr = 0.0;
+  bool cc = true;
+  QString col;
+  QString mat;
+
+  static BlockProps of(engine::MeshNode* block);
+  QVariantMap to_map() const;
+  // Equal as sent: the same message text.
+  bool same_as(const BlockProps& o) const;
+};
+
 class BlockPropsStream {
 public:
   // A changed block's properties are sent in every pass this long after the change.
@@ -28,8 +41,6 @@ public:
   // The items of this pass (no limit); nothing in the pass that primes an empty cache.
   QVariantList step(const BlockIndexList& index, qint64 now);
 
-  // {tr, cc, col, mat} of a block as the host sends them.
-  static QVariantMap props_of(engine::MeshNode* block);
   // A guest applies one item's properties to its block; absent keys keep the block's values.
   static void apply(engine::MeshNode* block, const QVariantMap& props);
 
@@ -40,7 +51,7 @@ private:
     quint64 node_id = 0;
     quint32 meta_revision = 0;
     bool known = false;
-    QString text;
+    BlockProps props;
     qint64 changed = 0;
   };
   QVector<Slot> _slots;

@@ -4,36 +4,65 @@
 #include "game/net_world_snapshot.h"
 #include "shell/net_protocol.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 bool continuation(char c) { return (uchar(c) & 0xC0) == 0x80; }
 
 QByteArray json_of(const QVariant& v) { return engine::Json::write(v); }
 
 // A piece of valid UTF-8 JSON text as the body of a JSON string, escaped as
-// the writer escapes a string's characters.
-void append_escaped(QByteArray& out, const char* p, const char* end) {
+// the writer escapes a string's characters; out has room for six bytes each.
+char* write_escaped(char* out, const char* p, const char* end) {
   static const char* hex = "0123456789abcdef";
-  const char* run = p;
   for (; p < end; ++p) {
     const uchar u = uchar(*p);
-    if (u >= 0x20 && u != '"' && u != '\\') continue;
-    out.append(run, p - run);
-    run = p + 1;
+    if (u >= 0x20 && u != '"' && u != '\\') {
+      *out++ = char(u);
+      continue;
+    }
+    *out++ = '\\';
     switch (u) {
-      case '"': out.append("\\\"", 2); break;
-      case '\\': out.append("\\\\", 2); break;
-      case '\n': out.append("\\n", 2); break;
-      case '\r': out.append("\\r", 2); break;
-      case '\t': out.append("\\t", 2); break;
-      case '\b': out.append("\\b", 2); break;
-      case '\f': out.append("\\f", 2); break;
-      default: {
-        const char e[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
-        out.append(e, 6);
-      }
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\r': *out++ = 'r'; break;
+      case '\t': *out++ = 't'; break;
+      case '\b': *out++ = 'b'; break;
+      case '\f': *out++ = 'f'; break;
+      default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = hex[u >> 4];
+        *out++ = hex[u & 15];
     }
   }
-  out.append(run, p - run);
+  return out;
+}
+
+bool ascii8(const char* p) {
+  quint64 word;
+  std::memcpy(&word, p, 8);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+// Past `count` code points from p (or to the end). Most world text is
+// ASCII: eight bytes at a time while they are.
+const char* skip_code_points(const char* p, const char* end, int count) {
+  while (count > 0 && p < end) {
+    if (count >= 8 && end - p >= 8 && ascii8(p)) {
+      p += 8;
+      count -= 8;
+      continue;
+    }
+    ++p;
+    while (p < end && continuation(*p)) ++p;
+    --count;
+  }
+  return p;
 }
 }  // namespace
 
@@ -58,8 +87,18 @@ QByteArray NetWorldText::finish(const QVariantList& scripts, const QVariantList&
 }
 
 int NetWorldText::code_point_length(const QByteArray& utf8) {
+  const char* p = utf8.constData();
+  const char* end = p + utf8.size();
   int n = 0;
-  for (const char c : utf8) n += continuation(c) ? 0 : 1;
+  for (; end - p >= 8 && ascii8(p); p += 8) n += 8;
+  for (; p < end; ++p) {
+    if (end - p >= 8 && ascii8(p)) {
+      n += 8;
+      p += 7;
+    } else if (!continuation(*p)) {
+      ++n;
+    }
+  }
   return n;
 }
 
@@ -81,23 +120,24 @@ QList<QByteArray> NetWorldText::chunk_messages(const QByteArray& utf8, const QSt
   const QByteArray tail = ",\"t\":" + json_of(NetProtocol::MSG_WORLD_CHUNK) + ",\"total\":" + QByteArray::number(total) + '}';
   QList<QByteArray> out;
   out.reserve(total);
+  const QByteArray head = "{\"data\":\"";
   const char* p = utf8.constData();
   const char* end = p + utf8.size();
+  std::vector<char> scratch;
   for (int i = 0; i < total; ++i) {
     const char* start = p;
-    for (int taken = 0; taken < chunk_chars && p < end; ++taken) {
-      ++p;
-      while (p < end && continuation(*p)) ++p;
-    }
-    QByteArray m;
-    m.reserve(qsizetype(p - start) * 9 / 8 + 64);
-    m.append("{\"data\":\"");
-    append_escaped(m, start, p);
-    m.append('"');
-    m.append(id_part);
-    m.append(QByteArray::number(i));
-    m.append(tail);
-    out << std::move(m);
+    p = skip_code_points(p, end, chunk_chars);
+    const QByteArray index = QByteArray::number(i);
+    const size_t room = size_t(head.size() + (p - start) * 6 + 1 + id_part.size() + index.size() + tail.size());
+    if (scratch.size() < room) scratch.resize(room);
+    char* w = scratch.data();
+    w = std::copy(head.cbegin(), head.cend(), w);
+    w = write_escaped(w, start, p);
+    *w++ = '"';
+    w = std::copy(id_part.cbegin(), id_part.cend(), w);
+    w = std::copy(index.cbegin(), index.cend(), w);
+    w = std::copy(tail.cbegin(), tail.cend(), w);
+    out << QByteArray(scratch.data(), qsizetype(w - scratch.data()));
   }
   return out;
 }
