@@ -4,6 +4,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -17,7 +18,11 @@ namespace {
 constexpr float CELL_SIZE = 4.0f;
 constexpr size_t CELL_CAPACITY = 64;
 
-int cell_coord(btScalar v) { return int(std::floor(v / CELL_SIZE)); }
+// Far-off or broken poses all fall into the outermost cells rather than overflow.
+int cell_coord(btScalar v) {
+  const float c = std::floor(float(v) / CELL_SIZE);
+  return std::isnan(c) ? 0 : int(std::clamp(c, -1e9f, 1e9f));
+}
 
 }  // namespace
 
