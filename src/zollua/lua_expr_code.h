@@ -11,6 +11,9 @@ enum LuaExprOpcode : uint8_t {
   XE_IDX_A,                                    // the value becomes the number at t[value] (t: slot a)
   XE_IDX_L, XE_IDX_K, XE_PUSH_IDX_L, XE_PUSH_IDX_K,  // (push, then) the number at t[slot b] or t[K b]
   XE_MOD_KR,  // % by a whole number k from 1 to 2^31 - 1, whose reciprocal is r
+  // Comparisons, the value becoming 1 or 0: v op number, then pushed op v.
+  XE_EQ_K, XE_NE_K, XE_LT_K, XE_GT_K, XE_LE_K, XE_GE_K,
+  XE_EQ_S, XE_NE_S, XE_LT_S, XE_GT_S, XE_LE_S, XE_GE_S,
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,

@@ -49,6 +49,8 @@ enum XOp : uint8_t {
   X_GETF_BIN,           // GETF, BINOP, [SETL d] (d < 0: left on the stack): x op t[k], the table and key pushed
   X_EXPR,               // a number expression of locals, numbers and table reads, [SETL d]: steps at xexpr[a]
                         // (longer than MAX_FUSED: it runs only when the steps left cover it)
+  X_EXPR_JF,            // a comparison of two such expressions, JF c
+  X_EXPR_SETF,          // GETL b, GETL/PUSHK c (sub: 0/1), such an expression, SETF
   X_ARITH_BASE,         // first of the variants below
 };
 
@@ -74,9 +76,9 @@ static_assert(X_ACC_MOD_BASE + 12 <= 256);
 // the step budgets count exactly.
 constexpr int64_t MAX_FUSED = 9;
 
-// The number expression that starts at code[i], with a store into a local after
-// it, as one X_EXPR run into x (its steps appended to p.xexpr), when it stands for
-// more than longer_than instructions and holds at least two operators.
+// The number expression that starts at code[i], with what takes its value (a
+// store into a local or a table, a JF), as one X_EXPR run into x (its steps
+// appended to p.xexpr), when that stands for more than longer_than instructions.
 bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x);
 
 class ZolLuaFuser {

@@ -8,10 +8,10 @@
 namespace {
 
 struct ExprNode {
-  enum Kind : uint8_t { Local, Const, Bin, Index } kind;
-  LuaExprOperator op = XO_ADD;
-  int32_t a = 0;  // Local: slot; Const: constant; Index: the table's slot
-  int l = -1, r = -1;  // Bin: operands; Index: r is the key
+  enum Kind : uint8_t { Local, Const, Bin, Index, Compare } kind;
+  uint8_t op = 0;  // Bin: a LuaExprOperator; Compare: the place of XE_EQ_K.. it takes
+  int32_t a = 0;   // Local: slot; Const: constant; Index: the table's slot
+  int l = -1, r = -1;  // Bin, Compare: operands; Index: r is the key
 };
 
 int expr_operator(LuaBinOp op) {
@@ -26,69 +26,99 @@ int expr_operator(LuaBinOp op) {
   }
 }
 
-// Longest run an expression may stand for, with its store.
+// Eq, Ne, Lt, Gt, Le, Ge in the order of XE_EQ_K..; -1 for the others.
+int compare_index(LuaBinOp op) {
+  switch (op) {
+    case LuaBinOp::Eq: return 0;
+    case LuaBinOp::Ne: return 1;
+    case LuaBinOp::Lt: return 2;
+    case LuaBinOp::Gt: return 3;
+    case LuaBinOp::Le: return 4;
+    case LuaBinOp::Ge: return 5;
+    default: return -1;
+  }
+}
+
+// The same comparison with its operands swapped: a < b is b > a, NaN included.
+int swapped(int c) {
+  static constexpr int swap[] = {0, 1, 3, 2, 5, 4};
+  return swap[c];
+}
+
+// Longest run an expression may stand for, with what takes its value.
 constexpr int MAX_RUN = 64;
 
-}  // namespace
+// The expression that starts at code[from]: its syntax tree, and where it can end.
+struct Scan {
+  std::vector<ExprNode> nodes;
+  int end = -1, root = -1, operators = 0;  // the longest with a number result
+  int cmp_end = -1, cmp_root = -1, cmp_operators = 0;  // one whose comparison a JF takes
+};
 
-bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
+Scan scan(const LuaFunctionProto& p, int from) {
   const std::vector<LuaInstruction>& code = p.code;
   const int n = int(code.size());
-  std::vector<ExprNode> nodes;
+  Scan s;
+  std::vector<ExprNode>& nodes = s.nodes;
   std::vector<int> stack;
+  int operators = 0;
   auto numeric = [&](int node) {
     const ExprNode& e = nodes[size_t(node)];
-    return e.kind != ExprNode::Const || p.constants[size_t(e.a)].is_number();
+    return e.kind != ExprNode::Compare && (e.kind != ExprNode::Const || p.constants[size_t(e.a)].is_number());
   };
-  int end = -1, root = -1, operators = 0, ops_at_end = 0;
-  for (int j = i; j < n && j - i + 1 < MAX_RUN; ++j) {
+  for (int j = from; j < n && j - from + 2 < MAX_RUN; ++j) {
     const LuaInstruction& in = code[size_t(j)];
     if (in.op == OP_GETL) {
-      nodes.push_back({ExprNode::Local, XO_ADD, in.a});
+      nodes.push_back({ExprNode::Local, 0, in.a});
     } else if (in.op == OP_PUSHK) {
       if (p.constants[size_t(in.a)].is_nil()) break;
-      nodes.push_back({ExprNode::Const, XO_ADD, in.a});
-    } else if (in.op == OP_BINOP && expr_operator(LuaBinOp(in.a)) >= 0) {
+      nodes.push_back({ExprNode::Const, 0, in.a});
+    } else if (in.op == OP_BINOP && (expr_operator(LuaBinOp(in.a)) >= 0 || compare_index(LuaBinOp(in.a)) >= 0)) {
       if (stack.size() < 2) break;
       const int r = stack[stack.size() - 1], l = stack[stack.size() - 2];
       if (!numeric(l) || !numeric(r)) break;
       stack.resize(stack.size() - 2);
-      nodes.push_back({ExprNode::Bin, LuaExprOperator(expr_operator(LuaBinOp(in.a))), 0, l, r});
+      const int arith = expr_operator(LuaBinOp(in.a));
+      if (arith >= 0) nodes.push_back({ExprNode::Bin, uint8_t(arith), 0, l, r});
+      else nodes.push_back({ExprNode::Compare, uint8_t(compare_index(LuaBinOp(in.a))), 0, l, r});
       ++operators;
     } else if (in.op == OP_GETF) {
       if (stack.size() < 2) break;
       const int k = stack[stack.size() - 1], t = stack[stack.size() - 2];
       // The key keeps its own kind unless it is calculated (then a real, as the plain code makes it).
-      if (nodes[size_t(t)].kind != ExprNode::Local || nodes[size_t(k)].kind == ExprNode::Index) break;
+      const ExprNode::Kind kk = nodes[size_t(k)].kind;
+      if (nodes[size_t(t)].kind != ExprNode::Local || kk == ExprNode::Index || kk == ExprNode::Compare) break;
       stack.resize(stack.size() - 2);
-      nodes.push_back({ExprNode::Index, XO_ADD, nodes[size_t(t)].a, -1, k});
+      nodes.push_back({ExprNode::Index, 0, nodes[size_t(t)].a, -1, k});
       ++operators;
     } else {
       break;
     }
     stack.push_back(int(nodes.size()) - 1);
-    if (stack.size() == 1 && nodes[size_t(stack[0])].kind == ExprNode::Bin) {
-      end = j;
-      root = stack[0];
-      ops_at_end = operators;
+    if (stack.size() != 1) continue;
+    const ExprNode& top = nodes[size_t(stack[0])];
+    if (top.kind == ExprNode::Bin) {
+      s.end = j;
+      s.root = stack[0];
+      s.operators = operators;
+    } else if (top.kind == ExprNode::Compare) {
+      if (j + 1 < n && code[size_t(j + 1)].op == OP_JF) {
+        s.cmp_end = j;
+        s.cmp_root = stack[0];
+        s.cmp_operators = operators;
+      }
+      break;  // nothing takes a comparison's result further
     }
   }
-  if (end < 0 || ops_at_end < 2) return false;
-  const bool store = end + 1 < n && code[size_t(end + 1)].op == OP_SETL;
-  const int count = end - i + 1 + (store ? 1 : 0);
-  if (count <= longer_than) return false;
+  return s;
+}
 
-  const int target = store ? code[size_t(end + 1)].a : -1;
-  std::function<bool(int, int)> holds = [&](int id, int slot) {
-    const ExprNode& e = nodes[size_t(id)];
-    if (e.kind == ExprNode::Local) return e.a == slot;
-    if (e.kind == ExprNode::Const) return false;
-    return (e.l >= 0 && holds(e.l, slot)) || (e.r >= 0 && holds(e.r, slot)) || (e.kind == ExprNode::Index && e.a == slot);
-  };
+// The steps of the tree at root, into p.xexpr; false if they need too deep a stack.
+bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root, int target) {
   std::vector<LuaExprOp> out;
   bool push = false;  // the next load first pushes the value
   int depth = 0, max_depth = 0;
-  auto emit = [&](uint8_t op, int32_t a, int32_t b, double k) {
+  auto emit = [&](int op, int32_t a, int32_t b, double k) {
     if (push) {
       switch (op) {
         case XE_LOAD_L: op = XE_PUSH_L; break;
@@ -100,17 +130,36 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
       push = false;
     }
     LuaExprOp o;
-    o.op = op;
+    o.op = uint8_t(op);
     o.a = a;
     o.b = b;
     o.k = k;
     out.push_back(o);
   };
+  std::function<bool(int)> holds = [&](int id) {
+    const ExprNode& e = nodes[size_t(id)];
+    if (e.kind == ExprNode::Local) return e.a == target;
+    if (e.kind == ExprNode::Const) return false;
+    return (e.l >= 0 && holds(e.l)) || (e.r >= 0 && holds(e.r)) || (e.kind == ExprNode::Index && e.a == target);
+  };
+  auto leaf = [&](int id) {
+    const ExprNode::Kind k = nodes[size_t(id)].kind;
+    return k == ExprNode::Local || k == ExprNode::Const;
+  };
+  auto number = [&](int id) { return p.constants[size_t(nodes[size_t(id)].a)].number(); };
   std::function<void(int)> gen = [&](int id) {
     const ExprNode& e = nodes[size_t(id)];
+    auto pushed = [&](int first, int second, int op) {
+      gen(first);
+      push = true;
+      max_depth = std::max(max_depth, ++depth);
+      gen(second);
+      --depth;
+      emit(op, 0, 0, 0);
+    };
     switch (e.kind) {
       case ExprNode::Local: emit(XE_LOAD_L, e.a, 0, 0); break;
-      case ExprNode::Const: emit(XE_LOAD_K, 0, 0, p.constants[size_t(e.a)].number()); break;
+      case ExprNode::Const: emit(XE_LOAD_K, 0, 0, number(id)); break;
       case ExprNode::Index: {
         const ExprNode& key = nodes[size_t(e.r)];
         if (key.kind == ExprNode::Local) {
@@ -123,43 +172,44 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
         }
         break;
       }
+      case ExprNode::Compare:
+        if (nodes[size_t(e.r)].kind == ExprNode::Const) {
+          gen(e.l);
+          emit(XE_EQ_K + e.op, 0, 0, number(e.r));
+        } else if (nodes[size_t(e.l)].kind == ExprNode::Const) {
+          gen(e.r);
+          emit(XE_EQ_K + swapped(e.op), 0, 0, number(e.l));
+        } else {
+          pushed(e.l, e.r, XE_EQ_S + e.op);
+        }
+        break;
       case ExprNode::Bin: {
-        const ExprNode& l = nodes[size_t(e.l)];
-        const ExprNode& r = nodes[size_t(e.r)];
-        auto leaf = [](const ExprNode& v) { return v.kind == ExprNode::Local || v.kind == ExprNode::Const; };
-        auto with_leaf = [&](const ExprNode& v, LuaExprForm local_form, LuaExprForm const_form) {
-          if (v.kind == ExprNode::Local) {
-            emit(uint8_t(lua_expr_op(e.op, local_form)), v.a, 0, 0);
+        const LuaExprOperator op = LuaExprOperator(e.op);
+        auto with_leaf = [&](int v, LuaExprForm local_form, LuaExprForm const_form) {
+          if (nodes[size_t(v)].kind == ExprNode::Local) {
+            emit(lua_expr_op(op, local_form), nodes[size_t(v)].a, 0, 0);
             return;
           }
-          const double k = p.constants[size_t(v.a)].number();
-          if (const_form == XF_K && e.op == XO_MOD && k >= 1 && k < 2147483648.0 && k == double(int64_t(k))) {
+          const double k = number(v);
+          if (const_form == XF_K && op == XO_MOD && k >= 1 && k < 2147483648.0 && k == double(int64_t(k))) {
             emit(XE_MOD_KR, 0, 0, k);
             out.back().r = 1.0 / k;
           } else {
-            emit(uint8_t(lua_expr_op(e.op, const_form)), 0, 0, k);
+            emit(lua_expr_op(op, const_form), 0, 0, k);
           }
-        };
-        auto pushed = [&](int first, int second, LuaExprForm form) {
-          gen(first);
-          push = true;
-          max_depth = std::max(max_depth, ++depth);
-          gen(second);
-          --depth;
-          emit(uint8_t(lua_expr_op(e.op, form)), 0, 0, 0);
         };
         // The operand that holds the stored local goes last, so that the value a
         // loop carries from pass to pass never waits on the pending stack.
-        if (leaf(r)) {
+        if (leaf(e.r)) {
           gen(e.l);
-          with_leaf(r, XF_L, XF_K);
-        } else if (leaf(l)) {
+          with_leaf(e.r, XF_L, XF_K);
+        } else if (leaf(e.l)) {
           gen(e.r);
-          with_leaf(l, XF_RL, XF_RK);
-        } else if (holds(e.l, target) && !holds(e.r, target)) {
-          pushed(e.r, e.l, XF_RS);
+          with_leaf(e.l, XF_RL, XF_RK);
+        } else if (holds(e.l) && !holds(e.r)) {
+          pushed(e.r, e.l, lua_expr_op(op, XF_RS));
         } else {
-          pushed(e.l, e.r, XF_S);
+          pushed(e.l, e.r, lua_expr_op(op, XF_S));
         }
         break;
       }
@@ -168,14 +218,50 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   gen(root);
   if (max_depth > LUA_EXPR_STACK) return false;
   emit(XE_END, 0, 0, 0);
+  p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
+  return true;
+}
+
+}  // namespace
+
+bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
+  const std::vector<LuaInstruction>& code = p.code;
+  const int n = int(code.size());
   x = LuaXInstr();
+  x.line = code[size_t(i)].line;
+  x.a = int32_t(p.xexpr.size());
+  x.e = 0;  // the times its operands were not numbers
+  // t[k] = expression, t a local and k a local or a constant.
+  if (i + 2 < n && code[size_t(i)].op == OP_GETL &&
+      (code[size_t(i + 1)].op == OP_GETL ||
+       (code[size_t(i + 1)].op == OP_PUSHK && !p.constants[size_t(code[size_t(i + 1)].a)].is_nil()))) {
+    const Scan s = scan(p, i + 2);
+    if (s.end >= 0 && s.end + 1 < n && code[size_t(s.end + 1)].op == OP_SETF && s.end + 2 - i > longer_than &&
+        generate(p, s.nodes, s.root, -1)) {
+      x.op = X_EXPR_SETF;
+      x.count = uint8_t(s.end + 2 - i);
+      x.b = code[size_t(i)].a;
+      x.c = code[size_t(i + 1)].a;
+      x.sub = code[size_t(i + 1)].op == OP_PUSHK ? 1 : 0;
+      return true;
+    }
+  }
+  const Scan s = scan(p, i);
+  // if expression op expression then
+  if (s.cmp_end >= 0 && s.cmp_operators >= 2 && s.cmp_end + 2 - i > longer_than &&
+      generate(p, s.nodes, s.cmp_root, -1)) {
+    x.op = X_EXPR_JF;
+    x.count = uint8_t(s.cmp_end + 2 - i);
+    x.c = code[size_t(s.cmp_end + 1)].a;
+    return true;
+  }
+  if (s.end < 0 || s.operators < 2) return false;
+  const bool store = s.end + 1 < n && code[size_t(s.end + 1)].op == OP_SETL;
+  const int count = s.end - i + 1 + (store ? 1 : 0);
+  const int target = store ? code[size_t(s.end + 1)].a : -1;
+  if (count <= longer_than || !generate(p, s.nodes, s.root, target)) return false;
   x.op = X_EXPR;
   x.count = uint8_t(count);
-  x.a = int32_t(p.xexpr.size());
-  x.d = store ? code[size_t(end + 1)].a : -1;
-  x.e = -1;
-  x.line = code[size_t(i)].line;
-  x.hint = 0;  // the times its operands were not numbers
-  p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
+  x.d = target;
   return true;
 }

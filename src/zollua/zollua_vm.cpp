@@ -513,6 +513,8 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_PUSH_LL] = &&L_X_PUSH_LL;
   labels[X_BIN_LLL] = &&L_X_BIN_LLL;
   labels[X_EXPR] = &&L_X_EXPR;
+  labels[X_EXPR_JF] = &&L_X_EXPR_JF;
+  labels[X_EXPR_SETF] = &&L_X_EXPR_SETF;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1094,13 +1096,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_EXPR: L_X_EXPR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
         const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
-        if (__builtin_expect(!v.ok, 0)) {
-          // Operands that are seldom numbers: the plain code from now on.
-          left += xi->count;
-          if (++xi->hint > 16) *xi = *plain_at(pc, f->proto->to_plain);
-          xi = plain_at(pc, f->proto->to_plain);
-          goto dispatch;
-        }
+        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
         if (xi->d >= 0) {
           slot_ref(slots[xi->d]).set_real(v.value);
         } else {
@@ -1111,6 +1107,32 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         pc += xi->count;
         ZV_NEXT();
       }
+      case X_EXPR_JF: L_X_EXPR_JF: {
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
+        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
+        pc = v.value != 0 ? pc + xi->count : fbase + xi->c;
+        ZV_NEXT();
+      }
+      case X_EXPR_SETF: L_X_EXPR_SETF: {
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
+        const ZolValue& obj = through(slots[xi->b]);
+        if (obj.kind() != ZolKind::Table) ZV_DEOPT();
+        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
+        pc += xi->count;
+        // The slot keeps the table alive through the store; a failure names the store's line.
+        if (!as_table(obj)->set_hinted(xi->sub ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint))
+          ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
+        ZV_NEXT();
+      }
+      expr_failed:
+        // An operand that was not a number: the plain code runs it, and from the
+        // seventeenth time on it runs in place of the expression.
+        left += xi->count;
+        if (++xi->e > 16) *xi = *plain_at(pc, f->proto->to_plain);
+        xi = plain_at(pc, f->proto->to_plain);
+        goto dispatch;
       case X_PUSH_LK: L_X_PUSH_LK:
         ZV_PUSH(through(slots[xi->a]));
         ZV_PUSH(K[xi->b]);

@@ -43,6 +43,7 @@ ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValu
   // Threaded: every step jumps to the next one itself, and the value stays in a register.
   static void* const labels[XE_COUNT] = {
       &&end, &&load_l, &&load_k, &&push_l, &&push_k, &&idx_a, &&idx_l, &&idx_k, &&push_idx_l, &&push_idx_k, &&mod_kr,
+      &&eq_k, &&ne_k, &&lt_k, &&gt_k, &&le_k, &&ge_k, &&eq_s, &&ne_s, &&lt_s, &&gt_s, &&le_s, &&ge_s,
 #define XE_LABELS(name) &&name##_l, &&name##_k, &&name##_s, &&name##_rl, &&name##_rk, &&name##_rs
       XE_LABELS(add), XE_LABELS(sub), XE_LABELS(mul), XE_LABELS(div), XE_LABELS(mod), XE_LABELS(pow),
 #undef XE_LABELS
@@ -91,6 +92,22 @@ mod_kr:
   acc = acc > 0 && acc < 2147483648.0 && double(int32_t(acc)) == acc ? ZolOps::mod_positive(acc, o->k, o->r)
                                                                      : ZolOps::mod(acc, o->k);
   XE_NEXT();
+#define XE_COMPARE(name, op)   \
+  name##_k:                      \
+  acc = acc op o->k ? 1.0 : 0.0; \
+  XE_NEXT();                     \
+  name##_s : {                   \
+    const double a = st[--n];    \
+    acc = a op acc ? 1.0 : 0.0;  \
+  }                              \
+  XE_NEXT();
+  XE_COMPARE(eq, ==)
+  XE_COMPARE(ne, !=)
+  XE_COMPARE(lt, <)
+  XE_COMPARE(gt, >)
+  XE_COMPARE(le, <=)
+  XE_COMPARE(ge, >=)
+#undef XE_COMPARE
 #define XE_FORMS(name, expr)                      \
   name##_l:                                       \
   if (!slot_number(slots[o->a], x)) return {0, false}; \

@@ -374,6 +374,17 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       // Captured locals as operands and as the table, changed between runs.
       "local s = 0 local c = 3 local t = {a = 2} local f = function() c = c + 1 t = {a = c} end "
       "for i = 1, 5 do s = s + (c * 2 + i) % 5 + t.a * c f() end r = s",
+      // Comparisons of expressions ahead of a branch: a number on either side, NaN,
+      // 1 against 1.0, a text field (no number: false from the plain code).
+      "local p = {y = 3, vy = -1.5, t = 'a', one = 1} local s = '' local n = 0 / 0 for i = 1, 5 do "
+      "p.y = p.y + p.vy if p.y < 0 then s = s .. 'a' end if 2 < p.y * 2 then s = s .. 'b' end "
+      "if p.one == i * 1 then s = s .. 'c' end if p.t == i + 1 then s = s .. 'd' end "
+      "if p.y * n ~= n + i then s = s .. 'e' end if (p.y + i) % 2 >= p.one - 1 then s = s .. 'f' end end r = s",
+      // Stores of expressions into tables: a field, keys of both kinds in a local, a new
+      // key, a captured table, and a table that is a text by then (an error, below).
+      "local t = {x = 1, vx = 0.5} local a = {} local c = {w = 2} local f = function() return c end "
+      "for i = 1, 4 do t.x = t.x + t.vx * 2 a[i] = i * 2 + (t.x % 3) t.n = t.x * i - 1 c.w = c.w * 2 + i end "
+      "local one = 1 a[one] = a[one] * 3 + 1 r = t.x .. ';' .. t.n .. ';' .. a[1] .. tostring(a[2]) .. a[2.0] .. a[4.0] .. f().w",
       // An operand that is never a number (here a text): the plain code from some point on.
       "local s = 'x' local n = 0 for i = 1, 20 do s = s + (i * 2 + 3) % 7 n = n + (i * 2 + 3) % 7 * 2 end r = s .. n",
       // An operand that stops being a number.
@@ -385,6 +396,8 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "local t = {1}\nlocal s = 0\nfor i = 1, 3 do\ns = s + t[i] * 2 + i % 3\nend",
       "local t = 5\nlocal s = 1\ns = s + t[1] * 2 + 3",
       "local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\ns = (s + t[i] * 3) % 7 - i\nend",
+      "local t = {x = 1}\nfor i = 1, 3 do\nt.x = t.x * 2 + i\nif i == 2 then t = 'text' end\nend",
+      "local p = {y = 1}\nfor i = 1, 4 do\nif p.y * 2 < i then p = nil end\nend",
   };
   for (const char* src : failing) {
     std::string expected;
