@@ -221,6 +221,7 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
     if (!_arr_run && r.count == 1 && e == r.first + 1 && !is_negative_zero(_entries.back().key)) {
       _arr_run = &r;
       _arr_first = r.first;
+      _arr_limit = _hashed == 0 ? size_t((int64_t(1) << 53) - r.base) : 0;
       ZolValue first = std::move(_entries.back().value);
       _entries.pop_back();
       _arr.push_back(std::move(first));
@@ -231,6 +232,7 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
   }
   r.append(int32_t(e));
   _entries.emplace_back(key, std::move(v));
+  _arr_limit = 0;
   index_if_large();
   return e;
 }
@@ -275,6 +277,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
   }
   _entries.emplace_back(key, std::move(v));
   ++_hashed;
+  _arr_limit = 0;
   _key_bits |= key_bit(key);
   if (_index.empty()) {
     index_if_large();
@@ -304,6 +307,7 @@ void ZolTable::gc_clear() {
   _arr.clear(holds_heap());
   _arr_run = nullptr;
   _arr_first = 0;
+  _arr_limit = 0;
   _kinds = 0;
   _index.clear();
   _hashed = 0;

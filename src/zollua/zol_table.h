@@ -167,12 +167,10 @@ private:
     return j >= 0 ? &_arr[size_t(j)] : nullptr;
   }
   // Whether the array part can take its next key: it holds its whole run, ends
-  // the table, stays within whole keys, and no hashed key could be the new one.
+  // the table, stays within whole keys, and no hashed key could be the new one
+  // (all in _arr_limit).
   [[gnu::always_inline]] bool arr_open(const ZolValue& key) const {
-    const Run* r = _arr_run;
-    return _hashed == 0 && !r->listed && r->count == int64_t(_arr.size()) &&
-           _entries.size() == size_t(_arr_first) && r->base + r->count < (int64_t(1) << 53) &&
-           !is_negative_zero(key);
+    return _arr.size() < _arr_limit && !is_negative_zero(key);
   }
   // A key that is not a heap value: the array part's own keys first. Left for
   // the compiler to place: forced inline into every store of the machine it made
@@ -372,6 +370,10 @@ private:
   ValueArray _arr;
   int64_t _arr_first = 0;    // the entry number of the array part's first value
   Run* _arr_run = nullptr;   // the run the array part holds; none until one takes it
+  // The size below which the array part takes its run's next key as it comes:
+  // set when it takes a run in a table with no hashed key, 0 for good once a
+  // key is hashed or any entry follows it (the run cannot then be its own).
+  size_t _arr_limit = 0;
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
   uint64_t _key_bits = 0;       // key_bit of every hashed key
