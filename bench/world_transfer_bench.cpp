@@ -1,7 +1,8 @@
 // A 50,000-block world sent by a hosting game scene to a guest on loopback,
 // in chunks as the current protocol asks: prints the host's frame that
-// sends the world, and the time from the guest's hello to its world built
-// (chunks put together, parsed, blocks made), against a 5 s target.
+// sends the world, the longest frame while it crosses, and the time from the
+// guest's hello to its world built (chunks put together, parsed, blocks
+// made), against a 5 s target.
 //
 //   bench_world_transfer_bench [blocks]     (default 50,000)
 
@@ -114,18 +115,26 @@ int main(int argc, char** argv) {
   // The world leaves in the greeting's frame, or in the one that ends the
   // host's build when the guest came before it.
   const auto sent = [&] { return !root->net().greeted.isEmpty() && root->net().held_worlds.isEmpty(); };
-  double send_frame_ms = 0.0;
+  double send_frame_ms = 0.0, longest_after_ms = 0.0;
+  int frames_after = 0;
   while (built < 0 && t.elapsed() < 60000) {
     QElapsedTimer frame;
     frame.start();
     const bool sent_before = sent();
     tree.step(1.0 / 60.0);
-    if (!sent_before && sent()) send_frame_ms = double(frame.nsecsElapsed()) / 1e6;
+    const double ms = double(frame.nsecsElapsed()) / 1e6;
+    if (!sent_before && sent()) send_frame_ms = ms;
+    // The frame the guest builds in is the guest's work, not the host's.
+    if (sent_before && built < 0) {
+      longest_after_ms = std::max(longest_after_ms, ms);
+      ++frames_after;
+    }
   }
   const double total_ms = double(t.nsecsElapsed()) / 1e6;
   const int size = int(root->world_snapshot().to_json_text().size());
   std::printf("world transfer, %d blocks (%d characters) to a guest on loopback\n", N, size);
   std::printf("  host frame sending the world       %8.1f ms\n", send_frame_ms);
+  std::printf("  longest frame while it crosses     %8.1f ms (%d frames)\n", longest_after_ms, frames_after);
   std::printf("  first chunk at the guest           %8.1f ms\n", first_chunk_ms);
   std::printf("  last chunk at the guest            %8.1f ms\n", last_chunk_ms);
   std::printf("  world text parsed                  %8.1f ms\n", parsed_ms);
