@@ -37,118 +37,54 @@ namespace {
   return v && number_of(*v, d);
 }
 
+// ZolOps::mod_positive with a rounding instruction and a fused multiply-add: the
+// same quotient (one too small only for a multiple of b) and the same exact
+// remainder, in fewer steps.
+[[gnu::always_inline, gnu::target("fma,sse4.1")]] inline double mod_positive_fma(double a, double b, double r) {
+  const double q = __builtin_floor(a * r);
+  double rem = __builtin_fma(-q, b, a);
+  if (__builtin_expect(rem >= b, 0)) rem -= b;
+  return rem;
+}
+
+// ZolOps::mod, its quick case through the build's mod_positive.
+#define XE_MOD_WITH(a, b, positive)                                                                      \
+  ((a) > 0 && (a) < 2147483648.0 && (b) >= 1 && (b) < 2147483648.0 && double(int32_t(a)) == (a) &&   \
+           double(int32_t(b)) == (b)                                                                 \
+       ? positive(a, b, 1.0 / (b))                                                                   \
+       : ZolOps::mod(a, b))
+#define XE_MOD_POSITIVE ZolOps::mod_positive
+#define XE_MOD(a, b) XE_MOD_WITH(a, b, ZolOps::mod_positive)
+ZolExprResult eval_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) {
+#include "zollua/zollua_vm_expr_body.inc"
+}
+#undef XE_MOD_POSITIVE
+#undef XE_MOD
+
+// The processor's fused multiply-add only where the code asks for one: a * b + c
+// stays two roundings, as everywhere else.
+#define XE_MOD_POSITIVE mod_positive_fma
+#define XE_MOD(a, b) XE_MOD_WITH(a, b, mod_positive_fma)
+[[gnu::target("fma,sse4.1"), gnu::optimize("fp-contract=off")]] ZolExprResult eval_fma(LuaExprOp* ops,
+                                                                                       const ZolValue* slots,
+                                                                                       const ZolValue* K) {
+#include "zollua/zollua_vm_expr_body.inc"
+}
+#undef XE_MOD_POSITIVE
+#undef XE_MOD
+#undef XE_MOD_WITH
+
+using Evaluator = ZolExprResult (*)(LuaExprOp*, const ZolValue*, const ZolValue*);
+const Evaluator chosen = [] {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1") ? eval_fma : eval_baseline;
+}();
+
 }  // namespace
 
-ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) {
-  // Threaded: every step jumps to the next one itself, and the value stays in a register.
-  static void* const labels[XE_COUNT] = {
-      &&end, &&load_l, &&load_k, &&push_l, &&push_k, &&idx_a, &&idx_l, &&idx_k, &&push_idx_l, &&push_idx_k, &&mod_kr,
-      &&eq_k, &&ne_k, &&lt_k, &&gt_k, &&le_k, &&ge_k, &&eq_s, &&ne_s, &&lt_s, &&gt_s, &&le_s, &&ge_s,
-#define XE_LABELS(name) &&name##_l, &&name##_k, &&name##_s, &&name##_rl, &&name##_rk, &&name##_rs
-      XE_LABELS(add), XE_LABELS(sub), XE_LABELS(mul), XE_LABELS(div), XE_LABELS(mod), XE_LABELS(pow),
-#undef XE_LABELS
-  };
-  double st[LUA_EXPR_STACK];
-  int n = 0;
-  double acc = 0, x;
-  LuaExprOp* o = ops;
-#define XE_NEXT() goto* labels[(++o)->op]
-  goto* labels[o->op];
-end:
-  return {acc, true};
-load_l:
-  if (!slot_number(slots[o->a], acc)) return {0, false};
-  XE_NEXT();
-load_k:
-  acc = o->k;
-  XE_NEXT();
-push_l:
-  st[n++] = acc;
-  if (!slot_number(slots[o->a], acc)) return {0, false};
-  XE_NEXT();
-push_k:
-  st[n++] = acc;
-  acc = o->k;
-  XE_NEXT();
-idx_a:
-  if (!read_number(slots[o->a], ZolValue::real(acc), o->hint, acc)) return {0, false};
-  XE_NEXT();
-idx_l:
-  if (!read_number(slots[o->a], through(slots[o->b]), o->hint, acc)) return {0, false};
-  XE_NEXT();
-idx_k:
-  if (!read_number(slots[o->a], K[o->b], o->hint, acc)) return {0, false};
-  XE_NEXT();
-push_idx_l:
-  st[n++] = acc;
-  if (!read_number(slots[o->a], through(slots[o->b]), o->hint, acc)) return {0, false};
-  XE_NEXT();
-push_idx_k:
-  st[n++] = acc;
-  if (!read_number(slots[o->a], K[o->b], o->hint, acc)) return {0, false};
-  XE_NEXT();
-mod_kr:
-  // The reciprocal is known, so a whole dividend inside 31 bits takes no division.
-  acc = acc > 0 && acc < 2147483648.0 && double(int32_t(acc)) == acc ? ZolOps::mod_positive(acc, o->k, o->r)
-                                                                     : ZolOps::mod(acc, o->k);
-  XE_NEXT();
-#define XE_COMPARE(name, op)   \
-  name##_k:                      \
-  acc = acc op o->k ? 1.0 : 0.0; \
-  XE_NEXT();                     \
-  name##_s : {                   \
-    const double a = st[--n];    \
-    acc = a op acc ? 1.0 : 0.0;  \
-  }                              \
-  XE_NEXT();
-  XE_COMPARE(eq, ==)
-  XE_COMPARE(ne, !=)
-  XE_COMPARE(lt, <)
-  XE_COMPARE(gt, >)
-  XE_COMPARE(le, <=)
-  XE_COMPARE(ge, >=)
-#undef XE_COMPARE
-#define XE_FORMS(name, expr)                      \
-  name##_l:                                       \
-  if (!slot_number(slots[o->a], x)) return {0, false}; \
-  {                                               \
-    const double a = acc, b = x;                  \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();                                      \
-  name##_k : {                                    \
-    const double a = acc, b = o->k;               \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();                                      \
-  name##_s : {                                    \
-    const double a = st[--n], b = acc;            \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();                                      \
-  name##_rl:                                      \
-  if (!slot_number(slots[o->a], x)) return {0, false}; \
-  {                                               \
-    const double a = x, b = acc;                  \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();                                      \
-  name##_rk : {                                   \
-    const double a = o->k, b = acc;               \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();                                      \
-  name##_rs : {                                   \
-    const double a = acc, b = st[--n];            \
-    acc = (expr);                                 \
-  }                                               \
-  XE_NEXT();
-  XE_FORMS(add, a + b)
-  XE_FORMS(sub, a - b)
-  XE_FORMS(mul, a * b)
-  XE_FORMS(div, ZolOps::div(a, b))
-  XE_FORMS(mod, ZolOps::mod(a, b))
-  XE_FORMS(pow, std::pow(a, b))
-#undef XE_FORMS
-#undef XE_NEXT
+ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) { return chosen(ops, slots, K); }
+
+ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) {
+  return eval_baseline(ops, slots, K);
 }
+

@@ -24,8 +24,8 @@ bool same_number(double x, double y) {
   return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof(double)) == 0;
 }
 
-// The remainder through the reciprocal, both where the divisor is a constant
-// and in the general operator, against the long way, bit for bit (a zero's sign
+// The remainder through the reciprocal, where the divisor is a constant and in
+// the general operator, in every build of the evaluator and in ZolOps, against the long way, bit for bit (a zero's sign
 // included), where they could part: multiples of the divisor and their
 // neighbours, the 31-bit edge, large quotients, fractions, infinities.
 TEST(ZolLuaExpr, RemainderThroughTheReciprocalMatchesTheLongWay) {
@@ -48,9 +48,16 @@ TEST(ZolLuaExpr, RemainderThroughTheReciprocalMatchesTheLongWay) {
     for (double a : dividends) {
       const double want = remainder_reference(a, k);
       const ZolValue slot = ZolValue::real(a);
-      const ZolExprResult got = zol_eval_expr(ops, &slot, nullptr);
-      ASSERT_TRUE(got.ok);
-      EXPECT_TRUE(same_number(got.value, want)) << a << " % " << k << ": " << got.value << " against " << want;
+      // The build the processor picks and the one for any processor.
+      for (const ZolExprResult got : {zol_eval_expr(ops, &slot, nullptr), zol_eval_expr_baseline(ops, &slot, nullptr)}) {
+        ASSERT_TRUE(got.ok);
+        EXPECT_TRUE(same_number(got.value, want)) << a << " % " << k << ": " << got.value << " against " << want;
+      }
+      ops[1].op = uint8_t(lua_expr_op(XO_MOD, XF_K));
+      for (const ZolExprResult got : {zol_eval_expr(ops, &slot, nullptr), zol_eval_expr_baseline(ops, &slot, nullptr)}) {
+        EXPECT_TRUE(same_number(got.value, want)) << a << " % " << k << ": " << got.value << " against " << want;
+      }
+      ops[1].op = XE_MOD_KR;
       const double general = ZolOps::mod(a, k);
       EXPECT_TRUE(same_number(general, want)) << a << " % " << k << ": " << general << " against " << want;
     }
