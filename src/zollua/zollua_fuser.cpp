@@ -406,8 +406,16 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       case X_ACC_LLK: case X_ACC_LKK: {
         const int i1 = arith_index(LuaBinOp(x.sub), false);
         const int i3 = arith_index(LuaBinOp(x.e & 255), false);
-        if (LuaBinOp(x.e >> 8) == LuaBinOp::Mod && i1 >= 0 && i1 <= 2 && i3 >= 0 && i3 <= 1)
+        if (LuaBinOp(x.e >> 8) == LuaBinOp::Mod && i1 >= 0 && i1 <= 2 && i3 >= 0 && i3 <= 1) {
           x.op = uint8_t(X_ACC_MOD_BASE + (x.op == X_ACC_LKK ? 6 : 0) + i1 * 2 + i3);
+          // A whole divisor inside 31 bits: its reciprocal beside it (at hint), so no division runs.
+          const ZolValue& k = p.constants[size_t(x.d)];
+          if (k.kind() == ZolKind::Real && k.as_real() >= 1 && k.as_real() < 2147483648.0 &&
+              k.as_real() == double(int64_t(k.as_real()))) {
+            x.hint = int32_t(p.constants.size());
+            p.constants.push_back(ZolValue::real(1.0 / k.as_real()));
+          }
+        }
         continue;
       }
       case X_BIN_LK_JF: case X_BIN_LL_JF: {

@@ -354,6 +354,19 @@ template <bool WithK>
   return true;
 }
 
+// accumulate with % in the middle, acc = acc op3 ((l op1 r) % k); recip is 1 / k
+// for a whole k inside 31 bits, else 0.
+[[gnu::always_inline]] inline bool accumulate_mod(ZolValue& acc, const ZolValue& l, const ZolValue& r, const ZolValue& k,
+                                                  double recip, LuaBinOp op1, LuaBinOp op3) {
+  if (!both_numbers(l, r) || !k.is_number() || !acc.is_number()) return false;
+  const double t = num_arith(op1, l.number(), r.number());
+  const double m = recip != 0 && t > 0 && t < 2147483648.0 && double(int32_t(t)) == t
+                       ? ZolOps::mod_positive(t, k.as_real(), recip)
+                       : ZolOps::mod(t, k.number());
+  num_op(op3, acc.number(), m, acc);
+  return true;
+}
+
 [[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
   if (!l.is_number() || !r.is_number()) return false;
   const double a = l.number(), b = r.number();
