@@ -83,7 +83,7 @@ void Node::_index_child(Node* child) {
     _name_index_dirty = true;  // built when the children grow past the limit
     return;
   }
-  if (!_name_index_dirty) _family->name_index.insert(child->objectName(), child);
+  if (!_name_index_dirty) _family->name_index.insert(child);
 }
 
 void Node::_unindex_child(Node* child) {
@@ -92,9 +92,9 @@ void Node::_unindex_child(Node* child) {
     _name_index_dirty = true;
     return;
   }
-  QHash<QString, Node*>& index = _family->name_index;
-  auto it = index.find(child->objectName());
-  if (it != index.end() && it.value() == child) index.erase(it);
+  // A dirty index is built again before its next use (and may hold children
+  // that have gone since).
+  if (!_name_index_dirty) _family->name_index.erase(child);
 }
 
 Node* Node::_child_named(const QString& name) const {
@@ -108,10 +108,10 @@ Node* Node::_child_named(const QString& name) const {
   if (_name_index_dirty) {
     // A child was renamed through QObject::setObjectName: index again once.
     f.name_index.clear();
-    for (auto it = f.children.rbegin(); it != f.children.rend(); ++it) f.name_index.insert((*it)->objectName(), *it);
+    for (auto it = f.children.rbegin(); it != f.children.rend(); ++it) f.name_index.insert(*it);
     const_cast<Node*>(this)->_name_index_dirty = false;
   }
-  Node* hit = f.name_index.value(name, nullptr);
+  Node* hit = f.name_index.find(name);
   return (hit && hit->_parent == this && hit->objectName() == name) ? hit : nullptr;
 }
 
@@ -165,11 +165,9 @@ void Node::add_child_at(Node* child, int index) {
   bool indexed = false;
   Family& f = _made_family();
   if (f.children.size() >= INDEX_FROM && !_name_index_dirty) {
-    Node*& slot = f.name_index[child->_name];
-    if (!slot || slot == child || slot->_parent != this || slot->_name != child->_name) {
-      slot = child;
-      indexed = true;
-    }
+    Node* held = f.name_index.insert_if_free(child);
+    if (held && held->_parent != this) f.name_index.insert(child);
+    indexed = !held || held->_parent != this;
   }
   if (!indexed) child->_name = _unique_child_name(child->_name, child);
   if (index < 0 || index > int(f.children.size())) index = int(f.children.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/child_name_index.h"
 #include "engine/core/node_meta.h"
 
 #include <QObject>
@@ -149,6 +150,7 @@ protected:
 
 private:
   friend class SceneTree;
+  friend class ChildNameIndex;
   void _propagate_enter(SceneTree* tree);
   void _propagate_ready();
   void _propagate_exit();
@@ -165,7 +167,7 @@ private:
     std::vector<Node*> children;
     // Name -> child, so that adds, renames and path lookups stay constant time
     // with tens of thousands of siblings; and the next number to try per base name.
-    QHash<QString, Node*> name_index;
+    ChildNameIndex name_index;
     QHash<QString, int> next_suffix;
     quint64 names_revision = 0;
   };

@@ -329,6 +329,50 @@ TEST(Node, SiblingLookupsHoldAcrossFewAndManyChildren) {
   }
 }
 
+// The index of many children stays right through frees, renames (also behind
+// the node's back, then freed), moves out and back and new children, in an
+// order no test would pick by hand; checked against a search in order.
+TEST(Node, ManySiblingsThroughFreesRenamesAndAddsInAnyOrder) {
+  Node root("R");
+  Node elsewhere("E");
+  for (int i = 0; i < 400; ++i) root.add_child(new Node(i % 2 ? "Part" : "X"));
+  quint32 r = 12345;
+  auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return int((r >> 8) % quint32(n));
+  };
+  auto name = [&next] { return next(3) == 0 ? QStringLiteral("Part") : QStringLiteral("X%1").arg(next(60)); };
+  for (int step = 0; step < 4000; ++step) {
+    Node* c = root.child(next(root.child_count()));
+    switch (next(5)) {
+      case 0: delete c; break;
+      case 1: c->set_name(name()); break;
+      case 2: root.add_child(new Node(name())); break;
+      case 3:
+        elsewhere.add_child(c);
+        root.add_child_at(c, next(root.child_count() + 1));
+        break;
+      default:
+        c->setObjectName(QStringLiteral("Gone%1").arg(step));
+        if (next(2)) delete c;
+        break;
+    }
+    if (root.child_count() < 100) root.add_child(new Node(name()));
+    if (step % 250 != 0) continue;
+    QHash<QString, Node*> seen;
+    for (Node* k : root.children()) {
+      EXPECT_FALSE(seen.contains(k->name())) << k->name().toStdString() << " twice at step " << step;
+      seen.insert(k->name(), k);
+    }
+    for (int i = 0; i < 60; ++i) {
+      const QString n = QStringLiteral("X%1").arg(i);
+      EXPECT_EQ(root.find_child(n, false), seen.value(n, nullptr)) << n.toStdString() << " at step " << step;
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+      EXPECT_EQ(root.get_node(it.key()), it.value()) << it.key().toStdString() << " at step " << step;
+  }
+}
+
 TEST(Node, ChildNamesRevisionMovesWithEveryNewChildAndEveryRename) {
   Node root("R");
   auto* a = new Node("A");
