@@ -166,27 +166,36 @@ private:
     const int64_t j = arr_place(key, int64_t(_arr.size()) - 1);
     return j >= 0 ? &_arr[size_t(j)] : nullptr;
   }
-  // Whether the array part can take its next key: it holds its whole run, ends
-  // the table, stays within whole keys, and no hashed key could be the new one
-  // (all in _arr_limit).
-  [[gnu::always_inline]] bool arr_open(const ZolValue& key) const {
-    return _arr.size() < _arr_limit && !is_negative_zero(key);
-  }
   // A key that is not a heap value: the array part's own keys first. Left for
   // the compiler to place: forced inline into every store of the machine it made
   // the machine's call path spill (fib ran 6% more instructions).
   // The array part's own stores are all that is done here; anything else is a
-  // tail call, so this path sets up no frame of its own.
+  // tail call, so this path sets up no frame of its own. The next key, the
+  // usual store of a loop filling an array, is told by one compare.
   bool set_number(const ZolValue& key, ZolValue&& v) {
+    const Run* r = _arr_run;
     const int64_t n = int64_t(_arr.size());
-    const int64_t j = arr_place(key, n);
-    if (__builtin_expect(j >= 0, 1)) {
-      if (j < n) {
-        hold(v);
-        _arr[size_t(j)] = std::move(v);
-        return true;
+    if (key.kind() == ZolKind::Real) {
+      if (r == &_real_run) {
+        const int64_t next = r->base + n;  // within whole keys while the array is open
+        if (key.as_real() == double(next)) {
+          // -0.0 joins the run as a keyed entry of its own.
+          if (size_t(n) < _arr_limit && (next != 0 || !std::signbit(key.as_real())))
+            return arr_append(std::move(v));
+          return set_number_slow(key, std::move(v));
+        }
       }
-      if (arr_open(key)) return arr_append(std::move(v));
+    } else if (key.kind() == ZolKind::Int) {
+      if (r == &_int_run && key.as_int() == r->base + n) {
+        if (size_t(n) < _arr_limit) return arr_append(std::move(v));
+        return set_number_slow(key, std::move(v));
+      }
+    }
+    const int64_t j = arr_place(key, n - 1);
+    if (j >= 0) {
+      if (v.is_heap()) hold(v);
+      _arr[size_t(j)] = std::move(v);
+      return true;
     }
     return set_number_slow(key, std::move(v));
   }
@@ -196,7 +205,7 @@ private:
       if (!hp->allows_entry()) return false;
       hp->add_entries(1);
     }
-    hold(v);
+    if (v.is_heap()) hold(v);
     ++_arr_run->count;
     _arr.push_back(std::move(v));
     return true;
@@ -370,9 +379,10 @@ private:
   ValueArray _arr;
   int64_t _arr_first = 0;    // the entry number of the array part's first value
   Run* _arr_run = nullptr;   // the run the array part holds; none until one takes it
-  // The size below which the array part takes its run's next key as it comes:
-  // set when it takes a run in a table with no hashed key, 0 for good once a
-  // key is hashed or any entry follows it (the run cannot then be its own).
+  // The array part takes its run's next key as it comes while its size is below
+  // this: it holds its whole run and ends the table, no hashed key could be the
+  // new one, and keys stay below 2^53. Set when it takes a run in a table with
+  // no hashed key; 0 for good once a key is hashed or any entry follows it.
   size_t _arr_limit = 0;
   std::vector<int32_t> _index;  // open addressing; -1 empty
   size_t _hashed = 0;           // entries in the hash index
