@@ -398,6 +398,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   ZolValue* sp = _stack.data() + _stack.size();
   ZolValue* slots = _slots.data() + f->slot_base;
   const ZolValue* K = f->proto->constants.data();
+  LuaExprOp* XE = f->proto->xexpr.data();  // the steps of the frame's expression runs
   LuaXInstr* fbase = f->proto->xfused.data();
   LuaXInstr* pc = fbase + f->ip;
   int64_t left = max_steps;
@@ -411,6 +412,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     sp = _stack.data() + _stack.size();       \
     slots = _slots.data() + f->slot_base;     \
     K = f->proto->constants.data();           \
+    XE = f->proto->xexpr.data();              \
     fbase = f->proto->xfused.data();          \
     pc = fbase + f->ip;                       \
   } while (0)
@@ -608,6 +610,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     {
       LuaFunctionProto* fp = f->proto;
       K = fp->constants.data();
+      XE = fp->xexpr.data();
       fbase = fp->xfused.data();
       pc = fbase + f->ip;
     }
@@ -749,6 +752,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             sp = _stack.data() + callee_i;
             slots = ns;
             K = p->constants.data();
+            XE = p->xexpr.data();
             fbase = p->xfused.data();
             pc = fbase;
             ZV_NEXT();
@@ -1061,6 +1065,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             sp = _stack.data() + base_i;
             slots = ns;
             K = p->constants.data();
+            XE = p->xexpr.data();
             fbase = p->xfused.data();
             pc = fbase;
             ZV_NEXT();
@@ -1108,7 +1113,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR: L_X_EXPR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
-        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
         if (__builtin_expect(!v.ok, 0)) goto expr_failed;
         if (xi->d >= 0) {
           slot_ref(slots[xi->d]).set_real(v.value);
@@ -1122,7 +1127,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_JF: L_X_EXPR_JF: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
         if (__builtin_expect(!v.ok, 0)) goto expr_failed;
         pc = v.value != 0 ? pc + xi->count : fbase + xi->c;
         ZV_NEXT();
@@ -1131,7 +1136,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
-        const ZolExprResult v = zol_eval_expr(f->proto->xexpr.data() + xi->a, slots, K);
+        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
         if (__builtin_expect(!v.ok, 0)) goto expr_failed;
         pc += xi->count;
         // The slot keeps the table alive through the store; a failure names the store's line.
