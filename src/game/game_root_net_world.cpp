@@ -12,6 +12,8 @@
 #include "game/game_root.h"
 #include "game/net_world_text.h"
 #include "game/remote_player.h"
+#include "world/block_node_factory.h"
+#include "world/block_record.h"
 #include "world/world_builder.h"
 
 #include <QCoreApplication>
@@ -47,9 +49,11 @@ NetWorldSnapshot GameRoot::world_snapshot() const {
 }
 
 QByteArray GameRoot::world_text() const {
-  NetWorldText text;
-  for_live_blocks(world_root(), [&text](engine::MeshNode* m) { text.add_block(WorldBuilder::block_to_data(m)); });
-  return text.finish(_world_scripts, _world_entities, _world_lighting);
+  // The records are read here, from the nodes; their text is written from the plain values.
+  QList<BlockRecord> records;
+  if (world_root()) records.reserve(world_root()->child_count());
+  for_live_blocks(world_root(), [&records](engine::MeshNode* m) { records.append(BlockNodeFactory::record_of(*m)); });
+  return NetWorldText::write(records, _world_scripts, _world_entities, _world_lighting);
 }
 
 void GameRoot::send_world_to(int peer_id, int protocol) {

@@ -3,9 +3,11 @@
 #include "engine/core/json.h"
 #include "game/net_world_snapshot.h"
 #include "shell/net_protocol.h"
+#include "world/block_record.h"
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,16 +68,44 @@ const char* skip_code_points(const char* p, const char* end, int count) {
 }
 }  // namespace
 
-void NetWorldText::add_block(const QVariantMap& record) {
-  _out.append(_blocks == 0 ? "{\"blocks\":[" : ",");
-  _out.append(json_of(record));
-  ++_blocks;
-}
+namespace {
+// Blocks a thread takes at least: fewer are not worth starting one for.
+constexpr int BLOCKS_PER_THREAD = 4000;
+constexpr int MAX_THREADS = 4;
 
-QByteArray NetWorldText::finish(const QVariantList& scripts, const QVariantList& entities, const QVariantMap& lighting) {
-  QByteArray out = std::exchange(_out, QByteArray());
-  if (_blocks == 0) out.append("{\"blocks\":[");
-  _blocks = 0;
+QByteArray block_texts(const QList<BlockRecord>& blocks, qsizetype from, qsizetype to) {
+  QByteArray out;
+  for (qsizetype i = from; i < to; ++i) {
+    if (i > from) out.append(',');
+    out.append(json_of(blocks[i].to_entry(true)));
+  }
+  return out;
+}
+}  // namespace
+
+QByteArray NetWorldText::write(const QList<BlockRecord>& blocks, const QVariantList& scripts, const QVariantList& entities,
+                               const QVariantMap& lighting) {
+  const qsizetype n = blocks.size();
+  const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int parts = int(std::clamp<qsizetype>(n / BLOCKS_PER_THREAD, 1, std::min(MAX_THREADS, hardware)));
+  // The records are plain values: each part reads its own range and writes its own text.
+  std::vector<QByteArray> texts(parts);
+  std::vector<std::thread> helpers;
+  for (int p = 1; p < parts; ++p) {
+    helpers.emplace_back([&, p] { texts[p] = block_texts(blocks, n * p / parts, n * (p + 1) / parts); });
+  }
+  texts[0] = block_texts(blocks, 0, n / parts);
+  for (std::thread& h : helpers) h.join();
+
+  QByteArray out;
+  qsizetype size = 64;
+  for (const QByteArray& t : texts) size += t.size() + 1;
+  out.reserve(size);
+  out.append("{\"blocks\":[");
+  for (int p = 0; p < parts; ++p) {
+    if (p > 0 && !texts[p].isEmpty()) out.append(',');
+    out.append(texts[p]);
+  }
   out.append("],\"entities\":");
   out.append(json_of(entities));
   out.append(",\"lighting\":");

@@ -5,6 +5,7 @@
 #include "game/net_world_snapshot.h"
 #include "game/net_world_text.h"
 #include "shell/net_protocol.h"
+#include "world/block_record.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +51,27 @@ NetWorldSnapshot awkward_world(int blocks) {
   return s;
 }
 
-QByteArray written(const NetWorldSnapshot& s) {
-  NetWorldText text;
-  for (const QVariant& b : s.blocks) text.add_block(b.toMap());
-  return text.finish(s.scripts, s.entities, s.lighting);
+// The blocks as a host holds them: typed records; the snapshot's blocks become their entries.
+QByteArray written(NetWorldSnapshot& s) {
+  QList<BlockRecord> records;
+  for (QVariant& b : s.blocks) {
+    records << BlockRecord::read(b.toMap());
+    b = records.last().to_entry(true);
+  }
+  return NetWorldText::write(records, s.scripts, s.entities, s.lighting);
 }
+
+QByteArray written(NetWorldSnapshot&& s) { return written(s); }
 }  // namespace
 
 TEST(WorldText, GivesTheBytesOfTheSnapshotAndOfItsEnvelopes) {
-  for (int blocks : {0, 1, 40}) {
-    const NetWorldSnapshot world = awkward_world(blocks);
+  // Enough blocks for the records to be written on several threads.
+  for (int blocks : {0, 1, 40, 20011}) {
+    NetWorldSnapshot world = awkward_world(blocks);
     const QByteArray text = written(world);
-    EXPECT_EQ(text, engine::Json::write(world.to_map())) << blocks;
-    EXPECT_EQ(NetWorldText::snapshot_message(text), NetProtocol::pack_utf8(NetProtocol::MSG_WORLD_SNAPSHOT, world.to_map())) << blocks;
+    // Not EXPECT_EQ: a mismatch would print megabytes.
+    EXPECT_TRUE(text == engine::Json::write(world.to_map())) << blocks;
+    EXPECT_TRUE(NetWorldText::snapshot_message(text) == NetProtocol::pack_utf8(NetProtocol::MSG_WORLD_SNAPSHOT, world.to_map())) << blocks;
     EXPECT_EQ(NetWorldText::code_point_length(text), NetWorldChunks::code_point_length(world.to_json_text())) << blocks;
   }
 }
