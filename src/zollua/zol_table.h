@@ -149,11 +149,13 @@ private:
     if (key.kind() == ZolKind::Real) {
       if (r != &_real_run) return -1;
       const double d = key.as_real();
-      const double base = double(r->base);
-      // Inside the range first, so the conversion is defined.
-      if (!(d >= base && d <= base + double(upto))) return -1;
+      // Within whole keys first, so the conversion is defined (NaN fails here);
+      // then the place is counted in integers.
+      if (!(std::fabs(d) < 9007199254740992.0)) return -1;
       const int64_t v = int64_t(d);
-      return double(v) == d ? v - r->base : -1;
+      if (double(v) != d) return -1;
+      const uint64_t u = uint64_t(v) - uint64_t(r->base);
+      return u <= uint64_t(upto) ? int64_t(u) : -1;
     }
     if (key.kind() == ZolKind::Int) {
       if (r != &_int_run) return -1;
