@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -92,7 +93,12 @@ QByteArray NetWorldText::write(const QList<BlockRecord>& blocks, const QVariantL
   std::vector<QByteArray> texts(parts);
   std::vector<std::thread> helpers;
   for (int p = 1; p < parts; ++p) {
-    helpers.emplace_back([&, p] { texts[p] = block_texts(blocks, n * p / parts, n * (p + 1) / parts); });
+    const auto part = [&, p] { texts[p] = block_texts(blocks, n * p / parts, n * (p + 1) / parts); };
+    try {
+      helpers.emplace_back(part);
+    } catch (const std::system_error&) {
+      part();  // no thread to be had: this one writes it
+    }
   }
   texts[0] = block_texts(blocks, 0, n / parts);
   for (std::thread& h : helpers) h.join();
