@@ -201,8 +201,8 @@ bool ZolTable::set(const char* key, ZolValue v) { return set(ZolValue::text(key)
 bool ZolTable::set_number_slow(const ZolValue& key, ZolValue&& v) { return set_other(key, std::move(v)) >= 0; }
 
 bool ZolTable::set_missed(const ZolValue& key, ZolValue v, int32_t& hint) {
-  const int64_t i = set_other(key, std::move(v));
-  if (i >= 0 && key.is_heap()) hint = int32_t(phys(i));
+  const int64_t i = set_heap_key(key, std::move(v));
+  if (i >= 0) hint = int32_t(phys(i));
   return i >= 0;
 }
 
@@ -237,9 +237,24 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
   return e;
 }
 
-int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
-  hold(v);
+int64_t ZolTable::set_heap_key(const ZolValue& key, ZolValue&& v) {
   hold(key);
+  if (v.is_heap()) hold(v);
+  const int64_t found = _hashed == 0 ? -1 : _index.empty() ? scan_keyed(key) : find_hashed(key);
+  if (found >= 0) {
+    value_ref(found) = std::move(v);
+    return found;
+  }
+  if (ZolHeap* hp = heap()) {
+    if (!hp->allows_entry()) return -1;
+    hp->add_entries(1);
+  }
+  return add_hashed(key, std::move(v));
+}
+
+int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
+  if (key.is_heap()) return set_heap_key(key, std::move(v));
+  if (v.is_heap()) hold(v);
   int64_t n;
   // A table filled as an array: the key extends its run and no other key is
   // hashed that it could be.
@@ -267,7 +282,6 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
     if (!hp->allows_entry()) return -1;
     hp->add_entries(1);
   }
-  const int32_t e = int32_t(size());
   if (whole_key(key, n)) {
     // A key that is absent and continues (or starts) its run joins the run; the
     // run never covers a key that already sits in the hash index, since that key
@@ -275,6 +289,11 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
     Run& r = run_for(key);
     if (r.count == 0 || n == r.base + r.count) return append_run_entry(r, n, key, std::move(v));
   }
+  return add_hashed(key, std::move(v));
+}
+
+int64_t ZolTable::add_hashed(const ZolValue& key, ZolValue&& v) {
+  const int32_t e = int32_t(size());
   _entries.emplace_back(key, std::move(v));
   ++_hashed;
   _arr_limit = 0;

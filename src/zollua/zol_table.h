@@ -63,7 +63,7 @@ public:
   // False when the script's entry limit stops a new key.
   bool set(const ZolValue& key, ZolValue v) {
     if (!key.is_heap()) return set_number(key, std::move(v));
-    return set_other(key, std::move(v)) >= 0;
+    return set_heap_key(key, std::move(v)) >= 0;
   }
   // Field access at a call site that remembers where it found its key: a heap key
   // (a field name) sitting where hint says is taken without hashing; otherwise the
@@ -240,6 +240,9 @@ private:
   bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
   // The entry the key now sits at; -1 when the entry limit stopped a new key.
   int64_t set_other(const ZolValue& key, ZolValue v);
+  int64_t set_heap_key(const ZolValue& key, ZolValue&& v);
+  // Adds a new key to the hashed ones (the entry limit already asked).
+  int64_t add_hashed(const ZolValue& key, ZolValue&& v);
   // Up to this many keyed entries are searched in turn, with no hash index: a
   // record of a few fields is one allocation and a key is found in a few compares.
   static constexpr size_t SCAN_ENTRIES = 8;
