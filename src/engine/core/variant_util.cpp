@@ -29,7 +29,12 @@ bool is_list(const QVariant& v) { return v.typeId() == QMetaType::QVariantList |
 double to_double(const QVariant& v, double fallback, bool* ok) {
   bool good = false;
   double d = fallback;
-  if (is_number(v)) {
+  if (v.typeId() == QMetaType::Double) {
+    // What files and records hold nearly always: read in place, with no pass
+    // through the conversion of any type to any other.
+    d = *static_cast<const double*>(v.constData());
+    good = true;
+  } else if (is_number(v)) {
     d = v.toDouble();
     good = true;
   } else if (v.typeId() == QMetaType::Bool) {

@@ -16,13 +16,13 @@ public:
     if (!_free.empty()) {
       slot = _free.back();
       _free.pop_back();
+      _records[size_t(slot)] = Record();
     } else {
       slot = int(_records.size());
       _records.emplace_back();
       _sources.push_back(nullptr);
       _dirty.push_back(false);
     }
-    _records[size_t(slot)] = Record();
     _records[size_t(slot)].owner = owner;
     _sources[size_t(slot)] = source;
     ++_live;
