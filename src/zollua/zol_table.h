@@ -319,7 +319,7 @@ private:
       _size = _cap = 0;
       if (destroy_entries)
         for (size_t i = 0; i < n; ++i) d[i].~Entry();
-      if (_own) std::free(d);
+      if (d && _own) std::free(d);  // a table's end clears twice: no call for nothing
       _own = true;
     }
 
@@ -363,7 +363,7 @@ private:
       _size = _cap = 0;
       if (destroy_values)
         for (size_t i = 0; i < n; ++i) d[i].~ZolValue();
-      std::free(d);
+      if (d) std::free(d);
     }
 
   private:
