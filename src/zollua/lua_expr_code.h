@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// One step of a number expression run as a whole (the machine's X_EXPR): the
-// value being worked on sits in a register, pending left operands on a small
-// stack. Operand a is a slot (or a table's slot), b a key's slot or constant.
+// One step of a number expression run as a whole (the machine's X_EXPR), or of a
+// few statements of them in a row: the value being worked on sits in a register,
+// pending left operands on a small stack. Operand a is a slot (or a table's slot),
+// b a key's slot or constant.
 enum LuaExprOpcode : uint8_t {
   XE_END,
   XE_LOAD_L, XE_LOAD_K, XE_PUSH_L, XE_PUSH_K,  // (push the value, then) load a local or a number
@@ -14,6 +15,10 @@ enum LuaExprOpcode : uint8_t {
   // Comparisons, the value becoming 1 or 0: v op number, then pushed op v.
   XE_EQ_K, XE_NE_K, XE_LT_K, XE_GT_K, XE_LE_K, XE_GE_K,
   XE_EQ_S, XE_NE_S, XE_LT_S, XE_GT_S, XE_LE_S, XE_GE_S,
+  // Ends of statements before the last one: the value into local a, or into table
+  // a at slot c's key or constant c's; b is where the next statement starts in
+  // the plain code, counted from the run's start.
+  XE_STORE_L, XE_STORE_FL, XE_STORE_FK,
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,
@@ -27,6 +32,7 @@ struct LuaExprOp {
   uint8_t op = XE_END;
   int32_t a = 0;
   int32_t b = 0;
+  int32_t c = 0;
   int32_t hint = -1;  // where a table read found its key last time
   double k = 0;       // a number operand
   double r = 0;       // XE_MOD_KR: 1 / k

@@ -113,9 +113,10 @@ Scan scan(const LuaFunctionProto& p, int from) {
   return s;
 }
 
-// The steps of the tree at root, into p.xexpr; false if they need too deep a stack.
-bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root, int target) {
-  std::vector<LuaExprOp> out;
+// The steps of the tree at root, then tail, onto out; false if they need too deep a stack.
+bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root, int target, LuaExprOp tail,
+              std::vector<LuaExprOp>& out) {
+  const size_t first = out.size();
   bool push = false;  // the next load first pushes the value
   int depth = 0, max_depth = 0;
   auto emit = [&](int op, int32_t a, int32_t b, double k) {
@@ -216,10 +217,55 @@ bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root,
     }
   };
   gen(root);
-  if (max_depth > LUA_EXPR_STACK) return false;
-  emit(XE_END, 0, 0, 0);
+  if (max_depth > LUA_EXPR_STACK) {
+    out.resize(first);
+    return false;
+  }
+  out.push_back(tail);
+  return true;
+}
+
+bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root, int target) {
+  std::vector<LuaExprOp> out;
+  if (!generate(p, nodes, root, target, LuaExprOp(), out)) return false;
   p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
   return true;
+}
+
+// A statement that stores an expression: into a local, or into a table held in a
+// local under a local's or a constant's key.
+struct Statement {
+  Scan scan;
+  int end = -1;  // one past its store
+  bool field = false;
+  int32_t slot = 0, key = 0;  // the local (or the table's slot), the key's slot or constant
+  bool key_const = false;
+};
+
+bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
+  const std::vector<LuaInstruction>& code = p.code;
+  const int n = int(code.size());
+  if (j + 2 < n && code[size_t(j)].op == OP_GETL &&
+      (code[size_t(j + 1)].op == OP_GETL ||
+       (code[size_t(j + 1)].op == OP_PUSHK && !p.constants[size_t(code[size_t(j + 1)].a)].is_nil()))) {
+    st.scan = scan(p, j + 2);
+    if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETF) {
+      st.end = st.scan.end + 2;
+      st.field = true;
+      st.slot = code[size_t(j)].a;
+      st.key = code[size_t(j + 1)].a;
+      st.key_const = code[size_t(j + 1)].op == OP_PUSHK;
+      return true;
+    }
+  }
+  st.scan = scan(p, j);
+  if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETL) {
+    st.end = st.scan.end + 2;
+    st.field = false;
+    st.slot = code[size_t(st.scan.end + 1)].a;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -231,18 +277,46 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   x.line = code[size_t(i)].line;
   x.a = int32_t(p.xexpr.size());
   x.e = 0;  // the times its operands were not numbers
-  // t[k] = expression, t a local and k a local or a constant.
-  if (i + 2 < n && code[size_t(i)].op == OP_GETL &&
-      (code[size_t(i + 1)].op == OP_GETL ||
-       (code[size_t(i + 1)].op == OP_PUSHK && !p.constants[size_t(code[size_t(i + 1)].a)].is_nil()))) {
-    const Scan s = scan(p, i + 2);
-    if (s.end >= 0 && s.end + 1 < n && code[size_t(s.end + 1)].op == OP_SETF && s.end + 2 - i > longer_than &&
-        generate(p, s.nodes, s.root, -1)) {
-      x.op = X_EXPR_SETF;
-      x.count = uint8_t(s.end + 2 - i);
-      x.b = code[size_t(i)].a;
-      x.c = code[size_t(i + 1)].a;
-      x.sub = code[size_t(i + 1)].op == OP_PUSHK ? 1 : 0;
+  // Statements in a row that store expressions (t[k] = e, t a local and k a local or
+  // a constant, or local = e), as long as they fit one run.
+  std::vector<Statement> row;
+  for (int j = i; row.size() < 16;) {
+    Statement st;
+    if (!statement_at(p, j, st) || st.end - i > MAX_RUN) break;
+    // Not into a run that takes more than the statement (a loop's step and jump).
+    if (j > i && p.xfused[size_t(j)].count > st.end - j) break;
+    row.push_back(st);
+    j = st.end;
+  }
+  // One statement alone: a field store, or an expression of two operators or more.
+  if (!row.empty() && (row.size() > 1 || row[0].field || row[0].scan.operators >= 2) &&
+      row.back().end - i > longer_than) {
+    std::vector<LuaExprOp> out;
+    bool ok = true;
+    for (size_t k = 0; k < row.size() && ok; ++k) {
+      const Statement& st = row[k];
+      LuaExprOp tail;  // the last one's store is the machine's
+      if (k + 1 < row.size()) {
+        tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : XE_STORE_L;
+        tail.a = st.slot;
+        tail.b = st.end - i;
+        tail.c = st.key;
+      }
+      ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
+    }
+    if (ok) {
+      const Statement& last = row.back();
+      p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
+      x.count = uint8_t(last.end - i);
+      if (last.field) {
+        x.op = X_EXPR_SETF;
+        x.b = last.slot;
+        x.c = last.key;
+        x.sub = last.key_const ? 1 : 0;
+      } else {
+        x.op = X_EXPR;
+        x.d = last.slot;
+      }
       return true;
     }
   }

@@ -404,6 +404,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   int64_t left = max_steps;
   ZolTable* const G = _globals.table();
   ZolValue ret_value;  // the result of the frame being left (do_return)
+  int v_done = 0;      // the statements an expression run stored before it failed
 
 #define ZV_SYNC() _stack.set_size(size_t(sp - _stack.data()))
 #define ZV_RELOAD()                           \
@@ -1114,7 +1115,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_EXPR: L_X_EXPR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
         const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
-        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
+        if (__builtin_expect(!v.ok, 0)) {
+          v_done = v.done;
+          goto expr_failed;
+        }
         if (xi->d >= 0) {
           slot_ref(slots[xi->d]).set_real(v.value);
         } else {
@@ -1128,7 +1132,10 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_EXPR_JF: L_X_EXPR_JF: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
         const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
-        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
+        if (__builtin_expect(!v.ok, 0)) {
+          v_done = v.done;
+          goto expr_failed;
+        }
         pc = v.value != 0 ? pc + xi->count : fbase + xi->c;
         ZV_NEXT();
       }
@@ -1137,20 +1144,26 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
-        if (__builtin_expect(!v.ok, 0)) goto expr_failed;
+        if (__builtin_expect(!v.ok, 0)) {
+          v_done = v.done;
+          goto expr_failed;
+        }
         pc += xi->count;
         // The slot keeps the table alive through the store; a failure names the store's line.
         if (!as_table(obj)->set_hinted(xi->sub ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint))
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         ZV_NEXT();
       }
-      expr_failed:
-        // An operand that was not a number: the plain code runs it, and from the
-        // seventeenth time on it runs in place of the expression.
-        left += xi->count;
+      expr_failed: {
+        // An operand that was not a number: the plain code runs on from the statement
+        // it was in, and from the seventeenth time on the plain code runs in place of the run.
+        const int done = v_done;
+        left += xi->count - done;
         if (++xi->e > 16) *xi = *plain_at(pc, f->proto->to_plain);
+        pc += done;
         xi = plain_at(pc, f->proto->to_plain);
         goto dispatch;
+      }
       case X_PUSH_LK: L_X_PUSH_LK:
         ZV_PUSH(through(slots[xi->a]));
         ZV_PUSH(K[xi->b]);

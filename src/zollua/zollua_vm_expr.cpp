@@ -30,6 +30,17 @@ namespace {
   return s.kind() == ZolKind::Cell ? static_cast<ZolLuaBox*>(s.heap_ptr())->v : s;
 }
 
+// A slot to store into, through its cell if it is captured.
+[[gnu::always_inline]] inline ZolValue& slot_ref(ZolValue& s) {
+  return s.kind() == ZolKind::Cell ? static_cast<ZolLuaBox*>(s.heap_ptr())->v : s;
+}
+
+// Out of line: a table store is long, and inline it would crowd the steps' registers.
+[[gnu::noinline]] bool store_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
+  const ZolValue& t = through(tslot);
+  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_hinted(key, ZolValue::real(d), hint);
+}
+
 [[gnu::always_inline]] inline bool read_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double& d) {
   const ZolValue& t = through(tslot);
   if (t.kind() != ZolKind::Table) return false;
@@ -55,7 +66,7 @@ namespace {
        : ZolOps::mod(a, b))
 #define XE_MOD_POSITIVE ZolOps::mod_positive
 #define XE_MOD(a, b) XE_MOD_WITH(a, b, ZolOps::mod_positive)
-ZolExprResult eval_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) {
+ZolExprResult eval_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) {
 #include "zollua/zollua_vm_expr_body.inc"
 }
 #undef XE_MOD_POSITIVE
@@ -66,7 +77,7 @@ ZolExprResult eval_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValu
 #define XE_MOD_POSITIVE mod_positive_fma
 #define XE_MOD(a, b) XE_MOD_WITH(a, b, mod_positive_fma)
 [[gnu::target("fma,sse4.1"), gnu::optimize("fp-contract=off")]] ZolExprResult eval_fma(LuaExprOp* ops,
-                                                                                       const ZolValue* slots,
+                                                                                       ZolValue* slots,
                                                                                        const ZolValue* K) {
 #include "zollua/zollua_vm_expr_body.inc"
 }
@@ -74,7 +85,7 @@ ZolExprResult eval_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValu
 #undef XE_MOD
 #undef XE_MOD_WITH
 
-using Evaluator = ZolExprResult (*)(LuaExprOp*, const ZolValue*, const ZolValue*);
+using Evaluator = ZolExprResult (*)(LuaExprOp*, ZolValue*, const ZolValue*);
 const Evaluator chosen = [] {
   __builtin_cpu_init();  // this runs among the static constructors
   return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1") ? eval_fma : eval_baseline;
@@ -82,9 +93,9 @@ const Evaluator chosen = [] {
 
 }  // namespace
 
-ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) { return chosen(ops, slots, K); }
+ZolExprResult zol_eval_expr(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) { return chosen(ops, slots, K); }
 
-ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K) {
+ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) {
   return eval_baseline(ops, slots, K);
 }
 

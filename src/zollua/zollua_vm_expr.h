@@ -3,16 +3,19 @@
 #include "zollua/lua_expr_code.h"
 #include "zollua/zol_value.h"
 
-// What one expression gave; both come back in registers.
+// What one run gave; it comes back in registers.
 struct ZolExprResult {
   double value;
   bool ok;
+  int32_t done;  // not ok: the plain instructions of the statements already stored
 };
 
-// Runs one number expression over a frame's slots and constants. Not ok when an
-// operand is not a number, a table read finds no number or a table is not a
-// table: the plain code then runs it instead (nothing was written).
+// Runs number expressions over a frame's slots and constants: one, or statements
+// of them that store into locals and tables, the last one's value returned. Not
+// ok when an operand is not a number, a table read finds no number, a table is
+// not a table or a store into one fails: the plain code then runs on from the
+// statement it was in (what came before it is stored).
 // Picks the build for the processor it runs on; every build gives the same results.
-ZolExprResult zol_eval_expr(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K);
+ZolExprResult zol_eval_expr(LuaExprOp* ops, ZolValue* slots, const ZolValue* K);
 // The build for any x86-64 processor.
-ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, const ZolValue* slots, const ZolValue* K);
+ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K);

@@ -47,7 +47,7 @@ TEST(ZolLuaExpr, RemainderThroughTheReciprocalMatchesTheLongWay) {
     ops[2].op = XE_END;
     for (double a : dividends) {
       const double want = remainder_reference(a, k);
-      const ZolValue slot = ZolValue::real(a);
+      ZolValue slot = ZolValue::real(a);
       // The build the processor picks and the one for any processor.
       for (const ZolExprResult got : {zol_eval_expr(ops, &slot, nullptr), zol_eval_expr_baseline(ops, &slot, nullptr)}) {
         ASSERT_TRUE(got.ok);

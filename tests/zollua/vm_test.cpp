@@ -385,6 +385,16 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "local t = {x = 1, vx = 0.5} local a = {} local c = {w = 2} local f = function() return c end "
       "for i = 1, 4 do t.x = t.x + t.vx * 2 a[i] = i * 2 + (t.x % 3) t.n = t.x * i - 1 c.w = c.w * 2 + i end "
       "local one = 1 a[one] = a[one] * 3 + 1 r = t.x .. ';' .. t.n .. ';' .. a[1] .. tostring(a[2]) .. a[2.0] .. a[4.0] .. f().w",
+      // Statements in a row: locals, fields, a captured local, a new key, each seeing
+      // the ones before it.
+      "local a = 1 local b = 2 local t = {x = 1} local c = 0 local keep = function() return c end "
+      "for i = 1, 5 do a = a * 2 + i b = a - b * 0.5 t.x = t.x + a % 7 c = c + t.x * 2 t.y = b - 1 end "
+      "r = a .. ';' .. b .. ';' .. t.x .. ';' .. t.y .. ';' .. keep()",
+      // A later statement of a row that cannot run as numbers: the earlier ones are stored once.
+      "local a = 0 local b = 1 local s = '' for i = 1, 5 do if i == 3 then b = 'b' end a = a + i * 2 "
+      "s = b + a * 1 end r = a .. s",
+      "local t = {x = 0} local u = {y = 0} local n = 0 for i = 1, 4 do n = n + i * 2 t.x = t.x + n "
+      "u.y = u.y + t.x * 2 if i == 2 then u = {y = 'q'} end end r = n .. t.x .. u.y",
       // An operand that is never a number (here a text): the plain code from some point on.
       "local s = 'x' local n = 0 for i = 1, 20 do s = s + (i * 2 + 3) % 7 n = n + (i * 2 + 3) % 7 * 2 end r = s .. n",
       // An operand that stops being a number.
