@@ -327,6 +327,8 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     x.op = X_EXPR_JF;
     x.count = uint8_t(s.cmp_end + 2 - i);
     x.c = code[size_t(s.cmp_end + 1)].a;
+    // A branch onto a jump (the end of an if inside a loop) goes on to where that leads.
+    x.d = x.c >= 0 && x.c < n && code[size_t(x.c)].op == OP_JMP ? code[size_t(x.c)].a : -1;
     return true;
   }
   if (s.end < 0 || s.operators < 2) return false;

@@ -1136,7 +1136,14 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           v_done = v.done;
           goto expr_failed;
         }
-        pc = v.value != 0 ? pc + xi->count : fbase + xi->c;
+        if (v.value != 0) {
+          pc += xi->count;
+        } else if (xi->d >= 0 && left > 0) {
+          --left;  // the jump's step
+          pc = fbase + xi->d;
+        } else {
+          pc = fbase + xi->c;
+        }
         ZV_NEXT();
       }
       case X_EXPR_SETF: L_X_EXPR_SETF: {

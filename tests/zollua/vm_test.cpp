@@ -380,6 +380,9 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "p.y = p.y + p.vy if p.y < 0 then s = s .. 'a' end if 2 < p.y * 2 then s = s .. 'b' end "
       "if p.one == i * 1 then s = s .. 'c' end if p.t == i + 1 then s = s .. 'd' end "
       "if p.y * n ~= n + i then s = s .. 'e' end if (p.y + i) % 2 >= p.one - 1 then s = s .. 'f' end end r = s",
+      // A false branch onto the jump that ends an outer if.
+      "local p = {y = 2, a = 1} local s = 0 for i = 1, 6 do if p.a == 1 then p.y = p.y - 1 "
+      "if p.y * 2 < 0 then s = s + 1 end end end r = s .. p.y",
       // Stores of expressions into tables: a field, keys of both kinds in a local, a new
       // key, a captured table, and a table that is a text by then (an error, below).
       "local t = {x = 1, vx = 0.5} local a = {} local c = {w = 2} local f = function() return c end "
