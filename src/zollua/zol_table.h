@@ -164,9 +164,25 @@ private:
     }
     return -1;
   }
+  // A read's value in the array part, or null: the place is tested once, as an
+  // unsigned count below the size.
   [[gnu::always_inline]] const ZolValue* arr_slot(const ZolValue& key) const {
-    const int64_t j = arr_place(key, int64_t(_arr.size()) - 1);
-    return j >= 0 ? &_arr[size_t(j)] : nullptr;
+    const Run* r = _arr_run;
+    uint64_t u;
+    if (key.kind() == ZolKind::Real) {
+      if (r != &_real_run) return nullptr;
+      const double d = key.as_real();
+      if (!(std::fabs(d) < 9007199254740992.0)) return nullptr;
+      const int64_t v = int64_t(d);
+      if (double(v) != d) return nullptr;
+      u = uint64_t(v) - uint64_t(r->base);
+    } else if (key.kind() == ZolKind::Int) {
+      if (r != &_int_run) return nullptr;
+      u = uint64_t(key.as_int()) - uint64_t(r->base);
+    } else {
+      return nullptr;
+    }
+    return u < _arr.size() ? &_arr[size_t(u)] : nullptr;
   }
   // A key that is not a heap value: the array part's own keys first. Left for
   // the compiler to place: forced inline into every store of the machine it made
