@@ -39,12 +39,12 @@ constexpr size_t ROOM_OFFSET = (sizeof(ZolTable) + alignof(ZolTable::Entry) - 1)
                                alignof(ZolTable::Entry);
 constexpr size_t block_bytes(size_t room) { return ROOM_OFFSET + room * sizeof(ZolTable::Entry); }
 
-// Scripts run on one thread, as the heap's free queue assumes.
+// Lists per thread: a kept block is plain memory, whichever thread freed it.
 struct KeptBlocks {
   TableBlock* head[9] = {};
   size_t bytes = 0;
 };
-constinit KeptBlocks g_kept;
+constinit thread_local KeptBlocks g_kept;
 }  // namespace
 
 ZolTable::ZolTable(size_t keyed) : ZolContainer(ZolKind::Table) {
