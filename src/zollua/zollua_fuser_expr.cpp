@@ -307,15 +307,20 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     if (ok) {
       const Statement& last = row.back();
       p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
-      x.count = uint8_t(last.end - i);
+      // The jump that ends a then-block goes with it.
+      const bool jump = last.end < n && code[size_t(last.end)].op == OP_JMP && last.end + 1 - i <= MAX_RUN;
+      x.count = uint8_t(last.end - i + (jump ? 1 : 0));
+      const int32_t to = jump ? code[size_t(last.end)].a : -1;
       if (last.field) {
         x.op = X_EXPR_SETF;
         x.b = last.slot;
         x.c = last.key;
         x.sub = last.key_const ? 1 : 0;
+        x.d = to;
       } else {
         x.op = X_EXPR;
         x.d = last.slot;
+        x.c = to;
       }
       return true;
     }
@@ -339,5 +344,6 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   x.op = X_EXPR;
   x.count = uint8_t(count);
   x.d = target;
+  x.c = -1;
   return true;
 }

@@ -1126,7 +1126,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           sp->set_real(v.value);
           ++sp;
         }
-        pc += xi->count;
+        pc = xi->c < 0 ? pc + xi->count : fbase + xi->c;
         ZV_NEXT();
       }
       case X_EXPR_JF: L_X_EXPR_JF: {
@@ -1155,10 +1155,12 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           v_done = v.done;
           goto expr_failed;
         }
-        pc += xi->count;
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!as_table(obj)->set_hinted(xi->sub ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint))
+        if (!as_table(obj)->set_hinted(xi->sub ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint)) {
+          pc += xi->count - (xi->d >= 0 ? 1 : 0);
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
+        }
+        pc = xi->d < 0 ? pc + xi->count : fbase + xi->d;
         ZV_NEXT();
       }
       expr_failed: {

@@ -393,6 +393,11 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "local a = 1 local b = 2 local t = {x = 1} local c = 0 local keep = function() return c end "
       "for i = 1, 5 do a = a * 2 + i b = a - b * 0.5 t.x = t.x + a % 7 c = c + t.x * 2 t.y = b - 1 end "
       "r = a .. ';' .. b .. ';' .. t.x .. ';' .. t.y .. ';' .. keep()",
+      // Then-blocks that end in such statements, and their jumps past the else.
+      "local s = 0 local t = {x = 0} for i = 1, 6 do if i % 2 == 0 then s = s + i * 3 - 1 else "
+      "t.x = t.x + i * 2 end if i > 3 then s = s * 2 + t.x elseif i > 1 then t.x = (t.x + s) % 5 + i end "
+      "if i % 3 == 0 then t.x = t.x * 2 + i else s = s - 1 end end "
+      "r = s .. ';' .. t.x",
       // A later statement of a row that cannot run as numbers: the earlier ones are stored once.
       "local a = 0 local b = 1 local s = '' for i = 1, 5 do if i == 3 then b = 'b' end a = a + i * 2 "
       "s = b + a * 1 end r = a .. s",
