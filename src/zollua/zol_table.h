@@ -57,7 +57,7 @@ public:
     return i < 0 ? nullptr : &value_at(i);
   }
   void set_at(int64_t i, ZolValue v) {
-    hold(v);
+    if (v.is_heap()) hold(v);
     value_ref(i) = std::move(v);
   }
   // False when the script's entry limit stops a new key.
@@ -83,7 +83,7 @@ public:
   [[gnu::always_inline]] bool set_hinted(const ZolValue& key, ZolValue v, int32_t& hint) {
     if (!key.is_heap()) return set_number(key, std::move(v));
     if (hint_hits(key, hint)) {
-      hold(v);
+      if (v.is_heap()) hold(v);
       _entries[size_t(hint)].value = std::move(v);
       return true;
     }
@@ -233,6 +233,7 @@ private:
   bool hint_hits(const ZolValue& key, int32_t hint) const {
     return key.is_heap() && uint32_t(hint) < _entries.size() && _entries[size_t(hint)].key.identical(key);
   }
+  // Only the bits from Text up are ever asked, so a store of a number may skip it.
   void hold(const ZolValue& v) { _kinds |= uint16_t(1u << unsigned(v.kind())); }
   // Whether some key or value ever stored was a heap value (has to be released),
   // and whether one could hold others (texts hold nothing).

@@ -173,6 +173,24 @@ TEST(ZolLuaMemory, DroppedCyclesAreFreedWhileTheScriptRuns) {
   EXPECT_LT(peak, 40000u);
 }
 
+// The same, with each cycle closed by a store over a field the table already
+// has (a call site's remembered place), over an array value, or by an append.
+TEST(ZolLuaMemory, CyclesClosedByAnyStoreAreFreed) {
+  for (const char* close : {"local a = {b = 0} local b = {a = a} a.b = b",
+                            "local a = {0, 0} local b = {a = a} a[1] = b",
+                            "local a = {0, 0} local b = {a = a} a[3] = b"}) {
+    Script s(std::string("for round = 1, 200 do\n  for i = 1, 500 do ") + close + " end\n  wait()\nend\n");
+    size_t peak = 0;
+    for (int i = 0; i < 400 && s.runtime.active_count() > 0; ++i) {
+      s.runtime.process_frame(1.0 / 60.0);
+      peak = std::max(peak, s.vm().heap()->container_count());
+    }
+    ASSERT_EQ(s.error(), "") << close;
+    EXPECT_EQ(s.entry->state, ScriptState::Done) << close;
+    EXPECT_LT(peak, 40000u) << close;
+  }
+}
+
 TEST(ZolLuaMemory, LimitsStopAScriptInsteadOfExhaustingMemory) {
   struct Case {
     const char* src;
