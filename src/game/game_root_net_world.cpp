@@ -77,9 +77,10 @@ void GameRoot::send_world_to(int peer_id, int protocol) {
     return;
   }
   const QString id = QStringLiteral("%1_%2").arg(engine::Clock::usec()).arg(peer_id);
-  const QList<QByteArray> chunks = NetWorldText::chunk_messages(text, id, NetWorldChunks::SNAPSHOT_CHUNK_CHARS);
+  const int points = NetWorldText::code_point_length(text);
+  const QList<QByteArray> chunks = NetWorldText::chunk_messages(text, id, NetWorldChunks::SNAPSHOT_CHUNK_CHARS, points);
   for (const QByteArray& chunk : chunks) t->send_packed_to(peer_id, chunk);
-  engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(NetWorldText::code_point_length(text)).arg(chunks.size()));
+  engine::print(QStringLiteral("🌍 World snapshot: %1 chars in %2 chunk(s)").arg(points).arg(chunks.size()));
   _net.world_sends[peer_id] = GameNet::WorldSend{nick, t->unsent_bytes(peer_id)};
   _show_world_sends();
 }

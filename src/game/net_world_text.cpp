@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -91,17 +92,30 @@ QByteArray NetWorldText::write(const QList<BlockRecord>& blocks, const QVariantL
   const int parts = int(std::clamp<qsizetype>(n / BLOCKS_PER_THREAD, 1, std::min(MAX_THREADS, hardware)));
   // The records are plain values: each part reads its own range and writes its own text.
   std::vector<QByteArray> texts(parts);
-  std::vector<std::thread> helpers;
-  for (int p = 1; p < parts; ++p) {
-    const auto part = [&, p] { texts[p] = block_texts(blocks, n * p / parts, n * (p + 1) / parts); };
-    try {
-      helpers.emplace_back(part);
-    } catch (const std::system_error&) {
-      part();  // no thread to be had: this one writes it
+  // A failure in any part (out of memory on a big world) reaches the caller once
+  // every thread is joined, instead of ending the program.
+  std::vector<std::exception_ptr> errors(parts);
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(size_t(parts - 1));
+    for (int p = 1; p < parts; ++p) {
+      const auto part = [&, p] {
+        try {
+          texts[p] = block_texts(blocks, n * p / parts, n * (p + 1) / parts);
+        } catch (...) {
+          errors[p] = std::current_exception();
+        }
+      };
+      try {
+        helpers.emplace_back(part);
+      } catch (const std::system_error&) {
+        part();  // no thread to be had: this one writes it
+      }
     }
+    texts[0] = block_texts(blocks, 0, n / parts);  // a throw here joins the helpers first
   }
-  texts[0] = block_texts(blocks, 0, n / parts);
-  for (std::thread& h : helpers) h.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 
   QByteArray out;
   qsizetype size = 64;
@@ -147,9 +161,9 @@ QByteArray NetWorldText::snapshot_message(const QByteArray& utf8) {
   return out;
 }
 
-QList<QByteArray> NetWorldText::chunk_messages(const QByteArray& utf8, const QString& id, int chunk_chars) {
+QList<QByteArray> NetWorldText::chunk_messages(const QByteArray& utf8, const QString& id, int chunk_chars, int points) {
   if (chunk_chars < 1) chunk_chars = 1;
-  const int points = code_point_length(utf8);
+  if (points < 0) points = code_point_length(utf8);
   const int total = points == 0 ? 1 : (points + chunk_chars - 1) / chunk_chars;
   // Keys in the order the envelope writes them: data, id, index, t, total.
   const QByteArray id_part = ",\"id\":" + json_of(id) + ",\"index\":";

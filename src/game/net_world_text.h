@@ -26,7 +26,8 @@ int code_point_length(const QByteArray& utf8);
 // The whole-snapshot message of the protocol before chunks, from the text.
 QByteArray snapshot_message(const QByteArray& utf8);
 // The chunk messages of the text under transfer id `id`, each of at most
-// chunk_chars code points of it; one empty chunk for an empty text.
-QList<QByteArray> chunk_messages(const QByteArray& utf8, const QString& id, int chunk_chars);
+// chunk_chars code points of it; one empty chunk for an empty text. `points` is
+// the text's code_point_length when the caller has it already (-1: counted here).
+QList<QByteArray> chunk_messages(const QByteArray& utf8, const QString& id, int chunk_chars, int points = -1);
 
 }  // namespace NetWorldText

@@ -27,7 +27,6 @@ struct ColliderCell {
   btCollisionObject bt;
   btCompoundShape compound{true, 0};
   std::vector<StaticCollider*> members;
-  HeldFilter filter;
   ColliderCellKey key;
   bool in_world = false;
   // Queued for the next flush; its box must be fitted again (a child left or moved).

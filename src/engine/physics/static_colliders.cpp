@@ -30,7 +30,7 @@ const HeldFilter* held_filter(const btCollisionObject* o) {
   if (!o) return nullptr;
   switch (o->getUserIndex()) {
     case StaticCollider::TAG: return &static_cast<const StaticCollider*>(o->getUserPointer())->filter;
-    case ColliderCell::TAG: return &static_cast<const ColliderCell*>(o->getUserPointer())->filter;
+    case ColliderCell::TAG: return &static_cast<const ColliderCell*>(o->getUserPointer())->key.filter;
     default: return nullptr;
   }
 }
@@ -113,16 +113,9 @@ void StaticColliders::move(int id, const btTransform& pose) {
     c.alone->setInterpolationWorldTransform(pose);
     _world.updateSingleAabb(c.alone.get());
   } else if (c.cell >= 0) {
-    ColliderCell& cell = *_cells[size_t(c.cell)];
-    if (!cell.in_world) {
-      // Placed again before Bullet has seen its cell (a world being built).
-      cell.compound.updateChildTransform(c.child, pose, false);
-      cell.refit = true;
-      _mark(c.cell);
-      return;
-    }
-    // Moved after it stood: from now on it moves alone, so that a block moved
-    // every frame does not refit its cell (and redo the cell's contacts) each time.
+    // A cell enters the world in the flush that fills it, so this block stood. From
+    // now on it moves alone, so that a block moved every frame does not refit its
+    // cell (and redo the cell's contacts) each time.
     _detach(c);
     c.keeps_alone = true;
     _queue(id, pose);
@@ -202,7 +195,6 @@ int StaticColliders::_open_cell(const ColliderCellKey& key) {
     _cells.emplace_back();
   }
   _cells[size_t(index)] = std::make_unique<ColliderCell>();
-  _cells[size_t(index)]->filter = key.filter;
   _cells[size_t(index)]->key = key;
   open = index;
   return index;
@@ -271,7 +263,7 @@ void StaticColliders::flush() {
     if (cell.refit) cell.compound.recalculateLocalAabb();
     cell.refit = false;
     if (!cell.in_world) {
-      _world.addCollisionObject(&cell.bt, int(cell.filter.layer), int(cell.filter.mask));
+      _world.addCollisionObject(&cell.bt, int(cell.key.filter.layer), int(cell.key.filter.mask));
       cell.in_world = true;
     } else {
       _world.updateSingleAabb(&cell.bt);
