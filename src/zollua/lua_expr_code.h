@@ -19,6 +19,7 @@ enum LuaExprOpcode : uint8_t {
   // a at slot c's key or constant c's; b is where the next statement starts in
   // the plain code, counted from the run's start.
   XE_STORE_L, XE_STORE_FL, XE_STORE_FK,
+  XE_EXIT_FALSE,  // a false comparison ends the run there; else the statements from b on follow
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,

@@ -52,6 +52,8 @@ enum XOp : uint8_t {
                         // of them before it; c >= 0: then JMP c
   X_EXPR_JF,            // a comparison of two such expressions, JF c (d >= 0: c is a JMP to d)
   X_EXPR_SETF,          // GETL b, GETL/PUSHK c (sub: 0/1), such an expression, SETF; d >= 0: then JMP d
+  X_EXPR_JF_ROW,        // X_EXPR_JF over b instructions, then statements of the block it guards (to JMP
+                        // hint if hint >= 0)
   X_ARITH_BASE,         // first of the variants below
 };
 

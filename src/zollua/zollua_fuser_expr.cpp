@@ -268,6 +268,30 @@ bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
   return false;
 }
 
+// The statements in a row from code[from] on, ending before limit, for a run from code[base].
+std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from, int limit) {
+  std::vector<Statement> row;
+  for (int j = from; row.size() < 16;) {
+    Statement st;
+    if (!statement_at(p, j, st) || st.end - base > MAX_RUN || st.end > limit) break;
+    // Not into a run that takes more than the statement (a loop's step and jump).
+    if (j > base && p.xfused[size_t(j)].count > st.end - j) break;
+    row.push_back(st);
+    j = st.end;
+  }
+  return row;
+}
+
+// The store that ends a statement of a run from code[base].
+LuaExprOp store_of(const Statement& st, int base) {
+  LuaExprOp tail;
+  tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : XE_STORE_L;
+  tail.a = st.slot;
+  tail.b = st.end - base;
+  tail.c = st.key;
+  return tail;
+}
+
 }  // namespace
 
 bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
@@ -279,15 +303,7 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   x.e = 0;  // the times its operands were not numbers
   // Statements in a row that store expressions (t[k] = e, t a local and k a local or
   // a constant, or local = e), as long as they fit one run.
-  std::vector<Statement> row;
-  for (int j = i; row.size() < 16;) {
-    Statement st;
-    if (!statement_at(p, j, st) || st.end - i > MAX_RUN) break;
-    // Not into a run that takes more than the statement (a loop's step and jump).
-    if (j > i && p.xfused[size_t(j)].count > st.end - j) break;
-    row.push_back(st);
-    j = st.end;
-  }
+  const std::vector<Statement> row = statements(p, i, i, n);
   // One statement alone: a field store, or an expression of two operators or more.
   if (!row.empty() && (row.size() > 1 || row[0].field || row[0].scan.operators >= 2) &&
       row.back().end - i > longer_than) {
@@ -295,13 +311,8 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     bool ok = true;
     for (size_t k = 0; k < row.size() && ok; ++k) {
       const Statement& st = row[k];
-      LuaExprOp tail;  // the last one's store is the machine's
-      if (k + 1 < row.size()) {
-        tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : XE_STORE_L;
-        tail.a = st.slot;
-        tail.b = st.end - i;
-        tail.c = st.key;
-      }
+      // The last one's store is the machine's.
+      const LuaExprOp tail = k + 1 < row.size() ? store_of(st, i) : LuaExprOp();
       ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
     }
     if (ok) {
@@ -326,7 +337,39 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     }
   }
   const Scan s = scan(p, i);
-  // if expression op expression then
+  // if expression op expression then, and the statements of the block it guards.
+  if (s.cmp_end >= 0 && s.cmp_operators >= 2) {
+    const int body = s.cmp_end + 2, target = code[size_t(s.cmp_end + 1)].a;
+    const std::vector<Statement> guarded = target > body ? statements(p, i, body, target) : std::vector<Statement>();
+    std::vector<LuaExprOp> out;
+    LuaExprOp exit;
+    exit.op = XE_EXIT_FALSE;
+    exit.b = body - i;
+    bool ok = !guarded.empty() && generate(p, s.nodes, s.cmp_root, -1, exit, out);
+    for (size_t k = 0; k < guarded.size() && ok; ++k) {
+      const Statement& st = guarded[k];
+      LuaExprOp tail = store_of(st, i);
+      if (k + 1 == guarded.size()) {
+        // The last store, then the end.
+        ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
+        out.push_back(LuaExprOp());
+      } else {
+        ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
+      }
+    }
+    if (ok) {
+      const int last = guarded.back().end;
+      const bool jump = last < n && last < target && code[size_t(last)].op == OP_JMP && last + 1 - i <= MAX_RUN;
+      p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
+      x.op = X_EXPR_JF_ROW;
+      x.count = uint8_t(last - i + (jump ? 1 : 0));
+      x.b = body - i;
+      x.c = target;
+      x.d = target < n && code[size_t(target)].op == OP_JMP ? code[size_t(target)].a : -1;
+      x.hint = jump ? code[size_t(last)].a : -1;
+      return true;
+    }
+  }
   if (s.cmp_end >= 0 && s.cmp_operators >= 2 && s.cmp_end + 2 - i > longer_than &&
       generate(p, s.nodes, s.cmp_root, -1)) {
     x.op = X_EXPR_JF;

@@ -531,6 +531,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_EXPR] = &&L_X_EXPR;
   labels[X_EXPR_JF] = &&L_X_EXPR_JF;
   labels[X_EXPR_SETF] = &&L_X_EXPR_SETF;
+  labels[X_EXPR_JF_ROW] = &&L_X_EXPR_JF_ROW;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1161,6 +1162,27 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
         }
         pc = xi->d < 0 ? pc + xi->count : fbase + xi->d;
+        ZV_NEXT();
+      }
+      case X_EXPR_JF_ROW: L_X_EXPR_JF_ROW: {
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
+        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
+        if (__builtin_expect(!v.ok, 0)) {
+          v_done = v.done;
+          goto expr_failed;
+        }
+        if (v.done < 0) {
+          // False: only the comparison and its branch ran.
+          left += xi->count - xi->b;
+          if (xi->d >= 0 && left > 0) {
+            --left;  // the jump's step
+            pc = fbase + xi->d;
+          } else {
+            pc = fbase + xi->c;
+          }
+        } else {
+          pc = xi->hint < 0 ? pc + xi->count : fbase + xi->hint;
+        }
         ZV_NEXT();
       }
       expr_failed: {

@@ -7,7 +7,8 @@
 struct ZolExprResult {
   double value;
   bool ok;
-  int32_t done;  // not ok: the plain instructions of the statements already stored
+  int32_t done;  // not ok: the plain instructions of the statements already stored; ok: -1 when
+                 // a comparison ahead of them was false
 };
 
 // Runs number expressions over a frame's slots and constants: one, or statements

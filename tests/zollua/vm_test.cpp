@@ -383,6 +383,12 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       // A false branch onto the jump that ends an outer if.
       "local p = {y = 2, a = 1} local s = 0 for i = 1, 6 do if p.a == 1 then p.y = p.y - 1 "
       "if p.y * 2 < 0 then s = s + 1 end end end r = s .. p.y",
+      // Guarded statements: the guard true and false, onto an outer if's jump and past
+      // an else, a statement in the block that cannot run as numbers, and a guard that cannot.
+      "local p = {y = 4, vy = 1, on = 1} local q = 0 local s = '' for i = 1, 8 do if p.on + 0 == 1 then "
+      "p.vy = p.vy - 0.5 p.y = p.y + p.vy q = q + p.y * 2 s = s + p.y * 1 if p.y < 2 then p.on = i % 2 end "
+      "else p.on = 1 end if i == 5 then p.on = 'x' end if p.y * 1 > 0 then q = q - 1 p.y = p.y + 1 end end "
+      "r = s .. q",
       // Stores of expressions into tables: a field, keys of both kinds in a local, a new
       // key, a captured table, and a table that is a text by then (an error, below).
       "local t = {x = 1, vx = 0.5} local a = {} local c = {w = 2} local f = function() return c end "
