@@ -215,6 +215,20 @@ static void same_under_budgets(const std::string& src, std::initializer_list<int
   }
 }
 
+// Runs a failing src with plain code only and with fused runs everywhere: both
+// end in the same error (`expected`, or the plain run's when empty).
+static void same_error_under_budgets(const char* src, std::string expected = {}) {
+  for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
+    Machine m(src);
+    m.vm.steps_per_tick = budget;
+    const char* end = "running";
+    for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
+    ASSERT_STREQ(end, "error") << src << " budget " << budget;
+    if (expected.empty()) expected = m.vm.error().toStdString();
+    EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
+  }
+}
+
 TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   const char* programs[] = {
       "local s = 0 for i = 1, 5 do for j = 1, 4 do s = s + (i * j) % 7 end end r = s",
@@ -338,18 +352,7 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local t = {}\nlocal x = 2\nr = x + x * x\nr = t - x * x", ""},
       {"local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\nlocal y = s * 2 - t[i + 1 - 1]\nend", ""},
   };
-  for (const auto& [src, message] : failing) {
-    std::string expected = message;
-    for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
-      Machine m(src);
-      m.vm.steps_per_tick = budget;
-      const char* end = "running";
-      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
-      ASSERT_STREQ(end, "error") << src << " budget " << budget;
-      if (expected.empty()) expected = m.vm.error().toStdString();
-      EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
-    }
-  }
+  for (const auto& [src, message] : failing) same_error_under_budgets(src, message);
 }
 
 // Long number expressions run as one, and only when the steps left cover them
@@ -423,18 +426,7 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "local t = {x = 1}\nfor i = 1, 3 do\nt.x = t.x * 2 + i\nif i == 2 then t = 'text' end\nend",
       "local p = {y = 1}\nfor i = 1, 4 do\nif p.y * 2 < i then p = nil end\nend",
   };
-  for (const char* src : failing) {
-    std::string expected;
-    for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
-      Machine m(src);
-      m.vm.steps_per_tick = budget;
-      const char* end = "running";
-      for (int t = 0; t < 90 && std::string(end) == "running"; ++t) end = m.tick(t / 60.0);
-      ASSERT_STREQ(end, "error") << src << " budget " << budget;
-      if (expected.empty()) expected = m.vm.error().toStdString();
-      EXPECT_EQ(m.vm.error().toStdString(), expected) << src << " budget " << budget;
-    }
-  }
+  for (const char* src : failing) same_error_under_budgets(src);
 }
 
 // Field and array access against results and step counts recorded before their
