@@ -4,10 +4,15 @@
 #include "zollua/zol_string.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // An insertion-ordered map from typed keys to values. Keys are never removed:
 // storing nil keeps the key. The integer 2 and the real 2.0 are different keys.
@@ -144,15 +149,23 @@ private:
   // Where a number key of the array part's run lies, counted from the run's base,
   // when that is at most upto; else -1. A key base + j with j below the array's
   // size always sits at its j-th value: the run's base never moves once set.
+  // A real's whole part where it has one in 64 bits, else INT64_MIN. A key that
+  // is whole and equals it either lies below 2^53 or is counted far past any
+  // array's end, so a real's place needs no range test before the conversion:
+  // the processor's truncation gives INT64_MIN for NaN and out of range.
+  [[gnu::always_inline]] static int64_t truncated(double d) {
+#if defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(d));
+#else
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? int64_t(d) : INT64_MIN;
+#endif
+  }
   [[gnu::always_inline]] int64_t arr_place(const ZolValue& key, int64_t upto) const {
     const Run* r = _arr_run;
     if (key.kind() == ZolKind::Real) {
       if (r != &_real_run) return -1;
       const double d = key.as_real();
-      // Within whole keys first, so the conversion is defined (NaN fails here);
-      // then the place is counted in integers.
-      if (!(std::fabs(d) < 9007199254740992.0)) return -1;
-      const int64_t v = int64_t(d);
+      const int64_t v = truncated(d);
       if (double(v) != d) return -1;
       const uint64_t u = uint64_t(v) - uint64_t(r->base);
       return u <= uint64_t(upto) ? int64_t(u) : -1;
@@ -172,8 +185,7 @@ private:
     if (key.kind() == ZolKind::Real) {
       if (r != &_real_run) return nullptr;
       const double d = key.as_real();
-      if (!(std::fabs(d) < 9007199254740992.0)) return nullptr;
-      const int64_t v = int64_t(d);
+      const int64_t v = truncated(d);
       if (double(v) != d) return nullptr;
       u = uint64_t(v) - uint64_t(r->base);
     } else if (key.kind() == ZolKind::Int) {

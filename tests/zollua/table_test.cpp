@@ -140,7 +140,8 @@ TEST(ZolTable, ArrayPartAnswersOnlyItsOwnKeys) {
   int32_t hint = -1;
   ASSERT_TRUE(t->set(ZolValue::integer(1), ZolValue::integer(10)));
   for (int i = 2; i <= 9; ++i) ASSERT_TRUE(t->set_hinted(ZolValue::real(i), ZolValue::integer(i * 10), hint));
-  for (double k : {10.0, 1.5, 0.5, -1.0, 1e300, std::nan(""), 9.5})
+  for (double k : {10.0, 1.5, 0.5, -1.0, 1e300, std::nan(""), 9.5, -9223372036854775808.0, 9007199254740992.0,
+                   9007199254740994.0, 1e19, -1e19, HUGE_VAL, -HUGE_VAL})
     EXPECT_EQ(t->lookup_hinted(ZolValue::real(k), hint), nullptr) << k;
   for (int64_t k : {int64_t(2), int64_t(9), int64_t(10), INT64_MIN, INT64_MAX})
     EXPECT_EQ(t->lookup_hinted(ZolValue::integer(k), hint), nullptr) << k;
