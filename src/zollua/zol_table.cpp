@@ -240,7 +240,7 @@ int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolVa
 int64_t ZolTable::set_heap_key(const ZolValue& key, ZolValue&& v) {
   hold(key);
   if (v.is_heap()) hold(v);
-  const int64_t found = _hashed == 0 ? -1 : _index.empty() ? scan_keyed(key) : find_hashed(key);
+  const int64_t found = _hashed == 0 ? -1 : find_hashed(key);
   if (found >= 0) {
     value_ref(found) = std::move(v);
     return found;

@@ -276,6 +276,10 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
     if (!statement_at(p, j, st) || st.end - base > MAX_RUN || st.end > limit) break;
     // Not into a run that takes more than the statement (a loop's step and jump).
     if (j > base && p.xfused[size_t(j)].count > st.end - j) break;
+    // Not a field store into a local the row has stored: the run takes its table
+    // before the row's first statement.
+    if (st.field && std::any_of(row.begin(), row.end(), [&](const Statement& s) { return !s.field && s.slot == st.slot; }))
+      break;
     row.push_back(st);
     j = st.end;
   }
@@ -348,14 +352,8 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     bool ok = !guarded.empty() && generate(p, s.nodes, s.cmp_root, -1, exit, out);
     for (size_t k = 0; k < guarded.size() && ok; ++k) {
       const Statement& st = guarded[k];
-      LuaExprOp tail = store_of(st, i);
-      if (k + 1 == guarded.size()) {
-        // The last store, then the end.
-        ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
-        out.push_back(LuaExprOp());
-      } else {
-        ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
-      }
+      ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, store_of(st, i), out);
+      if (k + 1 == guarded.size()) out.push_back(LuaExprOp());  // the last store, then the end
     }
     if (ok) {
       const int last = guarded.back().end;

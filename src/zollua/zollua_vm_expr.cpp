@@ -58,24 +58,24 @@ namespace {
   return rem;
 }
 
-// ZolOps::mod, its quick case through the build's mod_positive.
-#define XE_MOD_WITH(a, b, positive)                                                                      \
-  ((a) > 0 && (a) < 2147483648.0 && (b) >= 1 && (b) < 2147483648.0 && double(int32_t(a)) == (a) &&   \
-           double(int32_t(b)) == (b)                                                                 \
-       ? positive(a, b, 1.0 / (b))                                                                   \
-       : ZolOps::mod(a, b))
 #define XE_MOD_POSITIVE ZolOps::mod_positive
-#define XE_MOD(a, b) XE_MOD_WITH(a, b, ZolOps::mod_positive)
+#define XE_MOD(a, b) ZolOps::mod(a, b)
 ZolExprResult eval_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) {
 #include "zollua/zollua_vm_expr_body.inc"
 }
 #undef XE_MOD_POSITIVE
 #undef XE_MOD
 
-// The processor's fused multiply-add only where the code asks for one: a * b + c
-// stays two roundings, as everywhere else.
+// ZolOps::mod, its quick case through mod_positive_fma.
+#define XE_MOD_WITH(a, b, positive)                                                                      \
+  ((a) > 0 && (a) < 2147483648.0 && (b) >= 1 && (b) < 2147483648.0 && double(int32_t(a)) == (a) &&   \
+           double(int32_t(b)) == (b)                                                                 \
+       ? positive(a, b, 1.0 / (b))                                                                   \
+       : ZolOps::mod(a, b))
 #define XE_MOD_POSITIVE mod_positive_fma
 #define XE_MOD(a, b) XE_MOD_WITH(a, b, mod_positive_fma)
+// The processor's fused multiply-add only where the code asks for one: a * b + c
+// stays two roundings, as everywhere else.
 [[gnu::target("fma,sse4.1"), gnu::optimize("fp-contract=off")]] ZolExprResult eval_fma(LuaExprOp* ops,
                                                                                        ZolValue* slots,
                                                                                        const ZolValue* K) {

@@ -416,6 +416,10 @@ TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
       "local s = 'x' local n = 0 for i = 1, 20 do s = s + (i * 2 + 3) % 7 n = n + (i * 2 + 3) % 7 * 2 end r = s .. n",
       // An operand that stops being a number.
       "local v = 1 local o = '' for i = 1, 6 do if i == 3 then v = 'v' end o = o .. (v + 1 + i * 2) .. ';' end r = o",
+      // A statement of the row makes a table's local a number before a field store into it.
+      "local t = {} local a = 2 local x = 1 for i = 1, 3 do t = a + x t.k = x + a end r = t",
+      "local t = {} local a = 2 local x = 1 for i = 1, 3 do t = a * i + x t.k = x + a * 3 end r = t",
+      "local t = {} local a = 2 local k = 'k' for i = 1, 3 do t = a * i + 1 t[k] = a * 2 + i end r = t",
   };
   for (const char* src : programs) same_under_budgets(src, {8, 9, 13, 20, 31, 1000000});
   // Failures report what the plain code reports.
