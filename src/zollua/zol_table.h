@@ -94,6 +94,23 @@ public:
     }
     return set_missed(key, std::move(v), hint);
   }
+  // The array part while it holds the real-key run: key base + j is values[j] for
+  // j below size, read as arr_slot reads it. For loops that read it many times
+  // while nothing stores into the table.
+  struct RealArray {
+    const ZolValue* values = nullptr;
+    uint64_t size = 0;
+    int64_t base = 0;
+  };
+  [[gnu::always_inline]] bool real_array(RealArray& out) const {
+    if (_arr_run != &_real_run) return false;
+    out.values = _arr.data();
+    out.size = _arr.size();
+    out.base = _real_run.base;
+    return true;
+  }
+  // A real's whole part where it has one in 64 bits, else INT64_MIN (see arr_slot).
+  [[gnu::always_inline]] static int64_t real_place(double d) { return truncated(d); }
   // Convenience for texts keys.
   ZolValue get(const char* key) const { return get(ZolValue::text(key)); }
   bool set(const char* key, ZolValue v);
@@ -378,6 +395,7 @@ private:
     ValueArray& operator=(const ValueArray&) = delete;
     ~ValueArray() { clear(); }
     size_t size() const { return _size; }
+    const ZolValue* data() const { return _data; }
     ZolValue& operator[](size_t i) { return _data[i]; }
     const ZolValue& operator[](size_t i) const { return _data[i]; }
     [[gnu::always_inline]] void push_back(ZolValue&& v) {

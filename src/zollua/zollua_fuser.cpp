@@ -428,6 +428,16 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     const int i = arith_index(LuaBinOp(x.sub), false);
     if (i >= 0) x.op = uint8_t(X_ARITH_BASE + form * X_ARITH_OPS + i);
   }
+  // A for loop whose whole body is s = s + t[i] over its own variable runs its
+  // passes inside one dispatch; the sum's slot is none of the loop's.
+  const uint8_t acc_add = uint8_t(X_ARITH_BASE + XA_ACC_GETF * X_ARITH_OPS + 0);
+  for (int i = 0; i + 6 < n; ++i) {
+    LuaXInstr& x = p.xfused[size_t(i)];
+    const LuaXInstr& loop = p.xfused[size_t(i + 6)];
+    if (x.op == acc_add && x.count == 6 && x.e == 0 && x.a == x.d && loop.op == X_FORLOOP && loop.e == i &&
+        x.c == loop.a && x.d != x.b && x.d != loop.a && x.d != loop.b && x.d != loop.c && x.b != loop.a)
+      x.op = X_SUM_FOR;
+  }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);
   std::vector<int> work{0};

@@ -54,6 +54,8 @@ enum XOp : uint8_t {
   X_EXPR_SETF,          // GETL b, GETL/PUSHK c (sub: 0/1), such an expression, SETF; d >= 0: then JMP d
   X_EXPR_JF_ROW,        // X_EXPR_JF over b instructions, then statements of the block it guards (to JMP
                         // hint if hint >= 0)
+  X_SUM_FOR,            // X_ACC_GETF of +, s = s + t[i], that is all of a for loop's body over i (the
+                        // X_FORLOOP follows it): the loop's passes in one dispatch, steps counted as theirs
   X_ARITH_BASE,         // first of the variants below
 };
 

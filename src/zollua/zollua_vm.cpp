@@ -532,6 +532,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_EXPR_JF] = &&L_X_EXPR_JF;
   labels[X_EXPR_SETF] = &&L_X_EXPR_SETF;
   labels[X_EXPR_JF_ROW] = &&L_X_EXPR_JF_ROW;
+  labels[X_SUM_FOR] = &&L_X_SUM_FOR;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1246,6 +1247,58 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         slot_ref(var).set_real(c);
         pc = fbase + (((s >= 0 && c > l) || (s < 0 && c < l)) ? xi->d : xi->e);
         ZV_NEXT();
+      }
+      case X_SUM_FOR: L_X_SUM_FOR: {
+        // s = s + t[i] and its loop's step, pass after pass, while the keys are in
+        // the array part and the values numbers. Each pass counts the steps of the
+        // two runs it stands for, and ends where their dispatches would go plain.
+        ZolValue& acc = slots[xi->d];
+        ZolValue& var = slots[xi->c];
+        const ZolValue& tv = slots[xi->b];
+        const LuaXInstr* loop = pc + 6;
+        const ZolValue& stepv = slots[loop->b];
+        const ZolValue& limv = slots[loop->c];
+        ZolTable::RealArray arr;
+        if (__builtin_expect(!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real &&
+                               stepv.kind() == ZolKind::Real && limv.is_number() && tv.kind() == ZolKind::Table &&
+                               as_table(tv)->real_array(arr)), 0))
+          goto L_X_ACC_GETF_Add;
+        const double st = stepv.as_real(), lim = limv.number();
+        double s = acc.as_real(), c = var.as_real();
+        for (;;) {
+          const int64_t k = ZolTable::real_place(c);
+          if (double(k) != c) break;
+          const uint64_t u = uint64_t(k) - uint64_t(arr.base);
+          if (u >= arr.size) break;
+          const ZolValue& v = arr.values[u];
+          if (v.kind() == ZolKind::Real) s += v.as_real();
+          else if (v.kind() == ZolKind::Int) s += double(v.as_int());
+          else break;
+          if (left < MAX_FUSED) {
+            acc.set_real(s);
+            var.set_real(c);
+            pc += 6;
+            ZV_NEXT();
+          }
+          left -= loop->count;
+          c += st;
+          if (st >= 0 ? c > lim : c < lim) {
+            acc.set_real(s);
+            var.set_real(c);
+            pc = fbase + loop->d;
+            ZV_NEXT();
+          }
+          if (left < MAX_FUSED) {
+            acc.set_real(s);
+            var.set_real(c);
+            ZV_NEXT();
+          }
+          left -= xi->count;
+        }
+        // The run for any key takes this pass from its start (its steps are counted).
+        acc.set_real(s);
+        var.set_real(c);
+        goto L_X_ACC_GETF_Add;
       }
       case X_LIN_LKLK: L_X_LIN_LKLK: {
         const ZolValue& l = through(slots[xi->a]);

@@ -355,6 +355,41 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   for (const auto& [src, message] : failing) same_error_under_budgets(src, message);
 }
 
+// A loop whose body is s = s + t[i] runs its passes in one dispatch while the keys
+// stay in the array part; wherever a key or value is not its kind the plain code
+// takes over mid-loop. Budgets around a pass (15 steps) cut it at every point.
+TEST(ZolLuaVM, SumLoopOverAnArrayMatchesPlainCode) {
+  const char* fill = "local t = {} for i = 0, 8 do t[i] = i * 1.5 end t[8] = 100 ";
+  const std::string programs[] = {
+      std::string(fill) + "local s = 0 for i = 0, 8 do s = s + t[i] end r = s",
+      std::string(fill) + "local s = 0 for i = 8, 1, -1 do s = s + t[i] end r = s",
+      std::string(fill) + "local s = 0 for i = 0, 7.5, 2 do s = s + t[i] end r = s",
+      // Whole-number values, keys 2 and 2.0, values replaced in place.
+      "local t = {} for i = 1, 10 do t[i] = 7 end t[9] = 'x' t[2] = 'int' local s = 0 "
+      "for i = 1, 10 do s = s + t[i] end t[9.0] = 2.5 t[5.0] = -0.5 local q = 0 "
+      "for i = 1, 10 do q = q + t[i] end r = s .. ';' .. q .. tostring(t[2])",
+      // Keys between the array's (hashed), and keys before and past its ends.
+      std::string(fill) + "for i = 0, 8 do t[i + 0.5] = 1 end t[-1] = 5 t[-0.5] = 2 t[0.0] = 3 t[9.0] = 1000 "
+      "local s = 0 for i = -1, 9, 0.5 do s = s + t[i] end r = s",
+      // A table with no array part.
+      "local t = {} for i = 1, 9 do t[i * 2] = i end local s = 0 for i = 2.0, 18, 2 do s = s + t[i] end r = s",
+      // A text in the array, a sum that starts as a text.
+      "local t = {} for i = 1, 9 do t[i] = i end t[5.0] = 'x' local s = 0 for i = 1, 9 do s = s + t[i] end r = s",
+      "local t = {} for i = 1, 9 do t[i] = i end local s = 'x' for i = 1, 9 do s = s + t[i] end r = s",
+      // The table replaced between loops, the loops nested.
+      std::string(fill) + "local u = t local s = 0 for k = 1, 2 do for i = 0, 6 do s = s + u[i] end "
+      "u = {} for i = 0, 6 do u[i] = -i end end r = s",
+  };
+  for (const std::string& src : programs)
+    same_under_budgets(src, {8, 9, 13, 14, 15, 16, 17, 23, 24, 29, 30, 31, 1000000});
+  // A key past the end, a table for a value.
+  const char* failing[] = {
+      "local t = {} for i = 1, 20 do t[i] = i end local s = 0\nfor i = 1, 25 do s = s + t[i] end",
+      "local t = {} for i = 1, 20 do t[i] = i end t[11.0] = {} local s = 0\nfor i = 1, 20 do s = s + t[i] end",
+  };
+  for (const char* src : failing) same_error_under_budgets(src);
+}
+
 // Long number expressions run as one, and only when the steps left cover them
 // (the middle budgets cut them off): the plain code's results, kinds of keys and steps.
 TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
