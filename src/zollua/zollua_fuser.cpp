@@ -438,6 +438,22 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         x.c == loop.a && x.d != x.b && x.d != loop.a && x.d != loop.b && x.d != loop.c && x.b != loop.a)
       x.op = X_SUM_FOR;
   }
+  // The same with the value read into a local first: local v = t[i] s = s + v.
+  const uint8_t set_add = uint8_t(X_ARITH_BASE + XA_BIN_LL_SET * X_ARITH_OPS + 0);
+  for (int i = 0; i + 9 < n; ++i) {
+    LuaXInstr& x = p.xfused[size_t(i)];
+    const LuaXInstr& rd = p.xfused[size_t(i + 1)];
+    const LuaXInstr& add = p.xfused[size_t(i + 5)];
+    const LuaXInstr& loop = p.xfused[size_t(i + 9)];
+    const int v = x.b;
+    if (x.op == OP_DECL && x.a == 0 && rd.op == X_GETF_LL && rd.count == 4 && rd.d == v && add.op == set_add &&
+        add.count == 4 && add.b == v && add.a == add.c && loop.op == X_FORLOOP && loop.e == i && rd.b == loop.a) {
+      const int s = add.a, t = rd.a;
+      const bool apart = s != v && s != t && t != v && t != loop.a && v != loop.a && v != loop.b && v != loop.c &&
+                         s != loop.a && s != loop.b && s != loop.c;
+      if (apart) x.op = X_SUM_FOR_V;
+    }
+  }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);
   std::vector<int> work{0};

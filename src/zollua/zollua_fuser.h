@@ -56,6 +56,8 @@ enum XOp : uint8_t {
                         // hint if hint >= 0)
   X_SUM_FOR,            // X_ACC_GETF of +, s = s + t[i], that is all of a for loop's body over i (the
                         // X_FORLOOP follows it): the loop's passes in one dispatch, steps counted as theirs
+  X_SUM_FOR_V,          // DECL b, X_GETF_LL into b, X_BIN_LL_SET of + adding b, X_FORLOOP back here: the
+                        // passes of local v = t[i] s = s + v in one dispatch, as X_SUM_FOR
   X_ARITH_BASE,         // first of the variants below
 };
 

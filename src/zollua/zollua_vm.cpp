@@ -533,6 +533,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_EXPR_SETF] = &&L_X_EXPR_SETF;
   labels[X_EXPR_JF_ROW] = &&L_X_EXPR_JF_ROW;
   labels[X_SUM_FOR] = &&L_X_SUM_FOR;
+  labels[X_SUM_FOR_V] = &&L_X_SUM_FOR_V;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1299,6 +1300,56 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         acc.set_real(s);
         var.set_real(c);
         goto L_X_ACC_GETF_Add;
+      }
+      case X_SUM_FOR_V: L_X_SUM_FOR_V: {
+        // As X_SUM_FOR, with the value read into the body's local v: each of the
+        // pass's four dispatches is counted where it would be, and the plain runs
+        // take over at the one the budget, a key or a value stops.
+        const LuaXInstr* rd = pc + 1;
+        const LuaXInstr* add = pc + 5;
+        const LuaXInstr* loop = pc + 9;
+        ZolValue& vs = slots[xi->b];
+        ZolValue& acc = slots[add->a];
+        ZolValue& var = slots[loop->a];
+        const ZolValue& tv = slots[rd->a];
+        const ZolValue& stepv = slots[loop->b];
+        const ZolValue& limv = slots[loop->c];
+        ZolTable::RealArray arr;
+        if (__builtin_expect(!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real &&
+                               stepv.kind() == ZolKind::Real && limv.is_number() && tv.kind() == ZolKind::Table &&
+                               as_table(tv)->real_array(arr)), 0))
+          ZV_DEOPT();
+        vs = ZolValue();  // the DECL
+        const double st = stepv.as_real(), lim = limv.number();
+        double s = acc.as_real(), c = var.as_real();
+        const ZolValue* v = nullptr;  // the value read this pass, once read
+#define ZV_SUM_LEAVE(to)                 \
+  do {                                   \
+    acc.set_real(s);                     \
+    var.set_real(c);                     \
+    if (v) vs = *v;                      \
+    pc = (to);                           \
+    ZV_NEXT();                           \
+  } while (0)
+        for (;;) {
+          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 1);
+          const int64_t k = ZolTable::real_place(c);
+          const uint64_t u = uint64_t(k) - uint64_t(arr.base);
+          if (double(k) != c || u >= arr.size || !arr.values[u].is_number()) ZV_SUM_LEAVE(pc + 1);
+          left -= rd->count;
+          v = &arr.values[u];
+          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 5);
+          left -= add->count;
+          s += v->number();
+          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 9);
+          left -= loop->count;
+          c += st;
+          if (st >= 0 ? c > lim : c < lim) ZV_SUM_LEAVE(fbase + loop->d);
+          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc);
+          left -= xi->count;
+          v = nullptr;  // the DECL
+        }
+#undef ZV_SUM_LEAVE
       }
       case X_LIN_LKLK: L_X_LIN_LKLK: {
         const ZolValue& l = through(slots[xi->a]);

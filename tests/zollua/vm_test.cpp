@@ -380,14 +380,31 @@ TEST(ZolLuaVM, SumLoopOverAnArrayMatchesPlainCode) {
       std::string(fill) + "local u = t local s = 0 for k = 1, 2 do for i = 0, 6 do s = s + u[i] end "
       "u = {} for i = 0, 6 do u[i] = -i end end r = s",
   };
-  for (const std::string& src : programs)
+  // The same sums with the value read into a local first (a pass of 18 steps).
+  for (const std::string& src : programs) {
     same_under_budgets(src, {8, 9, 13, 14, 15, 16, 17, 23, 24, 29, 30, 31, 1000000});
+    std::string local = src;
+    for (size_t at = 0; (at = local.find("s = s + ", at)) != std::string::npos;) {
+      const size_t end = local.find(" end", at);
+      const std::string read = local.substr(at + 8, end - at - 8);
+      const std::string body = "local v = " + read + " s = s + v";
+      local.replace(at, end - at, body);
+      at += body.size();
+    }
+    ASSERT_NE(local, src);
+    same_under_budgets(local, {8, 9, 10, 17, 18, 19, 20, 26, 27, 28, 35, 36, 37, 1000000});
+  }
   // A key past the end, a table for a value.
   const char* failing[] = {
       "local t = {} for i = 1, 20 do t[i] = i end local s = 0\nfor i = 1, 25 do s = s + t[i] end",
       "local t = {} for i = 1, 20 do t[i] = i end t[11.0] = {} local s = 0\nfor i = 1, 20 do s = s + t[i] end",
   };
-  for (const char* src : failing) same_error_under_budgets(src);
+  for (const char* src : failing) {
+    same_error_under_budgets(src);
+    std::string local = src;
+    local.replace(local.find("s = s + t[i]"), 12, "local v = t[i] s = s + v");
+    same_error_under_budgets(local.c_str());
+  }
 }
 
 // Long number expressions run as one, and only when the steps left cover them
