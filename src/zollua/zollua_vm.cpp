@@ -391,6 +391,111 @@ template <bool WithK>
   return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + offset);
 }
 
+// The passes of for i = a, b do s = s + t[i] end (pc at the sum, its X_FORLOOP
+// after it) while the keys are in t's array part and the values numbers. Each
+// pass counts the steps of the two runs it stands for and ends where their
+// dispatches would go plain; returns where the machine goes on, or null when the
+// sum's own run is to take the pass at pc (its steps already counted). Out of
+// line, so run() keeps its registers.
+// Where a run of passes leaves the machine: the next instruction (or null) and the steps left.
+struct PassesEnd {
+  LuaXInstr* to;
+  int64_t left;
+};
+
+[[gnu::noinline]] PassesEnd sum_passes(LuaXInstr* pc, LuaXInstr* fbase, ZolValue* slots, int64_t left) {
+  const LuaXInstr* loop = pc + 6;
+  ZolValue& acc = slots[pc->d];
+  ZolValue& var = slots[pc->c];
+  const ZolValue& tv = slots[pc->b];
+  const ZolValue& stepv = slots[loop->b];
+  const ZolValue& limv = slots[loop->c];
+  ZolTable::RealArray arr;
+  if (!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real && stepv.kind() == ZolKind::Real &&
+        limv.is_number() && tv.kind() == ZolKind::Table && as_table(tv)->real_array(arr)))
+    return {nullptr, left};
+  const double st = stepv.as_real(), lim = limv.number();
+  double s = acc.as_real(), c = var.as_real();
+  LuaXInstr* to = nullptr;
+  for (;;) {
+    const int64_t k = ZolTable::real_place(c);
+    const uint64_t u = uint64_t(k) - uint64_t(arr.base);
+    if (double(k) != c || u >= arr.size || !arr.values[u].is_number()) break;
+    s += arr.values[u].number();
+    if (left < MAX_FUSED) {
+      to = pc + 6;
+      break;
+    }
+    left -= loop->count;
+    c += st;
+    if (st >= 0 ? c > lim : c < lim) {
+      to = fbase + loop->d;
+      break;
+    }
+    if (left < MAX_FUSED) {
+      to = pc;
+      break;
+    }
+    left -= pc->count;
+  }
+  acc.set_real(s);
+  var.set_real(c);
+  return {to, left};
+}
+
+// As sum_passes, with the value read into the body's local v first (pc at its
+// DECL): local v = t[i] s = s + v. Each of the pass's four dispatches is counted
+// where it would be; null (nothing changed) when the loop is not in that form.
+[[gnu::noinline]] PassesEnd sum_passes_local(LuaXInstr* pc, LuaXInstr* fbase, ZolValue* slots, int64_t left) {
+  const LuaXInstr* rd = pc + 1;
+  const LuaXInstr* add = pc + 5;
+  const LuaXInstr* loop = pc + 9;
+  ZolValue& vs = slots[pc->b];
+  ZolValue& acc = slots[add->a];
+  ZolValue& var = slots[loop->a];
+  const ZolValue& tv = slots[rd->a];
+  const ZolValue& stepv = slots[loop->b];
+  const ZolValue& limv = slots[loop->c];
+  ZolTable::RealArray arr;
+  if (!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real && stepv.kind() == ZolKind::Real &&
+        limv.is_number() && tv.kind() == ZolKind::Table && as_table(tv)->real_array(arr)))
+    return {nullptr, left};
+  vs = ZolValue();  // the DECL
+  const double st = stepv.as_real(), lim = limv.number();
+  double s = acc.as_real(), c = var.as_real();
+  const ZolValue* v = nullptr;  // the value read this pass, once read
+  LuaXInstr* to;
+  for (;;) {
+    to = pc + 1;
+    if (left < MAX_FUSED) break;
+    const int64_t k = ZolTable::real_place(c);
+    const uint64_t u = uint64_t(k) - uint64_t(arr.base);
+    if (double(k) != c || u >= arr.size || !arr.values[u].is_number()) break;
+    left -= rd->count;
+    v = &arr.values[u];
+    to = pc + 5;
+    if (left < MAX_FUSED) break;
+    left -= add->count;
+    s += v->number();
+    to = pc + 9;
+    if (left < MAX_FUSED) break;
+    left -= loop->count;
+    c += st;
+    if (st >= 0 ? c > lim : c < lim) {
+      to = fbase + loop->d;
+      break;
+    }
+    to = pc;
+    if (left < MAX_FUSED) break;
+    left -= pc->count;
+    v = nullptr;  // the DECL
+  }
+  acc.set_real(s);
+  var.set_real(c);
+  if (v) vs = *v;
+  return {to, left};
+}
+
 }  // namespace
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
@@ -1250,106 +1355,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_NEXT();
       }
       case X_SUM_FOR: L_X_SUM_FOR: {
-        // s = s + t[i] and its loop's step, pass after pass, while the keys are in
-        // the array part and the values numbers. Each pass counts the steps of the
-        // two runs it stands for, and ends where their dispatches would go plain.
-        ZolValue& acc = slots[xi->d];
-        ZolValue& var = slots[xi->c];
-        const ZolValue& tv = slots[xi->b];
-        const LuaXInstr* loop = pc + 6;
-        const ZolValue& stepv = slots[loop->b];
-        const ZolValue& limv = slots[loop->c];
-        ZolTable::RealArray arr;
-        if (__builtin_expect(!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real &&
-                               stepv.kind() == ZolKind::Real && limv.is_number() && tv.kind() == ZolKind::Table &&
-                               as_table(tv)->real_array(arr)), 0))
-          goto L_X_ACC_GETF_Add;
-        const double st = stepv.as_real(), lim = limv.number();
-        double s = acc.as_real(), c = var.as_real();
-        for (;;) {
-          const int64_t k = ZolTable::real_place(c);
-          if (double(k) != c) break;
-          const uint64_t u = uint64_t(k) - uint64_t(arr.base);
-          if (u >= arr.size) break;
-          const ZolValue& v = arr.values[u];
-          if (v.kind() == ZolKind::Real) s += v.as_real();
-          else if (v.kind() == ZolKind::Int) s += double(v.as_int());
-          else break;
-          if (left < MAX_FUSED) {
-            acc.set_real(s);
-            var.set_real(c);
-            pc += 6;
-            ZV_NEXT();
-          }
-          left -= loop->count;
-          c += st;
-          if (st >= 0 ? c > lim : c < lim) {
-            acc.set_real(s);
-            var.set_real(c);
-            pc = fbase + loop->d;
-            ZV_NEXT();
-          }
-          if (left < MAX_FUSED) {
-            acc.set_real(s);
-            var.set_real(c);
-            ZV_NEXT();
-          }
-          left -= xi->count;
-        }
-        // The run for any key takes this pass from its start (its steps are counted).
-        acc.set_real(s);
-        var.set_real(c);
-        goto L_X_ACC_GETF_Add;
+        const PassesEnd end = sum_passes(pc, fbase, slots, left);
+        left = end.left;
+        if (!end.to) goto L_X_ACC_GETF_Add;  // the run for any key takes this pass from its start
+        pc = end.to;
+        ZV_NEXT();
       }
       case X_SUM_FOR_V: L_X_SUM_FOR_V: {
-        // As X_SUM_FOR, with the value read into the body's local v: each of the
-        // pass's four dispatches is counted where it would be, and the plain runs
-        // take over at the one the budget, a key or a value stops.
-        const LuaXInstr* rd = pc + 1;
-        const LuaXInstr* add = pc + 5;
-        const LuaXInstr* loop = pc + 9;
-        ZolValue& vs = slots[xi->b];
-        ZolValue& acc = slots[add->a];
-        ZolValue& var = slots[loop->a];
-        const ZolValue& tv = slots[rd->a];
-        const ZolValue& stepv = slots[loop->b];
-        const ZolValue& limv = slots[loop->c];
-        ZolTable::RealArray arr;
-        if (__builtin_expect(!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real &&
-                               stepv.kind() == ZolKind::Real && limv.is_number() && tv.kind() == ZolKind::Table &&
-                               as_table(tv)->real_array(arr)), 0))
-          ZV_DEOPT();
-        vs = ZolValue();  // the DECL
-        const double st = stepv.as_real(), lim = limv.number();
-        double s = acc.as_real(), c = var.as_real();
-        const ZolValue* v = nullptr;  // the value read this pass, once read
-#define ZV_SUM_LEAVE(to)                 \
-  do {                                   \
-    acc.set_real(s);                     \
-    var.set_real(c);                     \
-    if (v) vs = *v;                      \
-    pc = (to);                           \
-    ZV_NEXT();                           \
-  } while (0)
-        for (;;) {
-          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 1);
-          const int64_t k = ZolTable::real_place(c);
-          const uint64_t u = uint64_t(k) - uint64_t(arr.base);
-          if (double(k) != c || u >= arr.size || !arr.values[u].is_number()) ZV_SUM_LEAVE(pc + 1);
-          left -= rd->count;
-          v = &arr.values[u];
-          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 5);
-          left -= add->count;
-          s += v->number();
-          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc + 9);
-          left -= loop->count;
-          c += st;
-          if (st >= 0 ? c > lim : c < lim) ZV_SUM_LEAVE(fbase + loop->d);
-          if (left < MAX_FUSED) ZV_SUM_LEAVE(pc);
-          left -= xi->count;
-          v = nullptr;  // the DECL
-        }
-#undef ZV_SUM_LEAVE
+        const PassesEnd end = sum_passes_local(pc, fbase, slots, left);
+        left = end.left;
+        if (!end.to) ZV_DEOPT();
+        pc = end.to;
+        ZV_NEXT();
       }
       case X_LIN_LKLK: L_X_LIN_LKLK: {
         const ZolValue& l = through(slots[xi->a]);
