@@ -245,10 +245,7 @@ int64_t ZolTable::set_heap_key(const ZolValue& key, ZolValue&& v) {
     value_ref(found) = std::move(v);
     return found;
   }
-  if (ZolHeap* hp = heap()) {
-    if (!hp->allows_entry()) return -1;
-    hp->add_entries(1);
-  }
+  if (!take_entry()) return -1;
   return add_hashed(key, std::move(v));
 }
 
@@ -266,10 +263,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
       return at;
     }
     if (r.count == 0 || n == r.base + r.count) {
-      if (ZolHeap* hp = heap()) {
-        if (!hp->allows_entry()) return -1;
-        hp->add_entries(1);
-      }
+      if (!take_entry()) return -1;
       return append_run_entry(r, n, key, std::move(v));
     }
   }
@@ -278,10 +272,7 @@ int64_t ZolTable::set_other(const ZolValue& key, ZolValue v) {
     value_ref(found) = std::move(v);
     return found;
   }
-  if (ZolHeap* hp = heap()) {
-    if (!hp->allows_entry()) return -1;
-    hp->add_entries(1);
-  }
+  if (!take_entry()) return -1;
   if (whole_key(key, n)) {
     // A key that is absent and continues (or starts) its run joins the run; the
     // run never covers a key that already sits in the hash index, since that key

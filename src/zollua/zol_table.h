@@ -247,11 +247,16 @@ private:
     return set_number_slow(key, std::move(v));
   }
   [[gnu::noinline]] bool set_number_slow(const ZolValue& key, ZolValue&& v);
-  [[gnu::always_inline]] bool arr_append(ZolValue&& v) {
+  // Counts one new entry against the heap's limit; false (nothing counted) when it is reached.
+  [[gnu::always_inline]] bool take_entry() {
     if (ZolHeap* hp = heap()) {
       if (!hp->allows_entry()) return false;
       hp->add_entries(1);
     }
+    return true;
+  }
+  [[gnu::always_inline]] bool arr_append(ZolValue&& v) {
+    if (!take_entry()) return false;
     if (v.is_heap()) hold(v);
     ++_arr_run->count;
     _arr.push_back(std::move(v));

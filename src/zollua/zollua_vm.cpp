@@ -403,6 +403,14 @@ struct PassesEnd {
   int64_t left;
 };
 
+// Whether a summing loop's passes can run in place: the sum, the loop's value and
+// step reals in plain slots, its limit a number, and t's array part of real keys.
+inline bool sum_loop_holds(const ZolValue& acc, const ZolValue& var, const ZolValue& stepv, const ZolValue& limv,
+                           const ZolValue& tv, ZolTable::RealArray& arr) {
+  return acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real && stepv.kind() == ZolKind::Real &&
+         limv.is_number() && tv.kind() == ZolKind::Table && as_table(tv)->real_array(arr);
+}
+
 [[gnu::noinline]] PassesEnd sum_passes(LuaXInstr* pc, LuaXInstr* fbase, ZolValue* slots, int64_t left) {
   const LuaXInstr* loop = pc + 6;
   ZolValue& acc = slots[pc->d];
@@ -411,9 +419,7 @@ struct PassesEnd {
   const ZolValue& stepv = slots[loop->b];
   const ZolValue& limv = slots[loop->c];
   ZolTable::RealArray arr;
-  if (!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real && stepv.kind() == ZolKind::Real &&
-        limv.is_number() && tv.kind() == ZolKind::Table && as_table(tv)->real_array(arr)))
-    return {nullptr, left};
+  if (!sum_loop_holds(acc, var, stepv, limv, tv, arr)) return {nullptr, left};
   const double st = stepv.as_real(), lim = limv.number();
   double s = acc.as_real(), c = var.as_real();
   LuaXInstr* to = nullptr;
@@ -457,9 +463,7 @@ struct PassesEnd {
   const ZolValue& stepv = slots[loop->b];
   const ZolValue& limv = slots[loop->c];
   ZolTable::RealArray arr;
-  if (!(acc.kind() == ZolKind::Real && var.kind() == ZolKind::Real && stepv.kind() == ZolKind::Real &&
-        limv.is_number() && tv.kind() == ZolKind::Table && as_table(tv)->real_array(arr)))
-    return {nullptr, left};
+  if (!sum_loop_holds(acc, var, stepv, limv, tv, arr)) return {nullptr, left};
   vs = ZolValue();  // the DECL
   const double st = stepv.as_real(), lim = limv.number();
   double s = acc.as_real(), c = var.as_real();
