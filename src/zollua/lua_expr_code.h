@@ -20,6 +20,11 @@ enum LuaExprOpcode : uint8_t {
   // the plain code, counted from the run's start.
   XE_STORE_L, XE_STORE_FL, XE_STORE_FK,
   XE_EXIT_FALSE,  // a false comparison ends the run there; else the statements from b on follow
+  // A global named by constant a, hint where it sat last time: (push, then) load
+  // its number, or store the value into it (b as for XE_STORE_L).
+  XE_LOAD_G, XE_PUSH_G, XE_STORE_G,
+  // As XE_IDX_L.., the table held in the global named by constant a; c where that sat.
+  XE_IDX_GL, XE_IDX_GK, XE_IDX_GA, XE_PUSH_IDX_GL, XE_PUSH_IDX_GK,
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,

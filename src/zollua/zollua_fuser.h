@@ -47,11 +47,13 @@ enum XOp : uint8_t {
   X_PUSH_LL,            // GETL a, GETL b (a table and a key ahead of a store)
   X_BIN_LLL,            // GETL a, GETL b, GETL c, BINOP sub, BINOP d: a op2 (b op1 c) pushed
   X_GETF_BIN,           // GETF, BINOP, [SETL d] (d < 0: left on the stack): x op t[k], the table and key pushed
-  X_EXPR,               // a number expression of locals, numbers and table reads, [SETL d]: steps at xexpr[a]
+  X_EXPR,               // a number expression of locals, globals (sub bit 2, in every X_EXPR form), numbers and
+                        // table reads, [SETL d] (d -2: it ends
+                        // in a store into a global): steps at xexpr[a]
                         // (longer than MAX_FUSED: it runs only when the steps left cover it); statements
                         // of them before it; c >= 0: then JMP c
   X_EXPR_JF,            // a comparison of two such expressions, JF c (d >= 0: c is a JMP to d)
-  X_EXPR_SETF,          // GETL b, GETL/PUSHK c (sub: 0/1), such an expression, SETF; d >= 0: then JMP d
+  X_EXPR_SETF,          // GETL b, GETL/PUSHK c (sub bit 1), such an expression, SETF; d >= 0: then JMP d
   X_EXPR_JF_ROW,        // X_EXPR_JF over b instructions, then statements of the block it guards (to JMP
                         // hint if hint >= 0)
   X_SUM_FOR,            // X_ACC_GETF of +, s = s + t[i], that is all of a for loop's body over i (the

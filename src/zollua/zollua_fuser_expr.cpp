@@ -8,9 +8,10 @@
 namespace {
 
 struct ExprNode {
-  enum Kind : uint8_t { Local, Const, Bin, Index, Compare } kind;
-  uint8_t op = 0;  // Bin: a LuaExprOperator; Compare: the place of XE_EQ_K.. it takes
-  int32_t a = 0;   // Local: slot; Const: constant; Index: the table's slot
+  enum Kind : uint8_t { Local, Const, Bin, Index, Compare, Global } kind;
+  uint8_t op = 0;  // Bin: a LuaExprOperator; Compare: the place of XE_EQ_K.. it takes; Index: 1 when
+                   // the table is a global's (a its name)
+  int32_t a = 0;   // Local: slot; Const, Global: constant (the name); Index: the table's slot
   int l = -1, r = -1;  // Bin, Compare: operands; Index: r is the key
 };
 
@@ -70,6 +71,8 @@ Scan scan(const LuaFunctionProto& p, int from) {
     const LuaInstruction& in = code[size_t(j)];
     if (in.op == OP_GETL) {
       nodes.push_back({ExprNode::Local, 0, in.a});
+    } else if (in.op == OP_GETG) {
+      nodes.push_back({ExprNode::Global, 0, in.a});
     } else if (in.op == OP_PUSHK) {
       if (p.constants[size_t(in.a)].is_nil()) break;
       nodes.push_back({ExprNode::Const, 0, in.a});
@@ -87,9 +90,12 @@ Scan scan(const LuaFunctionProto& p, int from) {
       const int k = stack[stack.size() - 1], t = stack[stack.size() - 2];
       // The key keeps its own kind unless it is calculated (then a real, as the plain code makes it).
       const ExprNode::Kind kk = nodes[size_t(k)].kind;
-      if (nodes[size_t(t)].kind != ExprNode::Local || kk == ExprNode::Index || kk == ExprNode::Compare) break;
+      const ExprNode::Kind tk = nodes[size_t(t)].kind;
+      if ((tk != ExprNode::Local && tk != ExprNode::Global) || kk == ExprNode::Index || kk == ExprNode::Compare ||
+          kk == ExprNode::Global)
+        break;
       stack.resize(stack.size() - 2);
-      nodes.push_back({ExprNode::Index, 0, nodes[size_t(t)].a, -1, k});
+      nodes.push_back({ExprNode::Index, uint8_t(tk == ExprNode::Global ? 1 : 0), nodes[size_t(t)].a, -1, k});
       ++operators;
     } else {
       break;
@@ -124,8 +130,11 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
       switch (op) {
         case XE_LOAD_L: op = XE_PUSH_L; break;
         case XE_LOAD_K: op = XE_PUSH_K; break;
+        case XE_LOAD_G: op = XE_PUSH_G; break;
         case XE_IDX_L: op = XE_PUSH_IDX_L; break;
         case XE_IDX_K: op = XE_PUSH_IDX_K; break;
+        case XE_IDX_GL: op = XE_PUSH_IDX_GL; break;
+        case XE_IDX_GK: op = XE_PUSH_IDX_GK; break;
         default: break;
       }
       push = false;
@@ -140,8 +149,9 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
   std::function<bool(int)> holds = [&](int id) {
     const ExprNode& e = nodes[size_t(id)];
     if (e.kind == ExprNode::Local) return e.a == target;
-    if (e.kind == ExprNode::Const) return false;
-    return (e.l >= 0 && holds(e.l)) || (e.r >= 0 && holds(e.r)) || (e.kind == ExprNode::Index && e.a == target);
+    if (e.kind == ExprNode::Const || e.kind == ExprNode::Global) return false;
+    return (e.l >= 0 && holds(e.l)) || (e.r >= 0 && holds(e.r)) ||
+           (e.kind == ExprNode::Index && e.op == 0 && e.a == target);
   };
   auto leaf = [&](int id) {
     const ExprNode::Kind k = nodes[size_t(id)].kind;
@@ -161,16 +171,19 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
     switch (e.kind) {
       case ExprNode::Local: emit(XE_LOAD_L, e.a, 0, 0); break;
       case ExprNode::Const: emit(XE_LOAD_K, 0, 0, number(id)); break;
+      case ExprNode::Global: emit(XE_LOAD_G, e.a, 0, 0); break;
       case ExprNode::Index: {
         const ExprNode& key = nodes[size_t(e.r)];
+        const bool global = e.op == 1;
         if (key.kind == ExprNode::Local) {
-          emit(XE_IDX_L, e.a, key.a, 0);
+          emit(global ? XE_IDX_GL : XE_IDX_L, e.a, key.a, 0);
         } else if (key.kind == ExprNode::Const) {
-          emit(XE_IDX_K, e.a, key.a, 0);
+          emit(global ? XE_IDX_GK : XE_IDX_K, e.a, key.a, 0);
         } else {
           gen(e.r);
-          emit(XE_IDX_A, e.a, 0, 0);
+          emit(global ? XE_IDX_GA : XE_IDX_A, e.a, 0, 0);
         }
+        if (global) out.back().c = -1;
         break;
       }
       case ExprNode::Compare:
@@ -232,13 +245,13 @@ bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root,
   return true;
 }
 
-// A statement that stores an expression: into a local, or into a table held in a
-// local under a local's or a constant's key.
+// A statement that stores an expression: into a local or a global, or into a
+// table held in a local under a local's or a constant's key.
 struct Statement {
   Scan scan;
   int end = -1;  // one past its store
-  bool field = false;
-  int32_t slot = 0, key = 0;  // the local (or the table's slot), the key's slot or constant
+  bool field = false, global = false;
+  int32_t slot = 0, key = 0;  // the local (the table's slot, the global's name), the key's slot or constant
   bool key_const = false;
 };
 
@@ -265,6 +278,13 @@ bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
     st.slot = code[size_t(st.scan.end + 1)].a;
     return true;
   }
+  if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETG) {
+    st.end = st.scan.end + 2;
+    st.field = false;
+    st.global = true;
+    st.slot = code[size_t(st.scan.end + 1)].a;
+    return true;
+  }
   return false;
 }
 
@@ -278,7 +298,7 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
     if (j > base && p.xfused[size_t(j)].count > st.end - j) break;
     // Not a field store into a local the row has stored: the run takes its table
     // before the row's first statement.
-    if (st.field && std::any_of(row.begin(), row.end(), [&](const Statement& s) { return !s.field && s.slot == st.slot; }))
+    if (st.field && std::any_of(row.begin(), row.end(), [&](const Statement& s) { return !s.field && !s.global && s.slot == st.slot; }))
       break;
     row.push_back(st);
     j = st.end;
@@ -289,16 +309,14 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
 // The store that ends a statement of a run from code[base].
 LuaExprOp store_of(const Statement& st, int base) {
   LuaExprOp tail;
-  tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : XE_STORE_L;
+  tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : st.global ? XE_STORE_G : XE_STORE_L;
   tail.a = st.slot;
   tail.b = st.end - base;
   tail.c = st.key;
   return tail;
 }
 
-}  // namespace
-
-bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
+bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
   const std::vector<LuaInstruction>& code = p.code;
   const int n = int(code.size());
   x = LuaXInstr();
@@ -309,15 +327,17 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   // a constant, or local = e), as long as they fit one run.
   const std::vector<Statement> row = statements(p, i, i, n);
   // One statement alone: a field store, or an expression of two operators or more.
-  if (!row.empty() && (row.size() > 1 || row[0].field || row[0].scan.operators >= 2) &&
+  if (!row.empty() && (row.size() > 1 || row[0].field || row[0].global || row[0].scan.operators >= 2) &&
       row.back().end - i > longer_than) {
     std::vector<LuaExprOp> out;
     bool ok = true;
     for (size_t k = 0; k < row.size() && ok; ++k) {
       const Statement& st = row[k];
-      // The last one's store is the machine's.
-      const LuaExprOp tail = k + 1 < row.size() ? store_of(st, i) : LuaExprOp();
-      ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, tail, out);
+      // The last one's store is the machine's, but for a global's.
+      const bool last = k + 1 == row.size();
+      const LuaExprOp tail = !last || st.global ? store_of(st, i) : LuaExprOp();
+      ok = generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, tail, out);
+      if (ok && last && st.global) out.push_back(LuaExprOp());
     }
     if (ok) {
       const Statement& last = row.back();
@@ -334,7 +354,7 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
         x.d = to;
       } else {
         x.op = X_EXPR;
-        x.d = last.slot;
+        x.d = last.global ? -2 : last.slot;
         x.c = to;
       }
       return true;
@@ -352,7 +372,7 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
     bool ok = !guarded.empty() && generate(p, s.nodes, s.cmp_root, -1, exit, out);
     for (size_t k = 0; k < guarded.size() && ok; ++k) {
       const Statement& st = guarded[k];
-      ok = generate(p, st.scan.nodes, st.scan.root, st.field ? -1 : st.slot, store_of(st, i), out);
+      ok = generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, store_of(st, i), out);
       if (k + 1 == guarded.size()) out.push_back(LuaExprOp());  // the last store, then the end
     }
     if (ok) {
@@ -386,5 +406,16 @@ bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr&
   x.count = uint8_t(count);
   x.d = target;
   x.c = -1;
+  return true;
+}
+
+}  // namespace
+
+bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
+  if (!fuse_expression(p, i, longer_than, x)) return false;
+  // A run over globals takes the evaluator that reads them.
+  if (std::any_of(p.xexpr.begin() + x.a, p.xexpr.end(),
+                  [](const LuaExprOp& o) { return o.op >= XE_LOAD_G && o.op <= XE_PUSH_IDX_GK; }))
+    x.sub |= 2;
   return true;
 }

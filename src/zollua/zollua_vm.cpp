@@ -560,6 +560,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     left -= xi->count;                           \
     goto *labels[xi->op];                        \
   } while (0)
+// A run over globals (sub bit 2) takes the evaluator that reads them.
+#define ZV_EVAL_EXPR() \
+  (xi->sub & 2 ? zol_eval_expr_globals(XE + xi->a, slots, K, G) : zol_eval_expr(XE + xi->a, slots, K))
 #define ZV_DEOPT()              \
   do {                          \
     left += xi->count;          \
@@ -1226,14 +1229,14 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR: L_X_EXPR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
-        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
+        const ZolExprResult v = ZV_EVAL_EXPR();
         if (__builtin_expect(!v.ok, 0)) {
           v_done = v.done;
           goto expr_failed;
         }
         if (xi->d >= 0) {
           slot_ref(slots[xi->d]).set_real(v.value);
-        } else {
+        } else if (xi->d == -1) {  // -2: the run stored it into a global
           new (sp) ZolValue();
           sp->set_real(v.value);
           ++sp;
@@ -1243,7 +1246,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_JF: L_X_EXPR_JF: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
+        const ZolExprResult v = ZV_EVAL_EXPR();
         if (__builtin_expect(!v.ok, 0)) {
           v_done = v.done;
           goto expr_failed;
@@ -1262,13 +1265,13 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
-        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
+        const ZolExprResult v = ZV_EVAL_EXPR();
         if (__builtin_expect(!v.ok, 0)) {
           v_done = v.done;
           goto expr_failed;
         }
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!as_table(obj)->set_hinted(xi->sub ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint)) {
+        if (!as_table(obj)->set_hinted(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint)) {
           if (xi->d >= 0) ++left;  // the jump it took with it never ran
           pc += xi->count - (xi->d >= 0 ? 1 : 0);
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());
@@ -1278,7 +1281,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_JF_ROW: L_X_EXPR_JF_ROW: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ZolExprResult v = zol_eval_expr(XE + xi->a, slots, K);
+        const ZolExprResult v = ZV_EVAL_EXPR();
         if (__builtin_expect(!v.ok, 0)) {
           v_done = v.done;
           goto expr_failed;

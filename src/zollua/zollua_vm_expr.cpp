@@ -48,6 +48,41 @@ namespace {
   return v && number_of(*v, d);
 }
 
+// Where the global sits: its cached place while that still holds its name, as the
+// plain global read checks it; -1 when there is none.
+[[gnu::always_inline]] inline int64_t global_place(const ZolTable* G, const ZolValue& name, int32_t& hint) {
+  int64_t i = hint;
+  if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
+    i = G->find(name);
+    hint = int32_t(i);
+  }
+  return i;
+}
+
+[[gnu::always_inline]] inline bool global_number(const ZolTable* G, const ZolValue& name, int32_t& hint, double& d) {
+  const int64_t i = global_place(G, name, hint);
+  return i >= 0 && number_of(G->value_at(i), d);
+}
+
+[[gnu::always_inline]] inline bool read_global_number(const ZolTable* G, const ZolValue& name, int32_t& ghint,
+                                                     const ZolValue& key, int32_t& hint, double& d) {
+  const int64_t i = global_place(G, name, ghint);
+  if (i < 0) return false;
+  const ZolValue& t = G->value_at(i);
+  if (t.kind() != ZolKind::Table) return false;
+  const ZolValue* v = static_cast<ZolTable*>(t.heap_ptr())->lookup_hinted(key, hint);
+  return v && number_of(*v, d);
+}
+
+// Only into a global that is there: a new one may meet the entry limit, which the
+// plain store reports.
+[[gnu::noinline]] bool store_global(ZolTable* G, const ZolValue& name, int32_t& hint, double d) {
+  const int64_t i = global_place(G, name, hint);
+  if (i < 0) return false;
+  G->set_at(i, ZolValue::real(d));
+  return true;
+}
+
 // ZolOps::mod_positive with a rounding instruction and a fused multiply-add: the
 // same quotient (one too small only for a multiple of b) and the same exact
 // remainder, in fewer steps.
@@ -63,6 +98,11 @@ namespace {
 ZolExprResult eval_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) {
 #include "zollua/zollua_vm_expr_body.inc"
 }
+#define XE_GLOBALS
+ZolExprResult eval_globals_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K, ZolTable* G) {
+#include "zollua/zollua_vm_expr_body.inc"
+}
+#undef XE_GLOBALS
 #undef XE_MOD_POSITIVE
 #undef XE_MOD
 
@@ -81,19 +121,32 @@ ZolExprResult eval_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) 
                                                                                        const ZolValue* K) {
 #include "zollua/zollua_vm_expr_body.inc"
 }
+#define XE_GLOBALS
+[[gnu::target("fma,sse4.1"), gnu::optimize("fp-contract=off")]] ZolExprResult eval_globals_fma(
+    LuaExprOp* ops, ZolValue* slots, const ZolValue* K, ZolTable* G) {
+#include "zollua/zollua_vm_expr_body.inc"
+}
+#undef XE_GLOBALS
 #undef XE_MOD_POSITIVE
 #undef XE_MOD
 #undef XE_MOD_WITH
 
-using Evaluator = ZolExprResult (*)(LuaExprOp*, ZolValue*, const ZolValue*);
-const Evaluator chosen = [] {
+bool has_fma() {
   __builtin_cpu_init();  // this runs among the static constructors
-  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1") ? eval_fma : eval_baseline;
-}();
+  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("sse4.1");
+}
+using Evaluator = ZolExprResult (*)(LuaExprOp*, ZolValue*, const ZolValue*);
+using GlobalsEvaluator = ZolExprResult (*)(LuaExprOp*, ZolValue*, const ZolValue*, ZolTable*);
+const Evaluator chosen = has_fma() ? eval_fma : eval_baseline;
+const GlobalsEvaluator chosen_globals = has_fma() ? eval_globals_fma : eval_globals_baseline;
 
 }  // namespace
 
 ZolExprResult zol_eval_expr(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) { return chosen(ops, slots, K); }
+
+ZolExprResult zol_eval_expr_globals(LuaExprOp* ops, ZolValue* slots, const ZolValue* K, ZolTable* G) {
+  return chosen_globals(ops, slots, K, G);
+}
 
 ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K) {
   return eval_baseline(ops, slots, K);

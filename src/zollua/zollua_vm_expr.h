@@ -3,6 +3,8 @@
 #include "zollua/lua_expr_code.h"
 #include "zollua/zol_value.h"
 
+class ZolTable;
+
 // What one run gave; it comes back in registers.
 struct ZolExprResult {
   double value;
@@ -18,5 +20,8 @@ struct ZolExprResult {
 // statement it was in (what came before it is stored).
 // Picks the build for the processor it runs on; every build gives the same results.
 ZolExprResult zol_eval_expr(LuaExprOp* ops, ZolValue* slots, const ZolValue* K);
+// The same over runs that read or store globals, in the globals table G (kept apart
+// so that the steps of the other runs keep their registers).
+ZolExprResult zol_eval_expr_globals(LuaExprOp* ops, ZolValue* slots, const ZolValue* K, ZolTable* G);
 // The build for any x86-64 processor.
 ZolExprResult zol_eval_expr_baseline(LuaExprOp* ops, ZolValue* slots, const ZolValue* K);

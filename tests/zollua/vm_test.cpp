@@ -355,6 +355,38 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   for (const auto& [src, message] : failing) same_error_under_budgets(src, message);
 }
 
+// Expression runs that read and store globals: a global missing, removed and made
+// again, holding a table or a text, a table held in a global swapped mid-loop.
+TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
+  const char* programs[] = {
+      "acc = 0 for i = 1, 4 do for j = 1, 5 do acc = (acc * 7 + i * j + j % 5) % 1003 end end r = acc",
+      "a = {} for i = 1, 6 do a[i] = i * 1.5 end a[5] = 2 s = 0 for i = 1, 6 do s = s + a[i] end "
+      "a[2.0] = 7 a[2] = 0.5 for i = 1, 3 do s = s + a[i] * 2 + a[2] end r = s",
+      "g = 1 for i = 1, 6 do g = g * 2 + i if i == 3 then g = nil g = 10 end end r = g",
+      "t = {} u = {} for i = 1, 3 do t[i + 0] = i u[i + 0] = i * 10 end s = 0 for k = 1, 2 do "
+      "for i = 1, 3 do s = s + t[i + 0] * 2 + u[i - 1 + 1] end t = u end r = s",
+      // A row of stores into a local, a global, a table, and a global made by the first pass.
+      "local l = 1 x = 2 local t = {0} for i = 1, 5 do x = x + l * i l = x - i t[1] = t[1] + x * l "
+      "y = l % 7 + x end r = x .. ';' .. l .. ';' .. t[1] .. ';' .. y",
+      "x = 2 for i = 1, 3 do x = x * 3 + i y = x % 7 + i end r = x .. ';' .. y",
+      "n = 0 c = 0 for i = 1, 8 do if n * 2 + i > 5 then c = c + n * 2 n = n + 1 end end r = c .. ';' .. n",
+      // A whole number that turns real, a global that holds a table for a moment.
+      "v = 3 w = 0 for i = 1, 4 do w = w + v * i if i == 2 then v = 4.5 end end r = w",
+      "w = 0 for i = 1, 4 do w = (w + i) * 2 if i == 2 then local keep = w w = {} w = keep end end r = w",
+  };
+  for (const char* src : programs) same_under_budgets(src, {8, 9, 10, 11, 13, 1000000});
+  const char* failing[] = {
+      "g = {}\nr = g * 2 + 1",
+      "x = 1\nr = x + y * 2",
+      "t = 5\nr = t[1] + 1 * 2",
+      "t = {}\nr = t[1] * 2 + 1",
+      "a = 1\nb = 2\nfor i = 1, 3 do\na = a + b * i\nb = b * 2 + q\nend",
+      "s = 0\nfor i = 1, 3 do\ns = s + i * 2\nif i == 2 then s = {} end\nend",
+      "s = 0\nfor i = 1, 3 do\ns = s * 2 + i\nif i == 2 then s = 'x' end\nend",
+  };
+  for (const char* src : failing) same_error_under_budgets(src);
+}
+
 // A loop whose body is s = s + t[i] runs its passes in one dispatch while the keys
 // stay in the array part; wherever a key or value is not its kind the plain code
 // takes over mid-loop. Budgets around a pass (15 steps) cut it at every point.
