@@ -563,6 +563,14 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
 // A run over globals (sub bit 2) takes the evaluator that reads them.
 #define ZV_EVAL_EXPR() \
   (xi->sub & 2 ? zol_eval_expr_globals(XE + xi->a, slots, K, G) : zol_eval_expr(XE + xi->a, slots, K))
+// Runs the expression run at xi into v; one that cannot go on as numbers
+// hands over to the plain code at expr_failed.
+#define ZV_RUN_EXPR(v)                     \
+  const ZolExprResult v = ZV_EVAL_EXPR();  \
+  if (__builtin_expect(!v.ok, 0)) {        \
+    v_done = v.done;                       \
+    goto expr_failed;                      \
+  }
 #define ZV_DEOPT()              \
   do {                          \
     left += xi->count;          \
@@ -1229,11 +1237,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR: L_X_EXPR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
-        const ZolExprResult v = ZV_EVAL_EXPR();
-        if (__builtin_expect(!v.ok, 0)) {
-          v_done = v.done;
-          goto expr_failed;
-        }
+        ZV_RUN_EXPR(v);
         if (xi->d >= 0) {
           slot_ref(slots[xi->d]).set_real(v.value);
         } else if (xi->d == -1) {  // -2: the run stored it into a global
@@ -1246,11 +1250,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_JF: L_X_EXPR_JF: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ZolExprResult v = ZV_EVAL_EXPR();
-        if (__builtin_expect(!v.ok, 0)) {
-          v_done = v.done;
-          goto expr_failed;
-        }
+        ZV_RUN_EXPR(v);
         if (v.value != 0) {
           pc += xi->count;
         } else if (xi->d >= 0 && left > 0) {
@@ -1265,11 +1265,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
         const ZolValue& obj = through(slots[xi->b]);
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
-        const ZolExprResult v = ZV_EVAL_EXPR();
-        if (__builtin_expect(!v.ok, 0)) {
-          v_done = v.done;
-          goto expr_failed;
-        }
+        ZV_RUN_EXPR(v);
         // The slot keeps the table alive through the store; a failure names the store's line.
         if (!as_table(obj)->set_hinted(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint)) {
           if (xi->d >= 0) ++left;  // the jump it took with it never ran
@@ -1281,11 +1277,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_JF_ROW: L_X_EXPR_JF_ROW: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ZolExprResult v = ZV_EVAL_EXPR();
-        if (__builtin_expect(!v.ok, 0)) {
-          v_done = v.done;
-          goto expr_failed;
-        }
+        ZV_RUN_EXPR(v);
         if (v.done < 0) {
           // False: only the comparison and its branch ran.
           left += xi->count - xi->b;
