@@ -31,6 +31,7 @@ LuaCompileResult ZolLuaCompiler::compile(const LuaBlock& program) {
     result.error = QString::fromStdString(f.message);
   }
   _fns.clear();
+  _texts.clear();
   return result;
 }
 
@@ -48,7 +49,9 @@ int ZolLuaCompiler::k_text(const std::string& s) {
   Function& f = _fns.back();
   auto it = f.text_constants.find(s);
   if (it != f.text_constants.end()) return it->second;
-  f.proto->constants.push_back(ZolValue::text(s));
+  auto shared = _texts.find(s);
+  if (shared == _texts.end()) shared = _texts.emplace(s, ZolValue::text(s)).first;
+  f.proto->constants.push_back(shared->second);
   int k = int(f.proto->constants.size()) - 1;
   f.text_constants.emplace(s, k);
   return k;

@@ -64,4 +64,7 @@ private:
   std::shared_ptr<LuaFunctionProto> function(const LuaAstNode& fn, const std::string& name);
 
   std::vector<Function> _fns;  // enclosing functions, current last
+  // One string object per text across the program's functions: a table built in
+  // one function and read in another then meets its own key, not a copy of it.
+  std::unordered_map<std::string, ZolValue> _texts;
 };

@@ -112,6 +112,32 @@ TEST(ZolLuaCompiler, TableConstructorKeys) {
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "i1", "i5", "i2"}));
 }
 
+// Field reads in one function of keys made in another compare by pointer only
+// when both name one string object.
+TEST(ZolLuaCompiler, FunctionsShareTheirTextConstants) {
+  LuaCompileResult r = compile("local t = {px = 1}\nlocal function f(e) return e.px end\n"
+                               "local function g() return function() return 'px' end end\nprint(f(t))");
+  ASSERT_TRUE(r.ok());
+  const ZolHeapObject* main_px = nullptr;
+  for (const ZolValue& k : r.program->constants)
+    if (k.is_text() && k.text_view() == "px") main_px = k.heap_ptr();
+  ASSERT_NE(main_px, nullptr);
+  int seen = 0;
+  std::vector<const LuaFunctionProto*> todo;
+  for (const auto& c : r.program->protos) todo.push_back(c.get());
+  while (!todo.empty()) {
+    const LuaFunctionProto* p = todo.back();
+    todo.pop_back();
+    for (const auto& c : p->protos) todo.push_back(c.get());
+    for (const ZolValue& k : p->constants)
+      if (k.is_text() && k.text_view() == "px") {
+        EXPECT_EQ(k.heap_ptr(), main_px) << p->name;
+        ++seen;
+      }
+  }
+  EXPECT_EQ(seen, 2);  // f's field name and the innermost function's text
+}
+
 TEST(ZolLuaCompiler, InstructionLines) {
   LuaCompileResult r = compile("x = 1\n\ny = f(\n2)\n");
   ASSERT_TRUE(r.ok());
