@@ -1,6 +1,8 @@
 #include "engine/core/console.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <cstdio>
 #include <vector>
 
@@ -47,6 +49,13 @@ void Console::set_filter(std::function<QString(const QString&)> filter) { state(
 void Console::set_echo(bool on) { state().echo = on; }
 
 void Console::write(const QString& raw, LogLevel level) {
+  // Listeners are widgets and capture lists of the main thread, and the state
+  // here is unguarded: a line written on a worker is handed over to be
+  // printed and heard there.
+  if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [raw, level] { write(raw, level); }, Qt::QueuedConnection);
+    return;
+  }
   State& s = state();
   const QString line = s.filter ? s.filter(raw) : raw;
   if (s.echo) {
