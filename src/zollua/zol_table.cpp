@@ -206,6 +206,10 @@ bool ZolTable::set_missed(const ZolValue& key, ZolValue v, int32_t& hint) {
   return i >= 0;
 }
 
+bool ZolTable::set_real_missed(const ZolValue& key, double d, int32_t& hint) {
+  return set_hinted(key, ZolValue::real(d), hint);
+}
+
 int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v) {
   const int64_t e = size();
   if (r.count == 0) r.base = n;

@@ -97,6 +97,15 @@ public:
     }
     return set_missed(key, std::move(v), hint);
   }
+  // set_hinted of a real, which on a hit is written in place: no value is built,
+  // moved from or destroyed, and a number needs no kind bit.
+  [[gnu::always_inline]] bool set_real_hinted(const ZolValue& key, double d, int32_t& hint) {
+    if (__builtin_expect(hint_hits(key, hint), 1)) {
+      _entries[size_t(hint)].value.set_real(d);
+      return true;
+    }
+    return set_real_missed(key, d, hint);
+  }
   // The array part while it holds the real-key run: key base + j is values[j] for
   // j below size, read as arr_slot reads it. For loops that read it many times
   // while nothing stores into the table.
@@ -292,6 +301,7 @@ private:
   // Adds a new key that continues or starts its run; returns its entry number.
   int64_t append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v);
   bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
+  [[gnu::noinline]] bool set_real_missed(const ZolValue& key, double d, int32_t& hint);
   // The entry the key now sits at; -1 when the entry limit stopped a new key.
   int64_t set_other(const ZolValue& key, ZolValue v);
   int64_t set_heap_key(const ZolValue& key, ZolValue&& v);

@@ -1267,7 +1267,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         ZV_RUN_EXPR(v);
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!as_table(obj)->set_hinted(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), ZolValue::real(v.value), xi->hint)) {
+        if (!as_table(obj)->set_real_hinted(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), v.value, xi->hint)) {
           if (xi->d >= 0) ++left;  // the jump it took with it never ran
           pc += xi->count - (xi->d >= 0 ? 1 : 0);
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());

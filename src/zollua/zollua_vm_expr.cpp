@@ -35,10 +35,11 @@ namespace {
   return s.kind() == ZolKind::Cell ? static_cast<ZolLuaBox*>(s.heap_ptr())->v : s;
 }
 
-// Out of line: a table store is long, and inline it would crowd the steps' registers.
-[[gnu::noinline]] bool store_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
+// A store at its remembered place is a few compares and one write; anything
+// else goes out of line.
+[[gnu::always_inline]] inline bool store_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
   const ZolValue& t = through(tslot);
-  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_hinted(key, ZolValue::real(d), hint);
+  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_real_hinted(key, d, hint);
 }
 
 [[gnu::always_inline]] inline bool read_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double& d) {

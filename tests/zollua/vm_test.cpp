@@ -541,6 +541,19 @@ TEST(ZolLuaVM, TableAccessKeepsResultsOrderAndSteps) {
        "local p = ps[i] p.vy = p.vy - 0.5 p.x = p.x + p.vy * 2 if p.x < 0 then p.x = -p.x end end end "
        "local s = '' for i = 1, #ps do s = s .. ps[i].x .. ';' end r = s",
        "2;7;0;", 456},
+      // A number stored where the plain code left a text; fields added after the
+      // stores found their places, past the size a record is scanned at.
+      {"local p = {x = 1, y = 2} local s = '' for i = 1, 9 do p.x = p.y * i + 1 s = s .. p.x .. ',' "
+       "p.x = 'a' .. i p['f' .. i] = i p.y = p.y + p.f1 end local o = '' for k, v in pairs(p) do o = o .. k .. v end "
+       "r = s .. o",
+       "3,7,13,21,31,43,57,73,91,xa9y11f11f22f33f44f55f66f77f88f99", 643},
+      // Two tables built alike whose fields part ways: one loses its store's field
+      // to nil, the other gains fields ahead of it in a new table of the same shape.
+      {"local a = {x = 1, y = 2, z = 3} local b = {x = 4, y = 5, z = 6} local s = '' for i = 1, 6 do "
+       "local p = a if i % 2 == 0 then p = b end p.z = p.x + p.y * 2 s = s .. p.z .. ';' "
+       "if i == 3 then a.z = nil a.w = 0 b = {w = 1, v = 2, x = 7, y = 8, z = 9} end end "
+       "for k, v in pairs(a) do s = s .. k .. tostring(v) end for k, v in pairs(b) do s = s .. k .. v end r = s",
+       "5;14;5;23;5;23;x1y2z5w0w1v2x7y8z23", 493},
   };
   for (const Case& c : cases) {
     for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
