@@ -42,6 +42,8 @@ struct LuaFunctionProto {
   // Prepared, compiled, at least one parameter and none captured: a one-argument call
   // may write its argument straight into the new frame.
   bool direct_call = false;
+  // Prepared, compiled and no parameter captured: the arguments may be copied into the new frame.
+  bool plain_frame = false;
   std::vector<ZolValue> constants;
   std::vector<LuaExprOp> xexpr;  // the steps of the X_EXPR runs of xfused
 

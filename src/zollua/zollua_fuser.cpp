@@ -173,6 +173,24 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
+    // Calls of a local or upvalue on up to three locals or constants: f(), f(a, b), f(x, 0, 1).
+    if (at(i, OP_GETL) || at(i, OP_GETU)) {
+      int k = 0;
+      while (k < 3 && (at(i + 1 + k, OP_GETL) || at(i + 1 + k, OP_PUSHK))) ++k;
+      if (at(i + 1 + k, OP_CALL) && c(i + 1 + k).a == k) {
+        x.op = X_CALLN;
+        x.count = uint8_t(k + 2);
+        x.a = c(i).a;
+        x.e = c(i).op == OP_GETU ? 1 : 0;
+        int32_t* args[3] = {&x.b, &x.c, &x.d};
+        for (int j = 0; j < k; ++j) {
+          *args[j] = c(i + 1 + j).a;
+          if (c(i + 1 + j).op == OP_PUSHK) x.sub |= uint8_t(1u << j);
+        }
+        p.xfused[size_t(i)] = x;
+        continue;
+      }
+    }
     // x = x op3 ((a op1 b) op2 k), and the inner part on its own.
     if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) &&
         at(i + 4, OP_PUSHK) && arith(c(i + 5)) && i + 6 < n && fusable(c(i + 6)) && at(i + 7, OP_SETL) &&
@@ -481,6 +499,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
   }
   p.max_stack = max_depth + 4;
   p.frame_slots = std::max(p.slot_count, p.params);
-  p.direct_call = p.error.empty() && p.boxed_params.empty() && p.params >= 1;
+  p.plain_frame = p.error.empty() && p.boxed_params.empty();
+  p.direct_call = p.plain_frame && p.params >= 1;
   p.to_plain = reinterpret_cast<const char*>(p.xplain.data()) - reinterpret_cast<const char*>(p.xfused.data());
 }

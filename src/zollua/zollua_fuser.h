@@ -60,6 +60,8 @@ enum XOp : uint8_t {
                         // X_FORLOOP follows it): the loop's passes in one dispatch, steps counted as theirs
   X_SUM_FOR_V,          // DECL b, X_GETF_LL into b, X_BIN_LL_SET of + adding b, X_FORLOOP back here: the
                         // passes of local v = t[i] s = s + v in one dispatch, as X_SUM_FOR
+  X_CALLN,              // GETL/GETU a (e: 0/1), n = count - 2 arguments each GETL or PUSHK (sub bit j set:
+                        // the j-th a constant) from b, c, d, CALL n
   X_ARITH_BASE,         // first of the variants below
 };
 

@@ -622,6 +622,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_BIN_RET] = &&L_X_BIN_RET;
   labels[X_BIN_LX_RET] = &&L_X_BIN_LX_RET;
   labels[X_CALL1] = &&L_X_CALL1;
+  labels[X_CALLN] = &&L_X_CALLN;
   labels[X_BIN_LL_SET] = &&L_X_BIN_LL_SET_Gen;
   labels[X_BIN_LK_SET] = &&L_X_BIN_LK_SET_Gen;
   labels[X_BIN_LK_JF] = &&L_X_BIN_LK_JF_Gen;
@@ -934,10 +935,18 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_NEXT();
       }
       case OP_SELF: L_OP_SELF: {
+        ++pc;
+        if (sp[-1].kind() == ZolKind::Table) {
+          // obj:m(...) on a table: the method read as a field read, through the site's hint.
+          const ZolValue* m = as_table(sp[-1])->lookup_hinted(K[xi->a], xi->hint);
+          std::memcpy(static_cast<void*>(sp), static_cast<const void*>(sp - 1), sizeof(ZolValue));
+          new (sp - 1) ZolValue(m ? *m : ZolValue());
+          ++sp;
+          ZV_NEXT();
+        }
         ZolValue obj = std::move(sp[-1]);
         sp[-1] = method_lookup(obj, K[xi->a]);
         ZV_PUSH_MOVE(obj);
-        ++pc;
         break;
       }
       case OP_RET: L_OP_RET:
@@ -1211,6 +1220,87 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         pc += xi->count - 1;
         xi = plain_at(pc, f->proto->to_plain);
         goto L_OP_CALL;
+      }
+      case X_CALLN: L_X_CALLN: {
+        const ZolValue* fn;
+        if (xi->e == 0) {
+          fn = &through(slots[xi->a]);
+        } else {
+          if (size_t(xi->a) >= f->nupv) ZV_DEOPT();
+          fn = &f->upv[xi->a]->v;
+        }
+        if (fn->kind() != ZolKind::Function) ZV_DEOPT();
+        const int n = xi->count - 2;
+        // The j-th argument, read where the caller holds it.
+        auto arg = [&](int j) -> const ZolValue& {
+          const int32_t at = j == 0 ? xi->b : j == 1 ? xi->c : xi->d;
+          return xi->sub >> j & 1 ? K[at] : through(slots[at]);
+        };
+        LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
+        LuaFunctionProto* p = c->proto().get();
+        if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames, 0)) {
+          // The plain CALL prepares the callee or reports the failure; its step is already counted.
+          ZV_PUSH(*fn);
+          for (int j = 0; j < n; ++j) ZV_PUSH(arg(j));
+          pc += xi->count - 1;
+          xi = plain_at(pc, f->proto->to_plain);
+          goto L_OP_CALL;
+        }
+        const int m = std::min(n, p->params);
+        // A body that returns one operation on its arguments at once (return a op b, or a
+        // guard that returns an argument) runs right here when it would run as fused code:
+        // the same result and steps, without a frame.
+        if (left >= MAX_FUSED) {
+          const LuaXInstr* e0 = p->xfused.data();
+          if (e0->op == X_BIN_LX_RET && e0->a < m) {
+            const ZolValue* r = nullptr;
+            if (e0->c == 1) r = &p->constants[size_t(e0->b)];
+            else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
+            else if (e0->b < m) r = &arg(e0->b);
+            const ZolValue& l = arg(e0->a);
+            if (r && both_numbers(l, *r)) {
+              left -= e0->count;
+              new (sp) ZolValue();
+              num_op(LuaBinOp(e0->sub), l.number(), r->number(), *sp);
+              ++sp;
+              pc += xi->count;
+              ZV_NEXT();
+            }
+          } else if (e0->op == X_IF_RET_L && e0->a < m && e0->c < m) {
+            const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b < m ? &arg(e0->b) : nullptr;
+            bool t = false;
+            if (r && fast_truth(LuaBinOp(e0->sub), arg(e0->a), *r, t) && t) {
+              left -= e0->count;
+              ZV_PUSH(arg(e0->c));
+              pc += xi->count;
+              ZV_NEXT();
+            }
+          }
+        }
+        // The arguments are copied straight into the new frame's slots, nothing passes
+        // the value stack; the missing ones and the other slots start as nil.
+        const int nslots = p->frame_slots;
+        _slots.reserve_more(size_t(nslots));
+        slots = _slots.data() + f->slot_base;
+        const size_t slot_base = _slots.size();
+        ZolValue* ns = _slots.data() + slot_base;
+        for (int j = 0; j < m; ++j) new (ns + j) ZolValue(arg(j));
+        for (int j = m; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
+        _slots.set_size(slot_base + size_t(nslots));
+        f->ip = int(pc - fbase) + xi->count;
+        const size_t base_i = size_t(sp - _stack.data());
+        LuaFrame& fr = _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(),
+                                            ZolValue::heap(c), false);
+        _stack.set_size(base_i);
+        _stack.reserve_more(size_t(p->max_stack));
+        f = &fr;
+        sp = _stack.data() + base_i;
+        slots = ns;
+        K = p->constants.data();
+        XE = p->xexpr.data();
+        fbase = p->xfused.data();
+        pc = fbase;
+        ZV_NEXT();
       }
       case X_BIN_LX_RET: L_X_BIN_LX_RET: {
         const ZolValue& l = through(slots[xi->a]);

@@ -295,6 +295,28 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local a = 0 for i = 1, 5 do a = addk(a) k = k * 2 a = sq(a) % 1000 end local s = '5' r = a .. addk(s)",
       "local function lo(x) if x < 3 then return x end return -x end local function hi(x) if x > 2 then return x end "
       "return 0 end local a = 0 for i = 1, 5 do a = a + lo(i) * 10 + hi(i) end local s = 'b' r = a .. lo(s == 'b' and 1 or 9) .. lo(s == 'c' and 1 or 9)",
+      // Calls on locals and constants: none to three arguments, missing and extra ones, a
+      // text and a table passed on, one-line bodies over two parameters (a local, a constant
+      // or a changing upvalue as the other operand), guards returning a later parameter,
+      // a function reached through an upvalue.
+      "local k = 1 local function add(a, b) return a + b end local function addk(a, b) return b - k end "
+      "local function k3(a, b, c) return c end local function none() return 7 end "
+      "local function half(a, b) return b * 0.5 end local s = 0 local w = 'w' local t = {} "
+      "for i = 1, 6 do s = add(s, i) s = add(s, 0.5) s = s + k3(i, 2, s) + none() + addk(i, s) k = k + i "
+      "s = half(w, s) end r = s .. tostring(k3(1, 2)) .. add(1, 2, 3) .. add('1', 2) .. tostring(k3(w, t, w)) "
+      ".. tostring(k3(1, 2, t) == t)",
+      "local function clamp(v, lo, hi) if v < lo then return lo end if v > hi then return hi end return v end "
+      "local function big(a, b) if a > b then return b end return a end local lo = -2 local hi = 3 local s = '' "
+      "for i = -4, 5 do local x = i * 1.5 s = s .. clamp(x, lo, hi) .. big(x, hi) .. clamp(x, 0, 2) end "
+      "local t = 'n' local function pick(a, b) if a == b then return b end return a end r = s .. clamp(1, 0, 2) .. pick(t, t) "
+      ".. pick(t, 'm') .. pick(2, 2.0)",
+      "local function sq(a, b) return a * b end local function g(x) return sq(x, x) + sq(x, 2) end local s = 0 "
+      "for i = 1, 5 do s = s + g(i) end r = s",
+      // Method calls on tables that hold their functions, one table's method moved to another,
+      // and the same site meeting tables of other shapes.
+      "local o = {n = 0} o.inc = function(self, d) self.n = self.n + d return self.n end local p = {m = 1, n = 10} "
+      "p.inc = o.inc local s = 0 for i = 1, 6 do local q = o if i % 2 == 0 then q = p end s = s + q:inc(i) end "
+      "r = s .. o.n .. p.n",
       // Field updates where a site meets tables of other shapes, a key stored under a name
       // built at run time, new keys, nil stores and keys 2 and 2.0: values, order and steps.
       "local a = {x = 1, y = 2} local b = {y = 3, x = 4} local c = {z = 0} local s = '' "
@@ -351,6 +373,12 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local s = 0\nfor i = 1, 4 do\ns = s + i\nif i > 2 then i = 'x' end\nend", ""},
       {"local t = {}\nlocal x = 2\nr = x + x * x\nr = t - x * x", ""},
       {"local t = {1, 'x'}\nlocal s = 0\nfor i = 1, 2 do\nlocal y = s * 2 - t[i + 1 - 1]\nend", ""},
+      {"local f = 5 local x = 1\nlocal y = f(x, 2)", "script 'm' line 2: attempt to call a number value"},
+      {"local t = {}\nlocal y = t()", "script 'm' line 2: attempt to call a table value"},
+      {"local function bad(a, b)\nreturn a.x + b\nend\nlocal t = 5\nr = bad(t, 1)", ""},
+      {"local function bad(a, b)\nreturn a - b\nend\nlocal t = {}\nr = bad(1, t)", ""},
+      {"local o = {}\nlocal y = o:nothing(1)", ""},
+      {"local function clamp(v, lo, hi)\nif v < lo then return lo end\nreturn v\nend\nlocal x = 1\nr = clamp(x)", ""},
   };
   for (const auto& [src, message] : failing) same_error_under_budgets(src, message);
 }
@@ -583,15 +611,40 @@ TEST(ZolLuaVM, RecursionThroughLocalsCountsStepsAndDepthExactly) {
     EXPECT_EQ(fused.vm.frame_count(), plain.vm.frame_count()) << steps;
     EXPECT_EQ(fused.vm.stack_size(), plain.vm.stack_size()) << steps;
   }
-  const char* down =
-      "local function down(n) if n == 0 then return 0 end return 1 + down(n - 1) end\nlocal d = DEPTH\nr = down(d)";
-  for (auto [depth, ok] : {std::pair{2046, true}, std::pair{2047, false}}) {
-    Machine m(QString::fromLatin1(down).replace("DEPTH", QString::number(depth)).toStdString());
-    m.vm.steps_per_tick = INT64_MAX / 2;
-    m.vm.max_total_steps = INT64_MAX;
-    EXPECT_STREQ(m.tick(0), ok ? "done" : "error");
-    if (ok) EXPECT_EQ(m.text("r"), std::to_string(depth));
-    else EXPECT_EQ(m.vm.error(), "script 'm' line 1: stack overflow (recursion too deep)");
+  // One argument, and two locals passed as they are.
+  const char* downs[] = {
+      "local function down(n) if n == 0 then return 0 end return 1 + down(n - 1) end\nlocal d = DEPTH\nr = down(d)",
+      "local function down(n, z) if n == z then return 0 end local m = n - 1 return 1 + down(m, z) end\n"
+      "local d = DEPTH local z = 0\nr = down(d, z)",
+  };
+  for (const char* down : downs) {
+    for (auto [depth, ok] : {std::pair{2046, true}, std::pair{2047, false}}) {
+      Machine m(QString::fromLatin1(down).replace("DEPTH", QString::number(depth)).toStdString());
+      m.vm.steps_per_tick = INT64_MAX / 2;
+      m.vm.max_total_steps = INT64_MAX;
+      EXPECT_STREQ(m.tick(0), ok ? "done" : "error");
+      if (ok) EXPECT_EQ(m.text("r"), std::to_string(depth));
+      else EXPECT_EQ(m.vm.error(), "script 'm' line 1: stack overflow (recursion too deep)");
+    }
+  }
+}
+
+// A wait inside a called function holds the caller too; the call goes on where it waited.
+TEST(ZolLuaVM, WaitInsideACalledFunctionResumesThere) {
+  const char* src = "local function pause(a, b) wait(a) return a + b end local d = 0.05 local one = 1\n"
+                    "r = pause(d, one) .. pause(0, 2)";
+  for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
+    Machine m(src);
+    m.vm.steps_per_tick = budget;
+    double now = 0;
+    while (std::string(m.tick(now)) == "running") now += 0.001;
+    EXPECT_EQ(m.vm.frame_count(), 2u) << budget;
+    EXPECT_LT(now, 0.05) << budget;
+    const char* end = "waiting";
+    while (std::string(end) != "done" && std::string(end) != "error" && now < 1) end = m.tick(now += 0.01);
+    ASSERT_STREQ(end, "done") << budget << ": " << m.vm.error().toStdString();
+    EXPECT_GE(now, 0.05) << budget;
+    EXPECT_EQ(m.text("r"), "1.052") << budget;
   }
 }
 
