@@ -62,6 +62,8 @@ enum XOp : uint8_t {
                         // passes of local v = t[i] s = s + v in one dispatch, as X_SUM_FOR
   X_CALLN,              // GETL/GETU a (e: 0/1), n = count - 2 arguments each GETL or PUSHK (sub bit j set:
                         // the j-th a constant) from b, c, d, CALL n
+  X_EXPR_FOR,           // X_EXPR (no jump, nothing pushed) that is all of a for loop's body, storing into none
+                        // of the loop's slots (the X_FORLOOP follows it): the passes in one dispatch, as X_SUM_FOR
   X_ARITH_BASE,         // first of the variants below
 };
 

@@ -500,6 +500,45 @@ inline bool sum_loop_holds(const ZolValue& acc, const ZolValue& var, const ZolVa
   return {to, left};
 }
 
+// Where the passes of an expression loop leave the machine: as PassesEnd, or (to
+// null) the expression run at pc failed after storing done of its statements, or
+// (done -1 as well) the loop is not in the form that runs in place.
+struct ExprPassesEnd {
+  LuaXInstr* to;
+  int64_t left;
+  int32_t done;
+};
+
+// The passes of a for loop whose body is the expression run at pc (its X_FORLOOP
+// after it), the run's steps of the first pass already counted. Each pass counts
+// the two dispatches it stands for and ends where either would go plain; the loop's
+// variable, step and limit stay in registers, as the run stores into none of them.
+[[gnu::noinline]] ExprPassesEnd expr_passes(LuaXInstr* pc, LuaXInstr* fbase, ZolValue* slots, const ZolValue* K,
+                                            LuaExprOp* ops, ZolTable* G, int64_t left) {
+  const int count = pc->count;
+  const LuaXInstr* loop = pc + count;
+  ZolValue& var = slots[loop->a];
+  const ZolValue& stepv = slots[loop->b];
+  const ZolValue& limv = slots[loop->c];
+  if (var.kind() != ZolKind::Real || stepv.kind() != ZolKind::Real || !limv.is_number()) return {nullptr, left, -1};
+  const double st = stepv.as_real(), lim = limv.number();
+  double c = var.as_real();
+  const bool globals = pc->sub & 2;
+  const int32_t d = pc->d;
+  for (;;) {
+    const ZolExprResult r = globals ? zol_eval_expr_globals(ops, slots, K, G) : zol_eval_expr(ops, slots, K);
+    if (__builtin_expect(!r.ok, 0)) return {nullptr, left, r.done};
+    if (d >= 0) slot_ref(slots[d]).set_real(r.value);
+    if (left < MAX_FUSED) return {pc + count, left};
+    left -= loop->count;
+    c += st;
+    var.set_real(c);
+    if (st >= 0 ? c > lim : c < lim) return {fbase + loop->d, left};
+    if (left < MAX_FUSED || left < count) return {pc, left};
+    left -= count;
+  }
+}
+
 }  // namespace
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
@@ -655,6 +694,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_EXPR_JF_ROW] = &&L_X_EXPR_JF_ROW;
   labels[X_SUM_FOR] = &&L_X_SUM_FOR;
   labels[X_SUM_FOR_V] = &&L_X_SUM_FOR_V;
+  labels[X_EXPR_FOR] = &&L_X_EXPR_FOR;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1454,6 +1494,19 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         const PassesEnd end = sum_passes_local(pc, fbase, slots, left);
         left = end.left;
         if (!end.to) ZV_DEOPT();
+        pc = end.to;
+        ZV_NEXT();
+      }
+      case X_EXPR_FOR: L_X_EXPR_FOR: {
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
+        const ExprPassesEnd end = expr_passes(pc, fbase, slots, K, XE + xi->a, G, left);
+        if (!end.to) {
+          if (end.done < 0) goto L_X_EXPR;  // the run alone takes this pass
+          left = end.left;
+          v_done = end.done;
+          goto expr_failed;
+        }
+        left = end.left;
         pc = end.to;
         ZV_NEXT();
       }

@@ -191,7 +191,7 @@ TEST(ZolLuaVM, CallablesWithWrongArgumentCountGiveNil) {
 // Runs src under each budget (the first gives the reference): small budgets make
 // the fused runs fall back to plain code mid-run, which must not change the
 // result or the step count.
-static void same_under_budgets(const std::string& src, std::initializer_list<int64_t> budgets) {
+static void same_under_budgets(const std::string& src, const std::vector<int64_t>& budgets) {
   std::string expected;
   int64_t expected_steps = -1;
   for (int64_t budget : budgets) {
@@ -465,6 +465,49 @@ TEST(ZolLuaVM, SumLoopOverAnArrayMatchesPlainCode) {
     local.replace(local.find("s = s + t[i]"), 12, "local v = t[i] s = s + v");
     same_error_under_budgets(local.c_str());
   }
+}
+
+// A loop whose body is one expression run (over locals or globals) runs its passes in
+// one dispatch; wherever the run or the loop's step would go plain, the plain code takes
+// over. Budgets from 8 to past two passes cut a pass at every point.
+TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
+  const char* fill = "local t = {} for i = 1, 12 do t[i] = i * 1.5 end ";
+  const std::string programs[] = {
+      std::string(fill) + "local s = 0 for i = 1, 12 do s = s + t[i] * t[i] end r = s",
+      std::string(fill) + "local s = 0 local k = 3 for i = 12.0, 1.5, -2 do s = s - t[i] * k + i end r = s",
+      "a = {} for i = 1, 12 do a[i] = i * 2 end s = 0 for i = 1, 12 do s = s + a[i] end r = s",
+      // Two statements over globals, the loop nested and its rows held in globals.
+      "W = 4 cells = {} for i = 1, 12 do cells[i] = i % 9 end acc = 0 for y = 1, 2 do row = y * W "
+      "for x = 2, 3 do c = cells[row + x] + cells[row + x - 1] acc = (acc + c * y) % 65521 end end "
+      "r = acc .. ';' .. c",
+      // A text value mid-loop (the sum turns text), a whole number among reals, a text sum
+      // from the start (past the run's sixteenth failure).
+      "local t = {} for i = 1, 20 do t[i] = i * 1.5 end t[6.0] = 'x' t[3.0] = 2 local s = 0 "
+      "for i = 1, 20 do s = s + t[i] + i end r = s",
+      "local t = {} for i = 1, 20 do t[i] = i * 1.5 end local s = 'x' for i = 1, 20 do s = s + t[i] * 2 end r = s",
+      // Keys past the array part and between its keys, a table with no array part.
+      "local t = {} for i = 0, 8 do t[i] = i end t[9.0] = 2 t[10] = 1 t[10.0] = 3 t[0.5] = 1 t[1.5] = 3 "
+      "t[2.5] = 7 local s = 0 for i = 0, 10 do s = s + t[i] * i end for i = 0.5, 3 do s = s + t[i] * 2 end "
+      "local h = {} for i = 1, 6 do h[i * 2] = i end for i = 2.0, 12, 2 do s = s + h[i] * 3 end r = s",
+      // A global removed and made again between loops, one made by a pass.
+      "s = 0 g = 2 for k = 1, 3 do for i = 1, 4 do s = s + g * i end g = nil g = k + 0.5 end r = s",
+      "x = 2 for i = 1, 5 do x = x * 3 + i y = x % 7 + i end r = x .. ';' .. y",
+      // Stores into the loop's own variable, into a table of the row, into a number.
+      "local s = 0 for i = 1, 10 do i = i * 2 + s s = s + i * 3 end r = s",
+      "local u = {} local s = 0 for i = 1, 9 do u[i] = i * 2 + 1 s = s + u[i] * 3 end r = s .. ';' .. u[9]",
+      "local u = 5 local s = 0 for i = 1, 4 do s = s + i * 3 u[i] = i * 2 + 1 s = s + i * 3 end r = s",
+  };
+  std::vector<int64_t> budgets;
+  for (int64_t b = 8; b <= 48; ++b) budgets.push_back(b);
+  budgets.push_back(1000000);
+  for (const std::string& src : programs) same_under_budgets(src, budgets);
+  const char* failing[] = {
+      "local t = {} for i = 1, 10 do t[i] = i end local s = 0\nfor i = 1, 12 do s = s + t[i] * 2 end",
+      "a = {} for i = 1, 10 do a[i] = i end a[6.0] = {} s = 0\nfor i = 1, 10 do s = s + a[i] * 2 end",
+      "local t = {} for i = 1, 10 do t[i] = i end t[6.0] = '3' local s = 0\nfor i = 1, 10 do s = s + t[i] * 2 end",
+      "s = 0 g = 2\nfor k = 1, 3 do\nfor i = 1, 4 do s = s + g * i end\ng = nil\nend",
+  };
+  for (const char* src : failing) same_error_under_budgets(src);
 }
 
 // Long number expressions run as one, and only when the steps left cover them
