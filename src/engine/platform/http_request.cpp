@@ -2,6 +2,7 @@
 
 #include "engine/core/console.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,7 +55,14 @@ HttpRequest::~HttpRequest() {
 
 QNetworkAccessManager* HttpRequest::manager() {
   static QPointer<QNetworkAccessManager> nam;
-  if (!nam) nam = new QNetworkAccessManager();
+  if (!nam) {
+    nam = new QNetworkAccessManager();
+    // It runs HTTP on a thread of its own, which goes with it. Left alive, that
+    // thread still handles events while the application is torn down, and the
+    // program now and then crashes on its way out. The application's clean-up
+    // routines run first in its destructor, while it is still whole.
+    qAddPostRoutine([] { delete nam.data(); });
+  }
   return nam;
 }
 
