@@ -97,6 +97,11 @@ public:
     }
     return set_missed(key, std::move(v), hint);
   }
+  // The value at a heap key's remembered place, or null when that holds another
+  // key: lookup_hinted's quick case, for callers that take a miss their own way.
+  [[gnu::always_inline]] const ZolValue* hinted_value(const ZolValue& key, int32_t hint) const {
+    return hint_hits(key, hint) ? &_entries[size_t(hint)].value : nullptr;
+  }
   // set_hinted of a real, which on a hit is written in place: no value is built,
   // moved from or destroyed, and a number needs no kind bit.
   [[gnu::always_inline]] bool set_real_hinted(const ZolValue& key, double d, int32_t& hint) {

@@ -49,39 +49,34 @@ namespace {
   return v && number_of(*v, d);
 }
 
-// Where the global sits: its cached place while that still holds its name, as the
-// plain global read checks it; -1 when there is none.
-[[gnu::always_inline]] inline int64_t global_place(const ZolTable* G, const ZolValue& name, int32_t& hint) {
-  int64_t i = hint;
-  if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
-    i = G->find(name);
-    hint = int32_t(i);
-  }
-  return i;
+// The global's value, at its remembered place while that holds the very name
+// (one compare) and else found by name; null when there is none.
+[[gnu::noinline]] const ZolValue* global_missed(const ZolTable* G, const ZolValue& name, int32_t& hint) {
+  return G->lookup_hinted(name, hint);
+}
+
+[[gnu::always_inline]] inline const ZolValue* global_value(const ZolTable* G, const ZolValue& name, int32_t& hint) {
+  const ZolValue* v = G->hinted_value(name, hint);
+  return __builtin_expect(v != nullptr, 1) ? v : global_missed(G, name, hint);
 }
 
 [[gnu::always_inline]] inline bool global_number(const ZolTable* G, const ZolValue& name, int32_t& hint, double& d) {
-  const int64_t i = global_place(G, name, hint);
-  return i >= 0 && number_of(G->value_at(i), d);
+  const ZolValue* v = global_value(G, name, hint);
+  return v && number_of(*v, d);
 }
 
 [[gnu::always_inline]] inline bool read_global_number(const ZolTable* G, const ZolValue& name, int32_t& ghint,
                                                      const ZolValue& key, int32_t& hint, double& d) {
-  const int64_t i = global_place(G, name, ghint);
-  if (i < 0) return false;
-  const ZolValue& t = G->value_at(i);
-  if (t.kind() != ZolKind::Table) return false;
-  const ZolValue* v = static_cast<ZolTable*>(t.heap_ptr())->lookup_hinted(key, hint);
+  const ZolValue* t = global_value(G, name, ghint);
+  if (!t || t->kind() != ZolKind::Table) return false;
+  const ZolValue* v = static_cast<ZolTable*>(t->heap_ptr())->lookup_hinted(key, hint);
   return v && number_of(*v, d);
 }
 
 // Only into a global that is there: a new one may meet the entry limit, which the
 // plain store reports.
-[[gnu::noinline]] bool store_global(ZolTable* G, const ZolValue& name, int32_t& hint, double d) {
-  const int64_t i = global_place(G, name, hint);
-  if (i < 0) return false;
-  G->set_at(i, ZolValue::real(d));
-  return true;
+[[gnu::always_inline]] inline bool store_global(ZolTable* G, const ZolValue& name, int32_t& hint, double d) {
+  return global_value(G, name, hint) && G->set_real_hinted(name, d, hint);
 }
 
 // ZolOps::mod_positive with a rounding instruction and a fused multiply-add: the
