@@ -19,12 +19,23 @@ enum LuaExprOpcode : uint8_t {
   // a at slot c's key or constant c's; b is where the next statement starts in
   // the plain code, counted from the run's start.
   XE_STORE_L, XE_STORE_FL, XE_STORE_FK,
+  XE_STORE_FK_I,  // as XE_STORE_FK, the value (a whole number constant) stored as an integer
+  XE_NEG,         // the value becomes -value
+  // A statement x = t[k] of any value: take the value at t[slot b] or t[K b] (t:
+  // slot a; none there: nil), then put it into local a (b as for XE_STORE_L).
+  XE_TAKE_L, XE_TAKE_K, XE_PUT_L,
   XE_EXIT_FALSE,  // a false comparison ends the run there; else the statements from b on follow
   // A global named by constant a, hint where it sat last time: (push, then) load
   // its number, or store the value into it (b as for XE_STORE_L).
   XE_LOAD_G, XE_PUSH_G, XE_STORE_G,
   // As XE_IDX_L.., the table held in the global named by constant a; c where that sat.
   XE_IDX_GL, XE_IDX_GK, XE_IDX_GA, XE_PUSH_IDX_GL, XE_PUSH_IDX_GK,
+  // As XE_STORE_FL, XE_STORE_FK, XE_STORE_FK_I into the table held in the global
+  // named by constant a; ghint where that sat.
+  XE_STORE_GFL, XE_STORE_GFK, XE_STORE_GFK_I,
+  // As XE_TAKE_L, XE_TAKE_K from the table held in the global named by constant a
+  // (c where that sat), and a put into the global named by constant a.
+  XE_TAKE_GL, XE_TAKE_GK, XE_PUT_G,
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,
@@ -33,6 +44,8 @@ enum LuaExprOperator : uint8_t { XO_ADD, XO_SUB, XO_MUL, XO_DIV, XO_MOD, XO_POW,
 enum LuaExprForm : uint8_t { XF_L, XF_K, XF_S, XF_RL, XF_RK, XF_RS, XF_COUNT };
 constexpr int lua_expr_op(LuaExprOperator o, LuaExprForm f) { return int(XE_OPS) + int(o) * int(XF_COUNT) + int(f); }
 constexpr int XE_COUNT = int(XE_OPS) + int(XO_COUNT) * int(XF_COUNT);
+// The steps that need the globals table, from XE_LOAD_G on.
+constexpr bool lua_expr_needs_globals(int op) { return op >= XE_LOAD_G && op <= XE_PUT_G; }
 
 struct LuaExprOp {
   uint8_t op = XE_END;
@@ -40,6 +53,7 @@ struct LuaExprOp {
   int32_t b = 0;
   int32_t c = 0;
   int32_t hint = -1;  // where a table read found its key last time
+  int32_t ghint = -1;  // a store into a global's table: where the global sat last time
   double k = 0;       // a number operand
   double r = 0;       // XE_MOD_KR: 1 / k
 };

@@ -8,11 +8,11 @@
 namespace {
 
 struct ExprNode {
-  enum Kind : uint8_t { Local, Const, Bin, Index, Compare, Global } kind;
+  enum Kind : uint8_t { Local, Const, Bin, Index, Compare, Global, Neg } kind;
   uint8_t op = 0;  // Bin: a LuaExprOperator; Compare: the place of XE_EQ_K.. it takes; Index: 1 when
                    // the table is a global's (a its name)
   int32_t a = 0;   // Local: slot; Const, Global: constant (the name); Index: the table's slot
-  int l = -1, r = -1;  // Bin, Compare: operands; Index: r is the key
+  int l = -1, r = -1;  // Bin, Compare: operands; Index: r is the key; Neg: l
 };
 
 int expr_operator(LuaBinOp op) {
@@ -85,6 +85,12 @@ Scan scan(const LuaFunctionProto& p, int from) {
       if (arith >= 0) nodes.push_back({ExprNode::Bin, uint8_t(arith), 0, l, r});
       else nodes.push_back({ExprNode::Compare, uint8_t(compare_index(LuaBinOp(in.a))), 0, l, r});
       ++operators;
+    } else if (in.op == OP_UNOP && LuaUnOp(in.a) == LuaUnOp::Neg) {
+      if (stack.empty() || !numeric(stack.back())) break;
+      const int v = stack.back();
+      stack.pop_back();
+      nodes.push_back({ExprNode::Neg, 0, 0, v});
+      ++operators;
     } else if (in.op == OP_GETF) {
       if (stack.size() < 2) break;
       const int k = stack[stack.size() - 1], t = stack[stack.size() - 2];
@@ -103,7 +109,7 @@ Scan scan(const LuaFunctionProto& p, int from) {
     stack.push_back(int(nodes.size()) - 1);
     if (stack.size() != 1) continue;
     const ExprNode& top = nodes[size_t(stack[0])];
-    if (top.kind == ExprNode::Bin) {
+    if (top.kind == ExprNode::Bin || top.kind == ExprNode::Neg) {
       s.end = j;
       s.root = stack[0];
       s.operators = operators;
@@ -150,6 +156,7 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
     const ExprNode& e = nodes[size_t(id)];
     if (e.kind == ExprNode::Local) return e.a == target;
     if (e.kind == ExprNode::Const || e.kind == ExprNode::Global) return false;
+    if (e.kind == ExprNode::Neg) return holds(e.l);
     return (e.l >= 0 && holds(e.l)) || (e.r >= 0 && holds(e.r)) ||
            (e.kind == ExprNode::Index && e.op == 0 && e.a == target);
   };
@@ -172,6 +179,10 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
       case ExprNode::Local: emit(XE_LOAD_L, e.a, 0, 0); break;
       case ExprNode::Const: emit(XE_LOAD_K, 0, 0, number(id)); break;
       case ExprNode::Global: emit(XE_LOAD_G, e.a, 0, 0); break;
+      case ExprNode::Neg:
+        gen(e.l);
+        emit(XE_NEG, 0, 0, 0);
+        break;
       case ExprNode::Index: {
         const ExprNode& key = nodes[size_t(e.r)];
         const bool global = e.op == 1;
@@ -246,30 +257,75 @@ bool generate(LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int root,
 }
 
 // A statement that stores an expression: into a local or a global, or into a
-// table held in a local under a local's or a constant's key.
+// table held in a local or a global under a local's or a constant's key.
 struct Statement {
   Scan scan;
   int end = -1;  // one past its store
   bool field = false, global = false;
+  bool table_global = false;  // field: the table is a global's (slot its name)
+  bool whole = false;         // field, constant key: the value is a whole number constant, stored as one
   int32_t slot = 0, key = 0;  // the local (the table's slot, the global's name), the key's slot or constant
   bool key_const = false;
+  // x = t[k] of any value, x the local or global above: t in local or global `from`.
+  bool move = false, from_global = false;
+  int32_t from = 0;
 };
+
+// x = t[k], t a local or a global, k a local or a constant, x a local or a global.
+bool move_at(const LuaFunctionProto& p, int j, Statement& st) {
+  const std::vector<LuaInstruction>& code = p.code;
+  if (j + 3 >= int(code.size())) return false;
+  const LuaInstruction &t = code[size_t(j)], &k = code[size_t(j + 1)], &get = code[size_t(j + 2)],
+                       &set = code[size_t(j + 3)];
+  if ((t.op != OP_GETL && t.op != OP_GETG) || get.op != OP_GETF || (set.op != OP_SETL && set.op != OP_SETG)) return false;
+  if (k.op != OP_GETL && (k.op != OP_PUSHK || p.constants[size_t(k.a)].is_nil())) return false;
+  st = Statement();
+  st.move = true;
+  st.end = j + 4;
+  st.from_global = t.op == OP_GETG;
+  st.from = t.a;
+  st.key = k.a;
+  st.key_const = k.op == OP_PUSHK;
+  st.global = set.op == OP_SETG;
+  st.slot = set.a;
+  return true;
+}
+
+// A field store of a number constant alone (t.y = 0): its value keeps its kind.
+bool constant_store_at(const LuaFunctionProto& p, int j, Statement& st) {
+  const std::vector<LuaInstruction>& code = p.code;
+  if (j + 1 >= int(code.size()) || code[size_t(j)].op != OP_PUSHK || code[size_t(j + 1)].op != OP_SETF) return false;
+  const ZolValue& k = p.constants[size_t(code[size_t(j)].a)];
+  if (!k.is_number()) return false;
+  // A whole number only where a real holds it exactly, and under a constant key.
+  const bool whole = k.kind() == ZolKind::Int;
+  if (whole && (!st.key_const || k.as_int() > (int64_t(1) << 53) || k.as_int() < -(int64_t(1) << 53))) return false;
+  st.whole = whole;
+  st.scan = Scan();
+  st.scan.nodes.push_back({ExprNode::Const, 0, code[size_t(j)].a});
+  st.scan.root = 0;
+  st.scan.end = j;
+  return true;
+}
 
 bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
   const std::vector<LuaInstruction>& code = p.code;
   const int n = int(code.size());
-  if (j + 2 < n && code[size_t(j)].op == OP_GETL &&
+  if (move_at(p, j, st)) return true;
+  if (j + 2 < n && (code[size_t(j)].op == OP_GETL || code[size_t(j)].op == OP_GETG) &&
       (code[size_t(j + 1)].op == OP_GETL ||
        (code[size_t(j + 1)].op == OP_PUSHK && !p.constants[size_t(code[size_t(j + 1)].a)].is_nil()))) {
-    st.scan = scan(p, j + 2);
+    st.table_global = code[size_t(j)].op == OP_GETG;
+    st.slot = code[size_t(j)].a;
+    st.key = code[size_t(j + 1)].a;
+    st.key_const = code[size_t(j + 1)].op == OP_PUSHK;
+    if (!constant_store_at(p, j + 2, st)) st.scan = scan(p, j + 2);
     if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETF) {
       st.end = st.scan.end + 2;
       st.field = true;
-      st.slot = code[size_t(j)].a;
-      st.key = code[size_t(j + 1)].a;
-      st.key_const = code[size_t(j + 1)].op == OP_PUSHK;
       return true;
     }
+    st.table_global = st.whole = st.key_const = false;
   }
   st.scan = scan(p, j);
   if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETL) {
@@ -298,7 +354,8 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
     if (j > base && p.xfused[size_t(j)].count > st.end - j) break;
     // Not a field store into a local the row has stored: the run takes its table
     // before the row's first statement.
-    if (st.field && std::any_of(row.begin(), row.end(), [&](const Statement& s) { return !s.field && !s.global && s.slot == st.slot; }))
+    if (st.field && !st.table_global &&
+        std::any_of(row.begin(), row.end(), [&](const Statement& s) { return !s.field && !s.global && s.slot == st.slot; }))
       break;
     row.push_back(st);
     j = st.end;
@@ -309,11 +366,73 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
 // The store that ends a statement of a run from code[base].
 LuaExprOp store_of(const Statement& st, int base) {
   LuaExprOp tail;
-  tail.op = st.field ? (st.key_const ? XE_STORE_FK : XE_STORE_FL) : st.global ? XE_STORE_G : XE_STORE_L;
+  if (st.field && st.table_global) tail.op = st.whole ? XE_STORE_GFK_I : st.key_const ? XE_STORE_GFK : XE_STORE_GFL;
+  else if (st.field) tail.op = st.whole ? XE_STORE_FK_I : st.key_const ? XE_STORE_FK : XE_STORE_FL;
+  else tail.op = st.global ? XE_STORE_G : XE_STORE_L;
   tail.a = st.slot;
   tail.b = st.end - base;
   tail.c = st.key;
+  if (st.table_global) tail.ghint = -1;
   return tail;
+}
+
+// Whether a statement's store runs as a step of its run even when it is the last
+// one (the machine stores only a real into a local or a local's table).
+bool stores_itself(const Statement& st) { return st.global || st.table_global || st.whole || st.move; }
+
+// The steps of a statement, ending in its store, onto out.
+bool generate_statement(const LuaFunctionProto& p, const Statement& st, int base, std::vector<LuaExprOp>& out) {
+  if (!st.move) return generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, store_of(st, base), out);
+  LuaExprOp take;
+  take.op = st.from_global ? (st.key_const ? XE_TAKE_GK : XE_TAKE_GL) : (st.key_const ? XE_TAKE_K : XE_TAKE_L);
+  take.a = st.from;
+  take.b = st.key;
+  take.c = -1;
+  LuaExprOp put;
+  put.op = st.global ? XE_PUT_G : XE_PUT_L;
+  put.a = st.slot;
+  put.b = st.end - base;
+  out.push_back(take);
+  out.push_back(put);
+  return true;
+}
+
+bool generate_row(const LuaFunctionProto& p, const std::vector<Statement>& row, int base, std::vector<LuaExprOp>& out) {
+  for (const Statement& st : row)
+    if (!generate_statement(p, st, base, out)) return false;
+  return true;
+}
+
+// Statements in a row from code[i] (maybe none), then if expression op expression
+// then and the statements of the block it guards, as one X_EXPR_JF_ROW.
+bool fuse_guarded(LuaFunctionProto& p, int i, const std::vector<Statement>& row, LuaXInstr& x) {
+  const std::vector<LuaInstruction>& code = p.code;
+  const int n = int(code.size());
+  const int from = row.empty() ? i : row.back().end;
+  const Scan s = scan(p, from);
+  if (s.cmp_end < 0 || s.cmp_operators < 2 || s.cmp_end + 2 - i > MAX_RUN) return false;
+  if (from > i && p.xfused[size_t(from)].count > s.cmp_end + 2 - from) return false;
+  const int body = s.cmp_end + 2, target = code[size_t(s.cmp_end + 1)].a;
+  const std::vector<Statement> guarded = target > body ? statements(p, i, body, target) : std::vector<Statement>();
+  if (guarded.empty()) return false;
+  std::vector<LuaExprOp> out;
+  LuaExprOp exit;
+  exit.op = XE_EXIT_FALSE;
+  exit.b = body - i;
+  if (!generate_row(p, row, i, out) || !generate(p, s.nodes, s.cmp_root, -1, exit, out) ||
+      !generate_row(p, guarded, i, out))
+    return false;
+  out.push_back(LuaExprOp());  // the last store, then the end
+  const int last = guarded.back().end;
+  const bool jump = last < n && last < target && code[size_t(last)].op == OP_JMP && last + 1 - i <= MAX_RUN;
+  p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
+  x.op = X_EXPR_JF_ROW;
+  x.count = uint8_t(last - i + (jump ? 1 : 0));
+  x.b = body - i;
+  x.c = target;
+  x.d = target < n && code[size_t(target)].op == OP_JMP ? code[size_t(target)].a : -1;
+  x.hint = jump ? code[size_t(last)].a : -1;
+  return true;
 }
 
 bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
@@ -323,30 +442,30 @@ bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) 
   x.line = code[size_t(i)].line;
   x.a = int32_t(p.xexpr.size());
   x.e = 0;  // the times its operands were not numbers
-  // Statements in a row that store expressions (t[k] = e, t a local and k a local or
-  // a constant, or local = e), as long as they fit one run.
+  // Statements in a row that store expressions (t[k] = e, t a local or a global and
+  // k a local or a constant, local = e, global = e), as long as they fit one run.
   const std::vector<Statement> row = statements(p, i, i, n);
+  if (fuse_guarded(p, i, row, x)) return true;
   // One statement alone: a field store, or an expression of two operators or more.
-  if (!row.empty() && (row.size() > 1 || row[0].field || row[0].global || row[0].scan.operators >= 2) &&
+  if (!row.empty() && (row.size() > 1 || row[0].field || row[0].global || row[0].move || row[0].scan.operators >= 2) &&
       row.back().end - i > longer_than) {
     std::vector<LuaExprOp> out;
-    bool ok = true;
-    for (size_t k = 0; k < row.size() && ok; ++k) {
-      const Statement& st = row[k];
-      // The last one's store is the machine's, but for a global's.
-      const bool last = k + 1 == row.size();
-      const LuaExprOp tail = !last || st.global ? store_of(st, i) : LuaExprOp();
-      ok = generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, tail, out);
-      if (ok && last && st.global) out.push_back(LuaExprOp());
+    const Statement& last = row.back();
+    bool ok = generate_row(p, std::vector<Statement>(row.begin(), row.end() - 1), i, out);
+    // The last one's store is the machine's, unless it makes its own.
+    if (ok && stores_itself(last)) {
+      ok = generate_statement(p, last, i, out);
+      out.push_back(LuaExprOp());
+    } else if (ok) {
+      ok = generate(p, last.scan.nodes, last.scan.root, last.field ? -1 : last.slot, LuaExprOp(), out);
     }
     if (ok) {
-      const Statement& last = row.back();
       p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
       // The jump that ends a then-block goes with it.
       const bool jump = last.end < n && code[size_t(last.end)].op == OP_JMP && last.end + 1 - i <= MAX_RUN;
       x.count = uint8_t(last.end - i + (jump ? 1 : 0));
       const int32_t to = jump ? code[size_t(last.end)].a : -1;
-      if (last.field) {
+      if (last.field && !stores_itself(last)) {
         x.op = X_EXPR_SETF;
         x.b = last.slot;
         x.c = last.key;
@@ -354,40 +473,13 @@ bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) 
         x.d = to;
       } else {
         x.op = X_EXPR;
-        x.d = last.global ? -2 : last.slot;
+        x.d = stores_itself(last) ? -2 : last.slot;
         x.c = to;
       }
       return true;
     }
   }
   const Scan s = scan(p, i);
-  // if expression op expression then, and the statements of the block it guards.
-  if (s.cmp_end >= 0 && s.cmp_operators >= 2) {
-    const int body = s.cmp_end + 2, target = code[size_t(s.cmp_end + 1)].a;
-    const std::vector<Statement> guarded = target > body ? statements(p, i, body, target) : std::vector<Statement>();
-    std::vector<LuaExprOp> out;
-    LuaExprOp exit;
-    exit.op = XE_EXIT_FALSE;
-    exit.b = body - i;
-    bool ok = !guarded.empty() && generate(p, s.nodes, s.cmp_root, -1, exit, out);
-    for (size_t k = 0; k < guarded.size() && ok; ++k) {
-      const Statement& st = guarded[k];
-      ok = generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, store_of(st, i), out);
-      if (k + 1 == guarded.size()) out.push_back(LuaExprOp());  // the last store, then the end
-    }
-    if (ok) {
-      const int last = guarded.back().end;
-      const bool jump = last < n && last < target && code[size_t(last)].op == OP_JMP && last + 1 - i <= MAX_RUN;
-      p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
-      x.op = X_EXPR_JF_ROW;
-      x.count = uint8_t(last - i + (jump ? 1 : 0));
-      x.b = body - i;
-      x.c = target;
-      x.d = target < n && code[size_t(target)].op == OP_JMP ? code[size_t(target)].a : -1;
-      x.hint = jump ? code[size_t(last)].a : -1;
-      return true;
-    }
-  }
   if (s.cmp_end >= 0 && s.cmp_operators >= 2 && s.cmp_end + 2 - i > longer_than &&
       generate(p, s.nodes, s.cmp_root, -1)) {
     x.op = X_EXPR_JF;
@@ -414,8 +506,7 @@ bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) 
 bool zol_fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) {
   if (!fuse_expression(p, i, longer_than, x)) return false;
   // A run over globals takes the evaluator that reads them.
-  if (std::any_of(p.xexpr.begin() + x.a, p.xexpr.end(),
-                  [](const LuaExprOp& o) { return o.op >= XE_LOAD_G && o.op <= XE_PUSH_IDX_GK; }))
+  if (std::any_of(p.xexpr.begin() + x.a, p.xexpr.end(), [](const LuaExprOp& o) { return lua_expr_needs_globals(o.op); }))
     x.sub |= 2;
   return true;
 }

@@ -42,11 +42,33 @@ namespace {
   return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_real_hinted(key, d, hint);
 }
 
+// A whole number constant, stored as an integer.
+[[gnu::noinline]] bool store_integer(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
+  const ZolValue& t = through(tslot);
+  return t.kind() == ZolKind::Table &&
+         static_cast<ZolTable*>(t.heap_ptr())->set_hinted(key, ZolValue::integer(int64_t(d)), hint);
+}
+
 [[gnu::always_inline]] inline bool read_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double& d) {
   const ZolValue& t = through(tslot);
   if (t.kind() != ZolKind::Table) return false;
   const ZolValue* v = static_cast<ZolTable*>(t.heap_ptr())->lookup_hinted(key, hint);
   return v && number_of(*v, d);
+}
+
+// What t[key] holds, nil where it holds nothing; null when t is not a table.
+const ZolValue NIL;
+[[gnu::always_inline]] inline const ZolValue* read_value(const ZolValue& tslot, const ZolValue& key, int32_t& hint) {
+  const ZolValue& t = through(tslot);
+  if (t.kind() != ZolKind::Table) return nullptr;
+  const ZolValue* v = static_cast<ZolTable*>(t.heap_ptr())->lookup_hinted(key, hint);
+  return v ? v : &NIL;
+}
+
+// A copy first: the store may free the table v lies in (t = t[1]).
+[[gnu::noinline]] void put_local(ZolValue& s, const ZolValue& v) {
+  ZolValue keep = v;
+  slot_ref(s) = std::move(keep);
 }
 
 // The global's value, at its remembered place while that holds the very name
@@ -73,10 +95,34 @@ namespace {
   return v && number_of(*v, d);
 }
 
+[[gnu::always_inline]] inline const ZolValue* read_global_value(const ZolTable* G, const ZolValue& name, int32_t& ghint,
+                                                              const ZolValue& key, int32_t& hint) {
+  const ZolValue* t = global_value(G, name, ghint);
+  return t ? read_value(*t, key, hint) : nullptr;
+}
+
 // Only into a global that is there: a new one may meet the entry limit, which the
 // plain store reports.
 [[gnu::always_inline]] inline bool store_global(ZolTable* G, const ZolValue& name, int32_t& hint, double d) {
   return global_value(G, name, hint) && G->set_real_hinted(name, d, hint);
+}
+
+// The value is copied before the store, which may free the table it lies in.
+[[gnu::noinline]] bool put_global(ZolTable* G, const ZolValue& name, int32_t& hint, const ZolValue& v) {
+  return global_value(G, name, hint) && G->set_hinted(name, v, hint);
+}
+
+// A number into the table held in a global, which keeps the table alive through the store.
+[[gnu::always_inline]] inline bool store_global_field(ZolTable* G, const ZolValue& name, int32_t& ghint,
+                                                      const ZolValue& key, int32_t& hint, double d) {
+  const ZolValue* t = global_value(G, name, ghint);
+  return t && store_number(*t, key, hint, d);
+}
+
+[[gnu::noinline]] bool store_global_integer(ZolTable* G, const ZolValue& name, int32_t& ghint, const ZolValue& key,
+                                            int32_t& hint, double d) {
+  const ZolValue* t = global_value(G, name, ghint);
+  return t && store_integer(*t, key, hint, d);
 }
 
 // ZolOps::mod_positive with a rounding instruction and a fused multiply-add: the

@@ -401,6 +401,30 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       // A whole number that turns real, a global that holds a table for a moment.
       "v = 3 w = 0 for i = 1, 4 do w = w + v * i if i == 2 then v = 4.5 end end r = w",
       "w = 0 for i = 1, 4 do w = (w + i) * 2 if i == 2 then local keep = w w = {} w = keep end end r = w",
+      // Fields of a table held in a global: stored under a constant and a local key, a
+      // whole number stored as one (the key read back tells), a negation, a new field,
+      // rows ahead of an if and inside it.
+      "list = {} for i = 1, 3 do list[i] = {y = i % 3, vy = i * 0.25 - 0.5, life = i + 1} end n = 0 "
+      "u = {[0] = 'int'} local k = 'life' for t = 1, 2 do for i = 1, 3 do p = list[i] if p.life > 1 then "
+      "p.vy = p.vy - 0.75 p.y = p.y + p.vy if p.y < 0 then p.y = 0 p.vy = -p.vy * 0.5 end p[k] = p[k] - 1 "
+      "n = n + 1 end end end q = list[2.0] q.extra = q.y * 2 r = n .. ';' .. list[3.0].y .. ';' .. list[3.0].vy .. ';' "
+      ".. tostring(u[list[1.0].y]) .. ';' .. tostring(u[list[2.0].y]) .. ';' .. q.extra",
+      // The global stops holding its table for a while, and its field a number.
+      "p = {x = 1, y = 2, t = 'a'} s = 0 for i = 1, 8 do if i == 5 then p = keep end if i ~= 4 then "
+      "p.x = p.x + p.y * 2 s = s + p.x end if i == 3 then keep = p p = 7 end if i == 6 then p.y = 0.5 end "
+      "if p.t == i + 1 then s = s + 1000 end if i == 7 then p.t = 8 end end r = s .. ';' .. p.x",
+      // A run handed back after its first store (a negated text is 0, no error), the
+      // table in a global and in a local.
+      "p = {x = 0, t = 'a'} for i = 1, 4 do p.x = p.x + 1 p.m = -p.t * 2 + i if i == 2 then p.t = 3 end "
+      "p.x = p.x * 2 if p.t == p.x * 0 + 3 then p.x = p.x + 0.5 end end r = p.x .. ';' .. p.m",
+      "local p = {x = 0, t = 'a'} for i = 1, 4 do p.x = p.x + 1 p.m = -p.t * 2 + i if i == 2 then p.t = 3 end "
+      "p.x = p.x * 2 if p.t == p.x * 0 + 3 then p.x = p.x + 0.5 end end r = p.x .. ';' .. p.m",
+      // Values of any kind taken from tables into locals and globals: a missing key
+      // (nil), a table that only the global held replaced by its own field.
+      "t = {a = 2} t[2.0] = 'x' n = 0 local q = 0 for i = 1, 3 do q = t[i] g = t.a if q == nil then "
+      "n = n + g * 2 else n = n .. q end end t.n = {} t.n.n = {v = 3} t = t.n t = t.n r = n .. ';' .. t.v",
+      // A global's table made anew, a field store that makes the global's field.
+      "for i = 1, 4 do g = {a = i} g.a = g.a * 3 + i g.b = g.a % 5 - 1 end r = g.a .. ';' .. g.b",
   };
   for (const char* src : programs) same_under_budgets(src, {8, 9, 10, 11, 13, 1000000});
   const char* failing[] = {
@@ -411,6 +435,12 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       "a = 1\nb = 2\nfor i = 1, 3 do\na = a + b * i\nb = b * 2 + q\nend",
       "s = 0\nfor i = 1, 3 do\ns = s + i * 2\nif i == 2 then s = {} end\nend",
       "s = 0\nfor i = 1, 3 do\ns = s * 2 + i\nif i == 2 then s = 'x' end\nend",
+      // A global that holds no table, a missing field, a field that is no number.
+      "p = {x = 1}\nfor i = 1, 3 do\np.x = p.x * 2 + 1\nif i == 2 then p = 5 end\nend",
+      "p = {x = 1}\nfor i = 1, 3 do\np.x = p.x * 2 + 1\nif i == 2 then p = nil end\nend",
+      "p = {x = 1}\nfor i = 1, 3 do\np.x = p.x - 1\np.y = p.y + p.x\nend",
+      "p = {x = 1, y = 0}\nfor i = 1, 3 do\nif p.x > 0 then p.y = p.y + 1 p.x = p.x + 1 end\np.x = {}\nend",
+      "list = {}\nlist[1.0] = {life = 2}\nlist[2.0] = 4\nfor i = 1, 2 do\np = list[i]\nif p.life > 0 then p.life = p.life - 1 end\nend",
   };
   for (const char* src : failing) same_error_under_budgets(src);
 }
