@@ -473,17 +473,22 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     }
   }
   // A for loop whose whole body is one expression run, storing into none of the
-  // loop's slots (so the loop may keep them in registers): its passes in one dispatch.
+  // loop's slots (so the loop may keep them in registers): its passes in one
+  // dispatch. The body may first declare a plain local (local v = ... in the run).
   for (int i = 0; i < n; ++i) {
-    LuaXInstr& x = p.xfused[size_t(i)];
-    if (x.op != X_EXPR || x.c >= 0 || x.d == -1 || i + x.count >= n) continue;
-    const LuaXInstr& loop = p.xfused[size_t(i + x.count)];
+    const bool decl = p.xfused[size_t(i)].op == OP_DECL && p.xfused[size_t(i)].a == 0;
+    const int at = i + (decl ? 1 : 0);
+    if (at >= n) break;
+    const LuaXInstr& x = p.xfused[size_t(at)];
+    if (x.op != X_EXPR || x.c >= 0 || x.d == -1 || at + x.count >= n) continue;
+    const LuaXInstr& loop = p.xfused[size_t(at + x.count)];
     if (loop.op != X_FORLOOP || loop.e != i) continue;
     auto loop_slot = [&](int32_t s) { return s == loop.a || s == loop.b || s == loop.c; };
     bool apart = !loop_slot(x.d);
     for (size_t j = size_t(x.a); apart && j < p.xexpr.size() && p.xexpr[j].op != XE_END; ++j)
       if (p.xexpr[j].op == XE_STORE_L && loop_slot(p.xexpr[j].a)) apart = false;
-    if (apart) x.op = X_EXPR_FOR;
+    if (!apart) continue;
+    p.xfused[size_t(i)].op = decl ? X_EXPR_FOR_D : X_EXPR_FOR;
   }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);

@@ -64,6 +64,8 @@ enum XOp : uint8_t {
                         // the j-th a constant) from b, c, d, CALL n
   X_EXPR_FOR,           // X_EXPR (no jump, nothing pushed) that is all of a for loop's body, storing into none
                         // of the loop's slots (the X_FORLOOP follows it): the passes in one dispatch, as X_SUM_FOR
+  X_EXPR_FOR_D,         // DECL of a plain local b, then an X_EXPR as X_EXPR_FOR's (local v = ... first in the
+                        // run): that loop's passes, the declaration with them, in one dispatch
   X_ARITH_BASE,         // first of the variants below
 };
 

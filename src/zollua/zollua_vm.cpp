@@ -501,7 +501,7 @@ inline bool sum_loop_holds(const ZolValue& acc, const ZolValue& var, const ZolVa
 }
 
 // Where the passes of an expression loop leave the machine: as PassesEnd, or (to
-// null) the expression run at pc failed after storing done of its statements, or
+// null) the expression run failed after storing done of its statements, or
 // (done -1 as well) the loop is not in the form that runs in place.
 struct ExprPassesEnd {
   LuaXInstr* to;
@@ -509,33 +509,47 @@ struct ExprPassesEnd {
   int32_t done;
 };
 
-// The passes of a for loop whose body is the expression run at pc (its X_FORLOOP
-// after it), the run's steps of the first pass already counted. Each pass counts
-// the two dispatches it stands for and ends where either would go plain; the loop's
-// variable, step and limit stay in registers, as the run stores into none of them.
-[[gnu::noinline]] ExprPassesEnd expr_passes(LuaXInstr* pc, LuaXInstr* fbase, ZolValue* slots, const ZolValue* K,
-                                            LuaExprOp* ops, ZolTable* G, int64_t left) {
-  const int count = pc->count;
-  const LuaXInstr* loop = pc + count;
+// The passes of a for loop whose body (at body) is an expression run, or the DECL
+// of a plain local and then that run, its X_FORLOOP after it; the steps of the body's first
+// dispatch are already counted. Each pass counts every dispatch it stands for and
+// ends where one would go plain; the loop's variable, step and limit stay in
+// registers, as the run stores into none of them. Built apart for bodies with
+// and without the declaration.
+template <bool Decl>
+[[gnu::noinline]] ExprPassesEnd expr_passes(LuaXInstr* body, LuaXInstr* fbase, ZolValue* slots, const ZolValue* K,
+                                            LuaExprOp* XE, ZolTable* G, int64_t left) {
+  LuaXInstr* ex = body + (Decl ? 1 : 0);
+  const int count = ex->count;
+  const LuaXInstr* loop = ex + count;
   ZolValue& var = slots[loop->a];
   const ZolValue& stepv = slots[loop->b];
   const ZolValue& limv = slots[loop->c];
-  if (var.kind() != ZolKind::Real || stepv.kind() != ZolKind::Real || !limv.is_number()) return {nullptr, left, -1};
+  // After sixteen failures the run gives way to the plain code.
+  if ((Decl && ex->op != X_EXPR) || var.kind() != ZolKind::Real || stepv.kind() != ZolKind::Real ||
+      !limv.is_number())
+    return {nullptr, left, -1};
   const double st = stepv.as_real(), lim = limv.number();
   double c = var.as_real();
-  const bool globals = pc->sub & 2;
-  const int32_t d = pc->d;
+  LuaExprOp* ops = XE + ex->a;
+  const bool globals = ex->sub & 2;
+  const int32_t d = ex->d;
+  const int first = Decl ? 1 : count;
   for (;;) {
+    if (Decl) {
+      slots[body->b] = ZolValue();
+      if (left < MAX_FUSED || left < count) return {ex, left};
+      left -= count;
+    }
     const ZolExprResult r = globals ? zol_eval_expr_globals(ops, slots, K, G) : zol_eval_expr(ops, slots, K);
     if (__builtin_expect(!r.ok, 0)) return {nullptr, left, r.done};
     if (d >= 0) slot_ref(slots[d]).set_real(r.value);
-    if (left < MAX_FUSED) return {pc + count, left};
+    if (left < MAX_FUSED) return {ex + count, left};
     left -= loop->count;
     c += st;
     var.set_real(c);
     if (st >= 0 ? c > lim : c < lim) return {fbase + loop->d, left};
-    if (left < MAX_FUSED || left < count) return {pc, left};
-    left -= count;
+    if (left < MAX_FUSED || left < first) return {body, left};
+    left -= first;
   }
 }
 
@@ -695,6 +709,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_SUM_FOR] = &&L_X_SUM_FOR;
   labels[X_SUM_FOR_V] = &&L_X_SUM_FOR_V;
   labels[X_EXPR_FOR] = &&L_X_EXPR_FOR;
+  labels[X_EXPR_FOR_D] = &&L_X_EXPR_FOR_D;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1499,10 +1514,23 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       }
       case X_EXPR_FOR: L_X_EXPR_FOR: {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();
-        const ExprPassesEnd end = expr_passes(pc, fbase, slots, K, XE + xi->a, G, left);
+        const ExprPassesEnd end = expr_passes<false>(pc, fbase, slots, K, XE, G, left);
         if (!end.to) {
           if (end.done < 0) goto L_X_EXPR;  // the run alone takes this pass
           left = end.left;
+          v_done = end.done;
+          goto expr_failed;
+        }
+        left = end.left;
+        pc = end.to;
+        ZV_NEXT();
+      }
+      case X_EXPR_FOR_D: L_X_EXPR_FOR_D: {
+        const ExprPassesEnd end = expr_passes<true>(pc, fbase, slots, K, XE, G, left);
+        if (!end.to) {
+          if (end.done < 0) goto L_OP_DECL;  // the declaration alone
+          left = end.left;
+          xi = ++pc;  // the run failed
           v_done = end.done;
           goto expr_failed;
         }

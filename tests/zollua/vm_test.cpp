@@ -510,6 +510,14 @@ TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
       "W = 4 cells = {} for i = 1, 12 do cells[i] = i % 9 end acc = 0 for y = 1, 2 do row = y * W "
       "for x = 2, 3 do c = cells[row + x] + cells[row + x - 1] acc = (acc + c * y) % 65521 end end "
       "r = acc .. ';' .. c",
+      // The body's run after a local's declaration, as grid code writes it.
+      std::string(fill) + "local s = 0 for i = 1, 12 do local v = t[i] * 2 + i s = (s + v * i) % 1000 end r = s",
+      "local W = 4 local cells = {} for i = 1, 12 do cells[i] = i % 9 end local acc = 0 for y = 1, 2 do "
+      "local row = y * W for x = 2, 3 do local c = cells[row + x] + cells[row + x - 1] "
+      "acc = (acc + c * y) % 65521 end end r = acc",
+      "local t = {} for i = 1, 12 do t[i] = i * 1.5 end t[4.0] = 'x' local s = 0 "
+      "for i = 1, 12 do local v = t[i] + i s = s + v end r = s",
+      "local s = 'x' for i = 1, 20 do local v = i * 2 + 1 s = s + v end r = s",
       // A text value mid-loop (the sum turns text), a whole number among reals, a text sum
       // from the start (past the run's sixteenth failure).
       "local t = {} for i = 1, 20 do t[i] = i * 1.5 end t[6.0] = 'x' t[3.0] = 2 local s = 0 "
@@ -535,6 +543,7 @@ TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
       "local t = {} for i = 1, 10 do t[i] = i end local s = 0\nfor i = 1, 12 do s = s + t[i] * 2 end",
       "a = {} for i = 1, 10 do a[i] = i end a[6.0] = {} s = 0\nfor i = 1, 10 do s = s + a[i] * 2 end",
       "local t = {} for i = 1, 10 do t[i] = i end t[6.0] = '3' local s = 0\nfor i = 1, 10 do s = s + t[i] * 2 end",
+      "local t = {} for i = 1, 10 do t[i] = i end local s = 0\nfor i = 1, 12 do local v = t[i] * 2 s = s + v end",
       "s = 0 g = 2\nfor k = 1, 3 do\nfor i = 1, 4 do s = s + g * i end\ng = nil\nend",
   };
   for (const char* src : failing) same_error_under_budgets(src);
