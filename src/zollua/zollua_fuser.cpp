@@ -483,10 +483,10 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     if (x.op != X_EXPR || x.c >= 0 || x.d == -1 || at + x.count >= n) continue;
     const LuaXInstr& loop = p.xfused[size_t(at + x.count)];
     if (loop.op != X_FORLOOP || loop.e != i) continue;
-    auto loop_slot = [&](int32_t s) { return s == loop.a || s == loop.b || s == loop.c; };
-    bool apart = !loop_slot(x.d);
-    for (size_t j = size_t(x.a); apart && j < p.xexpr.size() && p.xexpr[j].op != XE_END; ++j)
-      if (p.xexpr[j].op == XE_STORE_L && loop_slot(p.xexpr[j].a)) apart = false;
+    // Whatever the run's steps are, the plain code it stands for says which locals it stores.
+    bool apart = true;
+    for (int j = at; j < at + x.count; ++j)
+      if (c(j).op == OP_SETL && (c(j).a == loop.a || c(j).a == loop.b || c(j).a == loop.c)) apart = false;
     if (!apart) continue;
     p.xfused[size_t(i)].op = decl ? X_EXPR_FOR_D : X_EXPR_FOR;
   }

@@ -532,6 +532,8 @@ TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
       "x = 2 for i = 1, 5 do x = x * 3 + i y = x % 7 + i end r = x .. ';' .. y",
       // Stores into the loop's own variable, into a table of the row, into a number.
       "local s = 0 for i = 1, 10 do i = i * 2 + s s = s + i * 3 end r = s",
+      "local t = {} for i = 1, 9 do t[i] = i + 1 end local s = 0 for i = 1, 9 do s = s + t[i] * 2 i = t[i] end "
+      "r = s",
       "local u = {} local s = 0 for i = 1, 9 do u[i] = i * 2 + 1 s = s + u[i] * 3 end r = s .. ';' .. u[9]",
       "local u = 5 local s = 0 for i = 1, 4 do s = s + i * 3 u[i] = i * 2 + 1 s = s + i * 3 end r = s",
   };
