@@ -103,13 +103,19 @@ public:
     return hint_hits(key, hint) ? &_entries[size_t(hint)].value : nullptr;
   }
   // set_hinted of a real, which on a hit is written in place: no value is built,
-  // moved from or destroyed, and a number needs no kind bit.
-  [[gnu::always_inline]] bool set_real_hinted(const ZolValue& key, double d, int32_t& hint) {
+  // moved from or destroyed, and a number needs no kind bit. Anything but a hit
+  // goes out of line, so the caller keeps its registers.
+  [[gnu::always_inline]] bool set_real_at_hint(const ZolValue& key, double d, int32_t& hint) {
     if (__builtin_expect(hint_hits(key, hint), 1)) {
       _entries[size_t(hint)].value.set_real(d);
       return true;
     }
     return set_real_missed(key, d, hint);
+  }
+  // As set_real_at_hint, with the array part's own stores inline too.
+  [[gnu::always_inline]] bool set_real_hinted(const ZolValue& key, double d, int32_t& hint) {
+    if (!key.is_heap()) return set_number(key, ZolValue::real(d));
+    return set_real_at_hint(key, d, hint);
   }
   // The array part while it holds the real-key run: key base + j is values[j] for
   // j below size, read as arr_slot reads it. For loops that read it many times

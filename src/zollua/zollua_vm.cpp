@@ -331,6 +331,18 @@ namespace {
   }
 }
 
+// t[key] = a op b. An arithmetic result (a real) is written in place where the
+// key sits at its remembered place; a comparison's goes the general way.
+[[gnu::always_inline]] inline bool store_op(ZolTable* t, const ZolValue& key, LuaBinOp op, double a, double b,
+                                            int32_t& hint) {
+  if (op == LuaBinOp::Add || op == LuaBinOp::Sub || op == LuaBinOp::Mul || op == LuaBinOp::Div ||
+      op == LuaBinOp::Mod || op == LuaBinOp::Pow)
+    return t->set_real_hinted(key, num_arith(op, a, b), hint);
+  ZolValue v;  // a boolean: nothing to destroy when the dispatch jumps away
+  num_op(op, a, b, v);
+  return t->set_hinted(key, std::move(v), hint);
+}
+
 [[gnu::always_inline]] inline ZolValue& slot_ref(ZolValue& s) { return s.kind() == ZolKind::Cell ? s.cell()->v : s; }
 
 // The accumulating runs: acc = acc op3 ((l op1 r) op2 k), or acc = acc op3 (l op1 r)
@@ -854,6 +866,16 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         break;
       }
       case OP_SETF: L_OP_SETF: {
+        if (sp[-3].kind() == ZolKind::Table) {
+          ++pc;
+          // The stack keeps the table and key alive through the store.
+          const bool stored = as_table(sp[-3])->set_hinted(sp[-2], std::move(sp[-1]), xi->hint);
+          ZV_DROP();
+          ZV_DROP();
+          ZV_DROP();
+          if (!stored) ZV_FAIL(xi->line, _heap->limit_message());
+          break;
+        }
         ZolValue value = std::move(sp[-1]);
         ZolValue key = std::move(sp[-2]);
         ZolValue obj = std::move(sp[-3]);
@@ -1412,7 +1434,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (obj.kind() != ZolKind::Table) ZV_DEOPT();
         ZV_RUN_EXPR(v);
         // The slot keeps the table alive through the store; a failure names the store's line.
-        if (!as_table(obj)->set_real_hinted(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), v.value, xi->hint)) {
+        if (!as_table(obj)->set_real_at_hint(xi->sub & 1 ? K[xi->c] : through(slots[xi->c]), v.value, xi->hint)) {
           if (xi->d >= 0) ++left;  // the jump it took with it never ran
           pc += xi->count - (xi->d >= 0 ? 1 : 0);
           ZV_FAIL(plain_at(pc - 1, f->proto->to_plain)->line, _heap->limit_message());

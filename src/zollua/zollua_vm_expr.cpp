@@ -39,7 +39,7 @@ namespace {
 // else goes out of line.
 [[gnu::always_inline]] inline bool store_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
   const ZolValue& t = through(tslot);
-  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_real_hinted(key, d, hint);
+  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_real_at_hint(key, d, hint);
 }
 
 // A whole number constant, stored as an integer.

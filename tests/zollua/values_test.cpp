@@ -199,6 +199,9 @@ TEST(ZolLuaMemory, LimitsStopAScriptInsteadOfExhaustingMemory) {
     {"s = \"xxxxxxxx\" while true do s = s .. s end", "out of memory (text too long)"},
     {"s = string.rep(\"ab\", 100000000)", "out of memory (text too long)"},
     {"t = {} i = 0 while true do i = i + 1 t[i] = i end", "out of memory (too many table entries)"},
+    // New named fields, stored by the plain code and by a fused arithmetic store.
+    {"t = {} i = 0 while true do i = i + 1 t['k' .. i] = true end", "out of memory (too many table entries)"},
+    {"t = {} i = 0 while true do i = i + 1 t['k' .. i] = i * 2 end", "out of memory (too many table entries)"},
     {"l = {} k = 0 while true do k = k + 1 l[k] = string.rep(\"x\", 1000000) end",
      "out of memory (too much text)"},
   };

@@ -666,6 +666,10 @@ TEST(ZolLuaVM, TableAccessKeepsResultsOrderAndSteps) {
        "if i == 3 then a.z = nil a.w = 0 b = {w = 1, v = 2, x = 7, y = 8, z = 9} end end "
        "for k, v in pairs(a) do s = s .. k .. tostring(v) end for k, v in pairs(b) do s = s .. k .. v end r = s",
        "5;14;5;23;5;23;x1y2z5w0w1v2x7y8z23", 493},
+      // Fields that take a comparison's result, a real and a value through a call.
+      {"local t = {a = 1, lt = 0} local s = '' for i = 1, 4 do t.lt = t.a * 3 < i + 5 t.a = t.a + 1 "
+       "t.m = math.max(t.a, 3) t.n = -t.a s = s .. tostring(t.lt) .. t.a .. t.m .. t.n end r = s",
+       "true23-2true33-3false44-4false55-5", 297},
   };
   for (const Case& c : cases) {
     for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
