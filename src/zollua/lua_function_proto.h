@@ -28,6 +28,21 @@ struct LuaXInstr {
 };
 static_assert(sizeof(LuaXInstr) == 32);
 
+// One argument of a fused call (X_CALLN), read where the caller holds it.
+struct LuaCallArg {
+  enum Kind : uint8_t {
+    Local,       // slot a
+    Constant,    // constant a
+    LocalOpK,    // slot a op constant b (an arithmetic operator)
+    FieldLL,     // slot a indexed by slot b
+    FieldLK,     // slot a indexed by constant b
+  };
+  Kind kind = Local;
+  uint8_t op = 0;  // a LuaBinOp
+  int32_t a = 0, b = 0;
+  int32_t hint = -1;  // where a field read found its key last time
+};
+
 // A compiled function body (the program counts as one).
 struct LuaFunctionProto {
   // Filled on first use by the fuse pass (ZolLuaFuser): the code with and without fused runs,
@@ -46,6 +61,7 @@ struct LuaFunctionProto {
   bool plain_frame = false;
   std::vector<ZolValue> constants;
   std::vector<LuaExprOp> xexpr;  // the steps of the X_EXPR runs of xfused
+  std::vector<LuaCallArg> xargs;  // the arguments of the X_CALLN runs of xfused
 
   std::vector<LuaInstruction> code;
   std::string name;

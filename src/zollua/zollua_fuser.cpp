@@ -173,20 +173,41 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         continue;
       }
     }
-    // Calls of a local or upvalue on up to three locals or constants: f(), f(a, b), f(x, 0, 1).
+    // Calls of a local or upvalue, and method calls on a local, on up to four arguments that
+    // are locals, constants, x op k or t[k]: f(a, b), clamp(x, 0, 1), step(ents[i], 0.1), o:m(dt).
     if (at(i, OP_GETL) || at(i, OP_GETU)) {
-      int k = 0;
-      while (k < 3 && (at(i + 1 + k, OP_GETL) || at(i + 1 + k, OP_PUSHK))) ++k;
-      if (at(i + 1 + k, OP_CALL) && c(i + 1 + k).a == k) {
-        x.op = X_CALLN;
-        x.count = uint8_t(k + 2);
-        x.a = c(i).a;
-        x.e = c(i).op == OP_GETU ? 1 : 0;
-        int32_t* args[3] = {&x.b, &x.c, &x.d};
-        for (int j = 0; j < k; ++j) {
-          *args[j] = c(i + 1 + j).a;
-          if (c(i + 1 + j).op == OP_PUSHK) x.sub |= uint8_t(1u << j);
+      const bool method = at(i, OP_GETL) && at(i + 1, OP_SELF);
+      int j = i + (method ? 2 : 1);
+      std::vector<LuaCallArg> args;
+      while (args.size() < 4 && j < n) {
+        LuaCallArg a;
+        const bool local = at(j, OP_GETL);
+        if (local && at(j + 1, OP_PUSHK) && j + 2 < n && arith(c(j + 2))) {
+          a.kind = LuaCallArg::LocalOpK;
+          a.b = c(j + 1).a;
+          a.op = uint8_t(c(j + 2).a);
+        } else if (local && (at(j + 1, OP_GETL) || at(j + 1, OP_PUSHK)) && at(j + 2, OP_GETF)) {
+          a.kind = at(j + 1, OP_GETL) ? LuaCallArg::FieldLL : LuaCallArg::FieldLK;
+          a.b = c(j + 1).a;
+        } else if (local || at(j, OP_PUSHK)) {
+          a.kind = local ? LuaCallArg::Local : LuaCallArg::Constant;
+        } else {
+          break;
         }
+        a.a = c(j).a;
+        j += a.kind == LuaCallArg::Local || a.kind == LuaCallArg::Constant ? 1 : 3;
+        args.push_back(a);
+      }
+      const int pushed = int(args.size()) + (method ? 1 : 0);
+      if (at(j, OP_CALL) && c(j).a == pushed && j + 1 - i <= 255) {
+        x.op = X_CALLN;
+        x.count = uint8_t(j + 1 - i);
+        x.a = c(i).a;
+        x.e = method ? 2 : c(i).op == OP_GETU ? 1 : 0;
+        x.c = method ? c(i + 1).a : 0;
+        x.b = int32_t(p.xargs.size());
+        x.d = int32_t(args.size());
+        p.xargs.insert(p.xargs.end(), args.begin(), args.end());
         p.xfused[size_t(i)] = x;
         continue;
       }

@@ -399,6 +399,33 @@ template <bool WithK>
   }
 }
 
+// Reads a fused call's argument into out (raw storage); false, with nothing
+// written, when only the plain code can read it.
+[[gnu::always_inline]] inline bool load_call_arg(LuaCallArg& a, const ZolValue* slots, const ZolValue* K,
+                                                 ZolValue* out) {
+  switch (a.kind) {
+    case LuaCallArg::Local: new (out) ZolValue(through(slots[a.a])); return true;
+    case LuaCallArg::Constant: new (out) ZolValue(K[a.a]); return true;
+    case LuaCallArg::LocalOpK: {
+      const ZolValue& l = through(slots[a.a]);
+      const ZolValue& k = K[a.b];
+      if (!both_numbers(l, k)) return false;
+      new (out) ZolValue();
+      out->set_real(num_arith(LuaBinOp(a.op), l.number(), k.number()));
+      return true;
+    }
+    case LuaCallArg::FieldLL:
+    case LuaCallArg::FieldLK: {
+      const ZolValue& t = through(slots[a.a]);
+      if (t.kind() != ZolKind::Table) return false;
+      const ZolValue* v = as_table(t)->lookup_hinted(a.kind == LuaCallArg::FieldLL ? through(slots[a.b]) : K[a.b], a.hint);
+      new (out) ZolValue(v ? *v : ZolValue());
+      return true;
+    }
+  }
+  return false;
+}
+
 [[gnu::always_inline]] inline LuaXInstr* plain_at(LuaXInstr* pc, ptrdiff_t offset) {
   return reinterpret_cast<LuaXInstr*>(reinterpret_cast<char*>(pc) + offset);
 }
@@ -566,6 +593,98 @@ template <bool Decl>
 }
 
 }  // namespace
+
+// An X_CALLN run at xi: the call of a local, an upvalue or a table's method on
+// arguments read where the caller holds them. Out of line, so run() keeps its
+// registers for the loops; sp and left move with what it does.
+ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* slots, const ZolValue* K,
+                                       int64_t left, int ip_after) {
+  LuaFrame* f = &_frames.back();
+  const ZolValue* fn;
+  const ZolValue* self = nullptr;
+  if (xi->e == 0) {
+    fn = &through(slots[xi->a]);
+  } else if (xi->e == 1) {
+    if (size_t(xi->a) >= f->nupv) return {sp, CallStep::TakePlain, 0};
+    fn = &f->upv[xi->a]->v;
+  } else {
+    self = &through(slots[xi->a]);
+    if (self->kind() != ZolKind::Table) return {sp, CallStep::TakePlain, 0};
+    fn = as_table(*self)->lookup_hinted(K[xi->c], xi->hint);
+    if (!fn) return {sp, CallStep::TakePlain, 0};
+  }
+  if (fn->kind() != ZolKind::Function) return {sp, CallStep::TakePlain, 0};
+  LuaCallArg* const args = f->proto->xargs.data() + xi->b;
+  const int nargs = xi->d;
+  const int n = nargs + (self ? 1 : 0);
+  LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
+  LuaFunctionProto* p = c->proto().get();
+  if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames || n > p->params, 0)) {
+    // The plain CALL prepares the callee or reports the failure.
+    ZolValue* const at = sp;
+    new (sp++) ZolValue(*fn);
+    if (self) new (sp++) ZolValue(*self);
+    for (int j = 0; j < nargs; ++j) {
+      if (!load_call_arg(args[j], slots, K, sp)) {
+        while (sp > at) (--sp)->~ZolValue();
+        return {sp, CallStep::TakePlain, 0};
+      }
+      ++sp;
+    }
+    return {sp, CallStep::Pushed, 0};
+  }
+  // The arguments are read straight into the new frame's slots, nothing passes the
+  // value stack; the missing ones and the other slots start as nil.
+  const int nslots = p->frame_slots;
+  _slots.reserve_more(size_t(nslots));
+  slots = _slots.data() + f->slot_base;
+  const size_t slot_base = _slots.size();
+  ZolValue* ns = _slots.data() + slot_base;
+  int w = 0;
+  if (self) new (ns + w++) ZolValue(through(slots[xi->a]));
+  for (int j = 0; j < nargs; ++j, ++w) {
+    if (!load_call_arg(args[j], slots, K, ns + w)) {
+      while (w > 0) ns[--w].~ZolValue();
+      return {sp, CallStep::TakePlain, 0};
+    }
+  }
+  // A body that returns one operation on its arguments at once (return a op b, or a
+  // guard that returns an argument) runs right here when it would run as fused code:
+  // the same result and steps, without a frame.
+  if (left >= MAX_FUSED) {
+    const LuaXInstr* e0 = p->xfused.data();
+    if (e0->op == X_BIN_LX_RET && e0->a < n) {
+      const ZolValue* r = nullptr;
+      if (e0->c == 1) r = &p->constants[size_t(e0->b)];
+      else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
+      else if (e0->b < n) r = ns + e0->b;
+      const ZolValue& l = ns[e0->a];
+      if (r && both_numbers(l, *r)) {
+        new (sp) ZolValue();
+        num_op(LuaBinOp(e0->sub), l.number(), r->number(), *sp);
+        ++sp;
+        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
+        return {sp, CallStep::Returned, e0->count};
+      }
+    } else if (e0->op == X_IF_RET_L && e0->a < n && e0->c < n) {
+      const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b < n ? ns + e0->b : nullptr;
+      bool t = false;
+      if (r && fast_truth(LuaBinOp(e0->sub), ns[e0->a], *r, t) && t) {
+        new (sp++) ZolValue(ns[e0->c]);
+        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
+        return {sp, CallStep::Returned, e0->count};
+      }
+    }
+  }
+  for (int j = n; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
+  _slots.set_size(slot_base + size_t(nslots));
+  f->ip = ip_after;
+  const size_t base_i = size_t(sp - _stack.data());
+  _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(), ZolValue::heap(c), false);
+  _stack.set_size(base_i);
+  _stack.reserve_more(size_t(p->max_stack));
+  return {_stack.data() + base_i, CallStep::Entered, 0};
+}
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   LuaFrame* f = &_frames.back();
@@ -1299,84 +1418,29 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         goto L_OP_CALL;
       }
       case X_CALLN: L_X_CALLN: {
-        const ZolValue* fn;
-        if (xi->e == 0) {
-          fn = &through(slots[xi->a]);
-        } else {
-          if (size_t(xi->a) >= f->nupv) ZV_DEOPT();
-          fn = &f->upv[xi->a]->v;
+        if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
+        const CallEnd end = fused_call(xi, sp, slots, K, left, int(pc - fbase) + xi->count);
+        sp = end.sp;
+        switch (end.step) {
+          case CallStep::TakePlain: ZV_DEOPT();
+          case CallStep::Returned:
+            left -= end.steps;
+            pc += xi->count;
+            ZV_NEXT();
+          case CallStep::Entered:
+            f = &_frames.back();
+            slots = _slots.data() + f->slot_base;
+            K = f->proto->constants.data();
+            XE = f->proto->xexpr.data();
+            fbase = f->proto->xfused.data();
+            pc = fbase;
+            ZV_NEXT();
+          case CallStep::Pushed:
+            // On to the plain CALL itself; its step is already counted.
+            pc += xi->count - 1;
+            xi = plain_at(pc, f->proto->to_plain);
+            goto L_OP_CALL;
         }
-        if (fn->kind() != ZolKind::Function) ZV_DEOPT();
-        const int n = xi->count - 2;
-        // The j-th argument, read where the caller holds it.
-        auto arg = [&](int j) -> const ZolValue& {
-          const int32_t at = j == 0 ? xi->b : j == 1 ? xi->c : xi->d;
-          return xi->sub >> j & 1 ? K[at] : through(slots[at]);
-        };
-        LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
-        LuaFunctionProto* p = c->proto().get();
-        if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames, 0)) {
-          // The plain CALL prepares the callee or reports the failure; its step is already counted.
-          ZV_PUSH(*fn);
-          for (int j = 0; j < n; ++j) ZV_PUSH(arg(j));
-          pc += xi->count - 1;
-          xi = plain_at(pc, f->proto->to_plain);
-          goto L_OP_CALL;
-        }
-        const int m = std::min(n, p->params);
-        // A body that returns one operation on its arguments at once (return a op b, or a
-        // guard that returns an argument) runs right here when it would run as fused code:
-        // the same result and steps, without a frame.
-        if (left >= MAX_FUSED) {
-          const LuaXInstr* e0 = p->xfused.data();
-          if (e0->op == X_BIN_LX_RET && e0->a < m) {
-            const ZolValue* r = nullptr;
-            if (e0->c == 1) r = &p->constants[size_t(e0->b)];
-            else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
-            else if (e0->b < m) r = &arg(e0->b);
-            const ZolValue& l = arg(e0->a);
-            if (r && both_numbers(l, *r)) {
-              left -= e0->count;
-              new (sp) ZolValue();
-              num_op(LuaBinOp(e0->sub), l.number(), r->number(), *sp);
-              ++sp;
-              pc += xi->count;
-              ZV_NEXT();
-            }
-          } else if (e0->op == X_IF_RET_L && e0->a < m && e0->c < m) {
-            const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b < m ? &arg(e0->b) : nullptr;
-            bool t = false;
-            if (r && fast_truth(LuaBinOp(e0->sub), arg(e0->a), *r, t) && t) {
-              left -= e0->count;
-              ZV_PUSH(arg(e0->c));
-              pc += xi->count;
-              ZV_NEXT();
-            }
-          }
-        }
-        // The arguments are copied straight into the new frame's slots, nothing passes
-        // the value stack; the missing ones and the other slots start as nil.
-        const int nslots = p->frame_slots;
-        _slots.reserve_more(size_t(nslots));
-        slots = _slots.data() + f->slot_base;
-        const size_t slot_base = _slots.size();
-        ZolValue* ns = _slots.data() + slot_base;
-        for (int j = 0; j < m; ++j) new (ns + j) ZolValue(arg(j));
-        for (int j = m; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
-        _slots.set_size(slot_base + size_t(nslots));
-        f->ip = int(pc - fbase) + xi->count;
-        const size_t base_i = size_t(sp - _stack.data());
-        LuaFrame& fr = _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(),
-                                            ZolValue::heap(c), false);
-        _stack.set_size(base_i);
-        _stack.reserve_more(size_t(p->max_stack));
-        f = &fr;
-        sp = _stack.data() + base_i;
-        slots = ns;
-        K = p->constants.data();
-        XE = p->xexpr.data();
-        fbase = p->xfused.data();
-        pc = fbase;
         ZV_NEXT();
       }
       case X_BIN_LX_RET: L_X_BIN_LX_RET: {

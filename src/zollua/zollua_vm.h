@@ -62,6 +62,17 @@ private:
   enum class StepEnd { Continue, Done, Wait, Error };
 
   StepEnd run(int64_t max_steps, int64_t& executed);
+  // What a fused call did: nothing (the plain code is to run it), ran a body to its
+  // result, entered the callee's frame, or pushed the call for the plain CALL.
+  enum class CallStep : int32_t { TakePlain, Returned, Entered, Pushed };
+  // Returned in registers: the value stack's top after it and the callee's steps it ran.
+  struct CallEnd {
+    ZolValue* sp;
+    CallStep step;
+    int32_t steps;
+  };
+  [[gnu::noinline]] CallEnd fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* slots, const ZolValue* K,
+                                       int64_t left, int ip_after);
   void push_frame(LuaClosure* fn, ZolValue&& fn_value, const ZolValue* args, int argc,
                   bool is_event);
   void start_pending_call();

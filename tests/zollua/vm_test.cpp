@@ -312,6 +312,13 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       ".. pick(t, 'm') .. pick(2, 2.0)",
       "local function sq(a, b) return a * b end local function g(x) return sq(x, x) + sq(x, 2) end local s = 0 "
       "for i = 1, 5 do s = s + g(i) end r = s",
+      // Arguments read on the way: x op k, t[i] and t.k on tables of other shapes, on a
+      // text and a number, a hole, more arguments than parameters.
+      "local t = {3, 4, k = 5} local u = {k = 'u'} local w = 'w' local n = 7 "
+      "local function f3(a, b, c) return tostring(a) .. tostring(b) .. tostring(c) end "
+      "local function two(a, b) return a end local s = '' for i = 1, 4 do local q = t if i > 2 then q = u end "
+      "s = s .. f3(i % 3, q[i], q.k) .. f3(t[i], i ^ 2, i / 4) .. two(i - 1, q.k, t[1], n) .. f3(w.k, n.k, w[i]) end "
+      "r = s",
       // Method calls on tables that hold their functions, one table's method moved to another,
       // and the same site meeting tables of other shapes.
       "local o = {n = 0} o.inc = function(self, d) self.n = self.n + d return self.n end local p = {m = 1, n = 10} "
@@ -378,6 +385,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       {"local function bad(a, b)\nreturn a.x + b\nend\nlocal t = 5\nr = bad(t, 1)", ""},
       {"local function bad(a, b)\nreturn a - b\nend\nlocal t = {}\nr = bad(1, t)", ""},
       {"local o = {}\nlocal y = o:nothing(1)", ""},
+      {"local function g(a, b)\nreturn b\nend\nlocal w = 'w'\nr = g(1, w * 2)", ""},
+      {"local s = 5\nr = s:len(1)", ""},
       {"local function clamp(v, lo, hi)\nif v < lo then return lo end\nreturn v\nend\nlocal x = 1\nr = clamp(x)", ""},
   };
   for (const auto& [src, message] : failing) same_error_under_budgets(src, message);
