@@ -36,6 +36,11 @@ enum LuaExprOpcode : uint8_t {
   // As XE_TAKE_L, XE_TAKE_K from the table held in the global named by constant a
   // (c where that sat), and a put into the global named by constant a.
   XE_TAKE_GL, XE_TAKE_GK, XE_PUT_G,
+  // A key held in a global: XE_KEY_G takes the value of the global named by
+  // constant a (hint where it sat); the (pushed) read of t[that key], t the local
+  // in slot a or the table held in the global named by constant a (c where that
+  // sat), and the stores into them as XE_STORE_FL and XE_STORE_GFL, follow it.
+  XE_KEY_G, XE_IDX_H, XE_PUSH_IDX_H, XE_IDX_GH, XE_PUSH_IDX_GH, XE_STORE_FH, XE_STORE_GFH,
   // Then each operator of LuaExprOperator in each form of LuaExprForm, v the value:
   // v op local, v op number, pushed op v, local op v, number op v, v op pushed.
   XE_OPS,
@@ -45,7 +50,7 @@ enum LuaExprForm : uint8_t { XF_L, XF_K, XF_S, XF_RL, XF_RK, XF_RS, XF_COUNT };
 constexpr int lua_expr_op(LuaExprOperator o, LuaExprForm f) { return int(XE_OPS) + int(o) * int(XF_COUNT) + int(f); }
 constexpr int XE_COUNT = int(XE_OPS) + int(XO_COUNT) * int(XF_COUNT);
 // The steps that need the globals table, from XE_LOAD_G on.
-constexpr bool lua_expr_needs_globals(int op) { return op >= XE_LOAD_G && op <= XE_PUT_G; }
+constexpr bool lua_expr_needs_globals(int op) { return op >= XE_LOAD_G && op <= XE_STORE_GFH; }
 
 struct LuaExprOp {
   uint8_t op = XE_END;

@@ -97,9 +97,7 @@ Scan scan(const LuaFunctionProto& p, int from) {
       // The key keeps its own kind unless it is calculated (then a real, as the plain code makes it).
       const ExprNode::Kind kk = nodes[size_t(k)].kind;
       const ExprNode::Kind tk = nodes[size_t(t)].kind;
-      if ((tk != ExprNode::Local && tk != ExprNode::Global) || kk == ExprNode::Index || kk == ExprNode::Compare ||
-          kk == ExprNode::Global)
-        break;
+      if ((tk != ExprNode::Local && tk != ExprNode::Global) || kk == ExprNode::Index || kk == ExprNode::Compare) break;
       stack.resize(stack.size() - 2);
       nodes.push_back({ExprNode::Index, uint8_t(tk == ExprNode::Global ? 1 : 0), nodes[size_t(t)].a, -1, k});
       ++operators;
@@ -132,7 +130,7 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
   bool push = false;  // the next load first pushes the value
   int depth = 0, max_depth = 0;
   auto emit = [&](int op, int32_t a, int32_t b, double k) {
-    if (push) {
+    if (push && op != XE_KEY_G) {  // a key taken first: the read after it pushes
       switch (op) {
         case XE_LOAD_L: op = XE_PUSH_L; break;
         case XE_LOAD_K: op = XE_PUSH_K; break;
@@ -141,6 +139,8 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
         case XE_IDX_K: op = XE_PUSH_IDX_K; break;
         case XE_IDX_GL: op = XE_PUSH_IDX_GL; break;
         case XE_IDX_GK: op = XE_PUSH_IDX_GK; break;
+        case XE_IDX_H: op = XE_PUSH_IDX_H; break;
+        case XE_IDX_GH: op = XE_PUSH_IDX_GH; break;
         default: break;
       }
       push = false;
@@ -188,6 +188,9 @@ bool generate(const LuaFunctionProto& p, const std::vector<ExprNode>& nodes, int
         const bool global = e.op == 1;
         if (key.kind == ExprNode::Local) {
           emit(global ? XE_IDX_GL : XE_IDX_L, e.a, key.a, 0);
+        } else if (key.kind == ExprNode::Global) {
+          emit(XE_KEY_G, key.a, 0, 0);
+          emit(global ? XE_IDX_GH : XE_IDX_H, e.a, 0, 0);
         } else if (key.kind == ExprNode::Const) {
           emit(global ? XE_IDX_GK : XE_IDX_K, e.a, key.a, 0);
         } else {
@@ -265,7 +268,7 @@ struct Statement {
   bool table_global = false;  // field: the table is a global's (slot its name)
   bool whole = false;         // field, constant key: the value is a whole number constant, stored as one
   int32_t slot = 0, key = 0;  // the local (the table's slot, the global's name), the key's slot or constant
-  bool key_const = false;
+  bool key_const = false, key_global = false;  // key: a constant, or the global it names
   // x = t[k] of any value, x the local or global above: t in local or global `from`.
   bool move = false, from_global = false;
   int32_t from = 0;
@@ -313,19 +316,20 @@ bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
   const int n = int(code.size());
   if (move_at(p, j, st)) return true;
   if (j + 2 < n && (code[size_t(j)].op == OP_GETL || code[size_t(j)].op == OP_GETG) &&
-      (code[size_t(j + 1)].op == OP_GETL ||
+      (code[size_t(j + 1)].op == OP_GETL || code[size_t(j + 1)].op == OP_GETG ||
        (code[size_t(j + 1)].op == OP_PUSHK && !p.constants[size_t(code[size_t(j + 1)].a)].is_nil()))) {
     st.table_global = code[size_t(j)].op == OP_GETG;
     st.slot = code[size_t(j)].a;
     st.key = code[size_t(j + 1)].a;
     st.key_const = code[size_t(j + 1)].op == OP_PUSHK;
+    st.key_global = code[size_t(j + 1)].op == OP_GETG;
     if (!constant_store_at(p, j + 2, st)) st.scan = scan(p, j + 2);
     if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETF) {
       st.end = st.scan.end + 2;
       st.field = true;
       return true;
     }
-    st.table_global = st.whole = st.key_const = false;
+    st.table_global = st.whole = st.key_const = st.key_global = false;
   }
   st.scan = scan(p, j);
   if (st.scan.end >= 0 && st.scan.end + 1 < n && code[size_t(st.scan.end + 1)].op == OP_SETL) {
@@ -366,7 +370,8 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
 // The store that ends a statement of a run from code[base].
 LuaExprOp store_of(const Statement& st, int base) {
   LuaExprOp tail;
-  if (st.field && st.table_global) tail.op = st.whole ? XE_STORE_GFK_I : st.key_const ? XE_STORE_GFK : XE_STORE_GFL;
+  if (st.field && st.key_global) tail.op = st.table_global ? XE_STORE_GFH : XE_STORE_FH;
+  else if (st.field && st.table_global) tail.op = st.whole ? XE_STORE_GFK_I : st.key_const ? XE_STORE_GFK : XE_STORE_GFL;
   else if (st.field) tail.op = st.whole ? XE_STORE_FK_I : st.key_const ? XE_STORE_FK : XE_STORE_FL;
   else tail.op = st.global ? XE_STORE_G : XE_STORE_L;
   tail.a = st.slot;
@@ -378,10 +383,21 @@ LuaExprOp store_of(const Statement& st, int base) {
 
 // Whether a statement's store runs as a step of its run even when it is the last
 // one (the machine stores only a real into a local or a local's table).
-bool stores_itself(const Statement& st) { return st.global || st.table_global || st.whole || st.move; }
+bool stores_itself(const Statement& st) {
+  return st.global || st.table_global || st.whole || st.move || st.key_global;
+}
 
 // The steps of a statement, ending in its store, onto out.
 bool generate_statement(const LuaFunctionProto& p, const Statement& st, int base, std::vector<LuaExprOp>& out) {
+  if (st.key_global) {
+    // The key's global is taken after the value, just before the store.
+    LuaExprOp key;
+    key.op = XE_KEY_G;
+    key.a = st.key;
+    if (!generate(p, st.scan.nodes, st.scan.root, -1, key, out)) return false;
+    out.push_back(store_of(st, base));
+    return true;
+  }
   if (!st.move) return generate(p, st.scan.nodes, st.scan.root, st.field || st.global ? -1 : st.slot, store_of(st, base), out);
   LuaExprOp take;
   take.op = st.from_global ? (st.key_const ? XE_TAKE_GK : XE_TAKE_GL) : (st.key_const ? XE_TAKE_K : XE_TAKE_L);

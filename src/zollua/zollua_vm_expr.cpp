@@ -125,6 +125,19 @@ const ZolValue NIL;
   return t && store_integer(*t, key, hint, d);
 }
 
+// A store under a key that lies in the globals table: a copy of it, since the
+// table stored into may be that one and grow.
+[[gnu::noinline]] bool store_number_at(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
+  const ZolValue k = key;
+  return store_number(tslot, k, hint, d);
+}
+
+[[gnu::noinline]] bool store_global_field_at(ZolTable* G, const ZolValue& name, int32_t& ghint, const ZolValue& key,
+                                             int32_t& hint, double d) {
+  const ZolValue k = key;
+  return store_global_field(G, name, ghint, k, hint, d);
+}
+
 // ZolOps::mod_positive with a rounding instruction and a fused multiply-add: the
 // same quotient (one too small only for a multiple of b) and the same exact
 // remainder, in fewer steps.

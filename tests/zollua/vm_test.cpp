@@ -432,6 +432,16 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       // (nil), a table that only the global held replaced by its own field.
       "t = {a = 2} t[2.0] = 'x' n = 0 local q = 0 for i = 1, 3 do q = t[i] g = t.a if q == nil then "
       "n = n + g * 2 else n = n .. q end end t.n = {} t.n.n = {v = 3} t = t.n t = t.n r = n .. ';' .. t.v",
+      // Keys held in globals, read and stored through, in a local's and a global's
+      // table: calculated (real), whole (2 is not 2.0), a text, one made mid-loop.
+      "t = {} for i = 1, 6 do t[i + 0] = i * 2 end t[2] = 100 t.k = 7 local u = {} u[2] = 5 s = 0 "
+      "for y = 1, 2 do row = (y - 1) * 3 for x = 1, 3 do col = row + x s = s + t[col] * x "
+      "t[col] = t[col] % 5 + s end end two = 2 name = 'k' for i = 1, 2 do s = s + t[two] + t[name] * 2 "
+      "t[name] = t[two] - i u[two] = s % 7 + u[two] t[fresh] = 0 + i * 2 fresh = 'f' end "
+      "r = s .. ';' .. t.k .. ';' .. u[2] .. ';' .. t[3.0] .. ';' .. t[2] .. ';' .. t.f",
+      // A key's global missing for a pass (the plain store takes a nil key), then a text.
+      "t = {} k = 1.0 for i = 1, 4 do t[k] = i * 2 + 1 if i == 1 then k = nil end if i == 2 then k = 'z' end end "
+      "r = t[1.0] .. ';' .. t.z",
       // A global's table made anew, a field store that makes the global's field.
       "for i = 1, 4 do g = {a = i} g.a = g.a * 3 + i g.b = g.a % 5 - 1 end r = g.a .. ';' .. g.b",
   };
@@ -449,6 +459,8 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       "p = {x = 1}\nfor i = 1, 3 do\np.x = p.x * 2 + 1\nif i == 2 then p = nil end\nend",
       "p = {x = 1}\nfor i = 1, 3 do\np.x = p.x - 1\np.y = p.y + p.x\nend",
       "p = {x = 1, y = 0}\nfor i = 1, 3 do\nif p.x > 0 then p.y = p.y + 1 p.x = p.x + 1 end\np.x = {}\nend",
+      "t = {}\nt[1.0] = 3\nk = 1.0\nfor i = 1, 3 do\nt[k] = t[k] * 2 + 1\nif i == 2 then k = nil end\nend",
+      "t = {}\nt[1.0] = 3\nfor i = 1, 2 do\ns = t[c] * 2 + 1\nend",
       "list = {}\nlist[1.0] = {life = 2}\nlist[2.0] = 4\nfor i = 1, 2 do\np = list[i]\nif p.life > 0 then p.life = p.life - 1 end\nend",
   };
   for (const char* src : failing) same_error_under_budgets(src);
