@@ -1,6 +1,7 @@
 #include "zollua/zollua_fuser.h"
 
 #include "zollua/lua_ast_node.h"
+#include "zollua/zol_ops.h"
 
 #include <algorithm>
 #include <vector>
@@ -174,43 +175,66 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       }
     }
     // Calls of a local or upvalue, and method calls on a local, on up to four arguments that
-    // are locals, constants, x op k or t[k]: f(a, b), clamp(x, 0, 1), step(ents[i], 0.1), o:m(dt).
+    // are locals, constants, -k, x op k or t[k]: f(a, b), clamp(x, -1, 1), step(ents[i], 0.1), o:m(dt).
     if (at(i, OP_GETL) || at(i, OP_GETU)) {
-      const bool method = at(i, OP_GETL) && at(i + 1, OP_SELF);
-      int j = i + (method ? 2 : 1);
-      std::vector<LuaCallArg> args;
-      while (args.size() < 4 && j < n) {
-        LuaCallArg a;
+      // One argument's instructions from j: its description and how many there are (0: none).
+      auto read_arg = [&](int j, LuaCallArg& a) -> int {
         const bool local = at(j, OP_GETL);
+        a.a = j < n ? c(j).a : 0;
         if (local && at(j + 1, OP_PUSHK) && j + 2 < n && arith(c(j + 2))) {
           a.kind = LuaCallArg::LocalOpK;
           a.b = c(j + 1).a;
           a.op = uint8_t(c(j + 2).a);
-        } else if (local && (at(j + 1, OP_GETL) || at(j + 1, OP_PUSHK)) && at(j + 2, OP_GETF)) {
+          return 3;
+        }
+        if (local && (at(j + 1, OP_GETL) || at(j + 1, OP_PUSHK)) && at(j + 2, OP_GETF)) {
           a.kind = at(j + 1, OP_GETL) ? LuaCallArg::FieldLL : LuaCallArg::FieldLK;
           a.b = c(j + 1).a;
-        } else if (local || at(j, OP_PUSHK)) {
-          a.kind = local ? LuaCallArg::Local : LuaCallArg::Constant;
-        } else {
-          break;
+          return 3;
         }
-        a.a = c(j).a;
-        j += a.kind == LuaCallArg::Local || a.kind == LuaCallArg::Constant ? 1 : 3;
+        if (at(j, OP_PUSHK) && at(j + 1, OP_UNOP) && LuaUnOp(c(j + 1).a) == LuaUnOp::Neg &&
+            p.constants[size_t(c(j).a)].is_number()) {
+          // -k on a number constant: the negation made once, as the plain code makes it each time.
+          a.kind = LuaCallArg::Constant;
+          a.a = int32_t(p.constants.size());
+          p.constants.push_back(ZolOps::unop(LuaUnOp::Neg, p.constants[size_t(c(j).a)]));
+          return 2;
+        }
+        if (local || at(j, OP_PUSHK)) {
+          a.kind = local ? LuaCallArg::Local : LuaCallArg::Constant;
+          return 1;
+        }
+        return 0;
+      };
+      std::vector<LuaCallArg> args;
+      int j = i + 1;
+      int name = -1;  // a method call's name constant
+      if (at(i, OP_GETL) && at(i + 1, OP_SELF)) {
+        name = c(i + 1).a;
+        args.push_back(LuaCallArg{LuaCallArg::Local, 0, c(i).a, 0, -1});
+        j = i + 2;
+      }
+      const size_t nk = p.constants.size();
+      while (args.size() < 4 + (name >= 0 ? 1 : 0)) {
+        LuaCallArg a;
+        const int len = read_arg(j, a);
+        if (len == 0) break;
+        j += len;
         args.push_back(a);
       }
-      const int pushed = int(args.size()) + (method ? 1 : 0);
-      if (at(j, OP_CALL) && c(j).a == pushed && j + 1 - i <= 255) {
+      if (at(j, OP_CALL) && c(j).a == int(args.size()) && j + 1 - i <= 255) {
         x.op = X_CALLN;
         x.count = uint8_t(j + 1 - i);
         x.a = c(i).a;
-        x.e = method ? 2 : c(i).op == OP_GETU ? 1 : 0;
-        x.c = method ? c(i + 1).a : 0;
+        x.e = name >= 0 ? 2 : c(i).op == OP_GETU ? 1 : 0;
+        x.c = name;
         x.b = int32_t(p.xargs.size());
         x.d = int32_t(args.size());
         p.xargs.insert(p.xargs.end(), args.begin(), args.end());
         p.xfused[size_t(i)] = x;
         continue;
       }
+      p.constants.resize(nk);  // no call here: the negations made for it go again
     }
     // x = x op3 ((a op1 b) op2 k), and the inner part on its own.
     if (at(i, OP_GETL) && at(i + 1, OP_GETL) && at(i + 2, OP_GETL) && arith(c(i + 3)) &&

@@ -60,8 +60,9 @@ enum XOp : uint8_t {
                         // X_FORLOOP follows it): the loop's passes in one dispatch, steps counted as theirs
   X_SUM_FOR_V,          // DECL b, X_GETF_LL into b, X_BIN_LL_SET of + adding b, X_FORLOOP back here: the
                         // passes of local v = t[i] s = s + v in one dispatch, as X_SUM_FOR
-  X_CALLN,              // GETL/GETU a (e: 0/1), or GETL a, SELF c (e: 2, the table the first argument), then
-                        // d arguments described at xargs[b] (a local, a constant, x op k, t[k]), CALL
+  X_CALLN,              // GETL/GETU a (e: 0/1), then d arguments described at xargs[b] (a local, a constant,
+                        // -k, x op k, t[k]), CALL; e 2: a method call, the first of them the local table, SELF c
+                        // after it
   X_EXPR_FOR,           // X_EXPR (no jump, nothing pushed) that is all of a for loop's body, storing into none
                         // of the loop's slots (the X_FORLOOP follows it): the passes in one dispatch, as X_SUM_FOR
   X_EXPR_FOR_D,         // DECL of a plain local b, then an X_EXPR as X_EXPR_FOR's (local v = ... first in the

@@ -600,23 +600,23 @@ template <bool Decl>
 ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* slots, const ZolValue* K,
                                        int64_t left, int ip_after) {
   LuaFrame* f = &_frames.back();
+  LuaCallArg* const args = f->proto->xargs.data() + xi->b;
+  const int n = xi->d;
   const ZolValue* fn;
-  const ZolValue* self = nullptr;
+  const ZolValue* self = nullptr;  // a method call's table, its first argument
   if (xi->e == 0) {
     fn = &through(slots[xi->a]);
   } else if (xi->e == 1) {
     if (size_t(xi->a) >= f->nupv) return {sp, CallStep::TakePlain, 0};
     fn = &f->upv[xi->a]->v;
   } else {
-    self = &through(slots[xi->a]);
+    self = &through(slots[args[0].a]);
     if (self->kind() != ZolKind::Table) return {sp, CallStep::TakePlain, 0};
     fn = as_table(*self)->lookup_hinted(K[xi->c], xi->hint);
     if (!fn) return {sp, CallStep::TakePlain, 0};
   }
   if (fn->kind() != ZolKind::Function) return {sp, CallStep::TakePlain, 0};
-  LuaCallArg* const args = f->proto->xargs.data() + xi->b;
-  const int nargs = xi->d;
-  const int n = nargs + (self ? 1 : 0);
+  const int first = self ? 1 : 0;  // the described arguments read below
   LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
   LuaFunctionProto* p = c->proto().get();
   if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames || n > p->params, 0)) {
@@ -624,7 +624,7 @@ ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* sl
     ZolValue* const at = sp;
     new (sp++) ZolValue(*fn);
     if (self) new (sp++) ZolValue(*self);
-    for (int j = 0; j < nargs; ++j) {
+    for (int j = first; j < n; ++j) {
       if (!load_call_arg(args[j], slots, K, sp)) {
         while (sp > at) (--sp)->~ZolValue();
         return {sp, CallStep::TakePlain, 0};
@@ -640,11 +640,10 @@ ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* sl
   slots = _slots.data() + f->slot_base;
   const size_t slot_base = _slots.size();
   ZolValue* ns = _slots.data() + slot_base;
-  int w = 0;
-  if (self) new (ns + w++) ZolValue(through(slots[xi->a]));
-  for (int j = 0; j < nargs; ++j, ++w) {
-    if (!load_call_arg(args[j], slots, K, ns + w)) {
-      while (w > 0) ns[--w].~ZolValue();
+  if (self) new (ns) ZolValue(through(slots[args[0].a]));  // read again: the slots may have moved
+  for (int j = first; j < n; ++j) {
+    if (!load_call_arg(args[j], slots, K, ns + j)) {
+      while (j > 0) ns[--j].~ZolValue();
       return {sp, CallStep::TakePlain, 0};
     }
   }

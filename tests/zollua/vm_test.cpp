@@ -309,7 +309,8 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local function big(a, b) if a > b then return b end return a end local lo = -2 local hi = 3 local s = '' "
       "for i = -4, 5 do local x = i * 1.5 s = s .. clamp(x, lo, hi) .. big(x, hi) .. clamp(x, 0, 2) end "
       "local t = 'n' local function pick(a, b) if a == b then return b end return a end r = s .. clamp(1, 0, 2) .. pick(t, t) "
-      ".. pick(t, 'm') .. pick(2, 2.0)",
+      ".. pick(t, 'm') .. pick(2, 2.0) .. clamp(-5, -1, 2.5) .. clamp(-0.5, -0.25, -0) .. tostring(pick(-0.0, -0.0)) "
+      ".. tostring(pick(t, -2) == -2)",
       "local function sq(a, b) return a * b end local function g(x) return sq(x, x) + sq(x, 2) end local s = 0 "
       "for i = 1, 5 do s = s + g(i) end r = s",
       // Arguments read on the way: x op k, t[i] and t.k on tables of other shapes, on a
