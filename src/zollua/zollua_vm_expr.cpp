@@ -102,9 +102,9 @@ const ZolValue NIL;
 }
 
 // Only into a global that is there: a new one may meet the entry limit, which the
-// plain store reports.
+// plain store reports. A name is never an array key, so only the hit is inline.
 [[gnu::always_inline]] inline bool store_global(ZolTable* G, const ZolValue& name, int32_t& hint, double d) {
-  return global_value(G, name, hint) && G->set_real_hinted(name, d, hint);
+  return global_value(G, name, hint) && G->set_real_at_hint(name, d, hint);
 }
 
 // The value is copied before the store, which may free the table it lies in.
