@@ -210,6 +210,10 @@ bool ZolTable::set_real_missed(const ZolValue& key, double d, int32_t& hint) {
   return set_hinted(key, ZolValue::real(d), hint);
 }
 
+bool ZolTable::set_int_missed(const ZolValue& key, int64_t i, int32_t& hint) {
+  return set_hinted(key, ZolValue::integer(i), hint);
+}
+
 int64_t ZolTable::append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v) {
   const int64_t e = size();
   if (r.count == 0) r.base = n;

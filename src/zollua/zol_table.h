@@ -112,6 +112,14 @@ public:
     }
     return set_real_missed(key, d, hint);
   }
+  // The same for an integer.
+  [[gnu::always_inline]] bool set_int_at_hint(const ZolValue& key, int64_t i, int32_t& hint) {
+    if (__builtin_expect(hint_hits(key, hint), 1)) {
+      _entries[size_t(hint)].value = ZolValue::integer(i);
+      return true;
+    }
+    return set_int_missed(key, i, hint);
+  }
   // As set_real_at_hint, with the array part's own stores inline too.
   [[gnu::always_inline]] bool set_real_hinted(const ZolValue& key, double d, int32_t& hint) {
     if (!key.is_heap()) return set_number(key, ZolValue::real(d));
@@ -313,6 +321,7 @@ private:
   int64_t append_run_entry(Run& r, int64_t n, const ZolValue& key, ZolValue&& v);
   bool set_missed(const ZolValue& key, ZolValue v, int32_t& hint);
   [[gnu::noinline]] bool set_real_missed(const ZolValue& key, double d, int32_t& hint);
+  [[gnu::noinline]] bool set_int_missed(const ZolValue& key, int64_t i, int32_t& hint);
   // The entry the key now sits at; -1 when the entry limit stopped a new key.
   int64_t set_other(const ZolValue& key, ZolValue v);
   int64_t set_heap_key(const ZolValue& key, ZolValue&& v);

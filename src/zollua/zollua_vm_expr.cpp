@@ -42,11 +42,11 @@ namespace {
   return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_real_at_hint(key, d, hint);
 }
 
-// A whole number constant, stored as an integer.
-[[gnu::noinline]] bool store_integer(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
+// A whole number constant, stored as an integer; as store_number, only a store
+// at the remembered place is inline.
+[[gnu::always_inline]] inline bool store_integer(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double d) {
   const ZolValue& t = through(tslot);
-  return t.kind() == ZolKind::Table &&
-         static_cast<ZolTable*>(t.heap_ptr())->set_hinted(key, ZolValue::integer(int64_t(d)), hint);
+  return t.kind() == ZolKind::Table && static_cast<ZolTable*>(t.heap_ptr())->set_int_at_hint(key, int64_t(d), hint);
 }
 
 [[gnu::always_inline]] inline bool read_number(const ZolValue& tslot, const ZolValue& key, int32_t& hint, double& d) {

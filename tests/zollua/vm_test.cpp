@@ -692,6 +692,12 @@ TEST(ZolLuaVM, TableAccessKeepsResultsOrderAndSteps) {
       {"local t = {a = 1, lt = 0} local s = '' for i = 1, 4 do t.lt = t.a * 3 < i + 5 t.a = t.a + 1 "
        "t.m = math.max(t.a, 3) t.n = -t.a s = s .. tostring(t.lt) .. t.a .. t.m .. t.n end r = s",
        "true23-2true33-3false44-4false55-5", 297},
+      // Whole constants stay integers (0 and 0.0 are different keys), stored over a
+      // text at the field's remembered place and into the array part.
+      {"local p = {x = 1, n = 1} local k = {[0] = 'i'} local t = {} local s = '' for i = 1, 5 do "
+       "p.n = 0 p.x = p.n + i t[i] = 0 s = s .. p.x .. tostring(k[p.n]) .. tostring(k[t[i]]) p.n = 'z' .. i end "
+       "r = s .. #t .. p.n",
+       "1ii2ii3ii4ii5ii5z5", 310},
   };
   for (const Case& c : cases) {
     for (int64_t budget : {int64_t(8), int64_t(1000000)}) {
