@@ -563,12 +563,13 @@ template <bool Decl>
   ZolValue& var = slots[loop->a];
   const ZolValue& stepv = slots[loop->b];
   const ZolValue& limv = slots[loop->c];
-  // After sixteen failures the run gives way to the plain code.
-  if ((Decl && ex->op != X_EXPR) || var.kind() != ZolKind::Real || stepv.kind() != ZolKind::Real ||
-      !limv.is_number())
+  // After sixteen failures the run gives way to the plain code. The loop's slots
+  // hold numbers of either kind (a whole-number step stays one; the variable is
+  // one in the first pass), as the plain step reads them.
+  if ((Decl && ex->op != X_EXPR) || !var.is_number() || !stepv.is_number() || !limv.is_number())
     return {nullptr, left, -1};
-  const double st = stepv.as_real(), lim = limv.number();
-  double c = var.as_real();
+  const double st = stepv.number(), lim = limv.number();
+  double c = var.number();
   LuaExprOp* ops = XE + ex->a;
   const bool globals = ex->sub & 2;
   const int32_t d = ex->d;

@@ -534,6 +534,8 @@ TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
       "r = acc .. ';' .. c",
       // The body's run after a local's declaration, as grid code writes it.
       std::string(fill) + "local s = 0 for i = 1, 12 do local v = t[i] * 2 + i s = (s + v * i) % 1000 end r = s",
+      // A whole-number step, which the loop keeps as one.
+      std::string(fill) + "local s = 0 for i = 1, 12, 2 do local v = t[i] * 2 s = s + v % 7 + i end r = s",
       "local W = 4 local cells = {} for i = 1, 12 do cells[i] = i % 9 end local acc = 0 for y = 1, 2 do "
       "local row = y * W for x = 2, 3 do local c = cells[row + x] + cells[row + x - 1] "
       "acc = (acc + c * y) % 65521 end end r = acc",
