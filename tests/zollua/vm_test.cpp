@@ -433,6 +433,9 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       // (nil), a table that only the global held replaced by its own field.
       "t = {a = 2} t[2.0] = 'x' n = 0 local q = 0 for i = 1, 3 do q = t[i] g = t.a if q == nil then "
       "n = n + g * 2 else n = n .. q end end t.n = {} t.n.n = {v = 3} t = t.n t = t.n r = n .. ';' .. t.v",
+      // A run handed back after a move it made (a negated text is 0): the move is not made twice.
+      "t = {n = {n = {n = {v = 1, w = 'a'}, w = 'a'}, w = 'a'}, w = 'a'} for i = 1, 2 do t = t.n "
+      "m = -t.w * 2 + i end r = tostring(t.v) .. ';' .. m",
       // Keys held in globals, read and stored through, in a local's and a global's
       // table: calculated (real), whole (2 is not 2.0), a text, one made mid-loop.
       "t = {} for i = 1, 6 do t[i + 0] = i * 2 end t[2] = 100 t.k = 7 local u = {} u[2] = 5 s = 0 "
