@@ -676,6 +676,9 @@ ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* sl
       }
     }
   }
+  // A site whose callee keeps taking a frame runs the plain code from the seventeenth
+  // time on: the plain call enters a frame for less.
+  if (++xi->sub > 16) *xi = *plain_at(xi, f->proto->to_plain);
   for (int j = n; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
   _slots.set_size(slot_base + size_t(nslots));
   f->ip = ip_after;

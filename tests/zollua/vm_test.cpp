@@ -348,6 +348,13 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local q = 'a' q = q .. t[8 - 1] local z = '3' z = z + t[3 - 1 + 1] r = s .. out .. q .. z",
   };
   for (const char* src : programs) same_under_budgets(src, {8, 9, 10, 11, 13, 1000000});
+  // A call site run many times (too many steps for the smallest budgets): its callee first
+  // returning at once, then taking a frame (the site goes over to the plain call), then
+  // returning at once again.
+  same_under_budgets("local f1 = function(a, b) return a + b end local f2 = function(a, b) local c = a * b "
+                     "return c - 1 end local s = 0 local f = f1 for i = 1, 30 do if i == 3 then f = f2 end "
+                     "if i == 25 then f = f1 end s = f(i, s) % 9 end r = s",
+                     {13, 14, 29, 1000000});
   // Every operator in every run that has a variant per operator, on integers and reals.
   const char* arith_shape =
       "local s = 0 local a = A local b = 2.5 local t = {x = 3, y = 1} for i = 1, 4 do local v = a OP i "
