@@ -19,7 +19,8 @@ enum LuaExprOpcode : uint8_t {
   // a at slot c's key or constant c's; b is where the next statement starts in
   // the plain code, counted from the run's start.
   XE_STORE_L, XE_STORE_FL, XE_STORE_FK,
-  XE_STORE_FK_I,  // as XE_STORE_FK, the value (a whole number constant) stored as an integer
+  XE_STORE_FK_I, XE_STORE_FL_I,  // as XE_STORE_FK, XE_STORE_FL, the value (a whole number constant)
+                                 // stored as an integer
   XE_NEG,         // the value becomes -value
   // A statement x = t[k] of any value: take the value at t[slot b] or t[K b] (t:
   // slot a; none there: nil), then put it into local a (b as for XE_STORE_L).
@@ -30,9 +31,9 @@ enum LuaExprOpcode : uint8_t {
   XE_LOAD_G, XE_PUSH_G, XE_STORE_G,
   // As XE_IDX_L.., the table held in the global named by constant a; c where that sat.
   XE_IDX_GL, XE_IDX_GK, XE_IDX_GA, XE_PUSH_IDX_GL, XE_PUSH_IDX_GK,
-  // As XE_STORE_FL, XE_STORE_FK, XE_STORE_FK_I into the table held in the global
+  // As XE_STORE_FL, XE_STORE_FK, XE_STORE_FK_I, XE_STORE_FL_I into the table held in the global
   // named by constant a; ghint where that sat.
-  XE_STORE_GFL, XE_STORE_GFK, XE_STORE_GFK_I,
+  XE_STORE_GFL, XE_STORE_GFK, XE_STORE_GFK_I, XE_STORE_GFL_I,
   // As XE_TAKE_L, XE_TAKE_K from the table held in the global named by constant a
   // (c where that sat), and a put into the global named by constant a.
   XE_TAKE_GL, XE_TAKE_GK, XE_PUT_G,

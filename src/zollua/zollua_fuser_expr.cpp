@@ -266,7 +266,7 @@ struct Statement {
   int end = -1;  // one past its store
   bool field = false, global = false;
   bool table_global = false;  // field: the table is a global's (slot its name)
-  bool whole = false;         // field, constant key: the value is a whole number constant, stored as one
+  bool whole = false;         // field: the value is a whole number constant, stored as one
   int32_t slot = 0, key = 0;  // the local (the table's slot, the global's name), the key's slot or constant
   bool key_const = false, key_global = false;  // key: a constant, or the global it names
   // x = t[k] of any value, x the local or global above: t in local or global `from`.
@@ -300,9 +300,9 @@ bool constant_store_at(const LuaFunctionProto& p, int j, Statement& st) {
   if (j + 1 >= int(code.size()) || code[size_t(j)].op != OP_PUSHK || code[size_t(j + 1)].op != OP_SETF) return false;
   const ZolValue& k = p.constants[size_t(code[size_t(j)].a)];
   if (!k.is_number()) return false;
-  // A whole number only where a real holds it exactly, and under a constant key.
+  // A whole number only where a real holds it exactly, under a constant or a local's key.
   const bool whole = k.kind() == ZolKind::Int;
-  if (whole && (!st.key_const || k.as_int() > (int64_t(1) << 53) || k.as_int() < -(int64_t(1) << 53))) return false;
+  if (whole && (st.key_global || k.as_int() > (int64_t(1) << 53) || k.as_int() < -(int64_t(1) << 53))) return false;
   st.whole = whole;
   st.scan = Scan();
   st.scan.nodes.push_back({ExprNode::Const, 0, code[size_t(j)].a});
@@ -371,8 +371,10 @@ std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from,
 LuaExprOp store_of(const Statement& st, int base) {
   LuaExprOp tail;
   if (st.field && st.key_global) tail.op = st.table_global ? XE_STORE_GFH : XE_STORE_FH;
-  else if (st.field && st.table_global) tail.op = st.whole ? XE_STORE_GFK_I : st.key_const ? XE_STORE_GFK : XE_STORE_GFL;
-  else if (st.field) tail.op = st.whole ? XE_STORE_FK_I : st.key_const ? XE_STORE_FK : XE_STORE_FL;
+  else if (st.field && st.table_global)
+    tail.op = st.key_const ? (st.whole ? XE_STORE_GFK_I : XE_STORE_GFK) : (st.whole ? XE_STORE_GFL_I : XE_STORE_GFL);
+  else if (st.field)
+    tail.op = st.key_const ? (st.whole ? XE_STORE_FK_I : XE_STORE_FK) : (st.whole ? XE_STORE_FL_I : XE_STORE_FL);
   else tail.op = st.global ? XE_STORE_G : XE_STORE_L;
   tail.a = st.slot;
   tail.b = st.end - base;

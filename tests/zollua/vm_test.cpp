@@ -426,6 +426,9 @@ TEST(ZolLuaVM, ExpressionsOverGlobalsMatchPlainCode) {
       "p.vy = p.vy - 0.75 p.y = p.y + p.vy if p.y < 0 then p.y = 0 p.vy = -p.vy * 0.5 end p[k] = p[k] - 1 "
       "n = n + 1 end end end q = list[2.0] q.extra = q.y * 2 r = n .. ';' .. list[3.0].y .. ';' .. list[3.0].vy .. ';' "
       ".. tostring(u[list[1.0].y]) .. ';' .. tostring(u[list[2.0].y]) .. ';' .. q.extra",
+      // A whole number stored under a local's key, in a global's table and a local's.
+      "local u = {[0] = 'int'} py = {} local ly = {} for i = 1, 4 do py[i] = i - 2.5 ly[i] = py[i] * 2 "
+      "if py[i] < 0 then py[i] = 0 ly[i] = 0 end end r = tostring(u[py[2.0]]) .. tostring(u[ly[2.0]]) .. py[4.0]",
       // The global stops holding its table for a while, and its field a number.
       "p = {x = 1, y = 2, t = 'a'} s = 0 for i = 1, 8 do if i == 5 then p = keep end if i ~= 4 then "
       "p.x = p.x + p.y * 2 s = s + p.x end if i == 3 then keep = p p = 7 end if i == 6 then p.y = 0.5 end "
