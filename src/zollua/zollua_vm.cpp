@@ -255,6 +255,18 @@ bool ZolLuaVM::field_write(const ZolValue& obj, const ZolValue& key, ZolValue va
   }
 }
 
+void ZolLuaVM::self_lookup(ZolValue* top, const ZolValue& name, int32_t& hint) {
+  // obj:m(...): the method in obj's place, obj pushed after it.
+  std::memcpy(static_cast<void*>(top), static_cast<const void*>(top - 1), sizeof(ZolValue));
+  if (top->kind() == ZolKind::Table) {
+    // On a table, the method read as a field read, through the site's hint.
+    const ZolValue* m = as_table(*top)->lookup_hinted(name, hint);
+    new (top - 1) ZolValue(m ? *m : ZolValue());
+  } else {
+    new (top - 1) ZolValue(method_lookup(*top, name));
+  }
+}
+
 ZolValue ZolLuaVM::method_lookup(const ZolValue& obj, const ZolValue& name) {
   if (ZolTable* t = table_view(obj)) return t->get(name);
   if (obj.kind() == ZolKind::Object) {
@@ -594,100 +606,6 @@ template <bool Decl>
 }
 
 }  // namespace
-
-// An X_CALLN run at xi: the call of a local, an upvalue or a table's method on
-// arguments read where the caller holds them. Out of line, so run() keeps its
-// registers for the loops; sp and left move with what it does.
-ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* slots, const ZolValue* K,
-                                       int64_t left, int ip_after) {
-  LuaFrame* f = &_frames.back();
-  LuaCallArg* const args = f->proto->xargs.data() + xi->b;
-  const int n = xi->d;
-  const ZolValue* fn;
-  const ZolValue* self = nullptr;  // a method call's table, its first argument
-  if (xi->e == 0) {
-    fn = &through(slots[xi->a]);
-  } else if (xi->e == 1) {
-    if (size_t(xi->a) >= f->nupv) return {sp, CallStep::TakePlain, 0};
-    fn = &f->upv[xi->a]->v;
-  } else {
-    self = &through(slots[args[0].a]);
-    if (self->kind() != ZolKind::Table) return {sp, CallStep::TakePlain, 0};
-    fn = as_table(*self)->lookup_hinted(K[xi->c], xi->hint);
-    if (!fn) return {sp, CallStep::TakePlain, 0};
-  }
-  if (fn->kind() != ZolKind::Function) return {sp, CallStep::TakePlain, 0};
-  const int first = self ? 1 : 0;  // the described arguments read below
-  LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
-  LuaFunctionProto* p = c->proto().get();
-  if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames || n > p->params, 0)) {
-    // The plain CALL prepares the callee or reports the failure.
-    ZolValue* const at = sp;
-    new (sp++) ZolValue(*fn);
-    if (self) new (sp++) ZolValue(*self);
-    for (int j = first; j < n; ++j) {
-      if (!load_call_arg(args[j], slots, K, sp)) {
-        while (sp > at) (--sp)->~ZolValue();
-        return {sp, CallStep::TakePlain, 0};
-      }
-      ++sp;
-    }
-    return {sp, CallStep::Pushed, 0};
-  }
-  // The arguments are read straight into the new frame's slots, nothing passes the
-  // value stack; the missing ones and the other slots start as nil.
-  const int nslots = p->frame_slots;
-  _slots.reserve_more(size_t(nslots));
-  slots = _slots.data() + f->slot_base;
-  const size_t slot_base = _slots.size();
-  ZolValue* ns = _slots.data() + slot_base;
-  if (self) new (ns) ZolValue(through(slots[args[0].a]));  // read again: the slots may have moved
-  for (int j = first; j < n; ++j) {
-    if (!load_call_arg(args[j], slots, K, ns + j)) {
-      while (j > 0) ns[--j].~ZolValue();
-      return {sp, CallStep::TakePlain, 0};
-    }
-  }
-  // A body that returns one operation on its arguments at once (return a op b, or a
-  // guard that returns an argument) runs right here when it would run as fused code:
-  // the same result and steps, without a frame.
-  if (left >= MAX_FUSED) {
-    const LuaXInstr* e0 = p->xfused.data();
-    if (e0->op == X_BIN_LX_RET && e0->a < n) {
-      const ZolValue* r = nullptr;
-      if (e0->c == 1) r = &p->constants[size_t(e0->b)];
-      else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
-      else if (e0->b < n) r = ns + e0->b;
-      const ZolValue& l = ns[e0->a];
-      if (r && both_numbers(l, *r)) {
-        new (sp) ZolValue();
-        num_op(LuaBinOp(e0->sub), l.number(), r->number(), *sp);
-        ++sp;
-        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
-        return {sp, CallStep::Returned, e0->count};
-      }
-    } else if (e0->op == X_IF_RET_L && e0->a < n && e0->c < n) {
-      const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b < n ? ns + e0->b : nullptr;
-      bool t = false;
-      if (r && fast_truth(LuaBinOp(e0->sub), ns[e0->a], *r, t) && t) {
-        new (sp++) ZolValue(ns[e0->c]);
-        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
-        return {sp, CallStep::Returned, e0->count};
-      }
-    }
-  }
-  // A site whose callee keeps taking a frame runs the plain code from the seventeenth
-  // time on: the plain call enters a frame for less.
-  if (++xi->sub > 16) *xi = *plain_at(xi, f->proto->to_plain);
-  for (int j = n; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
-  _slots.set_size(slot_base + size_t(nslots));
-  f->ip = ip_after;
-  const size_t base_i = size_t(sp - _stack.data());
-  _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(), ZolValue::heap(c), false);
-  _stack.set_size(base_i);
-  _stack.reserve_more(size_t(p->max_stack));
-  return {_stack.data() + base_i, CallStep::Entered, 0};
-}
 
 ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   LuaFrame* f = &_frames.back();
@@ -1133,21 +1051,11 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         ZV_NEXT();
       }
-      case OP_SELF: L_OP_SELF: {
+      case OP_SELF: L_OP_SELF:
+        self_lookup(sp, K[xi->a], xi->hint);
+        ++sp;
         ++pc;
-        if (sp[-1].kind() == ZolKind::Table) {
-          // obj:m(...) on a table: the method read as a field read, through the site's hint.
-          const ZolValue* m = as_table(sp[-1])->lookup_hinted(K[xi->a], xi->hint);
-          std::memcpy(static_cast<void*>(sp), static_cast<const void*>(sp - 1), sizeof(ZolValue));
-          new (sp - 1) ZolValue(m ? *m : ZolValue());
-          ++sp;
-          ZV_NEXT();
-        }
-        ZolValue obj = std::move(sp[-1]);
-        sp[-1] = method_lookup(obj, K[xi->a]);
-        ZV_PUSH_MOVE(obj);
-        break;
-      }
+        ZV_NEXT();
       case OP_RET: L_OP_RET:
         if (sp > _stack.data() + f->base) ret_value = std::move(sp[-1]);
         goto do_return;
@@ -1834,4 +1742,98 @@ out_of_steps:
 #undef ZV_PUSH_MOVE
 #undef ZV_DROP
 #undef ZV_DEOPT
+}
+
+// An X_CALLN run at xi: the call of a local, an upvalue or a table's method on
+// arguments read where the caller holds them. Out of line, so run() keeps its
+// registers for the loops; sp and left move with what it does.
+ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* slots, const ZolValue* K,
+                                       int64_t left, int ip_after) {
+  LuaFrame* f = &_frames.back();
+  LuaCallArg* const args = f->proto->xargs.data() + xi->b;
+  const int n = xi->d;
+  const ZolValue* fn;
+  const ZolValue* self = nullptr;  // a method call's table, its first argument
+  if (xi->e == 0) {
+    fn = &through(slots[xi->a]);
+  } else if (xi->e == 1) {
+    if (size_t(xi->a) >= f->nupv) return {sp, CallStep::TakePlain, 0};
+    fn = &f->upv[xi->a]->v;
+  } else {
+    self = &through(slots[args[0].a]);
+    if (self->kind() != ZolKind::Table) return {sp, CallStep::TakePlain, 0};
+    fn = as_table(*self)->lookup_hinted(K[xi->c], xi->hint);
+    if (!fn) return {sp, CallStep::TakePlain, 0};
+  }
+  if (fn->kind() != ZolKind::Function) return {sp, CallStep::TakePlain, 0};
+  const int first = self ? 1 : 0;  // the described arguments read below
+  LuaClosure* c = static_cast<LuaClosure*>(fn->heap_ptr());
+  LuaFunctionProto* p = c->proto().get();
+  if (__builtin_expect(!p->plain_frame || _frames.size() >= max_frames || n > p->params, 0)) {
+    // The plain CALL prepares the callee or reports the failure.
+    ZolValue* const at = sp;
+    new (sp++) ZolValue(*fn);
+    if (self) new (sp++) ZolValue(*self);
+    for (int j = first; j < n; ++j) {
+      if (!load_call_arg(args[j], slots, K, sp)) {
+        while (sp > at) (--sp)->~ZolValue();
+        return {sp, CallStep::TakePlain, 0};
+      }
+      ++sp;
+    }
+    return {sp, CallStep::Pushed, 0};
+  }
+  // The arguments are read straight into the new frame's slots, nothing passes the
+  // value stack; the missing ones and the other slots start as nil.
+  const int nslots = p->frame_slots;
+  _slots.reserve_more(size_t(nslots));
+  slots = _slots.data() + f->slot_base;
+  const size_t slot_base = _slots.size();
+  ZolValue* ns = _slots.data() + slot_base;
+  if (self) new (ns) ZolValue(through(slots[args[0].a]));  // read again: the slots may have moved
+  for (int j = first; j < n; ++j) {
+    if (!load_call_arg(args[j], slots, K, ns + j)) {
+      while (j > 0) ns[--j].~ZolValue();
+      return {sp, CallStep::TakePlain, 0};
+    }
+  }
+  // A body that returns one operation on its arguments at once (return a op b, or a
+  // guard that returns an argument) runs right here when it would run as fused code:
+  // the same result and steps, without a frame.
+  if (left >= MAX_FUSED) {
+    const LuaXInstr* e0 = p->xfused.data();
+    if (e0->op == X_BIN_LX_RET && e0->a < n) {
+      const ZolValue* r = nullptr;
+      if (e0->c == 1) r = &p->constants[size_t(e0->b)];
+      else if (e0->c == 2) r = size_t(e0->b) < c->upvals().size() ? &c->upvals()[size_t(e0->b)]->v : nullptr;
+      else if (e0->b < n) r = ns + e0->b;
+      const ZolValue& l = ns[e0->a];
+      if (r && both_numbers(l, *r)) {
+        new (sp) ZolValue();
+        num_op(LuaBinOp(e0->sub), l.number(), r->number(), *sp);
+        ++sp;
+        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
+        return {sp, CallStep::Returned, e0->count};
+      }
+    } else if (e0->op == X_IF_RET_L && e0->a < n && e0->c < n) {
+      const ZolValue* r = e0->e ? &p->constants[size_t(e0->b)] : e0->b < n ? ns + e0->b : nullptr;
+      bool t = false;
+      if (r && fast_truth(LuaBinOp(e0->sub), ns[e0->a], *r, t) && t) {
+        new (sp++) ZolValue(ns[e0->c]);
+        for (int j = 0; j < n; ++j) ns[j].~ZolValue();
+        return {sp, CallStep::Returned, e0->count};
+      }
+    }
+  }
+  // A site whose callee keeps taking a frame runs the plain code from the seventeenth
+  // time on: the plain call enters a frame for less.
+  if (++xi->sub > 16) *xi = *plain_at(xi, f->proto->to_plain);
+  for (int j = n; j < nslots; ++j) std::memset(static_cast<void*>(ns + j), 0, sizeof(ZolValue));
+  _slots.set_size(slot_base + size_t(nslots));
+  f->ip = ip_after;
+  const size_t base_i = size_t(sp - _stack.data());
+  _frames.emplace_back(p, slot_base, base_i, c->upvals().data(), c->upvals().size(), ZolValue::heap(c), false);
+  _stack.set_size(base_i);
+  _stack.reserve_more(size_t(p->max_stack));
+  return {_stack.data() + base_i, CallStep::Entered, 0};
 }

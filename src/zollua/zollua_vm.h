@@ -81,6 +81,8 @@ private:
   ZolValue field_read(const ZolValue& obj, const ZolValue& key);
   bool field_write(const ZolValue& obj, const ZolValue& key, ZolValue value);
   ZolValue method_lookup(const ZolValue& obj, const ZolValue& name);
+  // OP_SELF at the value stack's top; out of line, so run() keeps its registers.
+  [[gnu::noinline]] void self_lookup(ZolValue* top, const ZolValue& name, int32_t& hint);
   bool iter_next(const ZolValue& it, ZolValue& key, ZolValue& value);
 
   ZolHeap* _heap = nullptr;
