@@ -26,6 +26,8 @@ enum LuaExprOpcode : uint8_t {
   // slot a; none there: nil), then put it into local a (b as for XE_STORE_L).
   XE_TAKE_L, XE_TAKE_K, XE_PUT_L,
   XE_EXIT_FALSE,  // a false comparison ends the run there; else the statements from b on follow
+  // XE_MOD_KR, then a comparison with 0 (a 0: ==, 1: ~=) and XE_EXIT_FALSE (b) as one step.
+  XE_EXIT_MOD,
   // A global named by constant a, hint where it sat last time: (push, then) load
   // its number, or store the value into it (b as for XE_STORE_L).
   XE_LOAD_G, XE_PUSH_G, XE_STORE_G,

@@ -421,6 +421,29 @@ bool generate_row(const LuaFunctionProto& p, const std::vector<Statement>& row, 
   return true;
 }
 
+// Steps of a row that fold into one: the reload of a local the statement before
+// just stored (the value is still the stored one), and x % k == 0 (or ~= 0) that
+// guards the rest of the row.
+void fold_steps(std::vector<LuaExprOp>& out) {
+  std::vector<LuaExprOp> folded;
+  for (size_t j = 0; j < out.size(); ++j) {
+    const LuaExprOp& o = out[j];
+    if (o.op == XE_LOAD_L && !folded.empty() && folded.back().op == XE_STORE_L && folded.back().a == o.a) continue;
+    if (o.op == XE_MOD_KR && j + 2 < out.size() && (out[j + 1].op == XE_EQ_K || out[j + 1].op == XE_NE_K) &&
+        out[j + 1].k == 0 && out[j + 2].op == XE_EXIT_FALSE) {
+      LuaExprOp test = o;
+      test.op = XE_EXIT_MOD;
+      test.a = out[j + 1].op == XE_EQ_K ? 0 : 1;
+      test.b = out[j + 2].b;
+      folded.push_back(test);
+      j += 2;
+      continue;
+    }
+    folded.push_back(o);
+  }
+  out.swap(folded);
+}
+
 // Statements in a row from code[i] (maybe none), then if expression op expression
 // then and the statements of the block it guards, as one X_EXPR_JF_ROW.
 bool fuse_guarded(LuaFunctionProto& p, int i, const std::vector<Statement>& row, LuaXInstr& x) {
@@ -441,6 +464,7 @@ bool fuse_guarded(LuaFunctionProto& p, int i, const std::vector<Statement>& row,
       !generate_row(p, guarded, i, out))
     return false;
   out.push_back(LuaExprOp());  // the last store, then the end
+  fold_steps(out);
   const int last = guarded.back().end;
   const bool jump = last < n && last < target && code[size_t(last)].op == OP_JMP && last + 1 - i <= MAX_RUN;
   p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
@@ -478,6 +502,7 @@ bool fuse_expression(LuaFunctionProto& p, int i, int longer_than, LuaXInstr& x) 
       ok = generate(p, last.scan.nodes, last.scan.root, last.field ? -1 : last.slot, LuaExprOp(), out);
     }
     if (ok) {
+      fold_steps(out);
       p.xexpr.insert(p.xexpr.end(), out.begin(), out.end());
       // The jump that ends a then-block goes with it.
       const bool jump = last.end < n && code[size_t(last.end)].op == OP_JMP && last.end + 1 - i <= MAX_RUN;

@@ -588,6 +588,38 @@ TEST(ZolLuaVM, LoopsOverOneExpressionMatchPlainCode) {
   for (const char* src : failing) same_error_under_budgets(src);
 }
 
+// While loops stepping a counter through if/elseif rows guarded by x % k == 0 or ~= 0
+// (the test and the reload of the counter fold into the row's steps): the plain
+// code's results and steps under every budget, and its errors.
+TEST(ZolLuaVM, WhileLoopsOfGuardedRowsMatchPlainCode) {
+  const char* programs[] = {
+      "local i = 0 local s = 0 while i < 30 do i = i + 1 if i % 3 == 0 then s = s + i elseif i % 5 == 0 then "
+      "s = s - 1 end end r = s",
+      "local i = 0 local s = 0 while i < 30 do i = i + 1 if i % 4 ~= 0 then s = s + i * 2 end end r = s",
+      // Dividends negative, fractional and whole; a divisor past the quick path's reach.
+      "local x = -7.5 local s = 0 while x < 20 do x = x + 1.25 if x % 2 == 0 then s = s + x "
+      "elseif x % 2147483648 ~= 0 then s = s - 1 end end r = s",
+      "local x = 0 / 0 local s = 0 local n = 0 while n < 6 do n = n + 1 x = x + 1 if x % 3 == 0 then s = s + 1 "
+      "end if x % 3 ~= 0 then s = s + 10 end end r = s",
+      // The counter held in a cell (a closure reads it), compared with a local limit.
+      "local i = 0 local get = function() return i end local m = 25 local s = 0 while i < m do i = i + 1 "
+      "if i % 3 == 0 then s = s + i * 2 end end r = s .. ';' .. get()",
+      // A comparison with a local that turns into a text: the row hands back, plain code compares.
+      "local k = 0 local s = 0 local i = 0 while i < 24 do i = i + 1 if i == 9 then k = 'x' end "
+      "if i % 3 == k then s = s + i end end r = s",
+      // Nested: the inner loop's rows inside the outer's.
+      "local j = 0 local s = 0 while j < 4 do j = j + 1 local i = 0 while i < 6 do i = i + 1 "
+      "if (i * j) % 4 == 0 then s = s + i end end end r = s",
+  };
+  std::vector<int64_t> budgets;
+  for (int64_t b = 8; b <= 40; ++b) budgets.push_back(b);
+  budgets.push_back(1000000);
+  for (const char* src : programs) same_under_budgets(src, budgets);
+  // The dividend stops being a number: the plain code's error, at its line.
+  same_error_under_budgets("local i = 0 local s = 0\nwhile i < 30 do\ni = i + 1\nif i == 17 then i = {} end\n"
+                           "if i % 3 == 0 then s = s + 1 end\nend");
+}
+
 // Long number expressions run as one, and only when the steps left cover them
 // (the middle budgets cut them off): the plain code's results, kinds of keys and steps.
 TEST(ZolLuaVM, LongNumberExpressionsMatchPlainCode) {
