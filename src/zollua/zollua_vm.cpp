@@ -1797,11 +1797,11 @@ ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* sl
       return {sp, CallStep::TakePlain, 0};
     }
   }
-  // A body that returns one operation on its arguments at once (return a op b, or a
-  // guard that returns an argument) runs right here when it would run as fused code:
-  // the same result and steps, without a frame.
+  // A body that returns one operation on its arguments at once (return a op b, a guard
+  // that returns an argument, or return t.k of a table argument) runs right here when it
+  // would run as fused code: the same result and steps, without a frame.
   if (left >= MAX_FUSED) {
-    const LuaXInstr* e0 = p->xfused.data();
+    LuaXInstr* e0 = p->xfused.data();
     if (e0->op == X_BIN_LX_RET && e0->a < n) {
       const ZolValue* r = nullptr;
       if (e0->c == 1) r = &p->constants[size_t(e0->b)];
@@ -1823,6 +1823,12 @@ ZolLuaVM::CallEnd ZolLuaVM::fused_call(LuaXInstr* xi, ZolValue* sp, ZolValue* sl
         for (int j = 0; j < n; ++j) ns[j].~ZolValue();
         return {sp, CallStep::Returned, e0->count};
       }
+    } else if (e0->op == X_GETF_LK && e0->d < 0 && e0->a < n && ns[e0->a].kind() == ZolKind::Table &&
+               p->xfused.size() > e0->count && e0[e0->count].op == OP_RET) {
+      const ZolValue* v = as_table(ns[e0->a])->lookup_hinted(p->constants[size_t(e0->b)], e0->hint);
+      new (sp++) ZolValue(v ? *v : ZolValue());
+      for (int j = 0; j < n; ++j) ns[j].~ZolValue();
+      return {sp, CallStep::Returned, e0->count + 1};  // and the plain RET
     }
   }
   // A site whose callee keeps taking a frame runs the plain code from the seventeenth

@@ -323,8 +323,9 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       // Method calls on tables that hold their functions, one table's method moved to another,
       // and the same site meeting tables of other shapes.
       "local o = {n = 0} o.inc = function(self, d) self.n = self.n + d return self.n end local p = {m = 1, n = 10} "
-      "p.inc = o.inc local s = 0 for i = 1, 6 do local q = o if i % 2 == 0 then q = p end s = s + q:inc(i) end "
-      "r = s .. o.n .. p.n",
+      "o.get = function(self) return self.n end p.inc = o.inc p.get = o.get local s = 0 "
+      "for i = 1, 6 do local q = o if i % 2 == 0 then q = p end s = s + q:inc(i) + q:get() end local five = 5 "
+      "r = s .. o.n .. p.n .. tostring(o.get(five)) .. tostring(o.get(p, 1)) .. tostring(o.get({}))",
       // Field updates where a site meets tables of other shapes, a key stored under a name
       // built at run time, new keys, nil stores and keys 2 and 2.0: values, order and steps.
       "local a = {x = 1, y = 2} local b = {y = 3, x = 4} local c = {z = 0} local s = '' "
