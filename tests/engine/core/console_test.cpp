@@ -1,4 +1,5 @@
 #include "engine/core/console.h"
+#include "support/console_capture.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -22,6 +23,11 @@ TEST(Console, ListenersHearEveryLineOnTheMainThread) {
   std::vector<Heard> heard;
   const int id = engine::Console::add_listener(
       [&heard](const QString& l, engine::LogLevel) { heard.push_back({l, QThread::currentThread()}); });
+  // Removed however the test ends: a listener left behind would write into this frame.
+  struct Drop {
+    int id;
+    ~Drop() { engine::Console::remove_listener(id); }
+  } drop{id};
   QThread* main = QThread::currentThread();
 
   engine::print(QStringLiteral("from main"));
@@ -32,7 +38,6 @@ TEST(Console, ListenersHearEveryLineOnTheMainThread) {
   worker.join();
   EXPECT_EQ(heard.size(), 1u) << "heard on the worker";
   QCoreApplication::processEvents();
-  engine::Console::remove_listener(id);
 
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[1].line, "from worker");
@@ -51,12 +56,10 @@ TEST(Console, AWorkerPrintingWhileListenersComeAndGoIsSafe) {
   });
   int caught = 0;
   auto round = [&caught] {
-    QStringList lines;
-    const int id = engine::Console::add_listener([&lines](const QString& l, engine::LogLevel) { lines << l; });
+    zvtest::ConsoleCapture capture;
     engine::print(QStringLiteral("main line"));
     QCoreApplication::processEvents();
-    for (const QString& l : lines) caught += l.startsWith(QStringLiteral("[PERF]")) ? 1 : 0;
-    engine::Console::remove_listener(id);
+    caught += capture.count(QStringLiteral("[PERF]"));
   };
   while (!done.load()) round();
   worker.join();
