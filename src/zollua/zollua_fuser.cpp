@@ -535,6 +535,39 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     if (!apart) continue;
     p.xfused[size_t(i)].op = decl ? X_EXPR_FOR_D : X_EXPR_FOR;
   }
+  // Branches that land on a jump (the ends of ifs nested in a loop's body) go on
+  // to where the jumps lead, their steps counted with the branch. A fused run
+  // starts with at least MAX_FUSED steps left, so the few jumps it takes with it
+  // would have run in the plain code as well.
+  std::vector<char> lone_jump(size_t(n), 0);
+  for (int i = 0; i < n; ++i) lone_jump[size_t(i)] = p.xfused[size_t(i)].op == OP_JMP;
+  auto past_jumps = [&](int32_t& to) {
+    int hops = 0;
+    while (hops < 4 && to >= 0 && to < n && lone_jump[size_t(to)]) {
+      to = c(to).a;
+      ++hops;
+    }
+    return hops;
+  };
+  for (int i = 0; i < n; ++i) {
+    LuaXInstr& x = p.xfused[size_t(i)];
+    const bool compare = x.op == X_BIN_LK_JF || x.op == X_BIN_LL_JF ||
+                         (x.op >= X_CMP_BASE && x.op < X_CMP_BASE + 2 * X_CMP_OPS);
+    if (x.op == OP_JMP) {
+      x.a = c(i).a;
+      x.count = uint8_t(1 + past_jumps(x.a));
+    } else if (compare) {
+      x.e = past_jumps(x.d);  // the steps of the jumps a false comparison takes
+    } else if ((x.op == X_EXPR && x.c >= 0) || (x.op == X_EXPR_JF_ROW && x.hint >= 0)) {
+      int32_t& to = x.op == X_EXPR ? x.c : x.hint;
+      int32_t end = to;
+      const int hops = past_jumps(end);
+      if (x.count + hops <= 255) {
+        to = end;
+        x.count = uint8_t(x.count + hops);
+      }
+    }
+  }
   // The deepest the value stack gets within one call.
   std::vector<int> depth(size_t(n), -1);
   std::vector<int> work{0};

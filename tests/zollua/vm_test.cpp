@@ -608,6 +608,13 @@ TEST(ZolLuaVM, WhileLoopsOfGuardedRowsMatchPlainCode) {
       // A comparison with a local that turns into a text: the row hands back, plain code compares.
       "local k = 0 local s = 0 local i = 0 while i < 24 do i = i + 1 if i == 9 then k = 'x' end "
       "if i % 3 == k then s = s + i end end r = s",
+      // A timer and a state machine: ifs nested in the branches of another, whose ends are
+      // jumps onto jumps back to the loop's test.
+      "local steps = 0 local timer = 5 local fired = 0 local phase = 0 local e = 0 while steps < 13 do "
+      "steps = steps + 1 timer = timer - 1 if timer <= 0 then fired = fired + 1 timer = 5 + fired % 3 end "
+      "if phase == 0 then e = e + 3 if e >= 12 then phase = 1 end elseif phase == 1 then e = e - 2 "
+      "if e <= 4 then phase = 2 end else e = e + 1 if steps % 5 == 0 then phase = 0 end end end "
+      "r = fired .. ';' .. phase .. ';' .. e",
       // Nested: the inner loop's rows inside the outer's.
       "local j = 0 local s = 0 while j < 4 do j = j + 1 local i = 0 while i < 6 do i = i + 1 "
       "if (i * j) % 4 == 0 then s = s + i end end end r = s",
