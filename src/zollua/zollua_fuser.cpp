@@ -535,6 +535,26 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     if (!apart) continue;
     p.xfused[size_t(i)].op = decl ? X_EXPR_FOR_D : X_EXPR_FOR;
   }
+  // The first comparison of x op y and ... ahead of a branch (while j <= n and
+  // t[j] ~= x do): true, the next operand's code follows; false, the branch is
+  // taken. Either way the plain code takes six steps and leaves nothing pushed.
+  for (int i = 0; i + 5 < n; ++i) {
+    if (!at(i, OP_GETL) || !(at(i + 1, OP_GETL) || at(i + 1, OP_PUSHK)) || !at(i + 2, OP_BINOP) ||
+        arith_index(LuaBinOp(c(i + 2).a), true) < 0 || !at(i + 3, OP_DUP) || !at(i + 4, OP_JF) || !at(i + 5, OP_POP))
+      continue;
+    const int m = c(i + 4).a;
+    if (m <= i + 6 || !at(m, OP_JF)) continue;
+    LuaXInstr& x = p.xfused[size_t(i)];
+    x = LuaXInstr();
+    x.op = X_AND_JF;
+    x.count = 6;
+    x.line = c(i).line;
+    x.a = c(i).a;
+    x.b = c(i + 1).a;
+    x.e = at(i + 1, OP_PUSHK) ? 1 : 0;
+    x.sub = uint8_t(c(i + 2).a);
+    x.d = c(m).a;
+  }
   // Branches that land on a jump (the ends of ifs nested in a loop's body) go on
   // to where the jumps lead, their steps counted with the branch. A fused run
   // starts with at least MAX_FUSED steps left, so the few jumps it takes with it

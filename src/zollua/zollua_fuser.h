@@ -67,6 +67,8 @@ enum XOp : uint8_t {
                         // of the loop's slots (the X_FORLOOP follows it): the passes in one dispatch, as X_SUM_FOR
   X_EXPR_FOR_D,         // DECL of a plain local b, then an X_EXPR as X_EXPR_FOR's (local v = ... first in the
                         // run): that loop's passes, the declaration with them, in one dispatch
+  X_AND_JF,             // GETL a, GETL/PUSHK b (e: 0/1), BINOP sub (a comparison), DUP, JF m, POP, where m is
+                        // a JF to d: a and b's test; the further operand follows, or at d the test failed
   X_ARITH_BASE,         // first of the variants below
 };
 

@@ -762,6 +762,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
   labels[X_SUM_FOR_V] = &&L_X_SUM_FOR_V;
   labels[X_EXPR_FOR] = &&L_X_EXPR_FOR;
   labels[X_EXPR_FOR_D] = &&L_X_EXPR_FOR_D;
+  labels[X_AND_JF] = &&L_X_AND_JF;
   // The variants of the runs with one operator, in the order XArithForm and the operators list them.
 #define ZV_FORMS(SFX, I) \
   labels[X_ARITH_BASE + XA_BIN_LL * X_ARITH_OPS + I] = &&L_X_BIN_LL_##SFX; \
@@ -1533,6 +1534,13 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         }
         left = end.left;
         pc = end.to;
+        ZV_NEXT();
+      }
+      case X_AND_JF: L_X_AND_JF: {
+        bool t;
+        if (!fast_truth(LuaBinOp(xi->sub), through(slots[xi->a]), xi->e ? K[xi->b] : through(slots[xi->b]), t))
+          ZV_DEOPT();
+        pc = t ? pc + 6 : fbase + xi->d;
         ZV_NEXT();
       }
       case X_LIN_LKLK: L_X_LIN_LKLK: {

@@ -615,6 +615,14 @@ TEST(ZolLuaVM, WhileLoopsOfGuardedRowsMatchPlainCode) {
       "if phase == 0 then e = e + 3 if e >= 12 then phase = 1 end elseif phase == 1 then e = e - 2 "
       "if e <= 4 then phase = 2 end else e = e + 1 if steps % 5 == 0 then phase = 0 end end end "
       "r = fired .. ';' .. phase .. ';' .. e",
+      // Searches: a and b as the loop's test, found, not found and past the array's end.
+      "local t = {5, 3, 8, 1} local n = 4 local s = 0 for k = 2, 6, 2 do local x = k + 1 local j = 1 "
+      "while j <= n and t[j] ~= x do j = j + 1 end s = s * 7 + j end r = s",
+      "local t = {5, 3, 8, 1} local s = 0 local j = 0 while j < 6 and s ~= 9 do j = j + 1 if t[j] then s = s + t[j] "
+      "end end r = s .. ';' .. j",
+      // The first operand false and true, the second one not a comparison.
+      "local a = 1 local b = 2 local c = nil r = '' for k = 1, 2 do if a < b and c then r = r .. 'y' else r = r .. 'n' "
+      "end if a <= 1 and k then r = r .. k end a = a + 2 c = 0 end",
       // Nested: the inner loop's rows inside the outer's.
       "local j = 0 local s = 0 while j < 4 do j = j + 1 local i = 0 while i < 6 do i = i + 1 "
       "if (i * j) % 4 == 0 then s = s + i end end end r = s",
@@ -623,6 +631,9 @@ TEST(ZolLuaVM, WhileLoopsOfGuardedRowsMatchPlainCode) {
   for (int64_t b = 8; b <= 40; ++b) budgets.push_back(b);
   budgets.push_back(1000000);
   for (const char* src : programs) same_under_budgets(src, budgets);
+  // A bound that stops being a number: the plain comparison's error, at its line.
+  same_error_under_budgets("local t = {5, 3} local n = 2 local j = 1\nwhile j <= n and t[j] ~= 7 do\nj = j + 1\n"
+                           "if j == 2 then n = 'x' end\nend");
   // The dividend stops being a number: the plain code's error, at its line.
   same_error_under_budgets("local i = 0 local s = 0\nwhile i < 30 do\ni = i + 1\nif i == 17 then i = {} end\n"
                            "if i % 3 == 0 then s = s + 1 end\nend");
