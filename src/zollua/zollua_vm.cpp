@@ -8,6 +8,7 @@
 #include "zollua/zol_string.h"
 #include "zollua/zollua_box.h"
 #include "zollua/zollua_fuser.h"
+#include "zollua/zollua_shared_names.h"
 #include "zollua/zollua_vm_expr.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void ZolLuaVM::setup(ZolValue globals, std::shared_ptr<LuaFunctionProto> main, c
   _stack.truncate(0);
   _slots.truncate(0);
   _pending_calls.clear();
+  if (_main->max_stack < 0) zol_share_names(*_main, *_globals.table());
   ZolLuaFuser::prepare(*_main);
   LuaFrame fr;
   fr.proto = _main.get();

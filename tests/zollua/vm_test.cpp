@@ -229,6 +229,34 @@ static void same_error_under_budgets(const char* src, std::string expected = {})
   }
 }
 
+// A remembered place of a global or a library field is checked by pointer: the
+// program's names must be the library's own key objects, in nested functions too.
+TEST(ZolLuaVM, ProgramNamesAreTheLibrarysKeys) {
+  const std::string src = "local f = function(x) return math.floor(x) end r = f(2.5) + math.sqrt(16)";
+  LuaCompileResult code = ZolLuaCompiler().compile(ZolLuaParser().parse(ZolLuaLexer().tokenize(QString::fromStdString(src)).tokens).program);
+  ASSERT_TRUE(code.ok());
+  ZolLuaVM vm;
+  ZolLuaRuntime rt;
+  ZolHeap::Scope scope(vm.heap());
+  ZolValue globals = rt.make_globals({});
+  vm.setup(globals, code.program, QStringLiteral("m"));
+  const ZolTable* math = vm.global("math").table();
+  const auto key_of = [](const ZolTable* t, const char* name) {
+    return t->key_at(t->find(ZolValue::text(name))).heap_ptr();
+  };
+  const auto constant = [](const LuaFunctionProto& p, std::string_view name) -> const ZolHeapObject* {
+    for (const ZolValue& k : p.constants)
+      if (k.is_text() && k.text_view() == name) return k.heap_ptr();
+    return nullptr;
+  };
+  EXPECT_EQ(constant(*code.program, "math"), key_of(globals.table(), "math"));
+  EXPECT_EQ(constant(*code.program, "sqrt"), key_of(math, "sqrt"));
+  ASSERT_EQ(code.program->protos.size(), 1u);
+  EXPECT_EQ(constant(*code.program->protos[0], "floor"), key_of(math, "floor"));
+  EXPECT_STREQ(ZolLuaVM::tick_result_name(vm.tick(0.0)), "done");
+  EXPECT_EQ(ZolOps::text_of(vm.global("r")), "6");
+}
+
 TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
   const char* programs[] = {
       "local s = 0 for i = 1, 5 do for j = 1, 4 do s = s + (i * j) % 7 end end r = s",
