@@ -451,7 +451,7 @@ bool fuse_guarded(LuaFunctionProto& p, int i, const std::vector<Statement>& row,
   const int n = int(code.size());
   const int from = row.empty() ? i : row.back().end;
   const Scan s = scan(p, from);
-  if (s.cmp_end < 0 || s.cmp_operators < 2 || s.cmp_end + 2 - i > MAX_RUN) return false;
+  if (s.cmp_end < 0 || (s.cmp_operators < 2 && row.empty()) || s.cmp_end + 2 - i > MAX_RUN) return false;
   if (from > i && p.xfused[size_t(from)].count > s.cmp_end + 2 - from) return false;
   const int body = s.cmp_end + 2, target = code[size_t(s.cmp_end + 1)].a;
   const std::vector<Statement> guarded = target > body ? statements(p, i, body, target) : std::vector<Statement>();
