@@ -926,11 +926,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         ZV_DROP();
         ZV_DROP();
         ++pc;
-        if (obj.kind() == ZolKind::Table) {
-          if (!as_table(obj)->set_hinted(key, std::move(value), xi->hint)) ZV_FAIL(xi->line, _heap->limit_message());
-        } else if (!field_write(obj, key, std::move(value)) || _heap->over_limit()) {
-          ZV_FAIL(xi->line, _heap->limit_message());
-        }
+        if (!field_write(obj, key, std::move(value)) || _heap->over_limit()) ZV_FAIL(xi->line, _heap->limit_message());
         break;
       }
       case OP_NEWTBL: L_OP_NEWTBL:
@@ -1528,7 +1524,12 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
       case X_EXPR_FOR_D: L_X_EXPR_FOR_D: {
         const ExprPassesEnd end = expr_passes<true>(pc, fbase, slots, K, XE, G, left);
         if (!end.to) {
-          if (end.done < 0) goto L_OP_DECL;  // the declaration alone
+          if (end.done < 0) {
+            // The declaration alone; once the run has given way to the plain code
+            // for good, so does this form.
+            if (pc[1].op != X_EXPR) *xi = *plain_at(pc, f->proto->to_plain);
+            goto L_OP_DECL;
+          }
           left = end.left;
           xi = ++pc;  // the run failed
           v_done = end.done;
