@@ -490,6 +490,15 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     }
     const int i = arith_index(LuaBinOp(x.sub), false);
     if (i >= 0) x.op = uint8_t(X_ARITH_BASE + form * X_ARITH_OPS + i);
+    // x % k by a whole k inside 31 bits: its reciprocal beside it (at hint), so no division runs.
+    if ((form == XA_BIN_LK || form == XA_BIN_LK_SET) && LuaBinOp(x.sub) == LuaBinOp::Mod) {
+      const ZolValue& k = p.constants[size_t(x.b)];
+      if (k.kind() == ZolKind::Real && k.as_real() >= 1 && k.as_real() < 2147483648.0 &&
+          k.as_real() == double(int64_t(k.as_real()))) {
+        x.hint = int32_t(p.constants.size());
+        p.constants.push_back(ZolValue::real(1.0 / k.as_real()));
+      }
+    }
   }
   // A for loop whose whole body is s = s + t[i] over its own variable runs its
   // passes inside one dispatch; the sum's slot is none of the loop's.

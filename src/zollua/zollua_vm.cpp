@@ -393,6 +393,14 @@ template <bool WithK>
   return true;
 }
 
+// l % k for the constant k of a fused run; at hint the fuser keeps 1 / k when k is
+// whole and inside 31 bits (else hint is -1): no division for the common case.
+[[gnu::always_inline]] inline double mod_by_k(double a, double k, const ZolValue* K, int32_t hint) {
+  if (hint >= 0 && a > 0 && a < 2147483648.0 && double(int32_t(a)) == a)
+    return ZolOps::mod_positive(a, k, K[hint].as_real());
+  return ZolOps::mod(a, k);
+}
+
 [[gnu::always_inline]] inline bool fast_truth(LuaBinOp op, const ZolValue& l, const ZolValue& r, bool& out) {
   if (!l.is_number() || !r.is_number()) return false;
   const double a = l.number(), b = r.number();

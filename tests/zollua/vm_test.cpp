@@ -264,6 +264,18 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
       "local s = 0 local k = 3 for i = 1, 6 do s = s + (i - k) * 2 s = s - i / 4 end r = s",
       "local s = 0 for i = 1, 4 do local j = i if j * 2 > 5 then s = s + j end end r = s",
       "local s = 0 for i = 10, 1, -3 do s = s * 2 + i end r = s",
+      // x % k pushed and stored, on dividends around the quick path's edges and by
+      // divisors with and without one (whole inside 31 bits, not whole, negative).
+      "local s = '' for n = 1, 12 do local a = n * 3 - 20 local m = a % 7 s = s .. m .. ',' .. (a % 7) .. ',' "
+      ".. (a % 2.5) .. ',' .. (a % -3) .. ';' end r = s",
+      "local s = '' for n = 1, 12 do local a = n + 2147483640 local m = a % 7 local h = n * 0.5 local q = h % 3 "
+      "s = s .. m .. ',' .. (a % 2147483647) .. ',' .. q .. ',' .. (h % 3) .. ';' end r = s",
+      "local vals = {0, -0.0, 1, 6, 7, 14, -13, 2.5, 2147483646, 2147483647, 2147483648, -2147483648, "
+      "1e15, 1 / 0, 0 / 0} local function id(v) return v end local s = '' for n = 1, 2 * #vals do "
+      "local a = vals[(n - 1) % #vals + 1] local m = a % 7 local q = a % 2147483647 "
+      "s = s .. m .. ',' .. q .. ',' .. tostring(a % 1) .. ',' .. a % 2.5 .. ',' .. a % -3 .. ',' "
+      ".. tostring(a % 0) .. ',' .. tostring(1 / (a % 7)) .. ',' .. tostring(id(a % 7)) .. ',' "
+      ".. tostring(id(a % 2147483647)) .. ';' end r = s",
       // x op2 (y op1 z) on three locals, every operator in both places, and a text on the left.
       "local s = 0 local a = 7 local w = 2.5 local q = 'q' for i = 1, 3 do s = (s + i * w) % 1000003 "
       "s = s - (a - i / w) s = s + (a * i ^ w) % 10 s = s + (a / (i - w)) s = s - a ^ (i % w) q = q + i * a end "
