@@ -1339,8 +1339,15 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
         const CallEnd end = fused_call(xi, sp, slots, K, left, int(pc - fbase) + xi->count);
         sp = end.sp;
+        slots = _slots.data() + f->slot_base;  // the call may have moved the slot array
         switch (end.step) {
-          case CallStep::TakePlain: ZV_DEOPT();
+          case CallStep::TakePlain:
+            // A site that keeps handing over (a library callee, a host object's
+            // method) gives way to the plain call for good, as failing runs do.
+            left += xi->count;
+            if (++xi->sub > 16) *xi = *plain_at(pc, f->proto->to_plain);
+            xi = plain_at(pc, f->proto->to_plain);
+            goto dispatch;
           case CallStep::Returned:
             left -= end.steps;
             pc += xi->count;

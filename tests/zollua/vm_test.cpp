@@ -396,6 +396,9 @@ TEST(ZolLuaVM, FusedCodeMatchesPlainCodeInResultAndSteps) {
                      "return c - 1 end local s = 0 local f = f1 for i = 1, 30 do if i == 3 then f = f2 end "
                      "if i == 25 then f = f1 end s = f(i, s) % 9 end r = s",
                      {13, 14, 29, 1000000});
+  // A site that always hands over (a library function) and goes over to the plain call.
+  same_under_budgets("local mx = math.max local s = 0 for i = 1, 30 do s = mx(s, i % 7) + s % 3 end r = s",
+                     {8, 9, 10, 11, 13, 17, 1000000});
   // Every operator in every run that has a variant per operator, on integers and reals.
   const char* arith_shape =
       "local s = 0 local a = A local b = 2.5 local t = {x = 3, y = 1} for i = 1, 4 do local v = a OP i "
@@ -849,6 +852,21 @@ TEST(ZolLuaVM, RecursionThroughLocalsCountsStepsAndDepthExactly) {
       else EXPECT_EQ(m.vm.error(), "script 'm' line 1: stack overflow (recursion too deep)");
     }
   }
+}
+
+// A call that returns at once may still make room for its frame first, which can
+// move the slot array: the caller's locals must be read and stored in the new one.
+TEST(ZolLuaVM, FusedCallsKeepTheCallersLocalsWhenTheSlotArrayMoves) {
+  Machine m(
+      "local function add(a, b) return a + b end\n"
+      "local function other() local z = 1 return z end\n"
+      "local function probe() local r = add(1, 2) other() return r end\n"
+      "local function deep(n) if n == 0 then return probe() end return deep(n - 1) end\n"
+      "local bad = 0 for n = 1, 1100 do if deep(n) ~= 3 then bad = bad + 1 end end r = bad");
+  m.vm.steps_per_tick = INT64_MAX / 2;
+  m.vm.max_total_steps = INT64_MAX;
+  ASSERT_STREQ(m.tick(0), "done") << m.vm.error().toStdString();
+  EXPECT_EQ(m.text("r"), "0");
 }
 
 // A wait inside a called function holds the caller too; the call goes on where it waited.
