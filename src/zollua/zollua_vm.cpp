@@ -1339,7 +1339,9 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
         if (__builtin_expect(left < 0, 0)) ZV_DEOPT();  // longer than the steps left
         const CallEnd end = fused_call(xi, sp, slots, K, left, int(pc - fbase) + xi->count);
         sp = end.sp;
-        slots = _slots.data() + f->slot_base;  // the call may have moved the slot array
+        // The call may have moved the slot array; one that entered a frame may have
+        // moved the frame array too (f is stale then: the frame's own slots are taken below).
+        if (end.step != CallStep::Entered) slots = _slots.data() + f->slot_base;
         switch (end.step) {
           case CallStep::TakePlain:
             // A site that keeps handing over (a library callee, a host object's

@@ -867,6 +867,17 @@ TEST(ZolLuaVM, FusedCallsKeepTheCallersLocalsWhenTheSlotArrayMoves) {
   m.vm.max_total_steps = INT64_MAX;
   ASSERT_STREQ(m.tick(0), "done") << m.vm.error().toStdString();
   EXPECT_EQ(m.text("r"), "0");
+  // A call that enters a frame may move the frame array: the caller's frame is not
+  // read after that (the sanitized build sees such a read).
+  Machine frames(
+      "local function one() local z = 1 return z end\n"
+      "local function probe() local q = one() return q end\n"
+      "local function deep(n) if n <= 0 then return probe() end return deep(n - 1) end\n"
+      "local s = 0 for n = 240, 270 do s = s + deep(n) end r = s");
+  frames.vm.steps_per_tick = INT64_MAX / 2;
+  frames.vm.max_total_steps = INT64_MAX;
+  ASSERT_STREQ(frames.tick(0), "done") << frames.vm.error().toStdString();
+  EXPECT_EQ(frames.text("r"), "31");
 }
 
 // A wait inside a called function holds the caller too; the call goes on where it waited.
