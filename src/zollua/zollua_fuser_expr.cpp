@@ -349,11 +349,15 @@ bool statement_at(const LuaFunctionProto& p, int j, Statement& st) {
 }
 
 // The statements in a row from code[from] on, ending before limit, for a run from code[base].
-std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from, int limit) {
+// A whole constant stored under a local's key is one only in an if's block, where it lets
+// the block be one run: in a plain row the machine's own field store is cheaper.
+std::vector<Statement> statements(const LuaFunctionProto& p, int base, int from, int limit,
+                                  bool guarded_block = false) {
   std::vector<Statement> row;
   for (int j = from; row.size() < 16;) {
     Statement st;
     if (!statement_at(p, j, st) || st.end - base > MAX_RUN || st.end > limit) break;
+    if (st.field && st.whole && !st.key_const && !guarded_block) break;
     // Not into a run that takes more than the statement (a loop's step and jump).
     if (j > base && p.xfused[size_t(j)].count > st.end - j) break;
     // Not a field store into a local the row has stored: the run takes its table
@@ -454,7 +458,7 @@ bool fuse_guarded(LuaFunctionProto& p, int i, const std::vector<Statement>& row,
   if (s.cmp_end < 0 || (s.cmp_operators < 2 && row.empty()) || s.cmp_end + 2 - i > MAX_RUN) return false;
   if (from > i && p.xfused[size_t(from)].count > s.cmp_end + 2 - from) return false;
   const int body = s.cmp_end + 2, target = code[size_t(s.cmp_end + 1)].a;
-  const std::vector<Statement> guarded = target > body ? statements(p, i, body, target) : std::vector<Statement>();
+  const std::vector<Statement> guarded = target > body ? statements(p, i, body, target, true) : std::vector<Statement>();
   if (guarded.empty()) return false;
   std::vector<LuaExprOp> out;
   LuaExprOp exit;
