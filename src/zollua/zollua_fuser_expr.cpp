@@ -383,7 +383,6 @@ LuaExprOp store_of(const Statement& st, int base) {
   tail.a = st.slot;
   tail.b = st.end - base;
   tail.c = st.key;
-  if (st.table_global) tail.ghint = -1;
   return tail;
 }
 
