@@ -39,12 +39,6 @@ public:
     if (in_arr(i)) return arr_key(i - _arr_first);
     return _entries[phys(i)].key;
   }
-  // The very key object first: a cached place asked again by the same name.
-  bool key_is(int64_t i, const ZolValue& key) const {
-    if (in_arr(i)) return key_equal(arr_key(i - _arr_first), key);
-    const ZolValue& k = _entries[phys(i)].key;
-    return k.identical(key) || key_equal(k, key);
-  }
   const ZolValue& value_at(int64_t i) const {
     return in_arr(i) ? _arr[size_t(i - _arr_first)] : _entries[phys(i)].value;
   }

@@ -870,29 +870,17 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
     switch (xi->op) {
       case OP_PUSHK: L_OP_PUSHK: ZV_PUSH(K[xi->a]); ++pc; ZV_NEXT();
       case OP_GETG: L_OP_GETG: {
-        const ZolValue& name = K[xi->a];
-        int64_t i = xi->e;
-        if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
-          i = G->find(name);
-          xi->e = int32_t(i);
-        }
-        if (i >= 0) ZV_PUSH(G->value_at(i));
+        const ZolValue* v = G->lookup_hinted(K[xi->a], xi->hint);
+        if (v) ZV_PUSH(*v);
         else new (sp++) ZolValue();
         ++pc;
         ZV_NEXT();
       }
       case OP_SETG: L_OP_SETG: {
-        const ZolValue& name = K[xi->a];
-        int64_t i = xi->e;
-        if (i < 0 || i >= G->size() || !G->key_is(i, name)) {
-          i = G->find(name);
-          xi->e = int32_t(i);
-        }
         ZolValue v = std::move(sp[-1]);
         ZV_DROP();
         ++pc;
-        if (i >= 0) G->set_at(i, std::move(v));
-        else if (!G->set(name, std::move(v))) ZV_FAIL(xi->line, _heap->limit_message());
+        if (!G->set_hinted(K[xi->a], std::move(v), xi->hint)) ZV_FAIL(xi->line, _heap->limit_message());
         break;
       }
       case OP_GETL: L_OP_GETL: ZV_PUSH(through(slots[xi->a])); ++pc; ZV_NEXT();
