@@ -1343,12 +1343,7 @@ ZolLuaVM::StepEnd ZolLuaVM::run(int64_t max_steps, int64_t& executed) {
             pc += xi->count;
             ZV_NEXT();
           case CallStep::Entered:
-            f = &_frames.back();
-            slots = _slots.data() + f->slot_base;
-            K = f->proto->constants.data();
-            XE = f->proto->xexpr.data();
-            fbase = f->proto->xfused.data();
-            pc = fbase;
+            ZV_RELOAD();  // the callee's frame, at its start
             ZV_NEXT();
           case CallStep::Pushed:
             // On to the plain CALL itself; its step is already counted.
