@@ -449,6 +449,16 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
       default: break;
     }
   }
+  // For x % k by a whole k inside 31 bits, its reciprocal beside the constants (the
+  // run's hint), so no division runs; -1 for any other k.
+  auto reciprocal_of = [&](int32_t ki) -> int32_t {
+    const ZolValue& k = p.constants[size_t(ki)];
+    if (k.kind() != ZolKind::Real || !(k.as_real() >= 1 && k.as_real() < 2147483648.0) ||
+        k.as_real() != double(int64_t(k.as_real())))
+      return -1;
+    p.constants.push_back(ZolValue::real(1.0 / k.as_real()));
+    return int32_t(p.constants.size()) - 1;
+  };
   // Runs with a common operator take its own variant.
   for (LuaXInstr& x : p.xfused) {
     int form = -1;
@@ -471,13 +481,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
         const int i3 = arith_index(LuaBinOp(x.e & 255), false);
         if (LuaBinOp(x.e >> 8) == LuaBinOp::Mod && i1 >= 0 && i1 <= 2 && i3 >= 0 && i3 <= 1) {
           x.op = uint8_t(X_ACC_MOD_BASE + (x.op == X_ACC_LKK ? 6 : 0) + i1 * 2 + i3);
-          // A whole divisor inside 31 bits: its reciprocal beside it (at hint), so no division runs.
-          const ZolValue& k = p.constants[size_t(x.d)];
-          if (k.kind() == ZolKind::Real && k.as_real() >= 1 && k.as_real() < 2147483648.0 &&
-              k.as_real() == double(int64_t(k.as_real()))) {
-            x.hint = int32_t(p.constants.size());
-            p.constants.push_back(ZolValue::real(1.0 / k.as_real()));
-          }
+          x.hint = reciprocal_of(x.d);
         }
         continue;
       }
@@ -490,15 +494,7 @@ void ZolLuaFuser::prepare(LuaFunctionProto& p) {
     }
     const int i = arith_index(LuaBinOp(x.sub), false);
     if (i >= 0) x.op = uint8_t(X_ARITH_BASE + form * X_ARITH_OPS + i);
-    // x % k by a whole k inside 31 bits: its reciprocal beside it (at hint), so no division runs.
-    if ((form == XA_BIN_LK || form == XA_BIN_LK_SET) && LuaBinOp(x.sub) == LuaBinOp::Mod) {
-      const ZolValue& k = p.constants[size_t(x.b)];
-      if (k.kind() == ZolKind::Real && k.as_real() >= 1 && k.as_real() < 2147483648.0 &&
-          k.as_real() == double(int64_t(k.as_real()))) {
-        x.hint = int32_t(p.constants.size());
-        p.constants.push_back(ZolValue::real(1.0 / k.as_real()));
-      }
-    }
+    if ((form == XA_BIN_LK || form == XA_BIN_LK_SET) && LuaBinOp(x.sub) == LuaBinOp::Mod) x.hint = reciprocal_of(x.b);
   }
   // A for loop whose whole body is s = s + t[i] over its own variable runs its
   // passes inside one dispatch; the sum's slot is none of the loop's.
