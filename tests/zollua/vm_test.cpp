@@ -857,27 +857,31 @@ TEST(ZolLuaVM, RecursionThroughLocalsCountsStepsAndDepthExactly) {
 // A call that returns at once may still make room for its frame first, which can
 // move the slot array: the caller's locals must be read and stored in the new one.
 TEST(ZolLuaVM, FusedCallsKeepTheCallersLocalsWhenTheSlotArrayMoves) {
-  Machine m(
-      "local function add(a, b) return a + b end\n"
-      "local function other() local z = 1 return z end\n"
-      "local function probe() local r = add(1, 2) other() return r end\n"
-      "local function deep(n) if n == 0 then return probe() end return deep(n - 1) end\n"
-      "local bad = 0 for n = 1, 1100 do if deep(n) ~= 3 then bad = bad + 1 end end r = bad");
-  m.vm.steps_per_tick = INT64_MAX / 2;
-  m.vm.max_total_steps = INT64_MAX;
-  ASSERT_STREQ(m.tick(0), "done") << m.vm.error().toStdString();
-  EXPECT_EQ(m.text("r"), "0");
-  // A call that enters a frame may move the frame array: the caller's frame is not
-  // read after that (the sanitized build sees such a read).
-  Machine frames(
-      "local function one() local z = 1 return z end\n"
-      "local function probe() local q = one() return q end\n"
-      "local function deep(n) if n <= 0 then return probe() end return deep(n - 1) end\n"
-      "local s = 0 for n = 240, 270 do s = s + deep(n) end r = s");
-  frames.vm.steps_per_tick = INT64_MAX / 2;
-  frames.vm.max_total_steps = INT64_MAX;
-  ASSERT_STREQ(frames.tick(0), "done") << frames.vm.error().toStdString();
-  EXPECT_EQ(frames.text("r"), "31");
+  const struct {
+    const char* src;
+    const char* r;
+  } cases[] = {
+      {"local function add(a, b) return a + b end\n"
+       "local function other() local z = 1 return z end\n"
+       "local function probe() local r = add(1, 2) other() return r end\n"
+       "local function deep(n) if n == 0 then return probe() end return deep(n - 1) end\n"
+       "local bad = 0 for n = 1, 1100 do if deep(n) ~= 3 then bad = bad + 1 end end r = bad",
+       "0"},
+      // A call that enters a frame may move the frame array: the caller's frame is not
+      // read after that (the sanitized build sees such a read).
+      {"local function one() local z = 1 return z end\n"
+       "local function probe() local q = one() return q end\n"
+       "local function deep(n) if n <= 0 then return probe() end return deep(n - 1) end\n"
+       "local s = 0 for n = 240, 270 do s = s + deep(n) end r = s",
+       "31"},
+  };
+  for (const auto& c : cases) {
+    Machine m(c.src);
+    m.vm.steps_per_tick = INT64_MAX / 2;
+    m.vm.max_total_steps = INT64_MAX;
+    ASSERT_STREQ(m.tick(0), "done") << m.vm.error().toStdString();
+    EXPECT_EQ(m.text("r"), c.r) << c.src;
+  }
 }
 
 // A wait inside a called function holds the caller too; the call goes on where it waited.
